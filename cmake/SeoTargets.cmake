@@ -1,0 +1,48 @@
+# One interface target carries the language level, warnings and Qt defines for every target.
+add_library(seo_options INTERFACE)
+target_compile_features(seo_options INTERFACE cxx_std_20)
+target_compile_options(seo_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(seo_options INTERFACE
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x060000)
+target_include_directories(seo_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# seo_library(name SOURCES ... LINKS ...): one static library per folder.
+function(seo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC seo_options ${ARG_LINKS})
+endfunction()
+
+# seo_test(name LABEL folder SOURCES ... LINKS ...): a QtTest binary run by ctest.
+# Chromium flags travel through the environment; a QtTest binary rejects unknown options.
+function(seo_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE seo_options Qt6::Test ${ARG_LINKS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;SEO_SERVICE_BIN=$<TARGET_FILE:seo-service>;SEO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# seo_folder_library(name LINKS ...): the folder's library from every source file beside it.
+function(seo_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  seo_library(${name} SOURCES ${sources} LINKS ${ARG_LINKS})
+endfunction()
+
+# Adds every subfolder that has a CMakeLists.txt (tests/ and bench/ keep one folder per subsystem).
+function(seo_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,99 @@
+#include "common/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace codepage {
+namespace {
+
+QString& nameStore() {
+  static QString n = QStringLiteral("GBK");
+  return n;
+}
+
+QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteArray& to,
+                   bool* ok) {
+  if (ok) *ok = false;
+  iconv_t cd = iconv_open(to.constData(), from.constData());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  QByteArray out;
+  out.resize(input.size() * 4 + 16);
+  char* in = const_cast<char*>(input.constData());
+  size_t inLeft = static_cast<size_t>(input.size());
+  char* outPtr = out.data();
+  size_t outLeft = static_cast<size_t>(out.size());
+  bool good = true;
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) {
+        const qsizetype used = outPtr - out.data();
+        out.resize(out.size() * 2);
+        outPtr = out.data() + used;
+        outLeft = static_cast<size_t>(out.size() - used);
+        continue;
+      }
+      good = false;
+      break;
+    }
+  }
+  if (good) iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  iconv_close(cd);
+  out.resize(outPtr - out.data());
+  if (ok) *ok = good;
+  return out;
+}
+
+}  // namespace
+
+void setName(const QString& n) { nameStore() = n.trimmed().isEmpty() ? QStringLiteral("GBK") : n; }
+QString name() { return nameStore(); }
+
+QByteArray encode(const QString& text, const QByteArray& charset, bool* ok) {
+  return convert(text.toUtf8(), "UTF-8", charset, ok);
+}
+
+QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok) {
+  return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
+}
+
+QByteArray fromUnicode(const QString& text, bool* ok) {
+  return encode(text, nameStore().toLatin1(), ok);
+}
+
+QString toUnicode(const QByteArray& bytes, bool* ok) {
+  return decode(bytes, nameStore().toLatin1(), ok);
+}
+
+int ansiCode(QChar c, bool* ok) {
+  bool good = false;
+  const QByteArray b = fromUnicode(QString(c), &good);
+  if (ok) *ok = good && !b.isEmpty() && b.size() <= 2;
+  if (!good || b.isEmpty()) return 0;
+  if (b.size() == 1) return static_cast<unsigned char>(b[0]);
+  const int word = (static_cast<unsigned char>(b[0]) << 8) | static_cast<unsigned char>(b[1]);
+  return static_cast<qint16>(word);
+}
+
+QString fromAnsiCode(int code, bool* ok) {
+  if (ok) *ok = false;
+  QByteArray bytes;
+  if (code >= 0 && code <= 255) {
+    bytes.append(static_cast<char>(code));
+  } else if (code >= -32768 && code < 0) {
+    const int word = code & 0xFFFF;
+    bytes.append(static_cast<char>(word >> 8));
+    bytes.append(static_cast<char>(word & 0xFF));
+  } else {
+    return {};
+  }
+  bool good = false;
+  const QString text = toUnicode(bytes, &good);
+  if (!good || text.size() != 1) {
+    if (!(good && text.size() == 2 && text[0].isHighSurrogate())) return {};
+  }
+  if (ok) *ok = true;
+  return text;
+}
+
+}  // namespace codepage

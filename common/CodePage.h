@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The ANSI code page of the client's files and codes (default GBK), converted with iconv.
+namespace codepage {
+
+void setName(const QString& name);  // e.g. "GBK", "CP936", "UTF-8"
+QString name();
+
+// Converts to the code page; characters it cannot hold fail (ok = false).
+QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
+QString toUnicode(const QByteArray& bytes, bool* ok = nullptr);
+
+// Conversion in a named character set (for bodies that name their own).
+QByteArray encode(const QString& text, const QByteArray& charset, bool* ok = nullptr);
+QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok = nullptr);
+
+// The character's value in the code page as a signed 16-bit number: a single byte gives 0..255,
+// a double-byte character gives (lead << 8 | trail) taken as signed 16 bits. ok = false when the
+// code page cannot hold it.
+int ansiCode(QChar c, bool* ok = nullptr);
+// The character of an ANSI code (the inverse of ansiCode); ok = false when no character has it.
+QString fromAnsiCode(int code, bool* ok = nullptr);
+
+}  // namespace codepage

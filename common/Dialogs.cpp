@@ -1,0 +1,91 @@
+#include "common/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace dialogs {
+namespace {
+
+QString& titleStore() {
+  static QString title = QStringLiteral("SEO优化助手");
+  return title;
+}
+
+Hooks defaultHooks() {
+  Hooks h;
+  h.message = [](const QString& text) {
+    QMessageBox box(QMessageBox::Information, titleStore(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+  };
+  h.ask = [](const QString& text) {
+    return QMessageBox::question(QApplication::activeWindow(), titleStore(), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  h.openFileName = [](const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+  };
+  h.saveFileName = [](const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filter);
+  };
+  h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  h.setClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+  return h;
+}
+
+Hooks& current() {
+  static Hooks hooks = defaultHooks();
+  return hooks;
+}
+
+}  // namespace
+
+void setProgramTitle(const QString& title) { titleStore() = title; }
+QString programTitle() { return titleStore(); }
+
+void showMessage(const QString& text) { current().message(text); }
+bool askYesNo(const QString& text) { return current().ask(text); }
+QString chooseOpenFile(const QString& title, const QString& filter) {
+  return current().openFileName(title, filter);
+}
+QString chooseSaveFile(const QString& title, const QString& filter) {
+  return current().saveFileName(title, filter);
+}
+void openUrl(const QUrl& url) { current().openUrl(url); }
+void setClipboardText(const QString& text) { current().setClipboard(text); }
+
+Hooks installHooks(const Hooks& hooks) {
+  Hooks previous = current();
+  current() = hooks;
+  return previous;
+}
+
+DialogCapture::DialogCapture() {
+  Hooks h;
+  h.message = [this](const QString& text) { messages << text; };
+  h.ask = [this](const QString& text) {
+    questions << text;
+    return answers.isEmpty() ? false : answers.takeFirst();
+  };
+  auto takeName = [this](const QString&, const QString&) {
+    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+  };
+  h.openFileName = takeName;
+  h.saveFileName = takeName;
+  h.openUrl = [this](const QUrl& url) { openedUrls << url; };
+  h.setClipboard = [this](const QString& text) { clipboard = text; };
+  previous_ = installHooks(h);
+}
+
+DialogCapture::~DialogCapture() { installHooks(previous_); }
+
+QString DialogCapture::takeMessages() {
+  const QString all = messages.join(QLatin1Char('\n'));
+  messages.clear();
+  return all;
+}
+
+}  // namespace dialogs

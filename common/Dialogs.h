@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+// Every message box, question, file dialog, URL open and clipboard write of the client goes
+// through here, so tests capture them instead of blocking on a modal dialog.
+namespace dialogs {
+
+struct Hooks {
+  std::function<void(const QString& text)> message;
+  std::function<bool(const QString& text)> ask;
+  std::function<QString(const QString& title, const QString& filter)> openFileName;
+  std::function<QString(const QString& title, const QString& filter)> saveFileName;
+  std::function<void(const QUrl& url)> openUrl;
+  std::function<void(const QString& text)> setClipboard;
+};
+
+void setProgramTitle(const QString& title);
+QString programTitle();
+
+// An information box with an OK button and the program's title.
+void showMessage(const QString& text);
+// A Yes/No question; true for Yes.
+bool askYesNo(const QString& text);
+QString chooseOpenFile(const QString& title, const QString& filter);
+QString chooseSaveFile(const QString& title, const QString& filter);
+// Opens the address in the system's web browser.
+void openUrl(const QUrl& url);
+void setClipboardText(const QString& text);
+
+// Replaces the hooks (tests); returns the previous set.
+Hooks installHooks(const Hooks& hooks);
+
+// Records every dialog while it lives and answers from queues; restores the previous hooks.
+class DialogCapture {
+ public:
+  DialogCapture();
+  ~DialogCapture();
+  DialogCapture(const DialogCapture&) = delete;
+  DialogCapture& operator=(const DialogCapture&) = delete;
+
+  QStringList messages;
+  QStringList questions;
+  QList<QUrl> openedUrls;
+  QString clipboard;
+  QList<bool> answers;         // taken front first; empty means "No"
+  QStringList fileNames;       // taken front first for open and save dialogs; empty means cancel
+
+  QString takeMessages();      // all messages joined by "\n", then cleared
+
+ private:
+  Hooks previous_;
+};
+
+}  // namespace dialogs
