@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <optional>
+
+#include "database/Dialect.h"
+
+// What an ADO-style connection string from the bootstrap asks for, in Qt SQL terms. The
+// Provider chooses the backend: SQLOLEDB, SQLNCLI* and MSOLEDBSQL* go to ODBC with FreeTDS;
+// "SQLite" and "PostgreSQL" are this project's own provider names.
+struct ConnectionTarget {
+  Dialect dialect = Dialect::SqlServer;
+  QString driver;        // QODBC, QPSQL or QSQLITE
+  QString databaseName;  // ODBC: the whole ODBC string; SQLite: the file
+  QString host;
+  int port = -1;
+  QString user;
+  QString password;
+  QString connectOptions;
+};
+
+// Keys lower-cased; values unquoted. Later duplicates of a key are ignored.
+QMap<QString, QString> parseAdoConnectionString(const QString& text);
+
+// Nothing, with error set, when the provider is unknown or required parts are missing.
+std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QString* error);
+
+// The ODBC string for FreeTDS: every value braced, each keyword once, a login time-out set.
+QString odbcStringFor(const QMap<QString, QString>& ado, QString* error);

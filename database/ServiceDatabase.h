@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "common/StopFlag.h"
+#include "database/ConnectionString.h"
+#include "database/DbError.h"
+#include "database/Recordset.h"
+#include "database/Statement.h"
+
+// The shared database objects of the client: the one connection (conn), the four recordsets,
+// the current query text and the stop flag.
+//
+// The query pattern a handler runs, with its own try/catch around it:
+//   if (!db.query(db.rslist, Statement("select ... where lid=:id").bind("id", id))) return;
+//   // false: the connection attempt failed and has reported; leave without a message.
+//   // A database error throws DbError; the handler shows its prefix + e.description().
+class ServiceDatabase {
+ public:
+  explicit ServiceDatabase(StopFlag& stop);
+  ~ServiceDatabase();
+  ServiceDatabase(const ServiceDatabase&) = delete;
+  ServiceDatabase& operator=(const ServiceDatabase&) = delete;
+
+  // Creates the connection object and the recordsets; opens nothing.
+  void InitDatabaseObjects();
+
+  // The bootstrap that opens the connection when a query finds it closed (lconnrun).
+  void setConnector(std::function<void()> connector) { connector_ = std::move(connector); }
+
+  // Opens conn with the ADO-style connection string the bootstrap chose. Throws DbError with
+  // the driver's description when the provider is unknown or the open fails.
+  void open(const QString& adoConnectionString);
+  void close();
+  bool isOpen() const;
+  Dialect dialect() const { return dialect_; }
+
+  // Runs the bootstrap when conn is closed; callers look at the stop flag.
+  void EnsureConnected();
+
+  // The query pattern: stores the statement as the current query text; when connectFirst and
+  // conn is closed, connects; returns false when the stop flag is then set; closes the
+  // recordset if open and opens it on the statement. Action statements leave it closed.
+  bool query(Recordset& rs, const Statement& statement, bool connectFirst = true);
+
+  // Runs the current query text as an action statement on rsmain (closed afterwards).
+  void RunStatement();
+
+  // An action statement; returns the number of rows it changed. Throws DbError.
+  int execute(const Statement& statement, bool connectFirst = true);
+
+  // Transactions on conn (for steps that must stand or fall together).
+  void beginTransaction();
+  void commit();
+  void rollback();
+
+  StopFlag& stopFlag() { return stop_; }
+  QString connectionName() const { return connectionName_; }
+
+  Statement currentQuery;
+  Recordset rsmain;
+  Recordset rslist;
+  Recordset rsad;
+  Recordset rswork;
+
+ private:
+  void openRecordset(Recordset& rs, const Statement& statement, int* affected);
+
+  StopFlag& stop_;
+  std::function<void()> connector_;
+  QString connectionName_;
+  Dialect dialect_ = Dialect::SqlServer;
+  bool initialised_ = false;
+};
