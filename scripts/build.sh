@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the whole project with CMake and Ninja into build/ (or $BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}"
+else
+  cmake -S . -B "$BUILD_DIR" >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs, from Debian 12's own archive, every package the build, the tests and the demo need.
+# Does nothing when all of them are present. Runs apt-get as root, or through sudo otherwise.
+# The README lists why each package is here.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
+  qtkeychain-qt6-dev libsqlite3-dev
+  # run time: browser engine, database drivers
+  libqt6webenginecore6-bin libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
+  tdsodbc unixodbc
+  # tests: PostgreSQL server, virtual display, fonts for Chinese text, session bus and keyring
+  postgresql xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: not root and no sudo; install: ${missing[*]}" >&2; exit 1; }
+  SUDO=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}"
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"

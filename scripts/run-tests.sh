@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, starts a throwaway PostgreSQL cluster, runs
+# every test with ctest on a virtual display, stops the cluster. Exits non-zero on any failure.
+# Extra arguments go to ctest (for example: -L service, -R tst_schema).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+eval "$(bash scripts/pg-cluster.sh start)"
+trap 'bash scripts/pg-cluster.sh stop "$SEO_PG_DIR" || true' EXIT
+export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER
+
+cd "${BUILD_DIR:-build}"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"
