@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTableWidget>
+#include <QVector>
+
+// The result grids (keyword list, keyword densities, page links): row 0 is the header row
+// written into the cells, column 0 the fixed row-header column; a width of 0 hides a column
+// but its cells keep the data the operations read.
+struct GridColumn {
+  QString header;
+  int width = -1;  // -1: the grid's default width; 0: hidden
+};
+
+class ResultGrid : public QTableWidget {
+  Q_OBJECT
+ public:
+  ResultGrid(const QString& objectName, const QVector<GridColumn>& columns,
+             QWidget* parent = nullptr);
+
+  // Cell text ("" for an empty cell); rows count the header row 0 like the original grid.
+  QString cellText(int row, int column) const;
+  void setCellText(int row, int column, const QString& text);
+  // Column 1 of the keyword grid holds a check box per row.
+  bool isChecked(int row, int column) const;
+  void setChecked(int row, int column, bool checked);
+  // Keeps the header row; removes every data row.
+  void clearData();
+  // Appends an empty data row; returns its index.
+  int addDataRow();
+
+ signals:
+  // A double-click on a cell (row, column as above).
+  void cellDoubleClicked2(int row, int column);
+};

@@ -1,0 +1,79 @@
+#include "common/Wait.h"
+
+#include <QCoreApplication>
+
+namespace wait {
+
+const char* toString(Result r) {
+  switch (r) {
+    case Result::Done: return "Done";
+    case Result::Stopped: return "Stopped";
+    case Result::TimedOut: return "TimedOut";
+  }
+  return "?";
+}
+
+void yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void Loop::finish() {
+  finished_ = true;
+  loop_.quit();
+}
+
+Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predicate, int pollMs) {
+  QElapsedTimer clock;
+  clock.start();
+  Result result = Result::Done;
+  // Returns true when the wait is over (and sets result).
+  auto check = [&]() -> bool {
+    if (finished_) { result = Result::Done; return true; }
+    if (stop && stop->isSet()) { result = Result::Stopped; return true; }
+    if (predicate && predicate()) { result = Result::Done; return true; }
+    if (finished_) { result = Result::Done; return true; }  // the predicate may have yielded
+    if (boundMs >= 0 && clock.elapsed() >= boundMs) { result = Result::TimedOut; return true; }
+    return false;
+  };
+  if (check()) return result;
+
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  poll.setInterval(qMax(1, pollMs));
+  bool over = false;
+  QObject::connect(&poll, &QTimer::timeout, &loop_, [&] {
+    if (!over && check()) {
+      over = true;
+      loop_.quit();
+    }
+  });
+  poll.start();
+  while (!over) {
+    loop_.exec(QEventLoop::AllEvents);
+    // exec() returned: through finish(), the poll, or a quit from elsewhere; re-check.
+    if (!over && check()) over = true;
+  }
+  poll.stop();
+  return result;
+}
+
+Result until(const std::function<bool()>& predicate, StopFlag& stop, int boundMs, int pollMs) {
+  Loop loop;
+  return loop.run(&stop, boundMs, predicate, pollMs);
+}
+
+Result until(const std::function<bool()>& predicate, int boundMs, int pollMs) {
+  Loop loop;
+  return loop.run(nullptr, boundMs, predicate, pollMs);
+}
+
+Result forMs(int ms, StopFlag& stop) {
+  Loop loop;
+  Result r = loop.run(&stop, ms, {}, qMin(kPollMs, qMax(1, ms)));
+  return r == Result::TimedOut ? Result::Done : r;
+}
+
+Result forMs(int ms) {
+  StopFlag never;
+  return forMs(ms, never);
+}
+
+}  // namespace wait

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+#include "common/StopFlag.h"
+
+// The wait helper: every long operation of the client waits through here, on the UI thread.
+//
+//   wait::yield();                                   // process pending events once
+//   wait::until(pred, stop, boundMs);                // poll pred on a short timer (local event loop)
+//   wait::forSignal(obj, &Obj::sig, stop, boundMs);  // local event loop until the signal fires
+//   wait::forMs(ms, stop);                           // a responsive pause (ends early on stop)
+//
+// A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is a
+// plain bool, so the poll timer is what notices it: within one poll interval) or when the optional
+// bound (milliseconds, < 0 = none) has elapsed (TimedOut). No busy loop: between polls the thread
+// sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt WebEngine work.
+namespace wait {
+
+enum class Result { Done, Stopped, TimedOut };
+
+inline constexpr int kPollMs = 20;     // poll interval of every wait
+inline constexpr int kNoBound = -1;
+
+inline bool ok(Result r) { return r == Result::Done; }
+const char* toString(Result r);
+
+// Processes pending events once (the message-loop yield).
+void yield();
+
+// A local event loop that ends on finish(), on the stop flag, on the bound, or when the predicate
+// (tested at once and on every poll) holds. Use it directly to wait for a callback:
+//   wait::Loop loop; obj.call([&] { loop.finish(); }); loop.run(stop, 5000);
+class Loop {
+ public:
+  Loop() = default;
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  // Ends run() with Done (safe to call before run(): run() then returns at once).
+  void finish();
+  bool finished() const { return finished_; }
+
+  Result run(StopFlag* stop, int boundMs = kNoBound, const std::function<bool()>& predicate = {},
+             int pollMs = kPollMs);
+
+ private:
+  QEventLoop loop_;
+  bool finished_ = false;
+};
+
+// Polls the predicate (at once, then every pollMs) until it holds.
+Result until(const std::function<bool()>& predicate, StopFlag& stop, int boundMs = kNoBound,
+             int pollMs = kPollMs);
+Result until(const std::function<bool()>& predicate, int boundMs, int pollMs = kPollMs);
+
+// A responsive pause of ms milliseconds; Stopped when the flag ends it early, else Done.
+Result forMs(int ms, StopFlag& stop);
+Result forMs(int ms);
+
+// Waits until `sender` emits `signal` (or the optional predicate holds, tested on every poll).
+// A sender destroyed during the wait ends it with Stopped.
+template <typename Sender, typename Signal>
+Result forSignal(const Sender* sender, Signal signal, StopFlag& stop, int boundMs = kNoBound,
+                 const std::function<bool()>& predicate = {}) {
+  Loop loop;
+  QPointer<const QObject> guard(sender);
+  QObject context;
+  QObject::connect(sender, signal, &context, [&loop] { loop.finish(); });
+  StopFlag gone;
+  Result r = loop.run(&stop, boundMs, [&] {
+    if (!guard) {
+      gone.set();
+      return true;
+    }
+    return predicate && predicate();
+  });
+  return gone.isSet() ? Result::Stopped : r;
+}
+
+}  // namespace wait
