@@ -1,0 +1,474 @@
+#include "browser/Browser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <memory>
+
+namespace browser {
+
+namespace {
+
+constexpr quint32 kWorld = QWebEngineScript::ApplicationWorld;
+
+// A JavaScript string literal for any text (JSON string syntax is valid JavaScript; U+2028/2029
+// are escaped as well so that older parsers never see a line end inside the literal).
+QString js(const QString& text) {
+  QString out = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+  out = out.mid(1, out.size() - 2);
+  out.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+  out.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  return out;
+}
+
+const char kSnapshotJs[] = R"JS((function (g) {
+  var all = document.all || document.getElementsByTagName('*');
+  var els = Array.prototype.slice.call(all);
+  window.__seoSnap = { g: g, els: els };
+  var s = function (v) { return typeof v === 'string' ? v : ''; };
+  var out = new Array(els.length);
+  for (var i = 0; i < els.length; i++) {
+    var e = els[i];
+    var ga = function (n) { return (e.getAttribute && e.getAttribute(n)) || ''; };
+    var it = typeof e.innerText === 'string' ? e.innerText : (e.textContent || '');
+    out[i] = [e.tagName || '', typeof e.name === 'string' ? e.name : ga('name'), s(e.value),
+              s(e.href), it, s(e.innerHTML), typeof e.title === 'string' ? e.title : ga('title'),
+              ga('content'), ga('ondragstart'), s(e.id)];
+  }
+  return JSON.stringify({ u: location.href, e: out });
+})(%1))JS";
+
+// Runs BODY on element e of the latest snapshot; `a` is the argument text.
+const char kActJs[] = R"JS((function (g, i, a) {
+  var s = window.__seoSnap;
+  if (!s || s.g !== g) return 'stale';
+  var e = s.els[i];
+  if (!e) return 'failed';
+  if (!e.isConnected) return 'gone';
+  %4
+  return 'ok';
+})(%1, %2, %3))JS";
+
+const char kByIdJs[] = R"JS((function (id, a) {
+  var e = document.getElementById(id);
+  if (!e) return 'gone';
+  %3
+  return 'ok';
+})(%1, %2))JS";
+
+const char kClickBody[] = "e.click();";
+const char kSetValueBody[] = "e.value = a;";
+const char kSetInnerTextBody[] = "e.innerText = a;";
+const char kMouseDownBody[] =
+    "e.dispatchEvent(new MouseEvent('mousedown', {bubbles: true, cancelable: true, view: window, "
+    "button: 0}));";
+
+}  // namespace
+
+const char* toString(Action a) {
+  switch (a) {
+    case Action::Ok: return "Ok";
+    case Action::Stale: return "Stale";
+    case Action::Gone: return "Gone";
+    case Action::Failed: return "Failed";
+  }
+  return "?";
+}
+
+Browser::Browser(QWebEngineView* view, QObject* parent) : QObject(parent), view_(view) {
+  auto* page = new SilentPage(this, view ? static_cast<QObject*>(view) : this);
+  adoptPage(page);
+}
+
+Browser::Browser(QObject* parent) : Browser(static_cast<QWebEngineView*>(nullptr), parent) {}
+
+Browser::~Browser() {
+  for (const auto& c : connections_) disconnect(c);
+}
+
+void Browser::adoptPage(SilentPage* page) {
+  for (const auto& c : connections_) disconnect(c);
+  connections_.clear();
+  SilentPage* old = page_;
+  page_ = page;
+  page_->applyOptions(options_);
+  loading_ = false;
+  connections_ << connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    loading_ = true;
+    emit loadStarted();
+  });
+  connections_ << connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    loading_ = false;
+    lastLoadOk_ = ok;
+    ++loadsFinished_;
+    emit loadFinished(ok);
+  });
+  connections_ << connect(page, &QWebEnginePage::urlChanged, this, &Browser::urlChanged);
+  if (view_) view_->setPage(page);
+  if (old && old != page) {
+    old->disconnect(this);
+    old->deleteLater();
+  }
+}
+
+SilentPage* Browser::pageForNewWindow() {
+  options_.silent = true;  // Part 5.1: Webgo is switched to silent mode
+  auto* page = new SilentPage(this, view_ ? static_cast<QObject*>(view_.data()) : this);
+  adoptPage(page);
+  return page;
+}
+
+// --- modes ---------------------------------------------------------------------------------
+
+void Browser::setSilent(bool on) {
+  options_.silent = on;
+  if (page_) page_->applyOptions(options_);
+}
+bool Browser::isSilent() const { return options_.silent; }
+void Browser::setConfirmAnswer(bool yes) {
+  options_.confirmAnswer = yes;
+  if (page_) page_->applyOptions(options_);
+}
+QStringList Browser::suppressedDialogs() const { return dialogs_; }
+void Browser::clearSuppressedDialogs() { dialogs_.clear(); }
+
+void Browser::setAcceptBadCertificates(bool accept) {
+  options_.acceptBadCertificates = accept;
+  if (page_) page_->applyOptions(options_);
+}
+QStringList Browser::certificateErrors() const { return certErrors_; }
+
+void Browser::setScriptsEnabled(bool on) {
+  options_.scriptsEnabled = on;
+  if (page_) page_->applyOptions(options_);
+}
+void Browser::setRemoteLoadsEnabled(bool on) {
+  options_.remoteLoads = on;
+  if (page_) page_->applyOptions(options_);
+}
+
+void Browser::setNewWindowTarget(Browser* target) { newWindowTarget_ = target; }
+
+// --- async ---------------------------------------------------------------------------------
+
+bool Browser::navigate(const QString& url) {
+  const QString trimmed = url.trimmed();
+  if (trimmed.isEmpty()) return false;
+  return navigate(QUrl(trimmed, QUrl::TolerantMode));
+}
+
+bool Browser::navigate(const QUrl& url) {
+  if (!page_ || !url.isValid() || url.isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+  const bool blank = scheme == u"about" && url.path() == u"blank";
+  if (!web && !blank) return false;
+  if (web && !options_.remoteLoads) return false;
+  page_->load(url);
+  return true;
+}
+
+void Browser::stopLoading() {
+  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void Browser::runScript(const QString& script, std::function<void(const QVariant&)> callback) {
+  if (!page_) {
+    if (callback) callback(QVariant());
+    return;
+  }
+  page_->runJavaScript(script, kWorld, [cb = std::move(callback)](const QVariant& v) {
+    if (cb) cb(v);
+  });
+}
+
+namespace {
+std::optional<Snapshot> parseSnapshot(const QVariant& v, quint64 generation) {
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonObject root = doc.object();
+  Snapshot snap;
+  snap.generation = generation;
+  snap.url = QUrl(root.value(QLatin1String("u")).toString());
+  const QJsonArray rows = root.value(QLatin1String("e")).toArray();
+  snap.elements.reserve(rows.size());
+  for (const QJsonValue& rowValue : rows) {
+    const QJsonArray row = rowValue.toArray();
+    Element e;
+    e.index = int(snap.elements.size());
+    e.tagName = row.at(0).toString();
+    e.name = row.at(1).toString();
+    e.value = row.at(2).toString();
+    e.href = row.at(3).toString();
+    e.innerText = row.at(4).toString();
+    e.innerHTML = row.at(5).toString();
+    e.title = row.at(6).toString();
+    e.content = row.at(7).toString();
+    e.onDragStart = row.at(8).toString();
+    e.id = row.at(9).toString();
+    snap.elements.append(std::move(e));
+  }
+  return snap;
+}
+}  // namespace
+
+void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback) {
+  const quint64 generation = ++generation_;
+  runScript(QString::fromLatin1(kSnapshotJs).arg(generation),
+            [generation, cb = std::move(callback)](const QVariant& v) {
+              if (cb) cb(parseSnapshot(v, generation));
+            });
+}
+
+// --- sync ----------------------------------------------------------------------------------
+
+std::optional<QVariant> Browser::evaluate(const QString& script, StopFlag& stop, int boundMs) {
+  if (!page_) return std::nullopt;
+  struct State {
+    bool done = false;
+    QVariant value;
+    wait::Loop* loop = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  wait::Loop loop;
+  state->loop = &loop;
+  QPointer<SilentPage> page = page_;
+  page->runJavaScript(script, kWorld, [state](const QVariant& v) {
+    state->done = true;
+    state->value = v;
+    if (state->loop) state->loop->finish();
+  });
+  loop.run(&stop, boundMs, [&page] { return page.isNull(); });
+  state->loop = nullptr;
+  if (!state->done || !state->value.isValid()) return std::nullopt;
+  return state->value;
+}
+
+std::optional<QVariant> Browser::evaluate(const QString& script, int boundMs) {
+  StopFlag never;
+  return evaluate(script, never, boundMs);
+}
+
+QUrl Browser::location() const { return page_ ? page_->url() : QUrl(); }
+
+QString Browser::html() {
+  const auto v = evaluate(QStringLiteral(
+      "(function () { var d = document.documentElement; if (!d) return '';"
+      " var h = document.head, b = document.body;"
+      " if ((!h || h.innerHTML === '') && (!b || b.innerHTML === '') && d.children.length <= 2)"
+      " return ''; return d.outerHTML; })()"));
+  return v ? v->toString() : QString();
+}
+
+QString Browser::bodyText() {
+  const auto v = evaluate(QStringLiteral("document.body ? document.body.innerText : ''"));
+  return v ? v->toString() : QString();
+}
+
+QString Browser::title() {
+  const auto v = evaluate(QStringLiteral("document.title"));
+  return v ? v->toString() : QString();
+}
+
+namespace {
+// Marks the current document so that a wait can tell a new document from the old one.
+QString stampJs(quint64 stamp) {
+  return QStringLiteral("window.__seoDoc = %1; true").arg(stamp);
+}
+// '' while the old document (stamp) is shown, else 'error' for an error page or readyState.
+QString newDocJs(quint64 stamp) {
+  return QStringLiteral(
+             "window.__seoDoc === %1 ? '' : (String(location.href).indexOf('chrome-error:') === 0 ?"
+             " 'error' : document.readyState)")
+      .arg(stamp);
+}
+}  // namespace
+
+bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
+  if (!page_ || stop.isSet()) return false;
+  QElapsedTimer clock;
+  clock.start();
+  const quint64 stamp = ++docStamp_;
+  evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
+  const int startFinished = loadsFinished_;
+  if (!navigate(url)) return false;
+  bool result = false;
+  auto remaining = [&] { return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed())); };
+  const wait::Result r = wait::until(
+      [&] {
+        if (loadsFinished_ > startFinished) {
+          result = lastLoadOk_;
+          return true;
+        }
+        const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
+        if (!v) return false;
+        const QString state = v->toString();
+        if (state == u"error") {
+          result = false;
+          return true;
+        }
+        if (state == u"interactive" || state == u"complete") {
+          result = true;
+          return true;
+        }
+        return false;
+      },
+      stop, remaining());
+  return r == wait::Result::Done && result;
+}
+
+bool Browser::navigateAndWait(const QString& url, int boundMs) {
+  StopFlag never;
+  return navigateAndWait(url, never, boundMs);
+}
+
+bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QUrl& baseUrl) {
+  if (!page_ || stop.isSet()) return false;
+  QElapsedTimer clock;
+  clock.start();
+  auto remaining = [&] { return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed())); };
+  const quint64 stamp = ++docStamp_;
+  evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
+  // setHtml travels as a data: URL limited to 2 MB once percent-encoded; larger texts are written
+  // into a blank document instead.
+  const bool large = text.size() > 500000 &&
+                     text.toUtf8().toPercentEncoding().size() > 1900000;
+  page_->setHtml(large ? QString() : text, baseUrl);
+  wait::Result r = wait::until(
+      [&] {
+        const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
+        return v && (v->toString() == u"complete" || v->toString() == u"interactive");
+      },
+      stop, remaining());
+  if (r != wait::Result::Done) return false;
+  if (large) {
+    const auto v = evaluate(QStringLiteral("document.open(); document.write(%1); document.close(); true")
+                                .arg(js(text)),
+                            stop, remaining() < 0 ? kScriptBoundMs * 3 : remaining());
+    if (!v) return false;
+  }
+  if (text.isEmpty()) {
+    r = wait::until([&] { return html().isEmpty(); }, stop, remaining());
+    return r == wait::Result::Done;
+  }
+  return true;
+}
+
+bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
+  StopFlag never;
+  return setHtml(text, never, boundMs, baseUrl);
+}
+
+std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs) {
+  const quint64 generation = ++generation_;
+  const auto v = evaluate(QString::fromLatin1(kSnapshotJs).arg(generation), stop, boundMs);
+  if (!v) return std::nullopt;
+  return parseSnapshot(*v, generation);
+}
+
+std::optional<Snapshot> Browser::snapshot() {
+  StopFlag never;
+  return snapshot(never);
+}
+
+Action Browser::parseAction(const std::optional<QVariant>& v) {
+  if (!v) return Action::Failed;
+  const QString s = v->toString();
+  if (s == u"ok") return Action::Ok;
+  if (s == u"stale") return Action::Stale;
+  if (s == u"gone") return Action::Gone;
+  return Action::Failed;
+}
+
+Action Browser::act(const Snapshot& snap, int index, const QString& body) {
+  if (index < 0 || index >= snap.size()) return Action::Failed;
+  if (snap.generation != generation_) return Action::Stale;
+  return parseAction(evaluate(QString::fromLatin1(kActJs)
+                                  .arg(snap.generation)
+                                  .arg(index)
+                                  .arg(QStringLiteral("null"), body)));
+}
+
+Action Browser::click(const Snapshot& snap, int index) {
+  return act(snap, index, QString::fromLatin1(kClickBody));
+}
+
+Action Browser::setValue(const Snapshot& snap, int index, const QString& value) {
+  return act(snap, index, QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
+}
+
+Action Browser::fireMouseDown(const Snapshot& snap, int index) {
+  return act(snap, index, QString::fromLatin1(kMouseDownBody));
+}
+
+Action Browser::setInnerText(const Snapshot& snap, int index, const QString& text) {
+  return act(snap, index, QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
+}
+
+Action Browser::actById(const QString& id, const QString& body) {
+  return parseAction(
+      evaluate(QString::fromLatin1(kByIdJs).arg(js(id), QStringLiteral("null"), body)));
+}
+
+Action Browser::submitForm(const QString& formId) {
+  return actById(formId,
+                 QStringLiteral("if (!(e instanceof HTMLFormElement)) return 'failed';"
+                                " HTMLFormElement.prototype.submit.call(e);"));
+}
+
+Action Browser::clickById(const QString& id) { return actById(id, QString::fromLatin1(kClickBody)); }
+
+Action Browser::setInnerTextById(const QString& id, const QString& text) {
+  return actById(id, QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
+}
+
+Action Browser::setValueById(const QString& id, const QString& value) {
+  return actById(id, QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
+}
+
+ElementInfo Browser::elementById(const QString& id) {
+  ElementInfo info;
+  const auto v = evaluate(
+      QStringLiteral("(function (id) { var e = document.getElementById(id); if (!e) return '';"
+                     " var s = function (v) { return typeof v === 'string' ? v : ''; };"
+                     " return JSON.stringify([e.tagName, e.style ? e.style.visibility : '',"
+                     " getComputedStyle(e).visibility,"
+                     " typeof e.innerText === 'string' ? e.innerText : (e.textContent || ''),"
+                     " s(e.innerHTML), s(e.value)]); })(%1)")
+          .arg(js(id)));
+  if (!v) return info;
+  const QJsonArray row = QJsonDocument::fromJson(v->toString().toUtf8()).array();
+  if (row.isEmpty()) return info;
+  info.exists = true;
+  info.tagName = row.at(0).toString();
+  info.styleVisibility = row.at(1).toString();
+  info.computedVisibility = row.at(2).toString();
+  info.innerText = row.at(3).toString();
+  info.innerHTML = row.at(4).toString();
+  info.value = row.at(5).toString();
+  return info;
+}
+
+wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int boundMs) {
+  return wait::until(
+      [&] {
+        const auto v = evaluate(QStringLiteral("!!(%1)").arg(script), stop, kScriptBoundMs);
+        return v && v->toBool();
+      },
+      stop, boundMs);
+}
+
+wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
+                                      StopFlag& stop, int boundMs) {
+  return wait::until([&] { return predicate(bodyText()); }, stop, boundMs);
+}
+
+wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
+  return wait::until([&] { return location() != from; }, stop, boundMs);
+}
+
+}  // namespace browser

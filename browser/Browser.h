@@ -1,0 +1,229 @@
+#pragma once
+
+// browser::Browser — the ONE facade over Qt WebEngine for every browser-driven Part
+// (4.3 walker, 5.1 optimisation run, 6.1 page analysis, 7.1 rewriting, 7.2 preview).
+//
+// Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
+//     browser::Browser web0(ui->Web0);            // installs a browser::SilentPage on the view
+//     browser::Browser webgo(ui->Webgo);
+//     web0.setNewWindowTarget(&webgo);            // Part 5.1 new-window hand-over
+// or without a view (tests, off-screen work): browser::Browser b;
+//
+// Everything runs on the UI thread. Two layers:
+//  * async:  navigate(url), runScript(js, cb), snapshotAsync(cb) — return at once; signals
+//            loadStarted/loadFinished/urlChanged are forwarded from the current page.
+//  * sync:   helpers that wait through common/Wait.h (local event loop + 20 ms poll), end on the
+//            StopFlag within one poll, and have a bound (ms, wait::kNoBound = none). They never
+//            block on a modal box (silent mode) and never busy-loop. Script reads without a
+//            StopFlag use kScriptBoundMs as their bound and return an empty value on failure.
+//
+//   bool navigate(url)                       refuses "", non-http(s) (only about:blank allowed)
+//   bool navigateAndWait(url, stop, bound)   new document parsed (or loadFinished) — works when the
+//                                            same address is asked twice; false on refusal, load
+//                                            failure (unreachable host), stop or bound
+//   QUrl location()                          the current location (page url)
+//   QString html()                           document.documentElement.outerHTML; "" for a page that
+//                                            was cleared / has no content
+//   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page and
+//                                            waits until html() reads ""
+//   QString bodyText()                       document.body.innerText ("" without a body)
+//   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call
+//   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
+//                                            act on snap.elements[index] in the page; Action::Stale
+//                                            when a newer snapshot was taken or the document was
+//                                            replaced, Action::Gone when the element left the DOM
+//   Action submitForm(formId)                HTMLFormElement.submit() of the form with that id
+//   ElementInfo elementById(id)              exists, style.visibility, computed visibility, texts
+//   Action clickById(id), setInnerTextById(id, text)
+//   wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
+//   wait::Result waitForBodyText(pred, stop, bound)      poll body text (Part 4.3 step 6, 6.1 step 9)
+//   wait::Result waitForLocationChange(from, stop, bound)
+//   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
+//
+// Scripts of the facade run in an isolated world (QWebEngineScript::ApplicationWorld): they see the
+// DOM, not the page's JavaScript globals, so a page cannot tamper with the snapshot bookkeeping; DOM
+// events fired from there (click, mousedown, submit) do reach the page's own handlers.
+//
+// Silent mode (on by default, setSilent(false) to switch it off): alert/confirm/prompt never open a
+// box (confirm answers confirmAnswer(), default false; prompt is cancelled); they are recorded in
+// suppressedDialogs(); console messages are dropped. With silent mode off, the dialogs go through
+// common/Dialogs.h hooks (so tests still capture them).
+// Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true) (client.ini);
+// each one is recorded in certificateErrors() and signalled by certificateRefused().
+// Preview view (Part 7.2): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no script runs,
+// no http(s)/file request leaves the page, and link navigations are refused; the facade's own
+// scripts (html(), bodyText(), ...) still work.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "browser/SilentPage.h"
+#include "common/StopFlag.h"
+#include "common/Wait.h"
+
+#include <QWebEngineView>
+
+namespace browser {
+
+inline constexpr int kScriptBoundMs = 10000;     // bound of one script round trip
+inline constexpr int kNavigateBoundMs = 60000;   // default bound of navigateAndWait / setHtml
+
+// One element of the document, as the browser reports it (document.all order).
+struct Element {
+  int index = -1;        // position in Snapshot::elements (and in document.all)
+  QString tagName;       // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
+  QString name;          // Name: the name property, else the name attribute
+  QString value;         // value property (inputs, textareas, selects, buttons), else ""
+  QString href;          // href as the browser resolves it (A, AREA, LINK, BASE), else ""
+  QString innerText;     // innerText (rendered text); textContent for non-HTML elements
+  QString innerHTML;
+  QString title;         // Title: the title property/attribute
+  QString content;       // content attribute (META)
+  QString onDragStart;   // text of the ondragstart attribute
+  QString id;
+};
+
+struct Snapshot {
+  quint64 generation = 0;  // actions carry it; a newer snapshot or a new document makes it stale
+  QUrl url;                // location when taken
+  QList<Element> elements;
+  int size() const { return int(elements.size()); }
+  const Element& operator[](int i) const { return elements[i]; }
+};
+
+enum class Action {
+  Ok,
+  Stale,    // the snapshot is not the latest of this page, or the document was replaced
+  Gone,     // the element (or the form / id) is no longer in the document
+  Failed,   // bad index, script failure, time-out or stop
+};
+const char* toString(Action a);
+
+struct ElementInfo {
+  bool exists = false;
+  QString tagName;
+  QString styleVisibility;     // element.style.visibility (inline style, as IE's Style.visibility)
+  QString computedVisibility;  // getComputedStyle(element).visibility
+  QString innerText;
+  QString innerHTML;
+  QString value;
+};
+
+class Browser : public QObject {
+  Q_OBJECT
+
+ public:
+  // Over a view: installs a new SilentPage on it (the view keeps ownership of its pages).
+  explicit Browser(QWebEngineView* view, QObject* parent = nullptr);
+  // Without a view: owns its page.
+  explicit Browser(QObject* parent = nullptr);
+  ~Browser() override;
+
+  QWebEngineView* view() const { return view_; }
+  SilentPage* page() const { return page_; }
+
+  // --- modes -------------------------------------------------------------------------------
+  void setSilent(bool on);
+  bool isSilent() const;
+  void setConfirmAnswer(bool yes);  // what confirm() returns in silent mode (default false)
+  QStringList suppressedDialogs() const;  // "alert: text", "confirm: text", "prompt: text"
+  void clearSuppressedDialogs();
+
+  void setAcceptBadCertificates(bool accept);  // default false: refused
+  QStringList certificateErrors() const;       // "url | description" of each refused one
+
+  void setScriptsEnabled(bool on);       // page scripts (the facade's own still run)
+  void setRemoteLoadsEnabled(bool on);   // off: no http(s)/ftp/ws/file requests, no navigations
+  // Both off at once: the article preview (Part 7.2).
+  void makePreview() { setScriptsEnabled(false); setRemoteLoadsEnabled(false); }
+
+  // New windows opened by this page (window.open, target=_blank) load in `target` (Webgo); the
+  // target is switched to silent mode. nullptr: new windows are ignored (recorded only).
+  void setNewWindowTarget(Browser* target);
+  int newWindowCount() const { return newWindows_; }
+
+  // --- async -------------------------------------------------------------------------------
+  // Starts a navigation. Refuses (false, nothing loaded) an empty address and any scheme other
+  // than http, https and about:blank.
+  bool navigate(const QString& url);
+  bool navigate(const QUrl& url);
+  void stopLoading();
+  void runScript(const QString& js, std::function<void(const QVariant&)> callback);
+  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback);
+  bool lastLoadOk() const { return lastLoadOk_; }
+  bool isLoading() const { return loading_; }
+
+  // --- sync (wait helper) ------------------------------------------------------------------
+  bool navigateAndWait(const QString& url, StopFlag& stop, int boundMs = kNavigateBoundMs);
+  bool navigateAndWait(const QString& url, int boundMs = kNavigateBoundMs);
+
+  QUrl location() const;
+  QString html();
+  bool setHtml(const QString& text, StopFlag& stop, int boundMs = kNavigateBoundMs,
+               const QUrl& baseUrl = QUrl());
+  bool setHtml(const QString& text, int boundMs = kNavigateBoundMs, const QUrl& baseUrl = QUrl());
+  bool clear(StopFlag& stop, int boundMs = kNavigateBoundMs) { return setHtml(QString(), stop, boundMs); }
+  QString bodyText();
+  QString title();
+
+  std::optional<Snapshot> snapshot(StopFlag& stop, int boundMs = kScriptBoundMs);
+  std::optional<Snapshot> snapshot();
+  quint64 generation() const { return generation_; }
+
+  Action click(const Snapshot& snap, int index);
+  Action setValue(const Snapshot& snap, int index, const QString& value);
+  Action fireMouseDown(const Snapshot& snap, int index);
+  Action setInnerText(const Snapshot& snap, int index, const QString& text);
+  Action submitForm(const QString& formId);
+
+  ElementInfo elementById(const QString& id);
+  Action clickById(const QString& id);
+  Action setInnerTextById(const QString& id, const QString& text);
+  Action setValueById(const QString& id, const QString& value);
+
+  std::optional<QVariant> evaluate(const QString& js, StopFlag& stop, int boundMs = kScriptBoundMs);
+  std::optional<QVariant> evaluate(const QString& js, int boundMs = kScriptBoundMs);
+
+  wait::Result waitForScript(const QString& js, StopFlag& stop, int boundMs = wait::kNoBound);
+  wait::Result waitForBodyText(const std::function<bool(const QString&)>& predicate, StopFlag& stop,
+                               int boundMs = wait::kNoBound);
+  wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs = wait::kNoBound);
+
+ signals:
+  void loadStarted();
+  void loadFinished(bool ok);
+  void urlChanged(const QUrl& url);
+  void certificateRefused(const QUrl& url, const QString& description);
+  void newWindowOpened(Browser* target);
+
+ private:
+  friend class SilentPage;
+  void adoptPage(SilentPage* page);  // binds the facade to a (new) page
+  SilentPage* pageForNewWindow();     // called by the opener's createWindow
+  Action act(const Snapshot& snap, int index, const QString& body);
+  Action actById(const QString& id, const QString& body);
+  static Action parseAction(const std::optional<QVariant>& v);
+
+  QPointer<QWebEngineView> view_;
+  QPointer<SilentPage> page_;
+  PageOptions options_;
+  QPointer<Browser> newWindowTarget_;
+  quint64 generation_ = 0;
+  quint64 docStamp_ = 0;
+  int loadsFinished_ = 0;
+  int newWindows_ = 0;
+  bool lastLoadOk_ = false;
+  bool loading_ = false;
+  QStringList dialogs_;
+  QStringList certErrors_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace browser
