@@ -1,0 +1,324 @@
+#include "database/Schema.h"
+
+#include <QRegularExpression>
+#include <vector>
+
+namespace schema {
+namespace {
+
+enum class Kind { Id, Text, LongText, Int, Money, DateTime };
+enum class Default { None, Now, Value };
+
+struct Column {
+  const char* name;
+  Kind kind;
+  int size = 0;  // characters, for Text
+  bool notNull = false;
+  Default def = Default::None;
+  const char* value = nullptr;  // for Default::Value: a number, or a text written quoted
+};
+
+struct Index {
+  const char* column;
+  bool unique = false;
+};
+
+struct Table {
+  const char* name;
+  std::vector<Column> columns;
+  std::vector<Index> indexes;
+};
+
+constexpr const char* kPastDate = "2000-01-01 00:00:00";
+
+Column id() { return {"lid", Kind::Id}; }
+Column text(const char* name, int size) { return {name, Kind::Text, size}; }
+Column code(const char* name) { return {name, Kind::Text, 50}; }
+Column money(const char* name) { return {name, Kind::Money, 0, true, Default::Value, "0"}; }
+Column counter(const char* name) { return {name, Kind::Int, 0, true, Default::Value, "0"}; }
+Column now(const char* name) { return {name, Kind::DateTime, 0, true, Default::Now}; }
+
+const std::vector<Table>& tables() {
+  static const std::vector<Table> all = {
+      {"luser_domain",
+       {id(),
+        {"lcode_disc", Kind::Text, 50, true},
+        text("lusername", 50),
+        text("lemail", 100),
+        text("lpass", 50),
+        code("lcode_disc_from"),
+        money("lmoneynow"),
+        money("lmoneyall"),
+        money("lmoneyfrom"),
+        money("lmoneyfromall"),
+        text("lusetime_seo", 30),
+        counter("lusenum_seo"),
+        now("lregtime")},
+       {{"lcode_disc", true}, {"lusername"}, {"lemail"}, {"lcode_disc_from"}}},
+      {"lkeyrecordsql",
+       {id(),
+        {"lcode_disc", Kind::Text, 50, true},
+        text("lkeyword", 200),
+        text("ltarget", 500),
+        text("lkind", 20),
+        text("lsearchurl", 500),
+        counter("lnowpage"),
+        {"lstate", Kind::Text, 10, true, Default::Value, "失活"},
+        counter("lup"),
+        now("ltime"),
+        now("luptime"),
+        text("ltimelast", 30),
+        {"lmemtimeend", Kind::DateTime, 0, true, Default::Value, kPastDate},
+        counter("lnumall"),
+        counter("lnumremain")},
+       {{"lcode_disc"}, {"lkind"}}},
+      {"lseoactlist",
+       {id(), text("lip", 64), code("lcode_disc"), now("ltime")},
+       {{"lip"}, {"lcode_disc"}}},
+      {"ldlset",
+       {id(),
+        counter("lgrade"),
+        text("lgradename", 50),
+        money("lmoney"),
+        {"ldiscount", Kind::Text, 20, true, Default::Value, "1"}},
+       {}},
+      {"lrecord",
+       {id(),
+        text("lkind", 50),
+        code("lfrom"),
+        code("lto"),
+        text("ltext", 500),
+        money("lmoney"),
+        now("ltime")},
+       {{"lfrom"}, {"lto"}}},
+      {"lconfig_all",
+       {id(),
+        text("lver_seo", 20),
+        text("ldownurl_seo", 500),
+        text("ldomainurl", 500),
+        text("lqqimg", 500),
+        text("lqqurl", 500),
+        text("ltaobaoimg", 500),
+        text("ltaobaourl", 500),
+        text("lbuyurl", 500),
+        text("llinkurl", 500),
+        text("lwhoisurl", 500),
+        text("lipurl", 500),
+        text("lipmessurl", 500),
+        {"lbaktext", Kind::LongText},
+        text("lregtransurl", 500),
+        text("lmailurl", 500),
+        text("lpaybyalipay", 500),
+        text("lcndnsregurl", 500),
+        text("lcndnspass", 100),
+        text("lcndnsuser", 100),
+        {"lmoneyone_seo", Kind::Money},
+        text("lip", 500),
+        text("lmail", 100),
+        text("lhomeurl", 500),
+        text("lqq", 50),
+        text("ltaobao", 100),
+        text("lweburl_seo", 500),
+        text("lbakuser", 100),
+        text("lbakpass", 100),
+        {"lseolist", Kind::LongText},
+        {"lnumevery_seo", Kind::Int, 0, true, Default::Value, "10"}},
+       {}},
+      {"lad",
+       {id(),
+        {"lkind", Kind::Int, 0, true, Default::Value, "1"},
+        text("ltext", 500),
+        text("laddress", 500)},
+       {{"lkind"}}},
+      {"lwebtext",
+       {id(),
+        text("lurl", 800),
+        {"ltitle", Kind::LongText},
+        {"lkey", Kind::LongText},
+        {"ldescript", Kind::LongText},
+        {"ltext", Kind::LongText},
+        now("ltime")},
+       {{"lurl"}}},
+  };
+  return all;
+}
+
+const Table* findTable(const QString& name) {
+  for (const auto& t : tables())
+    if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+QString quoted(const QString& text) {
+  QString v = text;
+  v.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString typeOf(Dialect d, const Column& c) {
+  switch (c.kind) {
+    case Kind::Id:
+      if (d == Dialect::Sqlite) return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+      if (d == Dialect::PostgreSql) return QStringLiteral("BIGSERIAL PRIMARY KEY");
+      return QStringLiteral("BIGINT IDENTITY(1,1) PRIMARY KEY");
+    case Kind::Text:
+      if (d == Dialect::Sqlite) return QStringLiteral("TEXT");
+      if (d == Dialect::PostgreSql) return QStringLiteral("VARCHAR(%1)").arg(c.size);
+      return QStringLiteral("NVARCHAR(%1)").arg(c.size);
+    case Kind::LongText:
+      if (d == Dialect::SqlServer) return QStringLiteral("NVARCHAR(MAX)");
+      return QStringLiteral("TEXT");
+    case Kind::Int:
+      if (d == Dialect::SqlServer) return QStringLiteral("INT");
+      return QStringLiteral("INTEGER");
+    case Kind::Money:
+      if (d == Dialect::Sqlite) return QStringLiteral("NUMERIC");
+      return QStringLiteral("DECIMAL(18,2)");
+    case Kind::DateTime:
+      if (d == Dialect::Sqlite) return QStringLiteral("TEXT");
+      if (d == Dialect::PostgreSql) return QStringLiteral("TIMESTAMP(0)");
+      return QStringLiteral("DATETIME");
+  }
+  return {};
+}
+
+QString clockOf(Dialect d) {
+  if (d == Dialect::Sqlite) return QStringLiteral("(datetime('now','localtime'))");
+  if (d == Dialect::PostgreSql) return QStringLiteral("LOCALTIMESTAMP(0)");
+  return QStringLiteral("getdate()");
+}
+
+QString defaultValue(Dialect d, const Column& c, bool forAlter) {
+  switch (c.def) {
+    case Default::None: return {};
+    case Default::Now:
+      return forAlter && d == Dialect::Sqlite ? quoted(QLatin1String(kPastDate)) : clockOf(d);
+    case Default::Value: {
+      const QString v = QString::fromUtf8(c.value);
+      const bool number = c.kind == Kind::Int || c.kind == Kind::Money;
+      if (number) return v;
+      // An unseparated date is read the same way whatever the server's DATEFORMAT.
+      if (d == Dialect::SqlServer && c.kind == Kind::DateTime) return quoted(QStringLiteral("20000101"));
+      if (d == Dialect::SqlServer && (c.kind == Kind::Text || c.kind == Kind::LongText))
+        return QLatin1Char('N') + quoted(v);
+      return quoted(v);
+    }
+  }
+  return {};
+}
+
+QString columnDefinition(Dialect d, const Table& t, const Column& c, bool forAlter) {
+  QString out = QLatin1String(c.name) + QLatin1Char(' ') + typeOf(d, c);
+  if (c.kind == Kind::Id) return out;
+  const QString def = defaultValue(d, c, forAlter);
+  // An added column can only be NOT NULL when existing rows get its default.
+  if (c.notNull && !(forAlter && def.isEmpty())) out += QStringLiteral(" NOT NULL");
+  if (!def.isEmpty()) {
+    if (d == Dialect::SqlServer)
+      out += QStringLiteral(" CONSTRAINT df_%1_%2").arg(QLatin1String(t.name), QLatin1String(c.name));
+    out += QStringLiteral(" DEFAULT ") + def;
+  }
+  return out;
+}
+
+QString createTable(Dialect d, const Table& t) {
+  QStringList cols;
+  for (const auto& c : t.columns) {
+    cols << QStringLiteral("  ") + columnDefinition(d, t, c, false);
+  }
+  const QString body = cols.join(QStringLiteral(",\n"));
+  if (d == Dialect::SqlServer)
+    return QStringLiteral("IF OBJECT_ID(N'dbo.%1', N'U') IS NULL\nCREATE TABLE dbo.%1 (\n%2\n)")
+        .arg(QLatin1String(t.name), body);
+  return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n%2\n)").arg(QLatin1String(t.name), body);
+}
+
+QString createIndex(Dialect d, const Table& t, const Index& i) {
+  const QString name = QStringLiteral("%1_%2_%3")
+                           .arg(i.unique ? QStringLiteral("ux") : QStringLiteral("ix"),
+                                QLatin1String(t.name), QLatin1String(i.column));
+  const QString unique = i.unique ? QStringLiteral("UNIQUE ") : QString();
+  if (d == Dialect::SqlServer)
+    return QStringLiteral(
+               "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'%1' AND object_id = "
+               "OBJECT_ID(N'dbo.%2'))\nCREATE %3INDEX %1 ON dbo.%2 (%4)")
+        .arg(name, QLatin1String(t.name), unique, QLatin1String(i.column));
+  return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+      .arg(unique, name, QLatin1String(t.name), QLatin1String(i.column));
+}
+
+}  // namespace
+
+QStringList tableNames() {
+  QStringList out;
+  for (const auto& t : tables()) out << QLatin1String(t.name);
+  return out;
+}
+
+QStringList columnNames(const QString& table) {
+  QStringList out;
+  if (const Table* t = findTable(table))
+    for (const auto& c : t->columns) out << QLatin1String(c.name);
+  return out;
+}
+
+QStringList schemaStatements(Dialect dialect) {
+  QStringList out;
+  for (const auto& t : tables()) {
+    out << createTable(dialect, t);
+    // lid is the primary key, which is indexed on every backend.
+    for (const auto& i : t.indexes) out << createIndex(dialect, t, i);
+  }
+  return out;
+}
+
+QString addColumnStatement(Dialect dialect, const QString& table, const QString& column) {
+  const Table* t = findTable(table);
+  if (!t) return {};
+  for (const auto& c : t->columns) {
+    if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0 || c.kind == Kind::Id) continue;
+    const QString def = columnDefinition(dialect, *t, c, true);
+    if (dialect == Dialect::SqlServer)
+      return QStringLiteral("ALTER TABLE dbo.%1 ADD %2").arg(QLatin1String(t->name), def);
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QLatin1String(t->name), def);
+  }
+  return {};
+}
+
+bool isPlainIdentifier(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+  return re.match(name).hasMatch();
+}
+
+QStringList postgresClientRoleStatements(const QString& role, const QString& password,
+                                         const QString& database) {
+  if (!isPlainIdentifier(role)) return {};
+  const QString pw = quoted(password);
+  QStringList out;
+  out << QStringLiteral(
+             "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+             "CREATE ROLE %2 LOGIN; END IF; END $$")
+             .arg(quoted(role), role);
+  out << QStringLiteral(
+             "ALTER ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+             "NOBYPASSRLS PASSWORD %2")
+             .arg(role, pw);
+  out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+  out << QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role);
+  out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role);
+  if (isPlainIdentifier(database)) {
+    out << QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database);
+    out << QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2").arg(database, role);
+    out << QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role);
+  }
+  for (const auto& t : tables()) {
+    out << QStringLiteral("REVOKE ALL ON TABLE %1 FROM %2").arg(QLatin1String(t.name), role);
+    out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2")
+               .arg(QLatin1String(t.name), role);
+    out << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1_lid_seq TO %2")
+               .arg(QLatin1String(t.name), role);
+  }
+  return out;
+}
+
+}  // namespace schema

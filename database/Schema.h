@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "database/Dialect.h"
+
+// The eight tables of the service database (Part 2.1, lconfig_all's columns from Part 9.1) for
+// each backend: 64-bit row identifiers, the insertion defaults the client relies on (dates,
+// "失活", 0 for flags, counters and money), a unique lcode_disc on luser_domain and indexes for
+// every equality lookup. Date-time columns are timestamps on PostgreSQL and SQL Server and texts
+// "YYYY-MM-DD HH:MM:SS" on SQLite; money columns are decimals.
+
+namespace schema {
+
+// The eight table names, in creation order.
+QStringList tableNames();
+
+// The columns of one table, in order (empty for an unknown table).
+QStringList columnNames(const QString& table);
+
+// CREATE TABLE / CREATE INDEX statements that leave an existing schema as it is. For SQL
+// Server each statement is guarded by an existence check (the script in database/sql/).
+QStringList schemaStatements(Dialect dialect);
+
+// The ALTER TABLE statement that adds one column of the schema to an older table (an upgrade).
+// Empty for an unknown table or column. On SQLite a column whose default is the clock gets a
+// fixed past date instead (SQLite adds no column with a non-constant default).
+QString addColumnStatement(Dialect dialect, const QString& table, const QString& column);
+
+// The client role on PostgreSQL: may log in, SELECT/INSERT/UPDATE/DELETE on the eight tables and
+// use their sequences, and nothing else (no DDL: no CREATE in schema public, no TEMPORARY).
+// Creates the role or resets its password. role must be a plain lower-case identifier; database,
+// when given, also loses CREATE and TEMPORARY for PUBLIC. Run as the database's owner or a
+// superuser after schemaStatements(PostgreSql).
+QStringList postgresClientRoleStatements(const QString& role, const QString& password,
+                                         const QString& database = QString());
+
+// True when name can stand unquoted as a PostgreSQL role name ([a-z_][a-z0-9_]{0,62}).
+bool isPlainIdentifier(const QString& name);
+
+}  // namespace schema
+
+// The names the brief gives, outside the namespace.
+inline QStringList schemaStatements(Dialect dialect) { return schema::schemaStatements(dialect); }
+inline QStringList postgresClientRoleStatements(const QString& role, const QString& password,
+                                                const QString& database = QString()) {
+  return schema::postgresClientRoleStatements(role, password, database);
+}
