@@ -1,0 +1,106 @@
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/Wait.h"
+
+class TstWait : public QObject {
+  Q_OBJECT
+ signals:
+  void ping();
+
+ private slots:
+  void untilPredicate() {
+    StopFlag stop;
+    QElapsedTimer t;
+    t.start();
+    bool flag = false;
+    QTimer::singleShot(100, this, [&] { flag = true; });
+    QCOMPARE(wait::until([&] { return flag; }, stop, 5000), wait::Result::Done);
+    QVERIFY(t.elapsed() >= 90);
+    QVERIFY(t.elapsed() < 1000);
+  }
+
+  void kinds_data() {
+    QTest::addColumn<int>("kind");  // 0 until, 1 forSignal, 2 forMs, 3 Loop
+    QTest::newRow("until") << 0;
+    QTest::newRow("forSignal") << 1;
+    QTest::newRow("forMs") << 2;
+    QTest::newRow("loop") << 3;
+  }
+
+  // The stop flag (a plain bool) ends every kind of wait within one poll.
+  void kinds() {
+    QFETCH(int, kind);
+    StopFlag stop;
+    QTimer::singleShot(100, this, [&] { stop.set(); });
+    QElapsedTimer t;
+    t.start();
+    wait::Result r{};
+    switch (kind) {
+      case 0: r = wait::until([] { return false; }, stop, 10000); break;
+      case 1: r = wait::forSignal(this, &TstWait::ping, stop, 10000); break;
+      case 2: r = wait::forMs(10000, stop); break;
+      case 3: {
+        wait::Loop loop;
+        r = loop.run(&stop, 10000);
+        break;
+      }
+    }
+    QCOMPARE(r, wait::Result::Stopped);
+    QVERIFY2(t.elapsed() < 100 + 2 * wait::kPollMs + 30, qPrintable(QString::number(t.elapsed())));
+  }
+
+  void bound() {
+    StopFlag stop;
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(wait::until([] { return false; }, stop, 150), wait::Result::TimedOut);
+    QVERIFY(t.elapsed() >= 150);
+    QVERIFY(t.elapsed() < 400);
+    QCOMPARE(wait::forSignal(this, &TstWait::ping, stop, 50), wait::Result::TimedOut);
+  }
+
+  void signalEndsAtOnce() {
+    StopFlag stop;
+    QTimer::singleShot(30, this, [this] { emit ping(); });
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(wait::forSignal(this, &TstWait::ping, stop, 5000), wait::Result::Done);
+    QVERIFY(t.elapsed() < 500);
+  }
+
+  void alreadySet() {
+    StopFlag stop;
+    stop.set();
+    QCOMPARE(wait::until([] { return true; }, stop), wait::Result::Stopped);
+    QCOMPARE(wait::forMs(1000, stop), wait::Result::Stopped);
+  }
+
+  void senderDestroyed() {
+    StopFlag stop;
+    auto* obj = new QTimer;
+    QTimer::singleShot(50, obj, [obj] { delete obj; });
+    QCOMPARE(wait::forSignal(obj, &QTimer::timeout, stop, 5000), wait::Result::Stopped);
+  }
+
+  void finishBeforeRun() {
+    wait::Loop loop;
+    loop.finish();
+    QCOMPARE(loop.run(nullptr, 1000), wait::Result::Done);
+  }
+
+  void eventsFlowDuringWait() {
+    // A timer keeps firing while a wait runs: no busy loop starving the event loop.
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start(10);
+    QCOMPARE(wait::forMs(200), wait::Result::Done);
+    QVERIFY(ticks >= 5);
+    wait::yield();
+  }
+};
+
+QTEST_MAIN(TstWait)
+#include "tst_wait.moc"
