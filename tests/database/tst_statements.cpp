@@ -1,0 +1,98 @@
+#include <QtTest>
+
+#include "database/ConnectionString.h"
+#include "database/Statement.h"
+
+class StatementsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void renderLiteral_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");  // name, value, name, value ...
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text quoted, quote doubled")
+        << "select lid from luser_domain where lcode_disc=:code"
+        << QVariantList{"code", "a'b"}
+        << "select lid from luser_domain where lcode_disc='a''b'";
+    QTest::newRow("number bare, longer name not eaten")
+        << "update luser_domain set lusenum_seo=:n,lcode_disc_from=:nfrom where lid=:id"
+        << QVariantList{"n", 3, "nfrom", "x", "id", qlonglong(7)}
+        << "update luser_domain set lusenum_seo=3,lcode_disc_from='x' where lid=7";
+    QTest::newRow("colon inside a literal stays")
+        << "select * from lad where ltext='a:b' and lkind=:k" << QVariantList{"k", 1}
+        << "select * from lad where ltext='a:b' and lkind=1";
+    QTest::newRow("value holding a placeholder-like text")
+        << "insert into lrecord(lkind,lfrom) values (:kind,:from)"
+        << QVariantList{"kind", ":from", "from", "z"}
+        << "insert into lrecord(lkind,lfrom) values (':from','z')";
+  }
+  void renderLiteral() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    Statement s(sql);
+    for (int i = 0; i + 1 < values.size(); i += 2) s.bind(values[i].toString(), values[i + 1]);
+    QCOMPARE(s.renderLiteral(Dialect::SqlServer), expected);
+  }
+
+  void dialectClock_data() {
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("expected");
+    const QString sql = "select lid from lseoactlist where datediff(day,ltime,getdate())=0";
+    QTest::newRow("sqlserver") << int(Dialect::SqlServer) << sql;
+    QTest::newRow("postgres")
+        << int(Dialect::PostgreSql)
+        << "select lid from lseoactlist where (CAST(LOCALTIMESTAMP AS date) - CAST(ltime AS date))=0";
+    QTest::newRow("sqlite") << int(Dialect::Sqlite)
+                            << "select lid from lseoactlist where CAST(julianday(date(datetime('now',"
+                               "'localtime'))) - julianday(date(ltime)) AS INTEGER)=0";
+  }
+  void dialectClock() {
+    QFETCH(int, dialect);
+    QFETCH(QString, expected);
+    Statement s("select lid from lseoactlist where datediff(day,ltime,getdate())=0");
+    QCOMPARE(s.render(Dialect(dialect)), expected);
+  }
+
+  void providers_data() {
+    QTest::addColumn<QString>("ado");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("databaseName");
+    QTest::newRow("sqlite") << "Provider=SQLite;Data Source=/tmp/x.db" << "QSQLITE" << "/tmp/x.db";
+    QTest::newRow("postgres, provider in capitals")
+        << "PROVIDER=PostgreSQL;Server=127.0.0.1;Port=5439;Database=seo;User ID=u;Password=p"
+        << "QPSQL" << "seo";
+    QTest::newRow("sql server")
+        << "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=sa;"
+           "Initial Catalog=seo;Data Source=tcp:10.0.0.5,1433"
+        << "QODBC"
+        << "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT=1433;DATABASE={seo};UID={sa};PWD={p};"
+           "TDS_Version=auto;ClientCharset=UTF-8;Timeout=15";
+    QTest::newRow("sql native client, braces doubled")
+        << "Provider=SQLNCLI11;Server=db\\inst;Database=seo;Uid=a}b;Pwd=\"p;q\""
+        << "QODBC"
+        << "DRIVER={FreeTDS};SERVER={db\\inst};DATABASE={seo};UID={a}}b};PWD={p;q};"
+           "TDS_Version=auto;ClientCharset=UTF-8;Timeout=15";
+    QTest::newRow("unknown provider") << "Provider=Jet;Data Source=x.mdb" << "" << "";
+    QTest::newRow("value that cannot be carried")
+        << "Provider=MSOLEDBSQL;Server=h;Password=\"a};b\"" << "" << "";
+  }
+  void providers() {
+    QFETCH(QString, ado);
+    QFETCH(QString, driver);
+    QFETCH(QString, databaseName);
+    QString error;
+    const auto target = connectionTargetFor(ado, &error);
+    if (driver.isEmpty()) {
+      QVERIFY(!target);
+      QVERIFY(!error.isEmpty());
+      return;
+    }
+    QVERIFY2(target, qPrintable(error));
+    QCOMPARE(target->driver, driver);
+    QCOMPARE(target->databaseName, databaseName);
+  }
+};
+
+QTEST_GUILESS_MAIN(StatementsTest)
+#include "tst_statements.moc"

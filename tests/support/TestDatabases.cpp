@@ -1,0 +1,110 @@
+#include "tests/support/TestDatabases.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <functional>
+
+#include "database/ConnectionString.h"
+#include "database/Schema.h"
+
+namespace testsupport {
+namespace {
+
+QString applyWith(const QString& driver, const std::function<void(QSqlDatabase&)>& setup,
+                  const QStringList& statements) {
+  const QString name = QStringLiteral("fixture_") + QUuid::createUuid().toString(QUuid::Id128);
+  QString error;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    setup(db);
+    if (!db.open()) {
+      error = db.lastError().text();
+    } else {
+      for (const QString& sql : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+          error = q.lastError().text() + QStringLiteral(" in: ") + sql;
+          break;
+        }
+      }
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return error;
+}
+
+void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
+  db.setDatabaseName(t.databaseName);
+  if (!t.host.isEmpty()) db.setHostName(t.host);
+  if (t.port > 0) db.setPort(t.port);
+  if (!t.user.isEmpty()) db.setUserName(t.user);
+  if (!t.password.isEmpty()) db.setPassword(t.password);
+}
+
+}  // namespace
+
+bool serversRequired() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+QString createSqliteDatabase(const QString& dir) {
+  static QAtomicInt counter;
+  const QString file =
+      QDir(dir).filePath(QStringLiteral("service_%1.sqlite").arg(counter.fetchAndAddRelaxed(1)));
+  QFile::remove(file);
+  const QString error = applyWith(
+      QStringLiteral("QSQLITE"), [&](QSqlDatabase& db) { db.setDatabaseName(file); },
+      schemaStatements(Dialect::Sqlite));
+  if (!error.isEmpty()) qFatal("schema on SQLite failed: %s", qPrintable(error));
+  return QStringLiteral("Provider=SQLite;Data Source=") + file;
+}
+
+std::optional<QString> createPostgresDatabase(QString* why) {
+  const QString host = qEnvironmentVariable("SEO_PG_HOST");
+  const QString port = qEnvironmentVariable("SEO_PG_PORT");
+  const QString user = qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
+  if (host.isEmpty() || port.isEmpty()) {
+    if (why) *why = QStringLiteral("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set");
+    return std::nullopt;
+  }
+  const QString dbName = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+  QString error = applyWith(
+      QStringLiteral("QPSQL"),
+      [&](QSqlDatabase& db) {
+        db.setHostName(host);
+        db.setPort(port.toInt());
+        db.setUserName(user);
+        db.setDatabaseName(QStringLiteral("postgres"));
+      },
+      {QStringLiteral("CREATE DATABASE %1").arg(dbName)});
+  if (!error.isEmpty()) {
+    if (why) *why = QStringLiteral("PostgreSQL unreachable: ") + error;
+    return std::nullopt;
+  }
+  const QString ado = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+                          .arg(host, port, dbName, user);
+  error = exec(ado, schemaStatements(Dialect::PostgreSql).join(QStringLiteral(";\n")));
+  if (!error.isEmpty()) qFatal("schema on PostgreSQL failed: %s", qPrintable(error));
+  return ado;
+}
+
+QString exec(const QString& adoConnectionString, const QString& sql) {
+  QString why;
+  const auto target = connectionTargetFor(adoConnectionString, &why);
+  if (!target) return why;
+  QStringList statements;
+  if (target->dialect == Dialect::Sqlite) {
+    // SQLite runs one statement per call.
+    for (const QString& s : sql.split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) statements << s;
+  } else {
+    statements << sql;
+  }
+  return applyWith(
+      target->driver, [&](QSqlDatabase& db) { setupFromAdo(db, *target); }, statements);
+}
+
+}  // namespace testsupport
