@@ -119,7 +119,7 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
     t.connectOptions = QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds);
     return t;
   }
-  if (provider == QLatin1String("sqloledb") || provider.startsWith(QLatin1String("sqlncli")) ||
+  if (provider.startsWith(QLatin1String("sqloledb")) || provider.startsWith(QLatin1String("sqlncli")) ||
       provider.startsWith(QLatin1String("msoledbsql"))) {
     t.dialect = Dialect::SqlServer;
     t.driver = QStringLiteral("QODBC");
