@@ -1,6 +1,160 @@
+// seo-service: the stand-in for the service's own servers. Creates or upgrades the schema on the
+// chosen backend, seeds the demo rows when asked, serves the connection bootstrap and the
+// simulated sites on 127.0.0.1 until SIGTERM or SIGINT.
+#include <signal.h>
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstdio>
+#include <stdexcept>
+
+#include "service/ServiceSetup.h"
+#include "testsites/DemoSites.h"
+#include "testsites/SiteServer.h"
+
+namespace {
+
+void say(const QString& text) {
+  std::fprintf(stderr, "seo-service: %s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Block the stop signals in every thread; the main thread waits for them with sigwait.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
   QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("seo-service"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Stand-in service: database schema and seed, connection bootstrap and simulated sites on 127.0.0.1."));
+  parser.addHelpOption();
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+                                QStringLiteral("port"), QStringLiteral("18080"));
+  const QCommandLineOption backend(QStringLiteral("backend"), QStringLiteral("sqlite or postgres."),
+                                   QStringLiteral("name"), QStringLiteral("sqlite"));
+  const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file."),
+                              QStringLiteral("path"), QStringLiteral("./service.sqlite"));
+  const QCommandLineOption pgHost(QStringLiteral("pg-host"), QStringLiteral("PostgreSQL host."),
+                                  QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption pgPort(QStringLiteral("pg-port"), QStringLiteral("PostgreSQL port."),
+                                  QStringLiteral("port"), QStringLiteral("5432"));
+  const QCommandLineOption pgUser(QStringLiteral("pg-user"), QStringLiteral("PostgreSQL administrative user."),
+                                  QStringLiteral("user"), QStringLiteral("postgres"));
+  const QCommandLineOption pgPassword(QStringLiteral("pg-password"),
+                                      QStringLiteral("Password of the administrative user."),
+                                      QStringLiteral("password"), QString());
+  const QCommandLineOption pgDatabase(QStringLiteral("pg-database"),
+                                      QStringLiteral("PostgreSQL database (created when missing)."),
+                                      QStringLiteral("name"), QStringLiteral("seo_service"));
+  const QCommandLineOption pgRole(QStringLiteral("pg-client-role"),
+                                  QStringLiteral("The limited role handed out to clients."),
+                                  QStringLiteral("role"), QStringLiteral("seo_client"));
+  const QCommandLineOption pgRolePassword(QStringLiteral("pg-client-password"),
+                                          QStringLiteral("Its password (default: a random one per run)."),
+                                          QStringLiteral("password"), QString());
+  const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed the demo rows (idempotent)."));
+  const QCommandLineOption formUser(QStringLiteral("form-user"), QStringLiteral("Expected usernamewith."),
+                                    QStringLiteral("text"), QStringLiteral("olednbmk"));
+  const QCommandLineOption formPass(QStringLiteral("form-pass"), QStringLiteral("Expected passwith."),
+                                    QStringLiteral("text"), QStringLiteral("kaw#@q"));
+  const QCommandLineOption printPort(QStringLiteral("print-port"),
+                                     QStringLiteral("Print the port on standard output once listening."));
+  const QCommandLineOption initOnly(QStringLiteral("init-only"),
+                                    QStringLiteral("Prepare the database, print the seeded codes, and exit."));
+  const QCommandLineOption siteBase(QStringLiteral("site-port"),
+                                    QStringLiteral("Port written into seeded addresses (default: --port)."),
+                                    QStringLiteral("port"), QString());
+  const QCommandLineOption noMarkers(QStringLiteral("no-markers"),
+                                     QStringLiteral("Leave the marker texts out of the first line."));
+  parser.addOptions({port, backend, db, pgHost, pgPort, pgUser, pgPassword, pgDatabase, pgRole, pgRolePassword,
+                     seed, formUser, formPass, printPort, initOnly, siteBase, noMarkers});
+  parser.process(app);
+
+  bool ok = false;
+  const uint portValue = parser.value(port).toUInt(&ok);
+  if (!ok || portValue > 65535) {
+    say(QStringLiteral("bad --port"));
+    return 2;
+  }
+
+  service::SetupOptions setup;
+  setup.backend = parser.value(backend).toLower();
+  setup.sqlitePath = parser.value(db);
+  setup.pgHost = parser.value(pgHost);
+  setup.pgPort = parser.value(pgPort).toInt();
+  setup.pgUser = parser.value(pgUser);
+  setup.pgPassword = parser.value(pgPassword);
+  setup.pgDatabase = parser.value(pgDatabase);
+  setup.clientRole = parser.value(pgRole);
+  setup.clientPassword = parser.value(pgRolePassword);
+  setup.seed = parser.isSet(seed);
+  setup.sitePort = parser.isSet(siteBase) ? quint16(parser.value(siteBase).toUInt()) : quint16(portValue);
+
+  service::SetupResult prepared;
+  try {
+    prepared = service::prepareDatabase(setup);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("database setup failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    return 1;
+  }
+  for (const QString& column : prepared.upgraded) say(QStringLiteral("added column %1").arg(column));
+
+  if (parser.isSet(initOnly)) {
+    std::printf("backend=%s\n", dialectName(prepared.dialect).toUtf8().constData());
+    if (setup.seed) {
+      using A = service::SeedAccounts;
+      std::printf("promoter_code=%s\npromoter_user=%s\npromoter_password=%s\n", qPrintable(A::promoterCode()),
+                  qPrintable(A::promoterUser()), qPrintable(A::promoterPassword()));
+      std::printf("demo_code=%s\ndemo_user=%s\ndemo_password=%s\n", qPrintable(A::demoCode()),
+                  qPrintable(A::demoUser()), qPrintable(A::demoPassword()));
+    }
+    return 0;
+  }
+
+  testsites::SiteServer server;
+  server.setMaxBodyBytes(64 * 1024);
+  server.setKeepRequests(false);
+  if (!server.start(quint16(portValue))) {
+    say(QStringLiteral("cannot listen on 127.0.0.1:%1 (taken?)").arg(portValue));
+    return 1;
+  }
+
+  testsites::DemoSiteOptions sites;
+  sites.formUser = parser.value(formUser);
+  sites.formPass = parser.value(formPass);
+  sites.line1 = parser.isSet(noMarkers) ? prepared.connectionString : service::withMarkers(prepared.connectionString);
+  sites.line2 = prepared.connectionString;
+  sites.port = server.port();
+  QString encodeError;
+  if (testsites::bootstrapAnswer(sites, &encodeError).isEmpty()) {
+    say(QStringLiteral("the connection data cannot be written in the number-text code (%1); "
+                       "use a database path of ASCII characters")
+            .arg(encodeError));
+    return 1;
+  }
+  testsites::registerDemoSites(server, sites);
+
+  if (parser.isSet(printPort)) {
+    std::printf("%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+  }
+  say(QStringLiteral("%1 backend; listening on http://127.0.0.1:%2")
+          .arg(dialectName(prepared.dialect))
+          .arg(server.port()));
+
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+  say(QStringLiteral("signal %1, stopping").arg(signalNumber));
+  server.stop();
   return 0;
 }

@@ -122,13 +122,13 @@ void SiteServer::stop() {
   if (acceptThread_.joinable()) acceptThread_.join();
   ::close(listenFd_);
   listenFd_ = -1;
-  std::vector<std::thread> workers;
+  std::vector<Worker> workers;
   {
     std::lock_guard lock(mutex_);
     workers.swap(workers_);
   }
-  for (auto& t : workers)
-    if (t.joinable()) t.join();
+  for (auto& w : workers)
+    if (w.thread.joinable()) w.thread.join();
 }
 
 QString SiteServer::baseUrl(const QString& host) const {
@@ -172,11 +172,31 @@ void SiteServer::acceptLoop() {
     if (::poll(&p, 1, 100) <= 0) continue;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    std::vector<std::thread> finished;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+          finished.push_back(std::move(it->thread));
+          it = workers_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto& t : finished) t.join();
     std::lock_guard lock(mutex_);
-    workers_.emplace_back([this, fd] {
-      serve(fd);
-      ::close(fd);
-    });
+    if (int(workers_.size()) >= maxConnections_) {
+      ::close(fd);  // too many at once: refuse this one, keep serving the others
+      continue;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back({std::thread([this, fd, done] {
+                          serve(fd);
+                          ::close(fd);
+                          done->store(true);
+                        }),
+                        done});
   }
 }
 
@@ -242,7 +262,7 @@ void SiteServer::serve(int fd) {
     QString host = QString::fromUtf8(request.header("Host")).toLower();
     if (host.contains(QLatin1Char(':'))) host = host.left(host.lastIndexOf(QLatin1Char(':')));
     request.host = host;
-    {
+    if (keepRequests_) {
       std::lock_guard lock(mutex_);
       requests_.append(request);
     }

@@ -73,6 +73,10 @@ class SiteServer {
 
   // Largest body accepted; bigger requests get 413 and are closed.
   void setMaxBodyBytes(qint64 bytes) { maxBody_ = bytes; }
+  // Whether requests() keeps what arrived (on by default; a long-running service turns it off).
+  void setKeepRequests(bool keep) { keepRequests_ = keep; }
+  // Connections served at once; further ones are closed at once (default 128).
+  void setMaxConnections(int count) { maxConnections_ = count; }
 
   // A loopback port on which nothing listens (for refused connections).
   static quint16 closedPort();
@@ -95,8 +99,14 @@ class SiteServer {
   int listenFd_ = -1;
   quint16 port_ = 0;
   qint64 maxBody_ = 1 << 20;
+  std::atomic<bool> keepRequests_{true};
+  std::atomic<int> maxConnections_{128};
   std::thread acceptThread_;
-  std::vector<std::thread> workers_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Worker> workers_;  // finished ones are joined when the next connection arrives
 };
 
 }  // namespace testsites

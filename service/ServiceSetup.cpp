@@ -1,0 +1,256 @@
+#include "service/ServiceSetup.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+#include <stdexcept>
+
+#include "database/Schema.h"
+
+namespace service {
+namespace {
+
+const QString kConnection = QStringLiteral("seo-service");
+const QString kAdminConnection = QStringLiteral("seo-service-admin");
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error) {
+  throw std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
+}
+
+void exec(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) fail(QStringLiteral("statement failed [%1]").arg(sql.left(200)), q.lastError());
+}
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) fail(QStringLiteral("prepare failed [%1]").arg(sql), q.lastError());
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) fail(QStringLiteral("statement failed [%1]").arg(sql), q.lastError());
+  return q;
+}
+
+qint64 count(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+  QSqlQuery q = run(db, sql, values);
+  return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QString quoteAdoValue(const QString& value) {
+  if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"')) &&
+      !value.startsWith(QLatin1Char('\'')) && value.trimmed() == value)
+    return value;
+  return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString randomPassword() {
+  QString out;
+  for (int i = 0; i < 4; ++i)
+    out += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+  return out;
+}
+
+QSqlDatabase openPostgres(const QString& name, const SetupOptions& o, const QString& database) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+  db.setHostName(o.pgHost);
+  db.setPort(o.pgPort);
+  db.setUserName(o.pgUser);
+  db.setPassword(o.pgPassword);
+  db.setDatabaseName(database);
+  db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+  if (!db.open()) fail(QStringLiteral("cannot open PostgreSQL database %1").arg(database), db.lastError());
+  exec(db, QStringLiteral("SET client_min_messages TO warning"));  // no "already exists" notices
+  return db;
+}
+
+void ensurePostgresDatabase(const SetupOptions& o) {
+  if (!schema::isPlainIdentifier(o.pgDatabase))
+    throw std::runtime_error("--pg-database must be a plain lower-case name");
+  {
+    QSqlDatabase admin = openPostgres(kAdminConnection, o, QStringLiteral("postgres"));
+    if (count(admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {o.pgDatabase}) == 0)
+      exec(admin, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(o.pgDatabase));
+    admin.close();
+  }
+  QSqlDatabase::removeDatabase(kAdminConnection);
+}
+
+void applySchema(QSqlDatabase& db, Dialect dialect, SetupResult& result) {
+  for (const QString& sql : schemaStatements(dialect)) exec(db, sql);
+  // Upgrade: columns an older schema lacks are added with their defaults.
+  for (const QString& table : schema::tableNames()) {
+    const QSqlRecord record = db.record(table);
+    for (const QString& column : schema::columnNames(table)) {
+      if (record.indexOf(column) >= 0) continue;
+      exec(db, schema::addColumnStatement(dialect, table, column));
+      result.upgraded << table + QLatin1Char('.') + column;
+    }
+  }
+}
+
+void seedConfiguration(QSqlDatabase& db, quint16 port) {
+  if (count(db, QStringLiteral("SELECT count(*) FROM lconfig_all")) > 0) return;
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  const QList<QPair<QString, QVariant>> values = {
+      {QStringLiteral("lver_seo"), QStringLiteral("1")},
+      {QStringLiteral("ldownurl_seo"), base + QStringLiteral("/download.html")},
+      {QStringLiteral("ldomainurl"), base + QStringLiteral("/")},
+      {QStringLiteral("lqqimg"), base + QStringLiteral("/img/qq.png")},
+      {QStringLiteral("lqqurl"), base + QStringLiteral("/qq.html")},
+      {QStringLiteral("ltaobaoimg"), base + QStringLiteral("/img/shop.png")},
+      {QStringLiteral("ltaobaourl"), base + QStringLiteral("/shop.html")},
+      {QStringLiteral("lbuyurl"), base + QStringLiteral("/buy.html")},
+      {QStringLiteral("llinkurl"), base + QStringLiteral("/links.html")},
+      {QStringLiteral("lwhoisurl"), base + QStringLiteral("/whois.html")},
+      {QStringLiteral("lipurl"), base + QStringLiteral("/ip.php")},
+      {QStringLiteral("lipmessurl"), base + QStringLiteral("/ipmess.html")},
+      {QStringLiteral("lbaktext"), QStringLiteral("演示服务的备用说明")},
+      {QStringLiteral("lregtransurl"), base + QStringLiteral("/getpass.html")},
+      {QStringLiteral("lmailurl"), base + QStringLiteral("/mail.html")},
+      {QStringLiteral("lpaybyalipay"), base + QStringLiteral("/pay.php")},
+      {QStringLiteral("lcndnsregurl"), base + QStringLiteral("/cndns.html")},
+      {QStringLiteral("lcndnspass"), QStringLiteral("demo-pass")},
+      {QStringLiteral("lcndnsuser"), QStringLiteral("demo-user")},
+      {QStringLiteral("lmoneyone_seo"), 20},
+      {QStringLiteral("lip"), base + QStringLiteral("/ip.php")},
+      {QStringLiteral("lmail"), QStringLiteral("support@demo.test")},
+      {QStringLiteral("lhomeurl"), base + QStringLiteral("/")},
+      {QStringLiteral("lqq"), QStringLiteral("10000")},
+      {QStringLiteral("ltaobao"), QStringLiteral("演示小店")},
+      {QStringLiteral("lweburl_seo"), base + QStringLiteral("/web.html")},
+      {QStringLiteral("lbakuser"), QStringLiteral("bakuser")},
+      {QStringLiteral("lbakpass"), QStringLiteral("bakpass")},
+      {QStringLiteral("lseolist"), base + QStringLiteral("/|") + base + QStringLiteral("/links.html|") +
+                                       base + QStringLiteral("/web.html")},
+      {QStringLiteral("lnumevery_seo"), 10},
+  };
+  QStringList columns, marks;
+  QVariantList binds;
+  for (const auto& v : values) {
+    columns << v.first;
+    marks << QStringLiteral("?");
+    binds << v.second;
+  }
+  run(db, QStringLiteral("INSERT INTO lconfig_all (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+      binds);
+}
+
+void seedGrades(QSqlDatabase& db) {
+  if (count(db, QStringLiteral("SELECT count(*) FROM ldlset")) > 0) return;
+  const QList<QVariantList> grades = {
+      {0, QStringLiteral("普通会员"), 0, QStringLiteral("1")},
+      {1, QStringLiteral("初级代理"), 500, QStringLiteral("0.9")},
+      {2, QStringLiteral("中级代理"), 2000, QStringLiteral("0.8")},
+      {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")},
+  };
+  for (const auto& g : grades)
+    run(db, QStringLiteral("INSERT INTO ldlset (lgrade, lgradename, lmoney, ldiscount) VALUES (?, ?, ?, ?)"), g);
+}
+
+void seedAdvertisements(QSqlDatabase& db, quint16 port) {
+  if (count(db, QStringLiteral("SELECT count(*) FROM lad")) > 0) return;
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  const QList<QVariantList> ads = {
+      {1, QStringLiteral("欢迎使用演示服务：关键词排名一目了然"), base + QStringLiteral("/")},
+      {1, QStringLiteral("推广有奖：推荐新用户购买关键词可获提成"), base + QStringLiteral("/links.html")},
+      {1, QStringLiteral("代理招募中，累计充值即享折扣"), base + QStringLiteral("/buy.html")},
+      {2, QStringLiteral("（其他类别的广告，客户端不显示）"), base + QStringLiteral("/")},
+  };
+  for (const auto& a : ads)
+    run(db, QStringLiteral("INSERT INTO lad (lkind, ltext, laddress) VALUES (?, ?, ?)"), a);
+}
+
+void seedAccount(QSqlDatabase& db, const QString& code, const QString& user, const QString& password,
+                 const QString& email, const QString& from, int balance, int deposits) {
+  if (count(db, QStringLiteral("SELECT count(*) FROM luser_domain WHERE lcode_disc = ?"), {code}) > 0) return;
+  run(db,
+      QStringLiteral("INSERT INTO luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from) "
+                     "VALUES (?, ?, ?, ?, ?)"),
+      {code, user, passwordDigest(password), email, from});
+  run(db, QStringLiteral("UPDATE luser_domain SET lmoneynow = ?, lmoneyall = ? WHERE lcode_disc = ?"),
+      {balance, deposits, code});
+}
+
+void seed(QSqlDatabase& db, quint16 port) {
+  if (!db.transaction()) fail(QStringLiteral("cannot begin the seed"), db.lastError());
+  try {
+    seedConfiguration(db, port);
+    seedGrades(db);
+    seedAdvertisements(db, port);
+    seedAccount(db, SeedAccounts::promoterCode(), SeedAccounts::promoterUser(),
+                SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(), 0, 0);
+    seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(), SeedAccounts::demoPassword(),
+                QStringLiteral("demo1234@demo.test"), SeedAccounts::promoterCode(), 100, 600);
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  if (!db.commit()) fail(QStringLiteral("cannot commit the seed"), db.lastError());
+}
+
+}  // namespace
+
+QString passwordDigest(const QString& password) {
+  QString p = password;
+  p.remove(QLatin1Char(' '));
+  p = p.toLower();
+  return QString::fromLatin1(
+      QCryptographicHash::hash(p.toLocal8Bit(), QCryptographicHash::Md5).toHex().left(8));
+}
+
+QString withMarkers(const QString& connectionString) {
+  QString out = QStringLiteral("57_region") + connectionString;
+  const qsizetype semi = out.indexOf(QLatin1Char(';'));
+  if (semi >= 0) out.insert(semi + 1, QStringLiteral("8region3"));
+  return out;
+}
+
+SetupResult prepareDatabase(const SetupOptions& o) {
+  SetupResult result;
+  {
+    QSqlDatabase db;
+    if (o.backend == QLatin1String("sqlite")) {
+      result.dialect = Dialect::Sqlite;
+      const QFileInfo file(o.sqlitePath);
+      QDir().mkpath(file.absolutePath());
+      db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+      db.setDatabaseName(file.absoluteFilePath());
+      db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+      if (!db.open()) fail(QStringLiteral("cannot open %1").arg(file.absoluteFilePath()), db.lastError());
+      result.connectionString =
+          QStringLiteral("Provider=SQLite;Data Source=") + quoteAdoValue(file.absoluteFilePath());
+    } else if (o.backend == QLatin1String("postgres") || o.backend == QLatin1String("postgresql")) {
+      result.dialect = Dialect::PostgreSql;
+      ensurePostgresDatabase(o);
+      db = openPostgres(kConnection, o, o.pgDatabase);
+    } else {
+      throw std::runtime_error(("unknown backend: " + o.backend).toStdString());
+    }
+
+    applySchema(db, result.dialect, result);
+    if (o.seed) seed(db, o.sitePort);
+
+    if (result.dialect == Dialect::PostgreSql) {
+      if (!schema::isPlainIdentifier(o.clientRole))
+        throw std::runtime_error("--pg-client-role must be a plain lower-case name");
+      const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
+      for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
+        exec(db, sql);
+      result.connectionString = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+                                    .arg(quoteAdoValue(o.pgHost))
+                                    .arg(o.pgPort)
+                                    .arg(o.pgDatabase, o.clientRole, quoteAdoValue(password));
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(kConnection);
+  return result;
+}
+
+}  // namespace service

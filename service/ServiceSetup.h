@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "database/Dialect.h"
+
+// What seo-service does to its database before it serves: opens the chosen backend (creating
+// the PostgreSQL database when missing), creates or upgrades the schema, seeds the demo rows
+// when asked, and on PostgreSQL prepares the limited client role. Errors are thrown as
+// std::runtime_error with the driver's text.
+namespace service {
+
+struct SetupOptions {
+  QString backend = QStringLiteral("sqlite");  // sqlite | postgres
+  QString sqlitePath = QStringLiteral("service.sqlite");
+  QString pgHost = QStringLiteral("127.0.0.1");
+  int pgPort = 5432;
+  QString pgUser = QStringLiteral("postgres");
+  QString pgPassword;
+  QString pgDatabase = QStringLiteral("seo_service");
+  QString clientRole = QStringLiteral("seo_client");
+  QString clientPassword;  // empty: a random one for this run
+  bool seed = false;
+  quint16 sitePort = 18080;  // where the simulated sites are reached, for the seeded addresses
+};
+
+// The seeded accounts.
+struct SeedAccounts {
+  static QString promoterCode() { return QStringLiteral("S0800001"); }
+  static QString promoterUser() { return QStringLiteral("promoter"); }
+  static QString promoterPassword() { return QStringLiteral("promoter123"); }
+  static QString demoCode() { return QStringLiteral("S0900002"); }
+  static QString demoUser() { return QStringLiteral("demo1234"); }
+  static QString demoPassword() { return QStringLiteral("demo1234"); }
+};
+
+struct SetupResult {
+  Dialect dialect = Dialect::Sqlite;
+  QString connectionString;  // ADO style, for the client
+  QStringList upgraded;      // "table.column" added to an older schema
+};
+
+SetupResult prepareDatabase(const SetupOptions& options);
+
+// The password digest of Part 1.4: the first 8 hex digits, lower-case, of MD5 of the password
+// with spaces removed and lower-cased.
+QString passwordDigest(const QString& password);
+
+// The connection string with the two marker texts put in (before the provider and before the
+// second setting), as the real endpoint may send them.
+QString withMarkers(const QString& connectionString);
+
+}  // namespace service
