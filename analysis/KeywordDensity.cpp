@@ -1,0 +1,115 @@
+#include "analysis/KeywordDensity.h"
+
+#include <QStringView>
+#include <exception>
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "common/Wait.h"
+
+namespace analysis {
+
+namespace {
+
+// The keyword's characters, each as a text of one or two UTF-16 units.
+QList<QStringView> characters(const QString& keyword) {
+  QList<QStringView> out;
+  const QStringView all(keyword);
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const bool pair = all[i].isHighSurrogate() && i + 1 < all.size() && all[i + 1].isLowSurrogate();
+    out.append(all.mid(i, pair ? 2 : 1));
+    if (pair) ++i;
+  }
+  return out;
+}
+
+QString cell(const QString& text, const QString& keyword, StopFlag& stop) {
+  const int count = CountKeywordOccurrences(text, keyword, stop);
+  return densityCellText(count, densityPercent(count, characterCount(text)));
+}
+
+}  // namespace
+
+int CountKeywordOccurrences(const QString& text, const QString& keyword, StopFlag& stop) {
+  int result = -1;
+  for (const QStringView c : characters(keyword)) {
+    if (stop.isSet()) break;
+    // One pass over the text per character; the yield keeps the window responsive between them.
+    wait::yield();
+    const int count = int(QStringView(text).count(c, Qt::CaseSensitive));
+    if (result < 0 || count < result) result = count;
+  }
+  return result < 0 ? 0 : result;
+}
+
+int CountKeywordOccurrences(const QString& text, const QString& keyword) {
+  StopFlag never;
+  return CountKeywordOccurrences(text, keyword, never);
+}
+
+int characterCount(const QString& text) {
+  int n = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    ++n;
+  }
+  return n;
+}
+
+int densityPercent(qint64 count, qint64 length) {
+  // An empty text or an empty anchor list has no density; 0% keeps the other cells going.
+  if (length <= 0) return 0;
+  const qint64 numerator = count * 100;
+  qint64 quotient = numerator / length;
+  const qint64 twiceRest = 2 * (numerator % length);
+  if (twiceRest > length || (twiceRest == length && quotient % 2 != 0)) ++quotient;
+  return int(quotient);
+}
+
+QString densityCellText(int count, int percent) {
+  return QStringLiteral("密度") + QString::number(count) + QStringLiteral(" 频率") +
+         QString::number(percent) + QLatin1Char('%');
+}
+
+DensityCells keywordDensity(const QString& keyword, const DensitySources& sources, StopFlag& stop) {
+  DensityCells out;
+  out.title = cell(sources.title, keyword, stop);
+  out.description = cell(sources.description, keyword, stop);
+  out.body = cell(sources.body, keyword, stop);
+  int linked = 0;
+  for (const QString& anchor : sources.anchorTexts)
+    if (anchor.contains(keyword, Qt::CaseSensitive)) ++linked;
+  out.anchors = densityCellText(linked, densityPercent(linked, sources.anchorTexts.size()));
+  return out;
+}
+
+QStringList anchorTexts(const ResultGrid& urlGrid) {
+  QStringList out;
+  for (int row = 1; row < urlGrid.rowCount(); ++row) out.append(urlGrid.cellText(row, 2));
+  return out;
+}
+
+void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
+                           const DensitySources& texts, StopFlag& stop, StatusBox& status) {
+  status.showText(QStringLiteral("正在进行关键词网站内密度分布分析，请稍候..."));
+  try {
+    DensitySources sources = texts;
+    sources.anchorTexts = anchorTexts(urlGrid);
+    for (int row = 2; row < keyGrid.rowCount(); ++row) {
+      if (stop.isSet()) break;
+      wait::yield();
+      const DensityCells cells = keywordDensity(keyGrid.cellText(row, 2), sources, stop);
+      keyGrid.setCellText(row, 3, cells.title);
+      keyGrid.setCellText(row, 4, cells.description);
+      keyGrid.setCellText(row, 5, cells.body);
+      keyGrid.setCellText(row, 6, cells.anchors);
+    }
+  } catch (const std::exception& e) {
+    stop.set();
+    dialogs::showMessage(QStringLiteral("密度计算有错误发生：") + QString::fromLocal8Bit(e.what()));
+  }
+  status.hideBox();
+}
+
+}  // namespace analysis

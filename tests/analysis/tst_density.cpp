@@ -1,0 +1,176 @@
+#include <QtTest>
+
+#include "analysis/KeywordDensity.h"
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+
+using namespace analysis;
+
+namespace {
+
+class RecordingStatus : public StatusBox {
+ public:
+  void showText(const QString& text) override {
+    text_ = text;
+    shown.append(text);
+    visible = true;
+  }
+  void hideBox() override { visible = false; }
+  QString text() const override { return text_; }
+  QStringList shown;
+  bool visible = false;
+
+ private:
+  QString text_;
+};
+
+QVector<GridColumn> keyColumns() {
+  return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},
+          {"描述密度"}, {"文本密度"}, {"内链密度"}};
+}
+QVector<GridColumn> urlColumns() {
+  return {{"", 1},         {"编号", 30}, {"锚文本", 120}, {"锚标题", 120},
+          {"锚地址", 120}, {"死链", 30}, {"耗秒", 30}};
+}
+
+}  // namespace
+
+class TstDensity : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void count_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("count");
+    QTest::newRow("rarest character decides") << "aab"
+                                              << "ab" << 1;
+    QTest::newRow("characters apart still count") << "a-x-b-y-a-b"
+                                                  << "ab" << 2;
+    QTest::newRow("case matters") << "ABab"
+                                  << "Ab" << 1;
+    QTest::newRow("case matters, none") << "abab"
+                                        << "AB" << 0;
+    QTest::newRow("chinese") << "优化网站，网站优化，优"
+                             << "网站优化" << 2;
+    QTest::newRow("repeated keyword character counted once") << "aab"
+                                                             << "aa" << 2;
+    QTest::newRow("empty keyword") << "abc"
+                                   << "" << 0;
+    QTest::newRow("empty text") << ""
+                                << "ab" << 0;
+    QTest::newRow("surrogate pair is one character")
+        << QString::fromUtf8("\xF0\xA0\x80\x8B\xF0\xA0\x80\x8C\xF0\xA0\x80\x8B")
+        << QString::fromUtf8("\xF0\xA0\x80\x8B") << 2;
+  }
+  void count() {
+    QFETCH(QString, text);
+    QFETCH(QString, keyword);
+    QFETCH(int, count);
+    QCOMPARE(CountKeywordOccurrences(text, keyword), count);
+  }
+
+  void percent_data() {
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("one of three") << qint64(1) << qint64(3) << 33;
+    QTest::newRow("two of three") << qint64(2) << qint64(3) << 67;
+    QTest::newRow("2.5 to even 2") << qint64(1) << qint64(40) << 2;
+    QTest::newRow("3.5 to even 4") << qint64(7) << qint64(200) << 4;
+    QTest::newRow("12.5 to even 12") << qint64(1) << qint64(8) << 12;
+    QTest::newRow("whole") << qint64(4) << qint64(4) << 100;
+    QTest::newRow("zero length") << qint64(0) << qint64(0) << 0;
+    QTest::newRow("count over zero anchors") << qint64(3) << qint64(0) << 0;
+  }
+  void percent() {
+    QFETCH(qint64, count);
+    QFETCH(qint64, length);
+    QFETCH(int, percent);
+    QCOMPARE(densityPercent(count, length), percent);
+  }
+
+  void cellText() { QCOMPARE(densityCellText(3, 12), QStringLiteral("密度3 频率12%")); }
+
+  // The grid operation: every keyword row gets four cells, zero divisors included.
+  void analyseGrid_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("anchors");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QStringList>("cells");  // 4 per keyword
+    QTest::newRow("three-character example")
+        << "aab"
+        << "ab"
+        << "xyz" << QStringList{"ab", "b", "xab"} << QStringList{"ab"}
+        << QStringList{"密度1 频率33%", "密度1 频率50%", "密度0 频率0%", "密度2 频率67%"};
+    QTest::newRow("empty title, description and body, no anchors")
+        << ""
+        << ""
+        << "" << QStringList{} << QStringList{"ab", "c"}
+        << QStringList{"密度0 频率0%", "密度0 频率0%", "密度0 频率0%", "密度0 频率0%",
+                       "密度0 频率0%", "密度0 频率0%", "密度0 频率0%", "密度0 频率0%"};
+    QTest::newRow("no anchors, other cells computed")
+        << "网站优化"
+        << "优化"
+        << "网站" << QStringList{} << QStringList{"优化"}
+        << QStringList{"密度1 频率25%", "密度1 频率50%", "密度0 频率0%", "密度0 频率0%"};
+  }
+  void analyseGrid() {
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    QFETCH(QString, body);
+    QFETCH(QStringList, anchors);
+    QFETCH(QStringList, keywords);
+    QFETCH(QStringList, cells);
+    ResultGrid keyGrid("lseokeygrid", keyColumns());
+    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    keyGrid.setRowCount(2);
+    for (const QString& k : keywords) keyGrid.setCellText(keyGrid.addDataRow(), 2, k);
+    for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), 2, a);
+    StopFlag stop;
+    RecordingStatus status;
+    dialogs::DialogCapture capture;
+    AnalyseKeywordDensity(keyGrid, urlGrid, {title, description, body, {}}, stop, status);
+    QStringList got;
+    for (int row = 2; row < keyGrid.rowCount(); ++row)
+      for (int c = 3; c <= 6; ++c) got << keyGrid.cellText(row, c);
+    QCOMPARE(got, cells);
+    QVERIFY(capture.messages.isEmpty());
+    QVERIFY(!stop.isSet());
+    QCOMPARE(status.shown, QStringList{"正在进行关键词网站内密度分布分析，请稍候..."});
+    QVERIFY(!status.visible);
+  }
+
+  void headerAndReferenceRowsOnly() {
+    ResultGrid keyGrid("lseokeygrid", keyColumns());
+    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    keyGrid.setRowCount(2);
+    keyGrid.setCellText(1, 2, "推荐密度");
+    StopFlag stop;
+    RecordingStatus status;
+    dialogs::DialogCapture capture;
+    AnalyseKeywordDensity(keyGrid, urlGrid, {"t", "d", "b", {}}, stop, status);
+    QCOMPARE(keyGrid.rowCount(), 2);
+    QVERIFY(keyGrid.cellText(1, 3).isEmpty());
+    QVERIFY(capture.messages.isEmpty());
+  }
+
+  void stopFlagLeavesLaterRowsEmpty() {
+    ResultGrid keyGrid("lseokeygrid", keyColumns());
+    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    keyGrid.setRowCount(2);
+    keyGrid.setCellText(keyGrid.addDataRow(), 2, "a");
+    StopFlag stop;
+    stop.set();
+    RecordingStatus status;
+    AnalyseKeywordDensity(keyGrid, urlGrid, {"a", "a", "a", {}}, stop, status);
+    QVERIFY(keyGrid.cellText(2, 3).isEmpty());
+    QVERIFY(!status.visible);
+  }
+};
+
+QTEST_MAIN(TstDensity)
+#include "tst_density.moc"
