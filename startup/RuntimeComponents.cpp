@@ -105,9 +105,10 @@ ComponentCheckResult CheckRuntimeComponents(const ComponentPlaces& places,
       if (!dirs.contains(c.directory)) dirs << c.directory;
       lines << QStringLiteral("%1（%2，Debian 软件包 %3）").arg(c.name, c.directory, c.package);
     }
-    result.message = QStringLiteral("部分文件缺失或安装受阻，请将setup目录下的.ocx和.dll文件手工复制到") +
-                     dirs.join(QStringLiteral("、")) + QStringLiteral("目录下") + QLatin1Char('\n') +
-                     lines.join(QLatin1Char('\n'));
+    result.message =
+        QStringLiteral("部分文件缺失或安装受阻，请将setup目录下的.ocx和.dll文件手工复制到") +
+        dirs.join(QStringLiteral("、")) + QStringLiteral("目录下") + QLatin1Char('\n') +
+        lines.join(QLatin1Char('\n'));
   }
   return result;
 }

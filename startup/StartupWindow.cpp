@@ -21,8 +21,7 @@ void StartupWindow::load(const ComponentPlaces& places) {
   const QString marker = findCaseBlind(QDir::currentPath(), QStringLiteral("setdomain.ini"));
   if (marker.size() > 1) {
     QFile::remove(marker);
-    const auto result =
-        CheckRuntimeComponents(places, [] { QCoreApplication::processEvents(); });
+    const auto result = CheckRuntimeComponents(places, [] { QCoreApplication::processEvents(); });
     if (!result.message.isEmpty()) dialogs::showMessage(result.message);
   }
   emit showLogin();

@@ -1,0 +1,84 @@
+#include "startup/AccountLogin.h"
+
+#include "common/Dialogs.h"
+#include "database/ServiceDatabase.h"
+#include "startup/LoginStatements.h"
+#include "startup/PasswordDigest.h"
+
+namespace {
+
+QString textOr(const Recordset& rs, const QString& column, const QString& fallback) {
+  return rs.isNull(column) ? fallback : rs.text(column);
+}
+
+// Money columns come back as integers, doubles or decimal texts depending on the backend.
+QString moneyText(const Recordset& rs, const QString& column) {
+  if (rs.isNull(column)) return QStringLiteral("0");
+  const QVariant v = rs.value(column);
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  return ok ? QString::number(d, 'g', 15) : v.toString();
+}
+
+}  // namespace
+
+void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& account,
+                  const std::function<void()>& loadConfiguration, const QDate& today) {
+  StopFlag& stop = db.stopFlag();
+  stop.clear();
+  try {
+    const QString name = passworddigest::normalise(input.loginName);
+    QString error;
+    const auto digest = passworddigest::digest(input.password, &error);
+    if (!digest) throw DbError(error);
+
+    if (!db.query(db.rslist, loginstatements::findAccount(input.loginMode, name, *digest))) return;
+    if (db.rslist.recordCount() != 1) {
+      db.rslist.close();
+      stop.set();
+      dialogs::showMessage(input.loginModeText + QStringLiteral("或密码错误，请重重试"));
+      return;
+    }
+
+    Recordset& rs = db.rslist;
+    rs.moveFirst();
+    AccountContext next = account;
+    next.rowId = rs.text(QStringLiteral("lid"));
+    next.code = rs.text(QStringLiteral("lcode_disc"));
+    next.digest = *digest;
+    next.userName = textOr(rs, QStringLiteral("lusername"), name);
+    next.email = textOr(rs, QStringLiteral("lemail"), QString());
+    next.money[0] = moneyText(rs, QStringLiteral("lmoneynow"));
+    next.money[1] = moneyText(rs, QStringLiteral("lmoneyall"));
+    next.money[3] = moneyText(rs, QStringLiteral("lmoneyfrom"));
+    next.money[4] = moneyText(rs, QStringLiteral("lmoneyfromall"));
+    const double deposits = rs.isNull(QStringLiteral("lmoneyall"))
+                                ? 0.0
+                                : rs.value(QStringLiteral("lmoneyall")).toDouble();
+
+    if (loadConfiguration) {
+      loadConfiguration();
+      if (stop.isSet()) return;
+    }
+
+    if (deposits > 0) {
+      if (!db.query(db.rslist, loginstatements::gradeFor(deposits))) return;
+      if (db.rslist.recordCount() > 0) {
+        db.rslist.moveFirst();
+        next.money[5] = db.rslist.text(QStringLiteral("lgradename"));
+        next.money[6] = db.rslist.text(QStringLiteral("ldiscount"));
+      }
+    }
+
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!db.query(db.rslist, loginstatements::recordLogin(day, next.rowId.toLongLong()))) return;
+    if (db.rslist.isOpen()) db.rslist.close();
+    account = next;
+  } catch (const std::exception& e) {
+    stop.set();
+    const auto* dbError = dynamic_cast<const DbError*>(&e);
+    dialogs::showMessage(QStringLiteral("用户登录有错误发生，请联系管理员：") +
+                         (dbError ? dbError->description() : QString::fromStdString(e.what())));
+    if (db.rslist.isOpen()) db.rslist.close();
+  }
+}

@@ -1,0 +1,35 @@
+#include "startup/LoginStatements.h"
+
+namespace loginstatements {
+
+Statement findAccount(int loginMode, const QString& loginName, const QString& digest) {
+  QString column = QStringLiteral("lcode_disc");
+  if (loginMode == 0) column = QStringLiteral("lusername");
+  if (loginMode == 1) column = QStringLiteral("lemail");
+  return Statement(QStringLiteral("select * from luser_domain where ") + column +
+                   QStringLiteral("=:name and lpass=:digest"))
+      .bind(QStringLiteral("name"), loginName)
+      .bind(QStringLiteral("digest"), digest);
+}
+
+Statement gradeFor(double totalDeposits) {
+  return Statement(QStringLiteral("select * from ldlset where lmoney>=:money order by lmoney"))
+      .bind(QStringLiteral("money"), totalDeposits);
+}
+
+Statement recordLogin(const QString& today, qint64 rowId) {
+  return Statement(QStringLiteral("update luser_domain set lusetime_seo=:today,"
+                                  "lusenum_seo=lusenum_seo+1 where lid=:id"))
+      .bind(QStringLiteral("today"), today)
+      .bind(QStringLiteral("id"), rowId);
+}
+
+Statement confirmCode(const QString& code, qint64 rowId, const QString& digest) {
+  return Statement(QStringLiteral("select lcode_disc from luser_domain where lcode_disc=:code "
+                                  "and lid=:id and  lpass=:digest"))
+      .bind(QStringLiteral("code"), code)
+      .bind(QStringLiteral("id"), rowId)
+      .bind(QStringLiteral("digest"), digest);
+}
+
+}  // namespace loginstatements

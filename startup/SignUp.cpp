@@ -1,0 +1,142 @@
+#include "startup/SignUp.h"
+
+#include <QRandomGenerator>
+
+#include "common/Dialogs.h"
+#include "common/Wait.h"
+#include "database/ServiceDatabase.h"
+#include "startup/PasswordDigest.h"
+#include "startup/SignUpStatements.h"
+
+namespace signup {
+namespace {
+
+const QString kBrokenPackage =
+    QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载");
+
+int randomDraw() {
+  return QRandomGenerator::global()->bounded(1, 10000);
+}
+
+void closeRecordsets(ServiceDatabase& db) {
+  if (db.rsmain.isOpen()) db.rsmain.close();
+  if (db.rslist.isOpen()) db.rslist.close();
+}
+
+}  // namespace
+
+QString codeStem(const QString& prefix, const QTime& time) {
+  return prefix + time.toString(QStringLiteral("HHmmss"));
+}
+
+QString prefixLetter(const QString& setting) {
+  const QString trimmed = setting.trimmed().toLower();
+  if (!trimmed.isEmpty() && trimmed[0] >= QLatin1Char('a') && trimmed[0] <= QLatin1Char('z'))
+    return trimmed.left(1);
+  return QStringLiteral("s");
+}
+
+QString MakeIdentificationCode(ServiceDatabase& db, const QString& prefix, const QTime& now,
+                               const std::function<int()>& draw) {
+  StopFlag& stop = db.stopFlag();
+  stop.clear();
+  QString result;
+  try {
+    const QString stem = codeStem(prefix, now);
+    if (!db.isOpen()) db.EnsureConnected();
+    if (!stop.isSet()) {
+      for (int attempt = 0; attempt < kMaxCodeDraws && !stop.isSet(); ++attempt) {
+        if (attempt > 0) wait::yield();
+        const int n = draw ? draw() : randomDraw();
+        const QString candidate = stem + QString::number(n);
+        if (!db.query(db.rslist, signupstatements::accountByCode(candidate))) break;
+        if (db.rslist.recordCount() == 0) {
+          result = candidate;
+          break;
+        }
+      }
+    }
+    if (result.size() < 2) {
+      result.clear();
+      if (!stop.isSet()) {
+        stop.set();
+        dialogs::showMessage(QStringLiteral("识别码生成出错，请联系管理员"));
+      }
+    }
+  } catch (const DbError& e) {
+    result.clear();
+    dialogs::showMessage(QStringLiteral("识别码生成过程有错误发生，请联系管理员：") +
+                         e.description());
+  }
+  if (db.rslist.isOpen()) db.rslist.close();
+  return result;
+}
+
+Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode,
+            const QString& prefix, const std::function<int()>& draw) {
+  StopFlag& stop = db.stopFlag();
+  stop.clear();
+  Outcome out;
+  out.normalised = {signuprules::normalise(input.name), signuprules::normalise(input.password),
+                    signuprules::normalise(input.repeat), signuprules::normalise(input.email)};
+  const Input& in = out.normalised;
+
+  // false: a lost connection or a failed code search ended it; they have reported already.
+  auto body = [&]() -> bool {
+    QString why;
+    const auto digest = passworddigest::digest(in.password, &why);
+    if (!digest) throw DbError(why);
+
+    const auto refusals = signuprules::signUpRefusals(in.name, in.password, in.repeat, in.email);
+    for (const auto& r : refusals) {
+      dialogs::showMessage(r.message);
+      out.focus = r.focus;
+    }
+    if (!refusals.isEmpty()) return true;
+
+    if (!db.query(db.rsmain, signupstatements::duplicates(in.name, in.email))) return false;
+    if (db.rsmain.recordCount() > 0) {
+      db.rsmain.moveFirst();
+      if (db.rsmain.text(QStringLiteral("lemail")) == in.email) {
+        dialogs::showMessage(QStringLiteral("电子信箱") + in.email + QStringLiteral("已存在"));
+        out.focus = signuprules::Field::Email;
+      } else {
+        dialogs::showMessage(QStringLiteral("用户名") + in.name + QStringLiteral("已存在"));
+        out.focus = signuprules::Field::Name;
+      }
+      return true;
+    }
+
+    const QString promoter = promoterCode.trimmed();
+    if (promoter.size() < 2) {
+      dialogs::showMessage(kBrokenPackage);
+      return true;
+    }
+    if (!db.query(db.rslist, signupstatements::accountByCode(promoter))) return false;
+    if (db.rslist.recordCount() != 1) {
+      dialogs::showMessage(kBrokenPackage);
+      return true;
+    }
+
+    const QString code = MakeIdentificationCode(db, prefix, QTime::currentTime(), draw);
+    if (stop.isSet() || code.size() < 2) return false;
+
+    if (!db.query(db.rslist,
+                  signupstatements::insertAccount(code, in.name, *digest, in.email, promoter)))
+      return false;
+    dialogs::showMessage(QStringLiteral("新用户注册成功"));
+    out.created = true;
+    return true;
+  };
+
+  try {
+    if (!body()) return out;
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("新用户注册有错误发生，请联系管理员：") + e.description());
+  }
+  stop.set();
+  closeRecordsets(db);
+  return out;
+}
+
+}  // namespace signup

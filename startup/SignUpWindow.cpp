@@ -1,0 +1,98 @@
+#include "startup/SignUpWindow.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "common/ClientSettings.h"
+#include "startup/SignUp.h"
+
+namespace {
+
+QLabel* boldBlue(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setStyleSheet(QStringLiteral("font-weight: bold; color: blue;"));
+  return label;
+}
+
+QLineEdit* edit(const char* name, QWidget* parent, bool password = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  if (password) e->setEchoMode(QLineEdit::Password);
+  return e;
+}
+
+}  // namespace
+
+SignUpWindow::SignUpWindow(ServiceDatabase& db, QWidget* parent)
+    : QWidget(parent, Qt::Window), db_(db) {
+  setObjectName(QStringLiteral("fregist"));
+  setWindowTitle(QStringLiteral("新用户注册"));
+
+  lname = edit("lname", this);
+  lpass = edit("lpass", this, true);
+  lrepass = edit("lrepass", this, true);
+  lmail = edit("lmail", this);
+  lautologin = new QCheckBox(QStringLiteral("注册成功后直接登录"), this);
+  lautologin->setObjectName(QStringLiteral("lautologin"));
+  llogin = new QPushButton(QStringLiteral("点击注册"), this);
+  llogin->setObjectName(QStringLiteral("llogin"));
+  lquit = new QPushButton(QStringLiteral("退出注册"), this);
+  lquit->setObjectName(QStringLiteral("lquit"));
+
+  auto* form = new QFormLayout;
+  form->addRow(boldBlue(QStringLiteral("用户名：")), lname);
+  form->addRow(boldBlue(QStringLiteral("密　码：")), lpass);
+  form->addRow(boldBlue(QStringLiteral("密码确认：")), lrepass);
+  form->addRow(boldBlue(QStringLiteral("电子信箱：")), lmail);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(llogin);
+  buttons->addWidget(lquit);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(lautologin);
+  layout->addLayout(buttons);
+
+  connect(llogin, &QPushButton::clicked, this, &SignUpWindow::signUp);
+  connect(lquit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void SignUpWindow::openWith(const QString& loginName, const QString& promoterCode) {
+  promoterCode_ = promoterCode;
+  lname->setText(loginName);
+  show();
+  raise();
+  activateWindow();
+}
+
+void SignUpWindow::signUp() {
+  const signup::Input input{lname->text(), lpass->text(), lrepass->text(), lmail->text()};
+  const QString prefix = signup::prefixLetter(ClientSettings::current().idPrefix());
+  const signup::Outcome out = signup::run(db_, input, promoterCode_, prefix);
+
+  lname->setText(out.normalised.name);
+  lpass->setText(out.normalised.password);
+  lrepass->setText(out.normalised.repeat);
+  lmail->setText(out.normalised.email);
+  if (out.focus) {
+    switch (*out.focus) {
+      case signuprules::Field::Name:
+        lname->setFocus();
+        break;
+      case signuprules::Field::Password:
+        lpass->setFocus();
+        break;
+      case signuprules::Field::Repeat:
+        lrepass->setFocus();
+        break;
+      case signuprules::Field::Email:
+        lmail->setFocus();
+        break;
+    }
+  }
+  if (out.created && lautologin->isChecked()) {
+    emit autoLoginRequested(out.normalised.name, out.normalised.password);
+    close();
+  }
+}
