@@ -1,0 +1,10 @@
+#include "config/AdvertStatements.h"
+
+namespace advertsql {
+
+Statement selectAdverts(int kind) {
+  return Statement(QStringLiteral("select * from lad where lkind=:kind"))
+      .bind(QStringLiteral("kind"), kind);
+}
+
+}  // namespace advertsql

@@ -1,0 +1,7 @@
+#include "config/ConfigStatements.h"
+
+namespace configsql {
+
+Statement selectServiceConfig() { return Statement(QStringLiteral("SELECT * FROM lconfig_all")); }
+
+}  // namespace configsql

@@ -1,0 +1,30 @@
+#include "config/LinkActions.h"
+
+#include "common/Dialogs.h"
+
+namespace links {
+
+QUrl addressUrl(const QString& address) {
+  const QString text = address.trimmed();
+  if (text.isEmpty()) return {};
+  QUrl url(text, QUrl::TolerantMode);
+  // A bare host ("www.example.com/page") is a web address.
+  if (url.scheme().isEmpty()) url = QUrl(QStringLiteral("http://") + text, QUrl::TolerantMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                         scheme != QLatin1String("mailto")))
+    return {};
+  return url;
+}
+
+void openAddress(const QString& address) {
+  const QUrl url = addressUrl(address);
+  if (url.isEmpty()) return;
+  dialogs::openUrl(url);
+}
+
+QString helpPageAddress(const QString& webUrl) { return webUrl + QStringLiteral("download/help.asp"); }
+
+void copyText(const QString& text) { dialogs::setClipboardText(text); }
+
+}  // namespace links

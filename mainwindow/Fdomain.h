@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include "config/AdvertRotation.h"
+#include "config/ServiceConfig.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class MarkupButton;
+class ServiceDatabase;
+class StatusBox;
+class StatusPanel;
+class StopFlag;
+
+// The main window: the page control with the four tabs, the status panel, the link and upgrade
+// buttons, the advertisement line and the program's end. The subsystems build their controls
+// into the page widgets it hands out; the composition root wires its signals.
+class Fdomain : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kAdvertIntervalMs = 30000;
+
+  Fdomain(StopFlag& stop, ServiceDatabase& db, QWidget* parent = nullptr);
+  ~Fdomain() override;
+
+  StatusBox& statusBox();
+  StopFlag& stopFlag() { return stop_; }
+
+  // Shows the configuration values in the window's controls (version, upgrade buttons, contact
+  // buttons, web list) and keeps them for the link buttons.
+  void showConfig(const ServiceConfig& config);
+  const ServiceConfig& config() const { return config_; }
+
+  // 0 until the first activation has run, then 1.
+  int firstActivationMark() const { return firstActivationMark_; }
+
+  // One advertisement tick (what Timer1 runs).
+  void rotateAdvert();
+  // The draw of the advertisement choice (tests fix it).
+  void setAdvertDraw(std::function<double()> draw) { advertDraw_ = std::move(draw); }
+
+  // Page control and pages.
+  QTabWidget* tabcontrolnew;
+  QWidget* TabControlPage3;  // tab 0 "关键词排名优化"
+  QWidget* TabControlPage7;  // tab 1 "伪原创"
+  QWidget* TabControlPage4;  // tab 2 "网站SEO分析"
+  QWidget* TabControlPage1;  // tab 3 "软件帐户信息", left
+  QWidget* TabControlPage5;  // tab 3 "软件帐户信息", right
+
+  StatusPanel* floadtxt;
+  QLabel* lhide_process;      // busy label of the keyword list
+  QLabel* lbuymoneyone_hide;  // "100" once activated
+
+  // Version and upgrade.
+  QLabel* lvertext;
+  QPushButton* lupnew;
+  MarkupButton* lupnew2;
+  QPushButton* lupnew3;
+
+  // Link buttons and the buttons of the window's own bar.
+  QPushButton* lhelp;
+  QPushButton* lweburltop;
+  QPushButton* lweburl;
+  QPushButton* lemail;
+  QPushButton* lqq;
+  QPushButton* ltaobao;
+  QPushButton* lhomeurl;
+  QPushButton* PushButton1;   // 暂停: the stop request
+  MarkupButton* PushButton2;  // 重新登录
+  QPushButton* loutb;         // 退出
+  QListWidget* lweblist;
+
+  // Configuration values kept hidden.
+  QLabel* lip;
+  QLabel* lbakuser;
+
+  // The advertisement line.
+  QTimer* Timer1;
+  QLabel* ladtext;
+  QLabel* ladstat;
+  QLabel* ladid;
+  QLabel* ladaddress;
+
+ signals:
+  // The first activation: the pages fill their choice lists, engine lists, keyword tree and
+  // translator page. Emitted once, after tab 0 is selected and lhide_process is "0".
+  void firstActivated();
+  // PushButton2: the login window comes back; this window hides itself first.
+  void reloginRequested();
+  // Close, exit button: the stop flag is already set; the program must end.
+  void endRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildLayout();
+  void wireButtons();
+  void runFirstActivation();
+  void requestEnd();
+  void showAdvert(const AdvertTick& tick);
+
+  StopFlag& stop_;
+  ServiceDatabase& db_;
+  ServiceConfig config_;
+  int firstActivationMark_ = 0;
+  bool loaded_ = false;
+  std::function<double()> advertDraw_;
+};
