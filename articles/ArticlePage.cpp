@@ -1,0 +1,325 @@
+#include "articles/ArticlePage.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "articles/ArticleFile.h"
+#include "articles/KeyListFile.h"
+#include "articles/KeywordLinks.h"
+#include "articles/Languages.h"
+#include "articles/Preview.h"
+#include "articles/Rewriter.h"
+#include "articles/TextFile.h"
+#include "articles/UserDeplay.h"
+#include "browser/Browser.h"
+#include "common/ClientSettings.h"
+#include "common/Dialogs.h"
+#include "common/Wait.h"
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+QPushButton* button(const char* name, const QString& caption) {
+  return named(new QPushButton(caption), name);
+}
+
+}  // namespace
+
+ArticlePage::ArticlePage(QWidget* page, StopFlag& stop, StatusBox& status)
+    : QWidget(page), stop_(stop), status_(status), keyFileName_(articles::kKeyFileName) {
+  setObjectName(QStringLiteral("articlePage"));
+  buildLayout();
+  translator_ = new browser::Browser(lwebtran, this);
+  preview_ = new browser::Browser(lview, this);
+  preview_->makePreview();
+  if (page) {
+    QLayout* host = page->layout();
+    if (!host) {
+      host = new QVBoxLayout(page);
+      host->setContentsMargins(0, 0, 0, 0);
+    }
+    host->addWidget(this);
+  }
+
+  connect(lreset, &QPushButton::clicked, this, [this] {
+    stop_.clear();
+    RewriteArticle();
+    stop_.set();
+  });
+  connect(laddkey, &QPushButton::clicked, this, &ArticlePage::InsertKeywordLinks);
+  connect(lsetkeyadd, &QPushButton::clicked, this, &ArticlePage::addKeyEntry);
+  connect(lsetkeydel, &QPushButton::clicked, this, &ArticlePage::deleteTickedEntries);
+  connect(linfromfile, &QPushButton::clicked, this, &ArticlePage::importArticle);
+  connect(louttofile, &QPushButton::clicked, this, &ArticlePage::exportArticle);
+  connect(lpreview, &QPushButton::clicked, this, &ArticlePage::showPreview);
+  connect(lcloseview, &QPushButton::clicked, this, &ArticlePage::closePreview);
+}
+
+ArticlePage::~ArticlePage() = default;
+
+void ArticlePage::buildLayout() {
+  larticle_title = named(new QLineEdit, "larticle_title");
+  larticle_kind = named(new QComboBox, "larticle_kind");
+  larticle_content = named(new QPlainTextEdit, "larticle_content");
+  larticle_content->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  lreset = button("lreset", QStringLiteral("伪原创加工"));
+  linfromfile = button("linfromfile", QStringLiteral("从文本导入"));
+  louttofile = button("louttofile", QStringLiteral("导出为文本"));
+  lpreview = button("lpreview", QStringLiteral("效果预览"));
+  laddkey = button("laddkey", QStringLiteral("插入关键词"));
+  lkeytree = named(new QTreeWidget, "lkeytree");
+  lkeytree->setColumnCount(1);
+  lkeytree->header()->hide();
+  lkeytree->setRootIsDecorated(false);
+  lkeytree_hide = named(new QLabel(QStringLiteral("0")), "lkeytree_hide");
+  lkeytree_hide->hide();
+  lsetkeyword = named(new QLineEdit, "lsetkeyword");
+  lsetkeyurl = named(new QLineEdit, "lsetkeyurl");
+  lsetkeyadd = button("lsetkeyadd", QStringLiteral("新增关键词"));
+  lsetkeydel = button("lsetkeydel", QStringLiteral("删除所选关键词"));
+  lgroupview = named(new QGroupBox(QStringLiteral("文章预览：")), "lgroupview");
+  lgroupview->setFocusPolicy(Qt::StrongFocus);
+  lview = named(new QWebEngineView, "lview");
+  lcloseview = button("lcloseview", QStringLiteral("关闭预览"));
+  lwebtran = named(new QWebEngineView, "lwebtran");
+  userdeplay1 = named(new UserDeplay(this), "userdeplay1");
+  userdeplay1->hide();
+
+  // Article: title and category, the text, its buttons, the preview under it.
+  auto* head = new QHBoxLayout;
+  head->addWidget(new QLabel(QStringLiteral("标题：")));
+  head->addWidget(larticle_title, 1);
+  head->addWidget(new QLabel(QStringLiteral("类别：")));
+  head->addWidget(larticle_kind);
+
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {lreset, laddkey, linfromfile, louttofile, lpreview}) buttons->addWidget(b);
+  buttons->addStretch(1);
+
+  auto* viewLayout = new QVBoxLayout(lgroupview);
+  viewLayout->addWidget(lview, 1);
+  auto* closeRow = new QHBoxLayout;
+  closeRow->addStretch(1);
+  closeRow->addWidget(lcloseview);
+  viewLayout->addLayout(closeRow);
+  lgroupview->hide();
+
+  auto* articleBox = new QWidget;
+  auto* articleLayout = new QVBoxLayout(articleBox);
+  articleLayout->setContentsMargins(0, 0, 0, 0);
+  articleLayout->addLayout(head);
+  articleLayout->addWidget(larticle_content, 1);
+  articleLayout->addLayout(buttons);
+
+  auto* editorSplit = new QSplitter(Qt::Vertical);
+  editorSplit->addWidget(articleBox);
+  editorSplit->addWidget(lgroupview);
+
+  // Keyword link list and the translator page on the right.
+  auto* keys = new QGroupBox(QStringLiteral("关键词链接"));
+  auto* keysLayout = new QVBoxLayout(keys);
+  keysLayout->addWidget(lkeytree, 1);
+  auto* entryRow = new QHBoxLayout;
+  entryRow->addWidget(new QLabel(QStringLiteral("关键词：")));
+  entryRow->addWidget(lsetkeyword);
+  keysLayout->addLayout(entryRow);
+  auto* urlRow = new QHBoxLayout;
+  urlRow->addWidget(new QLabel(QStringLiteral("网址：")));
+  urlRow->addWidget(lsetkeyurl);
+  keysLayout->addLayout(urlRow);
+  auto* keyButtons = new QHBoxLayout;
+  keyButtons->addWidget(lsetkeyadd);
+  keyButtons->addWidget(lsetkeydel);
+  keysLayout->addLayout(keyButtons);
+  keysLayout->addWidget(lkeytree_hide);
+
+  auto* tran = new QGroupBox(QStringLiteral("翻译页面"));
+  auto* tranLayout = new QVBoxLayout(tran);
+  tranLayout->addWidget(lwebtran);
+  lwebtran->setMinimumHeight(160);
+
+  auto* side = new QSplitter(Qt::Vertical);
+  side->addWidget(keys);
+  side->addWidget(tran);
+
+  auto* main = new QSplitter(Qt::Horizontal);
+  main->addWidget(editorSplit);
+  main->addWidget(side);
+  main->setStretchFactor(0, 3);
+  main->setStretchFactor(1, 2);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(main);
+  layout->addWidget(userdeplay1);
+}
+
+// --- first activation ------------------------------------------------------------------------
+
+void ArticlePage::fillArticleKinds() {
+  larticle_kind->clear();
+  larticle_kind->addItems({QStringLiteral("新闻"), QStringLiteral("SEO"), QStringLiteral("NEWS")});
+  larticle_kind->setCurrentIndex(0);
+}
+
+void ArticlePage::LoadKeyTree() {
+  lkeytree->clear();
+  qint64 counter = articles::counterValue(lkeytree_hide->text());
+  const articles::KeyListFile file(keyFileName_);
+  QStringList lines;
+  // A missing or unreadable file leaves the tree empty; nothing is reported.
+  if (file.readLines(&lines)) {
+    for (const QString& line : lines) {
+      ++counter;
+      if (stop_.isSet()) break;
+      addKeyNode(counter, line);
+      wait::yield();
+    }
+  }
+  lkeytree_hide->setText(QString::number(counter));
+}
+
+void ArticlePage::openTranslator() {
+  translator_->setSilent(true);
+  translator_->navigate(articles::translatorStartUrl(ClientSettings::current().translatorUrl()));
+  translator_->setSilent(true);
+}
+
+// --- rewriting -------------------------------------------------------------------------------
+
+void ArticlePage::delay() {
+  qint16 seconds = 1;
+  userdeplay1->deplay(seconds);
+}
+
+void ArticlePage::RewriteArticle() {
+  status_.showText(QStringLiteral("正在进行伪原创，请稍候..."));
+  articles::Rewriter rewriter(*translator_, stop_, [this] { delay(); });
+  rewriter.setAnswerBound(answerBoundMs_);
+  const auto result = rewriter.rewrite(articleText(), articles::randomIntermediateLanguage());
+  if (result.outcome == articles::Rewriter::Outcome::Done) setArticleText(result.text);
+  status_.hideBox();
+}
+
+// --- keyword links ---------------------------------------------------------------------------
+
+void ArticlePage::addKeyNode(qint64 key, const QString& text) {
+  auto* item = new QTreeWidgetItem(lkeytree, {text});
+  item->setData(0, kKeyRole, key);
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(0, Qt::Unchecked);
+}
+
+QStringList ArticlePage::keyEntries() const {
+  QStringList entries;
+  for (int i = 0; i < lkeytree->topLevelItemCount(); ++i)
+    entries << lkeytree->topLevelItem(i)->text(0);
+  return entries;
+}
+
+void ArticlePage::addKeyEntry() {
+  const qint64 counter = articles::counterValue(lkeytree_hide->text()) + 1;
+  const QString entry = articles::makeEntry(lsetkeyword->text(), lsetkeyurl->text());
+  QString error;
+  // Only what the file holds is shown, so the list never shows an entry that is lost on restart.
+  if (!articles::KeyListFile(keyFileName_).appendLine(entry, &error)) {
+    dialogs::showMessage(QStringLiteral("新增关键词有错误发生：") + error);
+    return;
+  }
+  addKeyNode(counter, entry);
+  lkeytree_hide->setText(QString::number(counter));
+}
+
+void ArticlePage::deleteTickedEntries() {
+  stop_.clear();
+  for (int i = lkeytree->topLevelItemCount() - 1; i >= 0 && !stop_.isSet(); --i) {
+    if (lkeytree->topLevelItem(i)->checkState(0) == Qt::Checked) delete lkeytree->takeTopLevelItem(i);
+  }
+  QString error;
+  if (!articles::KeyListFile(keyFileName_).rewrite(keyEntries(), &error))
+    dialogs::showMessage(QStringLiteral("删除关键词有错误发生：") + error);
+  stop_.set();
+}
+
+void ArticlePage::InsertKeywordLinks() {
+  if (lkeytree->topLevelItemCount() == 0) return;
+  const QStringList pool = articles::linkPool(keyEntries());
+  // No entry with "|" means no link to choose: the article stays as it is.
+  if (pool.isEmpty()) return;
+  const auto result = articles::insertKeywordLinks(articleText(), pool);
+  if (result.inserted > 0) setArticleText(result.text);
+}
+
+// --- article text ----------------------------------------------------------------------------
+
+QString ArticlePage::articleText() const {
+  return articles::toCrLf(larticle_content->toPlainText());
+}
+
+void ArticlePage::setArticleText(const QString& text) {
+  // Replaced through the cursor so that the change is one undo step.
+  QTextCursor cursor(larticle_content->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(articles::toLf(text));
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+void ArticlePage::importArticle() {
+  stop_.clear();
+  const QString name =
+      dialogs::chooseOpenFile(QStringLiteral("打开"), articles::articleFileFilter());
+  if (name.isEmpty()) return;  // cancelled: the flag stays clear, as the operation left it
+  if (articles::isTextFileName(name)) {
+    const auto result = articles::importArticle(name);
+    if (!result.ok) {
+      stop_.set();
+      dialogs::showMessage(QStringLiteral("文章导入有错误发生，请联系管理员：") + result.error);
+      return;
+    }
+    setArticleText(result.text);
+  }
+  stop_.set();
+}
+
+void ArticlePage::exportArticle() {
+  stop_.clear();
+  const QString name =
+      dialogs::chooseSaveFile(QStringLiteral("保存"), articles::articleFileFilter());
+  if (articles::isUnchangedSaveName(name) || !articles::isTextFileName(name)) return;
+  QString error;
+  if (!articles::exportArticle(name, articleText(), &error)) {
+    stop_.set();
+    dialogs::showMessage(QStringLiteral("文章导出有错误发生：") + error);
+  }
+}
+
+// --- preview ---------------------------------------------------------------------------------
+
+void ArticlePage::showPreview() {
+  const QString page = articles::previewHtml(larticle_title->text(), larticle_kind->currentText(),
+                                             articleText());
+  lgroupview->show();
+  preview_->setHtml(page);
+  lgroupview->setFocus();
+}
+
+void ArticlePage::closePreview() { lgroupview->hide(); }

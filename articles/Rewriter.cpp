@@ -1,0 +1,89 @@
+#include "articles/Rewriter.h"
+
+#include "articles/Languages.h"
+#include "articles/TextFile.h"
+#include "browser/Browser.h"
+
+namespace articles {
+
+namespace {
+
+// True once the busy image is hidden and the output box holds text; false while either is
+// missing, so a page without them is waited on until the stop flag ends the wait.
+const char kAnsweredJs[] = R"JS((function () {
+  var w = document.getElementById('AjaxWaitImage');
+  var o = document.getElementById('TranslationOutput');
+  if (!w || !w.style || !o) return false;
+  var t = typeof o.innerText === 'string' ? o.innerText : (o.textContent || '');
+  return !(w.style.visibility === 'visible' || t === '');
+})())JS";
+
+}  // namespace
+
+Rewriter::Rewriter(browser::Browser& translator, StopFlag& stop, std::function<void()> delay)
+    : browser_(translator), stop_(stop), delay_(std::move(delay)) {}
+
+void Rewriter::selectLanguages(const QString& from, const QString& to) {
+  const auto snap = browser_.snapshot(stop_);
+  if (!snap) return;
+  int clicks = 0;
+  for (const browser::Element& e : snap->elements) {
+    if (e.tagName == QLatin1String("A")) {
+      if (e.onDragStart.contains(kToListMarker) && e.innerHTML == to) {
+        browser_.click(*snap, e.index);
+        ++clicks;
+      }
+      if (e.onDragStart.contains(kFromListMarker) && e.innerHTML == from) {
+        browser_.click(*snap, e.index);
+        ++clicks;
+      }
+    }
+    if (clicks >= 2) break;
+  }
+}
+
+wait::Result Rewriter::pass(const QString& from, const QString& to, QString& text) {
+  selectLanguages(from, to);
+  browser_.setInnerTextById(kInputId, text);
+  browser_.setInnerTextById(kOutputId, QString());
+  if (delay_) delay_();
+  browser_.clickById(kTranslateButtonId);
+  const wait::Result r = wait::until(
+      [this] {
+        const auto v = browser_.evaluate(QString::fromLatin1(kAnsweredJs), stop_);
+        return v && v->toBool();
+      },
+      stop_, answerBoundMs_);
+  if (r != wait::Result::Done) return r;
+  if (delay_) delay_();
+  const browser::ElementInfo output = browser_.elementById(kOutputId);
+  if (output.exists) text = output.innerText;
+  return r;
+}
+
+Rewriter::Result Rewriter::rewrite(const QString& article, const QString& intermediate) {
+  Result result;
+  result.text = article;
+  result.source = sourceLanguage(article);
+  result.intermediate = intermediate;
+  QString text = article;
+  QString from = result.source;
+  QString to = intermediate;
+  for (int p = 1; p <= 2; ++p) {
+    if (p == 2) std::swap(from, to);
+    const wait::Result r = pass(from, to, text);
+    // A stopped or unanswered pass leaves no usable text: the article stays as it was.
+    if (r == wait::Result::Stopped) {
+      result.outcome = Outcome::Stopped;
+      return result;
+    }
+    if (r == wait::Result::TimedOut) {
+      result.outcome = Outcome::TimedOut;
+      return result;
+    }
+  }
+  result.text = toCrLf(text);
+  return result;
+}
+
+}  // namespace articles

@@ -1,0 +1,200 @@
+#include "articles/TextFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "common/CodePage.h"
+
+namespace articles {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LeBom("\xFF\xFE", 2);
+const QByteArray kUtf16BeBom("\xFE\xFF", 2);
+
+bool isAscii(const QByteArray& bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The first character the code page cannot hold, as a message.
+QString unencodableMessage(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    bool ok = false;
+    codepage::fromUnicode(text.mid(i, len), &ok);
+    if (!ok) {
+      return QStringLiteral("第%1个字符“%2”无法以%3编码保存")
+          .arg(i + 1)
+          .arg(text.mid(i, len), codepage::name());
+    }
+    i += len - 1;
+  }
+  return QStringLiteral("文本无法以%1编码保存").arg(codepage::name());
+}
+
+}  // namespace
+
+DecodedText decodeText(const QByteArray& bytes) {
+  DecodedText out;
+  bool ok = false;
+  if (bytes.startsWith(kUtf8Bom)) {
+    out.encoding = TextEncoding::Utf8Bom;
+    out.text = codepage::decode(bytes.mid(3), "UTF-8", &ok);
+  } else if (bytes.startsWith(kUtf16LeBom)) {
+    out.encoding = TextEncoding::Utf16LeBom;
+    out.text = codepage::decode(bytes.mid(2), "UTF-16LE", &ok);
+  } else if (bytes.startsWith(kUtf16BeBom)) {
+    out.encoding = TextEncoding::Utf16BeBom;
+    out.text = codepage::decode(bytes.mid(2), "UTF-16BE", &ok);
+  } else {
+    // Text in a double-byte code page is almost never valid UTF-8 beyond a few characters; a file
+    // that is valid UTF-8 was written as UTF-8.
+    const QString cp = codepage::name().toUpper().remove(QLatin1Char('-'));
+    if (!isAscii(bytes) && cp != QLatin1String("UTF8")) {
+      QString utf8 = codepage::decode(bytes, "UTF-8", &ok);
+      if (ok) {
+        out.ok = true;
+        out.encoding = TextEncoding::Utf8;
+        out.text = utf8;
+        return out;
+      }
+    }
+    out.encoding = cp == QLatin1String("UTF8") ? TextEncoding::Utf8 : TextEncoding::CodePage;
+    out.text = codepage::toUnicode(bytes, &ok);
+  }
+  out.ok = ok;
+  if (!ok) {
+    out.text.clear();
+    out.error = out.encoding == TextEncoding::CodePage
+                    ? QStringLiteral("文件不是%1或UTF-8编码的文本").arg(codepage::name())
+                    : QStringLiteral("文件中有无效的Unicode编码");
+  }
+  return out;
+}
+
+QByteArray encodeText(const QString& text, TextEncoding encoding, bool* ok, QString* error) {
+  bool good = false;
+  QByteArray bytes;
+  switch (encoding) {
+    case TextEncoding::CodePage:
+      bytes = codepage::fromUnicode(text, &good);
+      break;
+    case TextEncoding::Utf8:
+      bytes = codepage::encode(text, "UTF-8", &good);
+      break;
+    case TextEncoding::Utf8Bom:
+      bytes = kUtf8Bom + codepage::encode(text, "UTF-8", &good);
+      break;
+    case TextEncoding::Utf16LeBom:
+      bytes = kUtf16LeBom + codepage::encode(text, "UTF-16LE", &good);
+      break;
+    case TextEncoding::Utf16BeBom:
+      bytes = kUtf16BeBom + codepage::encode(text, "UTF-16BE", &good);
+      break;
+  }
+  if (ok) *ok = good;
+  if (!good) {
+    if (error) {
+      *error = encoding == TextEncoding::CodePage ? unencodableMessage(text)
+                                                  : QStringLiteral("文本中有无效的Unicode字符");
+    }
+    return {};
+  }
+  return bytes;
+}
+
+QStringList splitLines(const QString& text) {
+  QStringList lines;
+  qsizetype start = 0;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    lines << text.mid(start, i - start);
+    if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  if (start < n) lines << text.mid(start);
+  return lines;
+}
+
+QString toCrLf(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / 16);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r')) {
+      out += kCrLf;
+      if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('\n')) {
+      out += kCrLf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString toLf(const QString& text) {
+  QString out = text;
+  out.replace(kCrLf, QStringLiteral("\n"));
+  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return out;
+}
+
+ReadResult readTextFile(const QString& path) {
+  ReadResult r;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    r.error = QStringLiteral("无法打开文件 %1（%2）").arg(path, file.errorString());
+    return r;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    r.error = QStringLiteral("无法读取文件 %1（%2）").arg(path, file.errorString());
+    return r;
+  }
+  DecodedText d = decodeText(bytes);
+  r.ok = d.ok;
+  r.text = std::move(d.text);
+  r.encoding = d.encoding;
+  r.error = d.error;
+  return r;
+}
+
+bool writeTextFile(const QString& path, const QString& text, TextEncoding encoding,
+                   QString* error) {
+  bool ok = false;
+  const QByteArray bytes = encodeText(text, encoding, &ok, error);
+  if (!ok) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (error) *error = QStringLiteral("无法写入文件 %1（%2）").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool appendTextFile(const QString& path, const QString& text, TextEncoding encoding,
+                    QString* error) {
+  // A byte-order mark belongs at the start of the file only.
+  TextEncoding bare = encoding;
+  if (encoding == TextEncoding::Utf8Bom) bare = TextEncoding::Utf8;
+  bool ok = false;
+  QByteArray bytes = encodeText(text, bare, &ok, error);
+  if (!ok) return false;
+  if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom)
+    bytes = bytes.mid(2);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size()) {
+    if (error) *error = QStringLiteral("无法写入文件 %1（%2）").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace articles
