@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "common/NumberTextCode.h"
+#include "testsites/TranslatorPage.h"
 
 namespace testsites {
 namespace {
@@ -56,6 +57,7 @@ QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
 
 void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   server.route(QString(), QStringLiteral("/"), Response::html(homePage(options)));
+  registerTranslatorPage(server, QStringLiteral("translator.localhost"));
   server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
     if (request.method != "POST") {
       Response r = Response::text("method not allowed");
