@@ -262,15 +262,21 @@ QStringList columnNames(const QString& table) {
   return out;
 }
 
-QStringList schemaStatements(Dialect dialect) {
+QStringList tableStatements(Dialect dialect) {
   QStringList out;
-  for (const auto& t : tables()) {
-    out << createTable(dialect, t);
-    // lid is the primary key, which is indexed on every backend.
-    for (const auto& i : t.indexes) out << createIndex(dialect, t, i);
-  }
+  for (const auto& t : tables()) out << createTable(dialect, t);
   return out;
 }
+
+QStringList indexStatements(Dialect dialect) {
+  QStringList out;
+  // lid is the primary key, which is indexed on every backend.
+  for (const auto& t : tables())
+    for (const auto& i : t.indexes) out << createIndex(dialect, t, i);
+  return out;
+}
+
+QStringList schemaStatements(Dialect dialect) { return tableStatements(dialect) + indexStatements(dialect); }
 
 QString addColumnStatement(Dialect dialect, const QString& table, const QString& column) {
   const Table* t = findTable(table);

@@ -22,6 +22,9 @@ QStringList columnNames(const QString& table);
 // CREATE TABLE / CREATE INDEX statements that leave an existing schema as it is. For SQL
 // Server each statement is guarded by an existence check (the script in database/sql/).
 QStringList schemaStatements(Dialect dialect);
+// The same in two halves: the tables, then the indexes (an upgrade adds columns in between).
+QStringList tableStatements(Dialect dialect);
+QStringList indexStatements(Dialect dialect);
 
 // The ALTER TABLE statement that adds one column of the schema to an older table (an upgrade).
 // Empty for an unknown table or column. On SQLite a column whose default is the clock gets a

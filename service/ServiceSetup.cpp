@@ -82,8 +82,8 @@ void ensurePostgresDatabase(const SetupOptions& o) {
 }
 
 void applySchema(QSqlDatabase& db, Dialect dialect, SetupResult& result) {
-  for (const QString& sql : schemaStatements(dialect)) exec(db, sql);
-  // Upgrade: columns an older schema lacks are added with their defaults.
+  for (const QString& sql : schema::tableStatements(dialect)) exec(db, sql);
+  // Upgrade: columns an older schema lacks are added with their defaults, before the indexes.
   for (const QString& table : schema::tableNames()) {
     const QSqlRecord record = db.record(table);
     for (const QString& column : schema::columnNames(table)) {
@@ -92,6 +92,7 @@ void applySchema(QSqlDatabase& db, Dialect dialect, SetupResult& result) {
       result.upgraded << table + QLatin1Char('.') + column;
     }
   }
+  for (const QString& sql : schema::indexStatements(dialect)) exec(db, sql);
 }
 
 void seedConfiguration(QSqlDatabase& db, quint16 port) {

@@ -23,22 +23,6 @@ CREATE TABLE dbo.luser_domain (
 )
 GO
 
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ux_luser_domain_lcode_disc' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
-CREATE UNIQUE INDEX ux_luser_domain_lcode_disc ON dbo.luser_domain (lcode_disc)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lusername' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
-CREATE INDEX ix_luser_domain_lusername ON dbo.luser_domain (lusername)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lemail' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
-CREATE INDEX ix_luser_domain_lemail ON dbo.luser_domain (lemail)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lcode_disc_from' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
-CREATE INDEX ix_luser_domain_lcode_disc_from ON dbo.luser_domain (lcode_disc_from)
-GO
-
 IF OBJECT_ID(N'dbo.lkeyrecordsql', N'U') IS NULL
 CREATE TABLE dbo.lkeyrecordsql (
   lid BIGINT IDENTITY(1,1) PRIMARY KEY,
@@ -59,14 +43,6 @@ CREATE TABLE dbo.lkeyrecordsql (
 )
 GO
 
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lkeyrecordsql_lcode_disc' AND object_id = OBJECT_ID(N'dbo.lkeyrecordsql'))
-CREATE INDEX ix_lkeyrecordsql_lcode_disc ON dbo.lkeyrecordsql (lcode_disc)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lkeyrecordsql_lkind' AND object_id = OBJECT_ID(N'dbo.lkeyrecordsql'))
-CREATE INDEX ix_lkeyrecordsql_lkind ON dbo.lkeyrecordsql (lkind)
-GO
-
 IF OBJECT_ID(N'dbo.lseoactlist', N'U') IS NULL
 CREATE TABLE dbo.lseoactlist (
   lid BIGINT IDENTITY(1,1) PRIMARY KEY,
@@ -74,14 +50,6 @@ CREATE TABLE dbo.lseoactlist (
   lcode_disc NVARCHAR(50),
   ltime DATETIME NOT NULL CONSTRAINT df_lseoactlist_ltime DEFAULT getdate()
 )
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lseoactlist_lip' AND object_id = OBJECT_ID(N'dbo.lseoactlist'))
-CREATE INDEX ix_lseoactlist_lip ON dbo.lseoactlist (lip)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lseoactlist_lcode_disc' AND object_id = OBJECT_ID(N'dbo.lseoactlist'))
-CREATE INDEX ix_lseoactlist_lcode_disc ON dbo.lseoactlist (lcode_disc)
 GO
 
 IF OBJECT_ID(N'dbo.ldlset', N'U') IS NULL
@@ -104,14 +72,6 @@ CREATE TABLE dbo.lrecord (
   lmoney DECIMAL(18,2) NOT NULL CONSTRAINT df_lrecord_lmoney DEFAULT 0,
   ltime DATETIME NOT NULL CONSTRAINT df_lrecord_ltime DEFAULT getdate()
 )
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lrecord_lfrom' AND object_id = OBJECT_ID(N'dbo.lrecord'))
-CREATE INDEX ix_lrecord_lfrom ON dbo.lrecord (lfrom)
-GO
-
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lrecord_lto' AND object_id = OBJECT_ID(N'dbo.lrecord'))
-CREATE INDEX ix_lrecord_lto ON dbo.lrecord (lto)
 GO
 
 IF OBJECT_ID(N'dbo.lconfig_all', N'U') IS NULL
@@ -159,10 +119,6 @@ CREATE TABLE dbo.lad (
 )
 GO
 
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lad_lkind' AND object_id = OBJECT_ID(N'dbo.lad'))
-CREATE INDEX ix_lad_lkind ON dbo.lad (lkind)
-GO
-
 IF OBJECT_ID(N'dbo.lwebtext', N'U') IS NULL
 CREATE TABLE dbo.lwebtext (
   lid BIGINT IDENTITY(1,1) PRIMARY KEY,
@@ -173,6 +129,50 @@ CREATE TABLE dbo.lwebtext (
   ltext NVARCHAR(MAX),
   ltime DATETIME NOT NULL CONSTRAINT df_lwebtext_ltime DEFAULT getdate()
 )
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ux_luser_domain_lcode_disc' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
+CREATE UNIQUE INDEX ux_luser_domain_lcode_disc ON dbo.luser_domain (lcode_disc)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lusername' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
+CREATE INDEX ix_luser_domain_lusername ON dbo.luser_domain (lusername)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lemail' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
+CREATE INDEX ix_luser_domain_lemail ON dbo.luser_domain (lemail)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_luser_domain_lcode_disc_from' AND object_id = OBJECT_ID(N'dbo.luser_domain'))
+CREATE INDEX ix_luser_domain_lcode_disc_from ON dbo.luser_domain (lcode_disc_from)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lkeyrecordsql_lcode_disc' AND object_id = OBJECT_ID(N'dbo.lkeyrecordsql'))
+CREATE INDEX ix_lkeyrecordsql_lcode_disc ON dbo.lkeyrecordsql (lcode_disc)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lkeyrecordsql_lkind' AND object_id = OBJECT_ID(N'dbo.lkeyrecordsql'))
+CREATE INDEX ix_lkeyrecordsql_lkind ON dbo.lkeyrecordsql (lkind)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lseoactlist_lip' AND object_id = OBJECT_ID(N'dbo.lseoactlist'))
+CREATE INDEX ix_lseoactlist_lip ON dbo.lseoactlist (lip)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lseoactlist_lcode_disc' AND object_id = OBJECT_ID(N'dbo.lseoactlist'))
+CREATE INDEX ix_lseoactlist_lcode_disc ON dbo.lseoactlist (lcode_disc)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lrecord_lfrom' AND object_id = OBJECT_ID(N'dbo.lrecord'))
+CREATE INDEX ix_lrecord_lfrom ON dbo.lrecord (lfrom)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lrecord_lto' AND object_id = OBJECT_ID(N'dbo.lrecord'))
+CREATE INDEX ix_lrecord_lto ON dbo.lrecord (lto)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lad_lkind' AND object_id = OBJECT_ID(N'dbo.lad'))
+CREATE INDEX ix_lad_lkind ON dbo.lad (lkind)
 GO
 
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lwebtext_lurl' AND object_id = OBJECT_ID(N'dbo.lwebtext'))
