@@ -23,7 +23,7 @@ QString js(const QString& text) {
   return out;
 }
 
-const char kSnapshotJs[] = R"JS((function (g) {
+const char kSnapshotJs[] = R"JS((function (g, m) {
   var all = document.all || document.getElementsByTagName('*');
   var els = Array.prototype.slice.call(all);
   window.__seoSnap = { g: g, els: els };
@@ -32,13 +32,19 @@ const char kSnapshotJs[] = R"JS((function (g) {
   for (var i = 0; i < els.length; i++) {
     var e = els[i];
     var ga = function (n) { return (e.getAttribute && e.getAttribute(n)) || ''; };
-    var it = typeof e.innerText === 'string' ? e.innerText : (e.textContent || '');
-    out[i] = [e.tagName || '', typeof e.name === 'string' ? e.name : ga('name'), s(e.value),
-              s(e.href), it, s(e.innerHTML), typeof e.title === 'string' ? e.title : ga('title'),
-              ga('content'), ga('ondragstart'), s(e.id)];
+    out[i] = [(m & 1) ? (e.tagName || '') : '',
+              (m & 2) ? (typeof e.name === 'string' ? e.name : ga('name')) : '',
+              (m & 4) ? s(e.value) : '',
+              (m & 8) ? s(e.href) : '',
+              (m & 16) ? (typeof e.innerText === 'string' ? e.innerText : (e.textContent || '')) : '',
+              (m & 32) ? s(e.innerHTML) : '',
+              (m & 64) ? (typeof e.title === 'string' ? e.title : ga('title')) : '',
+              (m & 128) ? ga('content') : '',
+              (m & 256) ? ga('ondragstart') : '',
+              (m & 512) ? s(e.id) : ''];
   }
   return JSON.stringify({ u: location.href, e: out });
-})(%1))JS";
+})(%1, %2))JS";
 
 // Runs BODY on element e of the latest snapshot; `a` is the argument text.
 const char kActJs[] = R"JS((function (g, i, a) {
@@ -216,9 +222,9 @@ std::optional<Snapshot> parseSnapshot(const QVariant& v, quint64 generation) {
 }
 }  // namespace
 
-void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback) {
+void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback, unsigned fields) {
   const quint64 generation = ++generation_;
-  runScript(QString::fromLatin1(kSnapshotJs).arg(generation),
+  runScript(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields),
             [generation, cb = std::move(callback)](const QVariant& v) {
               if (cb) cb(parseSnapshot(v, generation));
             });
@@ -363,16 +369,16 @@ bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
   return setHtml(text, never, boundMs, baseUrl);
 }
 
-std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs) {
+std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned fields) {
   const quint64 generation = ++generation_;
-  const auto v = evaluate(QString::fromLatin1(kSnapshotJs).arg(generation), stop, boundMs);
+  const auto v = evaluate(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields), stop, boundMs);
   if (!v) return std::nullopt;
   return parseSnapshot(*v, generation);
 }
 
-std::optional<Snapshot> Browser::snapshot() {
+std::optional<Snapshot> Browser::snapshot(unsigned fields) {
   StopFlag never;
-  return snapshot(never);
+  return snapshot(never, kScriptBoundMs, fields);
 }
 
 Action Browser::parseAction(const std::optional<QVariant>& v) {

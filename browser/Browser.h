@@ -27,7 +27,8 @@
 //   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page and
 //                                            waits until html() reads ""
 //   QString bodyText()                       document.body.innerText ("" without a body)
-//   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call
+//   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call;
+//                                            optional field mask (browser::Field) for big pages
 //   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
 //                                            act on snap.elements[index] in the page; Action::Stale
 //                                            when a newer snapshot was taken or the document was
@@ -88,6 +89,13 @@ struct Element {
   QString content;       // content attribute (META)
   QString onDragStart;   // text of the ondragstart attribute
   QString id;
+};
+
+// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper:
+// InnerHTML and inner text of <html>/<body> are each as large as the page.
+enum Field : unsigned {
+  TagName = 1, Name = 2, Value = 4, Href = 8, InnerText = 16, InnerHTML = 32, Title = 64,
+  Content = 128, OnDragStart = 256, Id = 512, AllFields = 1023
 };
 
 struct Snapshot {
@@ -156,7 +164,7 @@ class Browser : public QObject {
   bool navigate(const QUrl& url);
   void stopLoading();
   void runScript(const QString& js, std::function<void(const QVariant&)> callback);
-  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback);
+  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback, unsigned fields = AllFields);
   bool lastLoadOk() const { return lastLoadOk_; }
   bool isLoading() const { return loading_; }
 
@@ -173,8 +181,9 @@ class Browser : public QObject {
   QString bodyText();
   QString title();
 
-  std::optional<Snapshot> snapshot(StopFlag& stop, int boundMs = kScriptBoundMs);
-  std::optional<Snapshot> snapshot();
+  std::optional<Snapshot> snapshot(StopFlag& stop, int boundMs = kScriptBoundMs,
+                                   unsigned fields = AllFields);
+  std::optional<Snapshot> snapshot(unsigned fields = AllFields);
   quint64 generation() const { return generation_; }
 
   Action click(const Snapshot& snap, int index);

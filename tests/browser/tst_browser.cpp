@@ -6,9 +6,22 @@
 #include "common/Wait.h"
 #include "testsites/BrowserPages.h"
 #include "testsites/SiteServer.h"
+#include "testsites/TlsSite.h"
 
 using browser::Action;
 using browser::Browser;
+
+namespace {
+// A snapshot's index of the first element matching.
+int find(const browser::Snapshot& s, const std::function<bool(const browser::Element&)>& f) {
+  for (const auto& e : s.elements)
+    if (f(e)) return e.index;
+  return -1;
+}
+int byId(const browser::Snapshot& s, const QString& id) {
+  return find(s, [&](const browser::Element& e) { return e.id == id; });
+}
+}  // namespace
 
 class TstBrowser : public QObject {
   Q_OBJECT
@@ -69,6 +82,410 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QCOMPARE(b.waitForLocationChange(before, stop, 10000), wait::Result::Done);
     QCOMPARE(b.waitForBodyText([](const QString& t) { return t.contains("result:rel"); }, stop, 10000),
+             wait::Result::Done);
+  }
+  void snapshotFields() {
+    Browser b;
+    QVERIFY(b.navigateAndWait(url("/plain"), 20000));
+    auto s = b.snapshot();
+    QVERIFY(s);
+    QCOMPARE(s->generation, b.generation());
+    QCOMPARE(s->url, QUrl(url("/plain")));
+    const int meta = find(*s, [](const auto& e) { return e.tagName == "META" && e.name == "Description"; });
+    QVERIFY(meta >= 0);
+    QCOMPARE(s->elements[meta].content, QStringLiteral("a plain page"));
+    const int title = find(*s, [](const auto& e) { return e.tagName == "TITLE"; });
+    QCOMPARE(s->elements[title].innerHTML, QStringLiteral("Plain page"));
+    const int input = find(*s, [](const auto& e) { return e.tagName == "INPUT"; });
+    QCOMPARE(s->elements[input].name, QStringLiteral("q"));
+    QCOMPARE(s->elements[input].value, QStringLiteral("v1"));
+    const int ta = find(*s, [](const auto& e) { return e.tagName == "TEXTAREA"; });
+    QCOMPARE(s->elements[ta].value, QStringLiteral("t"));
+    const int noaddr = find(*s, [](const auto& e) { return e.name == "noaddr"; });
+    QCOMPARE(s->elements[noaddr].tagName, QStringLiteral("A"));
+    QCOMPARE(s->elements[noaddr].href, QString());
+    const int two = find(*s, [](const auto& e) { return e.tagName == "A" && e.innerText == "2"; });
+    QCOMPARE(s->elements[two].href, QStringLiteral("http://other.localhost/x"));
+    const auto info = b.elementById("para");
+    QVERIFY(info.exists);
+    QCOMPARE(info.styleVisibility, QStringLiteral("hidden"));
+    QCOMPARE(info.computedVisibility, QStringLiteral("hidden"));
+    QCOMPARE(info.tagName, QStringLiteral("P"));
+    QVERIFY(!b.elementById("nope").exists);
+  }
+
+  void refusedAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+    QTest::newRow("ftp") << "ftp://pages.localhost/x";
+    QTest::newRow("javascript") << "javascript:alert(1)";
+    QTest::newRow("file") << "file:///etc/passwd";
+    QTest::newRow("no scheme") << "pages.localhost/plain";
+    QTest::newRow("no host") << "http://";
+    QTest::newRow("data") << "data:text/html,<p>x</p>";
+  }
+  void refusedAddresses() {
+    QFETCH(QString, address);
+    Browser b;
+    QVERIFY(b.navigateAndWait(url("/plain"), 20000));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!b.navigate(address));
+    QVERIFY(!b.navigateAndWait(address, 5000));
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(b.location(), QUrl(url("/plain")));
+    QVERIFY(b.bodyText().contains("Hello plain"));
+  }
+
+  void unreachable_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("closed port ip") << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
+    QTest::newRow("closed port localhost")
+        << QString("http://dead.localhost:%1/x").arg(testsites::SiteServer::closedPort());
+  }
+  void unreachable() {
+    QFETCH(QString, address);
+    Browser b;
+    StopFlag stop;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!b.navigateAndWait(address, stop, 20000));
+    QVERIFY(t.elapsed() < 15000);
+    QVERIFY(!b.lastLoadOk());
+  }
+
+  void lateContentFoundByPoll() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/late?ms=700"), stop, 20000));
+    QVERIFY(!b.bodyText().contains("baidu "));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(b.waitForBodyText([](const QString& text) { return text.toLower().contains("baidu "); }, stop, 10000),
+             wait::Result::Done);
+    QVERIFY(t.elapsed() < 3000);
+    QVERIFY(b.html().contains("id=\"late\""));
+    QCOMPARE(b.waitForScript("document.getElementById('late')", stop, 1000), wait::Result::Done);
+  }
+
+  void neverFinishingPages() {
+    Browser b;
+    StopFlag stop;
+    // HTML arrives, an image never does: the document is there, the wait ends.
+    QVERIFY(b.navigateAndWait(url("/stalled"), stop, 10000));
+    QVERIFY(b.bodyText().contains("stalled body text"));
+    // Nothing ever arrives: the bound ends the wait.
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!b.navigateAndWait(url("/never"), stop, 700));
+    QVERIFY(t.elapsed() >= 690);
+    QVERIFY(t.elapsed() < 2500);
+    b.stopLoading();
+  }
+
+  void stopEndsEachWait_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("navigateAndWait") << 0;
+    QTest::newRow("waitForBodyText") << 1;
+    QTest::newRow("waitForScript") << 2;
+    QTest::newRow("waitForLocationChange") << 3;
+    QTest::newRow("snapshot on a hanging load") << 4;
+  }
+  void stopEndsEachWait() {
+    QFETCH(int, kind);
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QTimer::singleShot(300, this, [&] { stop.set(); });
+    QElapsedTimer t;
+    t.start();
+    switch (kind) {
+      case 0: QVERIFY(!b.navigateAndWait(url("/never"), stop)); break;
+      case 1: QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop), wait::Result::Stopped); break;
+      case 2: QCOMPARE(b.waitForScript("false", stop), wait::Result::Stopped); break;
+      case 3: QCOMPARE(b.waitForLocationChange(b.location(), stop), wait::Result::Stopped); break;
+      case 4:
+        b.navigate(url("/never"));
+        QCOMPARE(wait::until([&] { return !b.snapshot(stop); }, stop), wait::Result::Stopped);
+        break;
+    }
+    // Within one poll (plus one script round trip).
+    QVERIFY2(t.elapsed() < 300 + 2 * wait::kPollMs + 150, qPrintable(QString::number(t.elapsed())));
+    b.stopLoading();
+  }
+
+  void silentMode() {
+    Browser b;
+    QVERIFY(b.isSilent());
+    dialogs::DialogCapture capture;  // a box would be recorded here instead of blocking
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/dialogs"), stop, 20000));
+    QCOMPARE(b.waitForScript("document.getElementById('out')", stop, 5000), wait::Result::Done);
+    QCOMPARE(b.elementById("out").innerText, QStringLiteral("confirm=false prompt=null"));
+    QCOMPARE(b.suppressedDialogs(),
+             QStringList({"alert: hello alert", "confirm: sure?", "prompt: name?"}));
+    QVERIFY(capture.messages.isEmpty());
+    QVERIFY(capture.questions.isEmpty());
+  }
+
+  void dialogsThroughHooksWhenNotSilent() {
+    Browser b;
+    b.setSilent(false);
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/dialogs"), stop, 20000));
+    QCOMPARE(b.waitForScript("document.getElementById('out')", stop, 5000), wait::Result::Done);
+    QCOMPARE(b.elementById("out").innerText, QStringLiteral("confirm=true prompt=null"));
+    QCOMPARE(capture.messages, QStringList{"hello alert"});
+    QCOMPARE(capture.questions, QStringList{"sure?"});
+  }
+
+  void throwingPage() {
+    Browser b;
+    QVERIFY(b.navigateAndWait(url("/throws"), 20000));
+    QVERIFY(b.bodyText().contains("content after the error"));
+    QVERIFY(b.snapshot());
+    QVERIFY(!b.evaluate("undefinedThing.x"));  // an exception is an empty result, not a crash
+  }
+
+  void newWindowHandOver_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("window.open") << "open" << "/plain?w=1";
+    QTest::newRow("target=_blank") << "blank" << "/plain?w=2";
+  }
+  void newWindowHandOver() {
+    QFETCH(QString, opener);
+    QFETCH(QString, expected);
+    QWebEngineView v0, vgo;
+    Browser web0(&v0), webgo(&vgo);
+    webgo.setSilent(false);
+    web0.setNewWindowTarget(&webgo);
+    QSignalSpy opened(&web0, &Browser::newWindowOpened);
+    StopFlag stop;
+    QVERIFY(web0.navigateAndWait(url("/popup"), stop, 20000));
+    auto s = web0.snapshot();
+    QVERIFY(s);
+    QCOMPARE(web0.click(*s, byId(*s, opener)), Action::Ok);
+    QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000), wait::Result::Done);
+    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains("Hello plain"); }, stop, 10000),
+             wait::Result::Done);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(web0.newWindowCount(), 1);
+    QCOMPARE(vgo.page(), webgo.page());
+    QVERIFY(webgo.isSilent());
+    QCOMPARE(web0.location(), QUrl(url("/popup")));  // the opener stays
+    // webgo keeps working as a facade afterwards.
+    QVERIFY(webgo.navigateAndWait(url("/form"), stop, 20000));
+    QVERIFY(webgo.snapshot());
+  }
+
+  void newWindowWithoutTarget() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/popup"), stop, 20000));
+    QCOMPARE(b.clickById("open"), Action::Ok);
+    QCOMPARE(wait::until([&] { return b.newWindowCount() == 1; }, stop, 5000), wait::Result::Done);
+    QCOMPARE(b.location(), QUrl(url("/popup")));
+  }
+
+  void staleIndexRefused() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    auto first = b.snapshot();
+    auto second = b.snapshot();
+    QVERIFY(first && second);
+    const int head = byId(*first, "head");
+    QCOMPARE(b.setInnerText(*first, head, "changed"), Action::Stale);
+    QCOMPARE(b.elementById("head").innerText, QStringLiteral("Hello plain"));
+    QCOMPARE(b.setInnerText(*second, head, "changed"), Action::Ok);
+    QCOMPARE(b.elementById("head").innerText, QStringLiteral("changed"));
+    QCOMPARE(b.click(*second, -1), Action::Failed);
+    QCOMPARE(b.click(*second, second->size()), Action::Failed);
+    // Same address again: a new document replaces the old one, the snapshot is stale.
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QCOMPARE(b.elementById("head").innerText, QStringLiteral("Hello plain"));
+    QCOMPARE(b.setInnerText(*second, head, "again"), Action::Stale);
+    // A snapshot from another facade's counter is refused too.
+    Browser other;
+    QVERIFY(other.navigateAndWait(url("/plain"), stop, 20000));
+    auto foreign = other.snapshot();
+    auto mine = b.snapshot();
+    QVERIFY(foreign && mine);
+    QVERIFY(foreign->generation != mine->generation);
+    QCOMPARE(b.click(*foreign, byId(*foreign, "head")), Action::Stale);
+  }
+
+  void vanishedElement() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/remove"), stop, 20000));
+    auto s = b.snapshot();
+    QVERIFY(s);
+    const int victim = byId(*s, "victim");
+    QCOMPARE(b.click(*s, byId(*s, "rm")), Action::Ok);
+    QCOMPARE(b.waitForScript("!document.getElementById('victim')", stop, 5000), wait::Result::Done);
+    QCOMPARE(b.setInnerText(*s, victim, "back?"), Action::Gone);
+    QCOMPARE(b.clickById("victim"), Action::Gone);
+  }
+
+  void fillAndSubmitForm() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/form"), stop, 20000));
+    auto s = b.snapshot();
+    QVERIFY(s);
+    const int input = find(*s, [](const auto& e) { return e.tagName == "INPUT" && e.name == "wd"; });
+    QVERIFY(input >= 0);
+    QCOMPARE(s->elements[input].value, QStringLiteral("ok"));
+    const QString keyword = QStringLiteral("关键词a&b'\"\\</script>");  // (the test server keeps '+' for a space)
+    QCOMPARE(b.setValue(*s, input, keyword), Action::Ok);
+    QCOMPARE(b.submitForm("nope"), Action::Gone);
+    QCOMPARE(b.submitForm("f"), Action::Ok);
+    QCOMPARE(b.waitForBodyText([&](const QString& t) { return t.startsWith("result:"); }, stop, 10000),
+             wait::Result::Done);
+    QCOMPARE(b.bodyText().trimmed(), "result:" + keyword);
+    QVERIFY(b.location().toString().contains("/result?wd="));
+  }
+
+  void mouseDown() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/mousedown"), stop, 20000));
+    auto s = b.snapshot();
+    const int m = byId(*s, "m");
+    QCOMPARE(s->elements[m].href, url("/result?wd=plain"));
+    QCOMPARE(b.fireMouseDown(*s, m), Action::Ok);
+    QCOMPARE(b.elementById("s").innerText, QStringLiteral("down"));
+    auto again = b.snapshot();
+    QCOMPARE(again->elements[m].href, url("/result?wd=md"));
+    QCOMPARE(b.click(*again, m), Action::Ok);
+    QCOMPARE(b.waitForBodyText([](const QString& t) { return t.contains("result:md"); }, stop, 10000),
+             wait::Result::Done);
+  }
+
+  void translatorPage() {
+    // Part 7.1's shape: language anchors by ondragstart, ids, visibility, innerText write.
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/translator"), stop, 20000));
+    QCOMPARE(b.elementById("AjaxWaitImage").styleVisibility, QStringLiteral("hidden"));
+    auto s = b.snapshot();
+    int clicks = 0;
+    for (const auto& e : s->elements) {
+      if (e.tagName != "A") continue;
+      if (e.onDragStart.contains("_ToDDL") && e.innerHTML == QStringLiteral("法语")) clicks += b.click(*s, e.index) == Action::Ok;
+      if (e.onDragStart.contains("_FromDDL") && e.innerHTML == QStringLiteral("简体中文")) clicks += b.click(*s, e.index) == Action::Ok;
+    }
+    QCOMPARE(clicks, 2);
+    QCOMPARE(b.setInnerTextById("InputText", QStringLiteral("你好")), Action::Ok);
+    QCOMPARE(b.setInnerTextById("TranslationOutput", QString()), Action::Ok);
+    QCOMPARE(b.clickById("TranslateButton"), Action::Ok);
+    QCOMPARE(b.elementById("AjaxWaitImage").styleVisibility, QStringLiteral("visible"));
+    QCOMPARE(wait::until([&] {
+               const auto busy = b.elementById("AjaxWaitImage");
+               return busy.styleVisibility != "visible" && !b.elementById("TranslationOutput").innerText.isEmpty();
+             }, stop, 10000),
+             wait::Result::Done);
+    QCOMPARE(b.elementById("TranslationOutput").innerText, QStringLiteral("[zh>fr] 你好"));
+  }
+
+  void writeAndClearHtml() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.setHtml("<p id='w'>written</p>", stop, 10000));
+    QVERIFY(b.html().contains("written"));
+    QCOMPARE(b.bodyText(), QStringLiteral("written"));
+    QVERIFY(b.clear(stop, 10000));
+    QCOMPARE(b.html(), QString());
+    QCOMPARE(b.bodyText(), QString());
+    // After a clear, a navigation works and the html is back.
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(!b.html().isEmpty());
+    // Larger than setHtml's 2 MB limit.
+    const QString big = "<p>" + QString(3'000'000, QLatin1Char('x')) + "</p><p id='end'>end</p>";
+    QVERIFY(b.setHtml(big, stop, 30000));
+    QCOMPARE(b.elementById("end").innerText, QStringLiteral("end"));
+  }
+
+  void snapshotWhileReplaced() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    for (int i = 0; i < 5; ++i) {
+      b.navigate(url(i % 2 ? "/late?ms=50" : "/large"));
+      auto s = b.snapshot(stop, 10000);  // whatever document answers: no crash
+      if (s && s->size() > 0) {
+        const Action a = b.click(*s, s->size() - 1);
+        QVERIFY(a == Action::Ok || a == Action::Stale || a == Action::Gone);
+      }
+    }
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+  }
+
+  void largePage() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/large"), stop, 30000));
+    auto s = b.snapshot(stop, 30000);
+    QVERIFY(s);
+    int anchors = 0;
+    for (const auto& e : s->elements) anchors += e.tagName == "A";
+    QCOMPARE(anchors, 10000);
+    QVERIFY(b.bodyText().size() > 800000);
+  }
+
+  void previewRunsNoScript() {
+    const int before = server_.requestCount("/img");
+    QWebEngineView view;
+    Browser preview(&view);
+    preview.makePreview();
+    StopFlag stop;
+    const QString page = QString("<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
+                                 "document.title='ran'</script><img src='%1'>"
+                                 "<a id='l' href='%2'>go</a>")
+                             .arg(url("/img"), url("/plain"));
+    QVERIFY(preview.setHtml(page, stop, 10000));
+    QVERIFY(preview.bodyText().contains("static"));
+    QVERIFY(!preview.bodyText().contains("ran"));
+    QVERIFY(preview.title() != "ran");
+    QVERIFY(!preview.navigate(url("/plain")));
+    auto s = preview.snapshot();
+    QVERIFY(s);
+    QCOMPARE(preview.click(*s, byId(*s, "l")), Action::Ok);
+    wait::forMs(500);
+    QCOMPARE(server_.requestCount("/img"), before);
+    QCOMPARE(server_.requestCount("/plain?x"), 0);
+    QVERIFY(preview.bodyText().contains("static"));
+    QVERIFY(preview.page()->blockedRequests() >= 1);
+    // The same page in a normal view runs the script and loads the image (the control case).
+    Browser normal;
+    QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url("/"))));
+    QCOMPARE(wait::until([&] { return server_.requestCount("/img") > before; }, stop, 5000), wait::Result::Done);
+    QVERIFY(normal.bodyText().contains("ran"));
+  }
+
+  void certificateRefused() {
+    testsites::TlsSite tls;
+    if (!tls.start()) QSKIP("TLS is unavailable");
+    Browser b;
+    QSignalSpy refused(&b, &Browser::certificateRefused);
+    StopFlag stop;
+    const QString address = QString("https://tls.localhost:%1/").arg(tls.port());
+    QVERIFY(!b.navigateAndWait(address, stop, 20000));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(b.certificateErrors().size(), 1);
+    QVERIFY(!b.bodyText().contains("secret over tls"));
+    QCOMPARE(tls.requestsServed(), 0);
+    // Accepting is a setting (client.ini); then the page loads.
+    Browser lax;
+    lax.setAcceptBadCertificates(true);
+    QVERIFY(lax.navigateAndWait(address, stop, 20000));
+    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains("secret over tls"); }, stop, 5000),
              wait::Result::Done);
   }
 };

@@ -1,0 +1,94 @@
+// Figures for issue 3: the facade's snapshot of the 10,000-anchor page in ONE call against a bare
+// runJavaScript that returns the element count, and a navigation through the facade against a bare
+// QWebEngineView load of the same page. Run: xvfb-run -a build/bench/browser/bench_browser [rounds]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+
+#include "browser/Browser.h"
+#include "common/Wait.h"
+#include "testsites/BrowserPages.h"
+#include "testsites/SiteServer.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+  testsites::SiteServer server;
+  testsites::registerBrowserPages(server);
+  if (!server.start()) {
+    std::fprintf(stderr, "server did not start\n");
+    return 1;
+  }
+  const QString large = server.baseUrl(QStringLiteral("pages.localhost")) + QStringLiteral("/large");
+
+  QWebEngineView facadeView, bareView;
+  browser::Browser facade(&facadeView);
+  StopFlag stop;
+
+  // Warm-up: both views load the page once.
+  facade.navigateAndWait(large, stop, 60000);
+  auto bareLoad = [&](const QString& url) {
+    QElapsedTimer t;
+    t.start();
+    bareView.load(QUrl(url));
+    wait::forSignal(&bareView, &QWebEngineView::loadFinished, stop, 60000);
+    return t.nsecsElapsed() / 1e6;
+  };
+  bareLoad(large);
+
+  std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare;
+  int elements = 0, counted = 0;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer t;
+    t.start();
+    facade.navigateAndWait(large, stop, 60000);
+    navFacade.push_back(t.nsecsElapsed() / 1e6);
+    navBare.push_back(bareLoad(large));
+
+    t.restart();
+    auto snap = facade.snapshot(stop, 60000);
+    snapFacade.push_back(t.nsecsElapsed() / 1e6);
+    elements = snap ? snap->size() : -1;
+
+    t.restart();
+    facade.snapshot(stop, 60000, browser::TagName | browser::Name | browser::Href | browser::Id);
+    snapWalker.push_back(t.nsecsElapsed() / 1e6);
+
+    t.restart();
+    wait::Loop loop;
+    bareView.page()->runJavaScript(QStringLiteral("document.all.length"), [&](const QVariant& v) {
+      counted = v.toInt();
+      loop.finish();
+    });
+    loop.run(&stop, 60000);
+    snapBare.push_back(t.nsecsElapsed() / 1e6);
+  }
+
+  const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade), sb = median(snapBare);
+  std::printf("bench_browser: %d rounds, medians, page %s\n", rounds, qPrintable(large));
+  std::printf("snapshot (facade, one call, all fields): %8.1f ms  %d elements\n", sf, elements);
+  std::printf("snapshot (tagName, Name, href, id only)  : %8.1f ms\n", median(snapWalker));
+  std::printf("bare runJavaScript element count       : %8.1f ms  %d elements\n", sb, counted);
+  std::printf("snapshot / bare count ratio            : %8.1f\n", sb > 0 ? sf / sb : 0.0);
+  std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
+  std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
+  std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  return 0;
+}
