@@ -45,8 +45,8 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
   QNetworkAccessManager manager;  // a fresh request object: no cookies, no cache
   QNetworkRequest request{QUrl(url)};
   const QByteArray body = formBody();
-  // The endpoint sees these five in this order; Qt adds Host (and its own encoding headers)
-  // after them.
+  // The endpoint sees these five in this order, after Host; Qt appends its own encoding and
+  // language offers.
   request.setRawHeader("Referer", url.toUtf8());
   request.setRawHeader("User-Agent", "Mozilla/4.0");
   request.setRawHeader("Connection", "Keep-Alive");
@@ -75,11 +75,11 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
 
-  // An HTTP error status still carries a body, which is what the endpoint said.
-  const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-                        certificateErrors.isEmpty() &&
-                        reply->error() != QNetworkReply::OperationCanceledError;
-  if (!answered && reply->error() != QNetworkReply::NoError) {
+  // An answer with an HTTP error status still carries a body, which is what the endpoint said;
+  // failures of the connection, the protocol or the certificate carry none.
+  const int code = reply->error();
+  const bool httpStatus = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+  if ((code != QNetworkReply::NoError && !httpStatus) || !certificateErrors.isEmpty()) {
     const QString description = requestFailure(reply, certificateErrors);
     delete reply;
     dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") + description);

@@ -1,0 +1,264 @@
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "StartupFixtures.h"
+#include "common/ClientSettings.h"
+#include "common/Dialogs.h"
+#include "startup/Bootstrap.h"
+#include "startup/BootstrapAnswer.h"
+#include "testsites/SiteServer.h"
+
+using testsites::Response;
+
+// Every path of the connection bootstrap against a real loopback endpoint served from the
+// server's own threads (the request blocks this thread).
+class BootstrapTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString support_ = QStringLiteral("http://support.example");
+  QString sqlite(const QString& name) const { return fixtures::sqliteAdo(dir_.filePath(name)); }
+
+  ClientSettings settingsFor(const QString& url) const {
+    ClientSettings s;
+    s.set(QStringLiteral("bootstrap_url"), url);
+    s.set(QStringLiteral("support_address"), support_);
+    return s;
+  }
+
+  const QString connError = QStringLiteral("数据库连接出错，请稍后重试，或联系管理员：");
+  const QString loginFailed = QStringLiteral("数据库登录失败，请重试");
+  const QString requestError = QStringLiteral("登录域名数据库出错，请联系管理员：");
+
+ private slots:
+  void answers_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("chosen");    // expected connection string when it opens
+    QTest::addColumn<QString>("messages");  // all messages joined by "\n"
+
+    const QString a = sqlite(QStringLiteral("a.db"));
+    const QString b = sqlite(QStringLiteral("b.db"));
+    const QString plain = QStringLiteral("x|data|") + a + QStringLiteral("|data|") + b;
+    QTest::newRow("first line takes part 1")
+        << fixtures::encodedAnswer(plain) << 0 << true << a << QString();
+    QTest::newRow("second line takes part 2")
+        << fixtures::encodedAnswer(plain) << 1 << true << b << QString();
+    QTest::newRow("PROVIDER in capitals")
+        << fixtures::encodedAnswer(QStringLiteral("x|data|  PROVIDER=SQLite;Data Source=") +
+                                   dir_.filePath(QStringLiteral("c.db")) +
+                                   QStringLiteral(" |data|"))
+        << 0 << true
+        << QStringLiteral("PROVIDER=SQLite;Data Source=") + dir_.filePath(QStringLiteral("c.db"))
+        << QString();
+    QTest::newRow("markers removed")
+        << fixtures::encodedAnswer(QStringLiteral("x|data|57_regionProvider=SQLite;8region3Data "
+                                                  "Source=") +
+                                   dir_.filePath(QStringLiteral("d.db")) + QStringLiteral("|data|"))
+        << 0 << true
+        << QStringLiteral("Provider=SQLite;Data Source=") + dir_.filePath(QStringLiteral("d.db"))
+        << QString();
+    QTest::newRow("|DATA| in capitals is no separator")
+        << fixtures::encodedAnswer(QStringLiteral("x|DATA|") + a + QStringLiteral("|DATA|") + b)
+        << 0 << false << QString() << loginFailed;
+    QTest::newRow("no provider") << fixtures::encodedAnswer(
+                                        QStringLiteral("x|data|Data Source=a.db|data|b"))
+                                 << 0 << false << QString() << loginFailed;
+    QTest::newRow("ten characters")
+        << QByteArray("1234567890") << 0 << false << QString() << loginFailed;
+    QTest::newRow("one byte is returned undecoded")
+        << QByteArray("\xff") << 0 << false << QString() << loginFailed;
+    QTest::newRow("one |data| and the second line")
+        << fixtures::encodedAnswer(QStringLiteral("x|data|") + a) << 1 << false << QString()
+        << connError + support_ + QStringLiteral("：下标越界");
+    QTest::newRow("a piece that is no number")
+        << QByteArray("9464 9464 abc 9464 ") << 0 << false << QString()
+        << connError + support_ + QStringLiteral("：类型不匹配：abc");
+    QTest::newRow("a value that is no character")
+        << QByteArray("9464 9464 99999999 9464 ") << 0 << false << QString()
+        << connError + support_ + QStringLiteral("：无效的过程调用或参数");
+    QTest::newRow("unknown provider")
+        << fixtures::encodedAnswer(QStringLiteral("x|data|Provider=Jet;Data Source=a|data|")) << 0
+        << false << QString()
+        << connError + support_ + QStringLiteral("：未知的数据库提供程序：jet");
+  }
+
+  void answers() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, line);
+    QFETCH(bool, opens);
+    QFETCH(QString, chosen);
+    QFETCH(QString, messages);
+
+    testsites::SiteServer server;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"),
+                 Response::text(body, "text/plain; charset=utf-8"));
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    fixtures::RecordingHost host;
+    host.line = line;
+    Bootstrap bootstrap(db, host,
+                        settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
+    dialogs::DialogCapture capture;
+
+    stop.set();  // the bootstrap starts by clearing it
+    bootstrap.lconnrun();
+
+    QCOMPARE(capture.takeMessages(), messages);
+    QCOMPARE(db.isOpen(), opens);
+    QCOMPARE(stop.isSet(), !opens);
+    if (opens) QCOMPARE(bootstrap.connectionString(), chosen);
+    QCOMPARE(host.shown, QStringList{QStringLiteral("正在连接数据库，请稍候")});
+    QVERIFY(!host.visible);
+  }
+
+  void requestFailures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("refused") << QStringLiteral("refused");
+    QTest::newRow("silent") << QStringLiteral("silent");
+    QTest::newRow("redirect to a refused port") << QStringLiteral("redirect");
+  }
+
+  // The request's own message, then the login failure; bounded by the time-out.
+  void requestFailures() {
+    QFETCH(QString, kind);
+    testsites::SiteServer server;
+    Response silent;
+    silent.silent = true;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), silent);
+    server.route(QString(), QStringLiteral("/moved"),
+                 Response::redirect(QStringLiteral("http://127.0.0.1:%1/geturl/dataurl.php")
+                                        .arg(testsites::SiteServer::closedPort())));
+    QVERIFY(server.start());
+    QString url = server.baseUrl() + QStringLiteral("/geturl/dataurl.php");
+    if (kind == QLatin1String("refused"))
+      url = QStringLiteral("http://127.0.0.1:%1/geturl/dataurl.php")
+                .arg(testsites::SiteServer::closedPort());
+    if (kind == QLatin1String("redirect")) url = server.baseUrl() + QStringLiteral("/moved");
+
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settingsFor(url));
+    bootstrap.setTimeoutMs(500);
+    dialogs::DialogCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    bootstrap.lconnrun();
+    QVERIFY2(clock.elapsed() < 5000, "the time-out must end the request");
+
+    QCOMPARE(capture.messages.size(), 2);
+    QVERIFY2(capture.messages[0].startsWith(requestError), qPrintable(capture.messages[0]));
+    QVERIFY(capture.messages[0].size() > requestError.size());
+    QCOMPARE(capture.messages[1], loginFailed);
+    QCOMPARE(bootstrap.lastAnswer(), QStringLiteral("wrong"));
+    QVERIFY(stop.isSet());
+    QVERIFY(!db.isOpen());
+    server.stop();
+  }
+
+  void defaultTimeoutIsTwentySeconds() { QCOMPARE(Bootstrap::kTimeoutMs, 20000); }
+
+  // A slow answer within the time-out and a redirect are both followed to the connection.
+  void slowAndRedirected() {
+    const QString a = sqlite(QStringLiteral("slow.db"));
+    Response slow = Response::text(
+        fixtures::encodedAnswer(QStringLiteral("x|data|") + a + QStringLiteral("|data|")));
+    slow.delayMs = 400;
+    testsites::SiteServer server;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), slow);
+    server.route(QString(), QStringLiteral("/old"),
+                 Response::redirect(QStringLiteral("/geturl/dataurl.php")));
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settingsFor(server.baseUrl() + QStringLiteral("/old")));
+    bootstrap.setTimeoutMs(3000);
+    dialogs::DialogCapture capture;
+    bootstrap.lconnrun();
+    QCOMPARE(capture.takeMessages(), QString());
+    QVERIFY(db.isOpen());
+    QCOMPARE(server.requestCount(QStringLiteral("/geturl/dataurl.php")), 1);
+  }
+
+  // The endpoint sees the five headers in their order and the form fields from the settings.
+  void requestHeadersAndBody() {
+    testsites::SiteServer server;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), Response::text("x"));
+    QVERIFY(server.start());
+    const QString url = server.baseUrl() + QStringLiteral("/geturl/dataurl.php");
+    ClientSettings settings = settingsFor(url);
+    settings.set(QStringLiteral("bootstrap_user"), QStringLiteral("client7"));
+    settings.set(QStringLiteral("bootstrap_pass"), QStringLiteral("s#cr@t"));
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settings);
+    dialogs::DialogCapture capture;
+    QCOMPARE(bootstrap.GetBodydata(url, QStringLiteral("utf-8")), QStringLiteral("x"));
+
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    const auto& r = requests.first();
+    QVERIFY2(r.raw.startsWith("POST /geturl/dataurl.php HTTP/1.1\r\n"), r.raw.constData());
+    QCOMPARE(r.body, QByteArray("usernamewith=client7&passwith=s#cr@t"));
+    // Host leads (HTTP/1.1 needs it); the five follow in their order.
+    QCOMPARE(r.headers.value(0).first.toLower(), QByteArray("host"));
+    QList<QByteArray> names;
+    for (const auto& h : r.headers.mid(1)) names << h.first.toLower();
+    const QList<QByteArray> expected = {"referer", "user-agent", "connection", "content-length",
+                                        "content-type"};
+    QCOMPARE(names.mid(0, 5), expected);
+    // After them Qt adds its own encoding and language offers, nothing else.
+    for (const QByteArray& extra : names.mid(5))
+      QVERIFY2(extra == "accept-encoding" || extra == "accept-language", extra.constData());
+    QCOMPARE(r.header("Referer"), url.toUtf8());
+    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/4.0"));
+    QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
+    QCOMPARE(r.header("Content-Length"), QByteArray::number(r.body.size()));
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+  }
+
+  void defaultFormBody() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, ClientSettings());
+    QCOMPARE(bootstrap.formBody(), QByteArray("usernamewith=olednbmk&passwith=kaw#@q"));
+  }
+
+  void bytesToBstr() {
+    QCOMPARE(Bootstrap::BytesToBstr("abc", QStringLiteral("utf-8")), QStringLiteral("abc"));
+    QCOMPARE(Bootstrap::BytesToBstr("\xe4\xb8\xad", QStringLiteral("utf-8")), QStringLiteral("中"));
+    QVERIFY_THROWS_EXCEPTION(CharsetError,
+                             Bootstrap::BytesToBstr("abc", QStringLiteral("no-such-charset")));
+  }
+
+  void markersRemovedAndNothingElse_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "Provider=SQLOLEDB;Data Source=h"
+                          << "Provider=SQLOLEDB;Data Source=h";
+    QTest::newRow("both, repeated")
+        << "57_region57_regionProvider=SQLOLEDB;8region3Data Source=h8region3;57_region"
+        << "Provider=SQLOLEDB;Data Source=h;";
+    QTest::newRow("first removed before second") << "857_regionregion3x"
+                                                 << "x";
+    QTest::newRow("case kept") << "57_REGION8Region3"
+                               << "57_REGION8Region3";
+  }
+  void markersRemovedAndNothingElse() {
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(bootstrapanswer::removeMarkers(input), expected);
+  }
+};
+
+QTEST_MAIN(BootstrapTest)
+#include "tst_bootstrap.moc"
