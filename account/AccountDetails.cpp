@@ -1,0 +1,76 @@
+#include "account/AccountDetails.h"
+
+#include "account/AccountStatements.h"
+#include "common/Dialogs.h"
+#include "database/ServiceDatabase.h"
+#include "startup/AccountConfirmation.h"
+#include "startup/PasswordDigest.h"
+
+namespace accountdetails {
+
+Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input) {
+  StopFlag& stop = db.stopFlag();
+  stop.clear();
+  Outcome out;
+
+  // false: the account could not be confirmed or the connection was lost; reported already.
+  auto body = [&]() -> bool {
+    const QString code = GetMyCode(db, account);
+    if (code.size() < 2) return false;
+    out.confirmed = true;
+    out.name = signuprules::normalise(input.name);
+    out.email = signuprules::normalise(input.email);
+    const QString password = signuprules::normalise(input.password);
+    const QString repeat = signuprules::normalise(input.repeat);
+    QString why;
+    const auto digest = passworddigest::digest(password, &why);
+    if (!digest) throw DbError(why);
+
+    const auto refusals = signuprules::detailsRefusals(out.name, password, repeat, out.email);
+    for (const auto& r : refusals) {
+      dialogs::showMessage(r.message);
+      out.focus = r.focus;
+    }
+    if (!refusals.isEmpty()) return true;
+
+    if (!db.query(db.rsmain, accountstatements::detailsDuplicates(out.name, out.email,
+                                                                  account.userName, account.email)))
+      return false;
+    if (db.rsmain.recordCount() > 0) {
+      db.rsmain.moveFirst();
+      if (db.rsmain.text(QStringLiteral("lemail")) == out.email) {
+        dialogs::showMessage(QStringLiteral("电子信箱") + out.email + QStringLiteral("已存在"));
+        out.focus = signuprules::Field::Email;
+      } else {
+        dialogs::showMessage(QStringLiteral("用户名") + out.name + QStringLiteral("已存在"));
+        out.focus = signuprules::Field::Name;
+      }
+      return true;
+    }
+
+    db.currentQuery = accountstatements::updateDetails(out.name, out.email, *digest, code);
+    if (!db.isOpen()) db.EnsureConnected();
+    if (stop.isSet()) return false;
+    db.RunStatement();
+
+    account.userName = out.name;
+    account.email = out.email;
+    account.digest = *digest;
+    out.updated = true;
+    dialogs::showMessage(QStringLiteral("信息已成功更新"));
+    return true;
+  };
+
+  try {
+    if (!body()) return out;
+  } catch (const DbError& e) {
+    stop.set();
+    dialogs::showMessage(QStringLiteral("有错误发生，请联系管理员：") + e.description());
+  }
+  stop.set();
+  if (db.rsmain.isOpen()) db.rsmain.close();
+  out.clearPassword = true;
+  return out;
+}
+
+}  // namespace accountdetails

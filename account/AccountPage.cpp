@@ -1,0 +1,215 @@
+#include "account/AccountPage.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "account/AccountDetails.h"
+#include "account/AccountHelpPanels.h"
+#include "account/AgentLevels.h"
+#include "account/MoneyText.h"
+#include "account/Payment.h"
+#include "common/ClientSettings.h"
+#include "common/Dialogs.h"
+#include "database/ServiceDatabase.h"
+#include "startup/AccountConfirmation.h"
+
+namespace {
+
+QLabel* boldBlue(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setStyleSheet(QStringLiteral("font-weight: bold; color: blue;"));
+  return label;
+}
+
+template <typename T>
+T* named(T* widget, const QString& name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QLineEdit* moneyBox(const QString& name, bool typed) {
+  auto* box = named(new QLineEdit, name);
+  box->setReadOnly(!typed);
+  return box;
+}
+
+}  // namespace
+
+AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* page1,
+                         QWidget* page5, QObject* parent)
+    : QObject(parent), db_(db), account_(account) {
+  for (int i = 0; i < 3; ++i) {
+    lmessget[i] = named(new QLabel(page1), QStringLiteral("lmessget_%1").arg(i));
+    lmessget[i]->hide();
+  }
+  lname_old = named(new QLabel(page1), QStringLiteral("lname_old"));
+  lmail_old = named(new QLabel(page1), QStringLiteral("lmail_old"));
+  lname_old->hide();
+  lmail_old->hide();
+  for (int i = 0; i < 7; ++i) lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == 2);
+
+  // Left page: the account details and the balance.
+  lcodetxt = named(new QLineEdit, QStringLiteral("lcodetxt"));
+  lcodetxt->setReadOnly(true);
+  lname = named(new QLineEdit, QStringLiteral("lname"));
+  lmail = named(new QLineEdit, QStringLiteral("lmail"));
+  lpass = named(new QLineEdit, QStringLiteral("lpass"));
+  lpass->setEchoMode(QLineEdit::Password);
+  lpassre = named(new QLineEdit, QStringLiteral("lpassre"));
+  lpassre->setEchoMode(QLineEdit::Password);
+  lupdate = named(new QPushButton(QStringLiteral("注册更新")), QStringLiteral("lupdate"));
+  PushButton2 = named(new QPushButton(QStringLiteral("重新登录")), QStringLiteral("PushButton2"));
+  lpaybysoft =
+      named(new QPushButton(QStringLiteral("支付宝在线即时充值")), QStringLiteral("lpaybysoft"));
+
+  auto* details = new QGroupBox(QStringLiteral("注册信息"));
+  auto* detailsForm = new QFormLayout(details);
+  detailsForm->addRow(boldBlue(QStringLiteral("识别码")), lcodetxt);
+  detailsForm->addRow(boldBlue(QStringLiteral("用户名")), lname);
+  detailsForm->addRow(boldBlue(QStringLiteral("信　箱")), lmail);
+  detailsForm->addRow(boldBlue(QStringLiteral("密　码")), lpass);
+  detailsForm->addRow(boldBlue(QStringLiteral("重密码")), lpassre);
+  auto* detailsButtons = new QHBoxLayout;
+  detailsButtons->addWidget(lupdate);
+  detailsButtons->addWidget(PushButton2);
+  detailsForm->addRow(detailsButtons);
+
+  auto* money = new QGroupBox(QStringLiteral("个人帐户信息"));
+  auto* moneyForm = new QFormLayout(money);
+  moneyForm->addRow(boldBlue(QStringLiteral("帐户余额")), lmoneytxt[0]);
+  moneyForm->addRow(boldBlue(QStringLiteral("累计充值")), lmoneytxt[1]);
+  auto* payRow = new QHBoxLayout;
+  payRow->addWidget(lmoneytxt[2]);
+  payRow->addWidget(new QLabel(QStringLiteral("元")));
+  moneyForm->addRow(boldBlue(QStringLiteral("帐户充值")), payRow);
+  moneyForm->addRow(lpaybysoft);
+
+  auto* left = new QVBoxLayout(page1);
+  left->addWidget(details);
+  left->addWidget(money);
+  left->addStretch();
+
+  // Right page: promotion, agency and the agent level list.
+  lgeneral = named(new QPushButton(QStringLiteral("我要推广")), QStringLiteral("lgeneral"));
+  lgetmoney = named(new QPushButton(QStringLiteral("申请提款")), QStringLiteral("lgetmoney"));
+  PushButton4 = named(new QPushButton(QStringLiteral("我要代理")), QStringLiteral("PushButton4"));
+  ldltable = named(new QPushButton(QStringLiteral("代理价列表")), QStringLiteral("ldltable"));
+  ldltablelist = named(new QListWidget, QStringLiteral("ldltablelist"));
+
+  auto* promotion = new QGroupBox(QStringLiteral("推广信息"));
+  auto* promotionForm = new QFormLayout(promotion);
+  promotionForm->addRow(boldBlue(QStringLiteral("当前可取金额：")), lmoneytxt[3]);
+  promotionForm->addRow(boldBlue(QStringLiteral("累计获得推广金额：")), lmoneytxt[4]);
+  auto* promotionButtons = new QHBoxLayout;
+  promotionButtons->addWidget(lgeneral);
+  promotionButtons->addWidget(lgetmoney);
+  promotionForm->addRow(promotionButtons);
+
+  auto* agency = new QGroupBox(QStringLiteral("代理信息"));
+  auto* agencyForm = new QFormLayout(agency);
+  agencyForm->addRow(boldBlue(QStringLiteral("当前代理级别：")), lmoneytxt[5]);
+  agencyForm->addRow(boldBlue(QStringLiteral("当前可获代理折扣率：")), lmoneytxt[6]);
+  agencyForm->addRow(PushButton4);
+
+  auto* levels = new QGroupBox(QStringLiteral("代理价列表"));
+  auto* levelsLayout = new QVBoxLayout(levels);
+  levelsLayout->addWidget(ldltable);
+  levelsLayout->addWidget(ldltablelist, 1);
+
+  auto* right = new QVBoxLayout(page5);
+  right->addWidget(promotion);
+  right->addWidget(agency);
+  right->addWidget(levels, 1);
+
+  connect(lupdate, &QPushButton::clicked, this, &AccountPage::changeDetails);
+  connect(PushButton2, &QPushButton::clicked, this, &AccountPage::reloginRequested);
+  connect(ldltable, &QPushButton::clicked, this,
+          [this] { agentlevels::ShowAgentLevels(db_, ldltablelist); });
+  connect(lpaybysoft, &QPushButton::clicked, this, &AccountPage::pay);
+  connect(lgeneral, &QPushButton::clicked, this, [this] { showPanel(0); });
+  connect(lgetmoney, &QPushButton::clicked, this, [this] { showPanel(1); });
+  connect(PushButton4, &QPushButton::clicked, this, [this] { showPanel(2); });
+}
+
+AccountPage::~AccountPage() = default;
+
+void AccountPage::refresh() {
+  lmessget[0]->setText(account_.rowId);
+  lmessget[1]->setText(account_.code);
+  lmessget[2]->setText(account_.digest);
+  lcodetxt->setText(account_.code);
+  lname_old->setText(account_.userName);
+  lname->setText(account_.userName);
+  lmail_old->setText(account_.email);
+  lmail->setText(account_.email);
+  for (int i = 0; i < 7; ++i)
+    if (i != 2) lmoneytxt[i]->setText(account_.money[i]);
+}
+
+void AccountPage::setServiceValues(const QString& paymentPage, const QString& supportQq,
+                                   const QString& supportMail) {
+  paymentPage_ = paymentPage;
+  supportQq_ = supportQq;
+  supportMail_ = supportMail;
+}
+
+void AccountPage::attachPurchase(const PurchaseWidgets& widgets,
+                                 std::function<void()> showMyKeywords) {
+  purchase_ = std::make_unique<KeywordPurchaseController>(db_, account_, widgets, lmoneytxt[0],
+                                                          std::move(showMyKeywords));
+}
+
+void AccountPage::changeDetails() {
+  const auto out = accountdetails::change(
+      db_, account_, {lname->text(), lmail->text(), lpass->text(), lpassre->text()});
+  if (!out.confirmed) return;
+  lname->setText(out.name);
+  lmail->setText(out.email);
+  if (out.updated) {
+    lname_old->setText(account_.userName);
+    lmail_old->setText(account_.email);
+    lmessget[2]->setText(account_.digest);
+  }
+  if (out.focus) {
+    switch (*out.focus) {
+      case signuprules::Field::Name: lname->setFocus(); break;
+      case signuprules::Field::Password: lpass->setFocus(); break;
+      case signuprules::Field::Repeat: lpassre->setFocus(); break;
+      case signuprules::Field::Email: lmail->setFocus(); break;
+    }
+  }
+  if (out.clearPassword) lpass->clear();
+}
+
+void AccountPage::pay() {
+  const double amount = moneytext::leadingNumber(lmoneytxt[2]->text());
+  if (amount < 1) {
+    dialogs::showMessage(QStringLiteral("在线支付每笔不能小于1元"));
+    return;
+  }
+  try {
+    const QString code = GetMyCode(db_, account_);
+    if (code.size() < 2) return;
+    dialogs::openUrl(payment::paymentAddress(paymentPage_, amount, code));
+  } catch (const DbError& e) {
+    db_.stopFlag().set();
+    dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());
+  }
+}
+
+void AccountPage::showPanel(int which) {
+  AccountHelpPanel panel;
+  switch (which) {
+    case 0: panel = accounthelp::promotionPanel(); break;
+    case 1:
+      panel = accounthelp::withdrawalPanel(
+          supportQq_, supportMail_.isEmpty() ? ClientSettings::current().supportAddress()
+                                             : supportMail_);
+      break;
+    default: panel = accounthelp::agentPanel(); break;
+  }
+  emit helpPanelRequested(panel.title, panel.instruction, panel.content);
+}

@@ -1,0 +1,75 @@
+#include "account/AccountStatements.h"
+
+#include "account/MoneyText.h"
+
+namespace accountstatements {
+
+Statement keywordPrice() { return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all")); }
+
+Statement buyerAccount(const QString& buyerCode) {
+  return Statement(QStringLiteral(
+                       "select lmoneynow,lcode_disc_from FROM luser_domain where lcode_disc=:code"))
+      .bind(QStringLiteral("code"), buyerCode);
+}
+
+Statement debit(const QString& buyerCode, double total) {
+  return Statement(QStringLiteral("update luser_domain set lmoneynow=lmoneynow-:total where "
+                                  "lcode_disc=:code and lmoneynow>=:needed"))
+      .bind(QStringLiteral("total"), total)
+      .bind(QStringLiteral("code"), buyerCode)
+      .bind(QStringLiteral("needed"), total);
+}
+
+Statement creditPromoter(const QString& promoterCode, qint32 commission) {
+  return Statement(QStringLiteral("update luser_domain set lmoneyfrom=lmoneyfrom +:open,"
+                                  "lmoneyfromall=lmoneyfromall +:earned  where lcode_disc=:code"))
+      .bind(QStringLiteral("open"), commission)
+      .bind(QStringLiteral("earned"), commission)
+      .bind(QStringLiteral("code"), promoterCode);
+}
+
+Statement commissionRecord(const QString& buyerCode, const QString& promoterCode, double total) {
+  return Statement(QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values "
+                                  "('关键词提成',:buyer,:promoter,'关键词购买提成',:amount)"))
+      .bind(QStringLiteral("buyer"), buyerCode)
+      .bind(QStringLiteral("promoter"), promoterCode)
+      .bind(QStringLiteral("amount"), moneytext::decimal(total));
+}
+
+Statement keywordEnd(qint64 keywordId) {
+  return Statement(QStringLiteral("select lmemtimeend from lkeyrecordsql where lid=:id"))
+      .bind(QStringLiteral("id"), keywordId);
+}
+
+Statement setKeywordEnd(qint64 keywordId, const QDate& newEnd) {
+  return Statement(QStringLiteral("update lkeyrecordsql set lmemtimeend=:end where lid=:id"))
+      .bind(QStringLiteral("end"), newEnd)
+      .bind(QStringLiteral("id"), keywordId);
+}
+
+Statement detailsDuplicates(const QString& userName, const QString& email,
+                            const QString& storedUserName, const QString& storedEmail) {
+  QString sql = QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2");
+  if (email != storedEmail) sql += QStringLiteral(" or lemail=:email");
+  if (userName != storedUserName) sql += QStringLiteral(" or lusername=:name");
+  Statement s(sql);
+  if (email != storedEmail) s.bind(QStringLiteral("email"), email);
+  if (userName != storedUserName) s.bind(QStringLiteral("name"), userName);
+  return s;
+}
+
+Statement updateDetails(const QString& userName, const QString& email, const QString& digest,
+                        const QString& code) {
+  return Statement(QStringLiteral("update luser_domain set lusername=:name,lemail=:email,"
+                                  "lpass=:digest where lcode_disc=:code"))
+      .bind(QStringLiteral("name"), userName)
+      .bind(QStringLiteral("email"), email)
+      .bind(QStringLiteral("digest"), digest)
+      .bind(QStringLiteral("code"), code);
+}
+
+Statement agentLevels() {
+  return Statement(QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"));
+}
+
+}  // namespace accountstatements

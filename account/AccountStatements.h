@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "database/Statement.h"
+
+// Every statement of the account tools (purchase, details, agent levels), with values bound.
+namespace accountstatements {
+
+// Purchase.
+Statement keywordPrice();
+Statement buyerAccount(const QString& buyerCode);
+// The debit, relative to the stored balance and only while the balance covers it: a second
+// purchase racing this one can never overdraw or overwrite it.
+Statement debit(const QString& buyerCode, double total);
+Statement creditPromoter(const QString& promoterCode, qint32 commission);
+// The money record of a commission; the amount is the purchase total, written as text.
+Statement commissionRecord(const QString& buyerCode, const QString& promoterCode, double total);
+Statement keywordEnd(qint64 keywordId);
+Statement setKeywordEnd(qint64 keywordId, const QDate& newEnd);
+
+// Account details. Only the changed name and e-mail are looked up; with neither changed the
+// condition stays 1=2 and no row comes back.
+Statement detailsDuplicates(const QString& userName, const QString& email,
+                            const QString& storedUserName, const QString& storedEmail);
+Statement updateDetails(const QString& userName, const QString& email, const QString& digest,
+                        const QString& code);
+
+// Agent levels above grade 0, in grade order.
+Statement agentLevels();
+
+}  // namespace accountstatements

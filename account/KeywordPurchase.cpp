@@ -1,0 +1,107 @@
+#include "account/KeywordPurchase.h"
+
+#include <QDateTime>
+#include <limits>
+
+#include "account/AccountStatements.h"
+#include "account/MoneyText.h"
+#include "database/ServiceDatabase.h"
+
+namespace purchase {
+namespace {
+
+const QString kOverflow = QStringLiteral("溢出");
+
+QDate storedDate(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.toDateTime().date();
+    case QMetaType::QDate: return value.toDate();
+    default: return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
+  }
+}
+
+}  // namespace
+
+std::optional<qint32> daysFor(qint32 months) {
+  const qint64 days = qint64(months) * kDaysPerMonth;
+  if (days > std::numeric_limits<qint32>::max() || days < std::numeric_limits<qint32>::min())
+    return std::nullopt;
+  return static_cast<qint32>(days);
+}
+
+QDate newPeriodEnd(const QVariant& storedEnd, const QDate& today, qint32 days) {
+  QDate start = today;
+  if (!storedEnd.isNull()) {
+    start = storedDate(storedEnd);
+    if (!start.isValid()) throw DbError(QStringLiteral("类型不匹配"));
+    if (start < today) start = today;
+  }
+  const QDate end = start.addDays(days);
+  if (!end.isValid() || end.year() > 9999) throw DbError(kOverflow);
+  return end;
+}
+
+Result buy(ServiceDatabase& db, const Order& order) {
+  const auto commission = moneytext::commission(order.total);
+  const auto days = daysFor(order.months);
+  if (!commission || !days) throw DbError(kOverflow);
+
+  Result result;
+  if (!db.query(db.rsmain, accountstatements::buyerAccount(order.buyerCode))) return result;
+  if (db.rsmain.recordCount() != 1) {
+    result.outcome = Outcome::AccountMissing;
+    return result;
+  }
+  db.rsmain.moveFirst();
+  const double balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+  const QString promoter = db.rsmain.text(QStringLiteral("lcode_disc_from"));
+  db.rsmain.close();
+  if (balance - order.total < 0) {
+    result.outcome = Outcome::BalanceShort;
+    return result;
+  }
+
+  db.beginTransaction();
+  try {
+    // The stored balance may have dropped since it was read: the debit itself decides.
+    if (db.execute(accountstatements::debit(order.buyerCode, order.total), false) != 1) {
+      db.rollback();
+      result.outcome = Outcome::BalanceShort;
+      return result;
+    }
+    if (*commission > 0) {
+      db.execute(accountstatements::creditPromoter(promoter, *commission), false);
+      db.execute(accountstatements::commissionRecord(order.buyerCode, promoter, order.total),
+                 false);
+    }
+    db.query(db.rsmain, accountstatements::keywordEnd(order.keywordId), false);
+    if (db.rsmain.recordCount() != 1) {
+      db.rsmain.close();
+      db.rollback();
+      result.outcome = Outcome::KeywordGone;
+      return result;
+    }
+    db.rsmain.moveFirst();
+    const QDate end =
+        newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, *days);
+    if (db.execute(accountstatements::setKeywordEnd(order.keywordId, end), false) != 1) {
+      db.rollback();
+      result.outcome = Outcome::KeywordGone;
+      return result;
+    }
+    db.query(db.rsmain, accountstatements::buyerAccount(order.buyerCode), false);
+    db.rsmain.moveFirst();
+    result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+    db.rsmain.close();
+    db.commit();
+    result.outcome = Outcome::Bought;
+    result.newEnd = end;
+  } catch (...) {
+    if (db.rsmain.isOpen()) db.rsmain.close();
+    db.rollback();
+    throw;
+  }
+  return result;
+}
+
+}  // namespace purchase

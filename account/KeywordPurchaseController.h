@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <functional>
+
+#include "common/AccountContext.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ServiceDatabase;
+
+// The purchase controls of the keyword tab (created by the main window, lent here by app/).
+struct PurchaseWidgets {
+  QLineEdit* lbuynum = nullptr;       // months
+  QLabel* lbuymoneyall = nullptr;     // live total
+  QLabel* lmoneyone = nullptr;        // monthly price as loaded at sign-in
+  QPushButton* lbuykey = nullptr;     // 购买
+  QLabel* slid_hide = nullptr;        // chosen keyword's lid
+  QLabel* lmemmess = nullptr;         // end of its paid period
+};
+
+// The keyword purchase on lbuykey and the live total on lbuynum. balanceBox is lmoneytxt
+// element 0 of the account page; showMyKeywords rebuilds the keyword list afterwards.
+class KeywordPurchaseController : public QObject {
+  Q_OBJECT
+ public:
+  KeywordPurchaseController(ServiceDatabase& db, AccountContext& account,
+                            const PurchaseWidgets& widgets, QLineEdit* balanceBox,
+                            std::function<void()> showMyKeywords, QObject* parent = nullptr);
+
+  // The purchase as pressing lbuykey runs it.
+  void buy();
+  // Tests fix the client's date.
+  void setToday(const QDate& today) { today_ = today; }
+
+ private:
+  void showLiveTotal();
+
+  ServiceDatabase& db_;
+  AccountContext& account_;
+  PurchaseWidgets w_;
+  QLineEdit* balanceBox_;
+  std::function<void()> showMyKeywords_;
+  QDate today_;
+};
