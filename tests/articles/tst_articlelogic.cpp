@@ -1,0 +1,345 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "articles/ArticleFile.h"
+#include "articles/KeyListFile.h"
+#include "articles/KeywordLinks.h"
+#include "articles/Languages.h"
+#include "articles/Preview.h"
+#include "articles/TextFile.h"
+#include "common/CodePage.h"
+#include "testsites/TranslatorPage.h"
+
+using namespace articles;
+
+namespace {
+
+const QString kLink = QStringLiteral("<a href=\"http://x.cn\" title=\"kw\">kw</a>");
+
+QString rep(char c, int n) { return QString(n, QLatin1Char(c)); }
+
+QByteArray gbk(const QString& text) {
+  bool ok = false;
+  const QByteArray b = codepage::encode(text, "GBK", &ok);
+  Q_ASSERT(ok);
+  return b;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+}  // namespace
+
+class ArticleLogicTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    codepage::setName(QStringLiteral("GBK"));
+    QVERIFY(dir_.isValid());
+  }
+
+  // --- link insertion ----------------------------------------------------------------------
+
+  void insertion_data() {
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("inserted");
+
+    QTest::newRow("199 characters: no window") << rep('a', 199) << rep('a', 199) << 0;
+    QTest::newRow("200 characters, no blank: before the window")
+        << rep('a', 200) << rep('a', 99) + kLink + rep('a', 101) << 1;
+    QTest::newRow("blank in the window: after it, with blanks around")
+        << rep('a', 110) + " " + rep('b', 139)
+        << rep('a', 110) + "  " + kLink + " " + rep('b', 139) << 1;
+    QTest::newRow("blank before the window does not count")
+        << rep('a', 50) + " " + rep('a', 199) << rep('a', 50) + " " + rep('a', 48) + kLink +
+                                                     rep('a', 151)
+        << 1;
+    const QString forbidden[] = {":", "/", "&", "<", ">", "\r\n", "\n"};
+    for (const QString& f : forbidden) {
+      const QString text = rep('a', 150) + f + rep('a', 99);
+      QTest::newRow(qPrintable("window with " + QString(f).replace("\r", "CR").replace("\n", "LF")))
+          << text << text << 0;
+    }
+    QTest::newRow("forbidden character just before the window is outside it")
+        << rep('a', 98) + ":" + rep('a', 151) << rep('a', 98) + ":" + kLink + rep('a', 151) << 1;
+  }
+  void insertion() {
+    QFETCH(QString, article);
+    QFETCH(QString, expected);
+    QFETCH(int, inserted);
+    const auto r = insertKeywordLinks(article, {kLink}, [](int) { return 0; });
+    QCOMPARE(r.text, expected);
+    QCOMPARE(r.inserted, inserted);
+  }
+
+  void insertionStopsAtElevenLinks() {
+    QString article;
+    for (int i = 0; i < 2000; ++i) article += QStringLiteral("word ");
+    const auto r = insertKeywordLinks(article, {kLink}, [](int) { return 0; });
+    QCOMPARE(r.inserted, 11);
+    QCOMPARE(r.text.count(kLink), 11);
+    QString stripped = r.text;
+    stripped.remove(QStringLiteral(" ") + kLink + QStringLiteral(" "));
+    QCOMPARE(stripped, article);
+  }
+
+  void insertionTakesTheChosenLinkOfThePool() {
+    const QStringList pool = linkPool({"a|1", "no bar", "b|2", "c|3"});
+    QCOMPARE(pool.size(), 3);
+    QList<int> sizes;
+    const auto r = insertKeywordLinks(rep('x', 200), pool, [&](int n) {
+      sizes << n;
+      return 2;
+    });
+    QCOMPARE(sizes, QList<int>{3});
+    QVERIFY(r.text.contains(QStringLiteral("<a href=\"3\" title=\"c\">c</a>")));
+  }
+
+  void emptyPoolChangesNothing() {
+    const QString article = rep('x', 500);
+    const auto r = insertKeywordLinks(article, {}, [](int) { return 0; });
+    QCOMPARE(r.text, article);
+    QCOMPARE(r.inserted, 0);
+  }
+
+  void link_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("plain") << "SEO优化|http://www.a.cn/"
+                           << "<a href=\"http://www.a.cn/\" title=\"SEO优化\">SEO优化</a>";
+    QTest::newRow("second bar ignored") << "k|http://a.cn|rest"
+                                        << "<a href=\"http://a.cn\" title=\"k\">k</a>";
+    QTest::newRow("empty keyword and address") << "|" << "<a href=\"\" title=\"\"></a>";
+    QTest::newRow("quotes and brackets escaped")
+        << "a\"b<c>|http://x.cn/?p=1&q=\"2\""
+        << "<a href=\"http://x.cn/?p=1&amp;q=&quot;2&quot;\" title=\"a&quot;b&lt;c&gt;\">"
+           "a&quot;b&lt;c&gt;</a>";
+    QTest::newRow("no bar") << "just text" << "";
+  }
+  void link() {
+    QFETCH(QString, entry);
+    QFETCH(QString, link);
+    QCOMPARE(makeLink(entry), link);
+  }
+
+  // --- article files -----------------------------------------------------------------------
+
+  void fileText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("article");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("final line end dropped") << "a\r\nb\r\n" << "a\r\nb";
+    QTest::newRow("empty lines kept") << "a\r\n\r\nb" << "a\r\n\r\nb";
+    QTest::newRow("LF and CR lines become CR LF") << "a\nb\rc" << "a\r\nb\r\nc";
+    QTest::newRow("marker and its line end removed") << "a|12qw$|\r\nb|12qw$|\r\nc" << "abc";
+    QTest::newRow("marker on the last line stays") << "a\r\nb|12qw$|\r\n" << "a\r\nb|12qw$|";
+    QTest::newRow("marker not at a line end stays") << "a|12qw$| b\r\nc" << "a|12qw$| b\r\nc";
+    QTest::newRow("marker in an LF file") << "a|12qw$|\nb" << "ab";
+  }
+  void fileText() {
+    QFETCH(QString, file);
+    QFETCH(QString, article);
+    QCOMPARE(articleFromFileText(file), article);
+  }
+
+  void dialogNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("txt") << "/home/u/a.txt" << true << false;
+    QTest::newRow("upper-case TXT") << "/home/u/News.TXT" << true << false;
+    QTest::newRow(".txt inside the name") << "/home/u/a.txt.bak" << true << false;
+    QTest::newRow("other extension") << "/home/u/a.text" << false << false;
+    QTest::newRow("cancelled") << "" << false << true;
+    QTest::newRow("initial name kept") << "article" << false << true;
+    QTest::newRow("initial name in other case") << "Article" << false << true;
+    QTest::newRow("article in a folder") << "/home/u/article" << false << false;
+  }
+  void dialogNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, text);
+    QFETCH(bool, unchanged);
+    QCOMPARE(isTextFileName(name), text);
+    QCOMPARE(isUnchangedSaveName(name), unchanged);
+  }
+
+  void roundTrip_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QByteArray>("exported");
+    const QString text = QStringLiteral("第一行：SEO优化\r\n\r\n第二行 text，标点。");
+    QTest::newRow("GBK, byte for byte") << gbk(text + "\r\n") << text << gbk(text + "\r\n");
+    QTest::newRow("UTF-8 without mark") << (text + "\r\n").toUtf8() << text << gbk(text + "\r\n");
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + (text + "\n").toUtf8() << text
+                                     << gbk(text + "\r\n");
+    QString big;
+    big.reserve(5 * 1024 * 1024 / 2);
+    while (big.size() < 5 * 1024 * 1024 / 2 - 20) big += QStringLiteral("伪原创文章内容 abc\r\n");
+    big.chop(2);
+    QTest::newRow("5 MB GBK") << gbk(big + "\r\n") << big << gbk(big + "\r\n");
+  }
+  void roundTrip() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, article);
+    QFETCH(QByteArray, exported);
+    writeAll(path("in.txt"), bytes);
+    const ImportResult in = importArticle(path("in.txt"));
+    QVERIFY2(in.ok, qPrintable(in.error));
+    QCOMPARE(in.text, article);
+    QString error;
+    QVERIFY2(exportArticle(path("out.txt"), in.text, &error), qPrintable(error));
+    QCOMPARE(readAll(path("out.txt")), exported);
+  }
+
+  void unreadableImports_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("neither GBK nor UTF-8") << QByteArray("ok \x81\x20 broken") << true;
+  }
+  void unreadableImports() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, exists);
+    const QString p = path("bad.txt");
+    QFile::remove(p);
+    if (exists) writeAll(p, bytes);
+    const ImportResult r = importArticle(p);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(r.text.isEmpty());
+  }
+
+  void exportRefusesWhatTheCodePageCannotHold() {
+    const QString p = path("keep.txt");
+    writeAll(p, "old content");
+    QString error;
+    QVERIFY(!exportArticle(p, QStringLiteral("文章😀"), &error));
+    QVERIFY2(error.contains(QStringLiteral("😀")), qPrintable(error));
+    QCOMPARE(readAll(p), QByteArray("old content"));
+  }
+
+  void exportToAnUnwritablePathFails() {
+    QString error;
+    QVERIFY(!exportArticle(path("no/such/folder/a.txt"), QStringLiteral("x"), &error));
+    QVERIFY(!error.isEmpty());
+  }
+
+  // --- keyword link list file --------------------------------------------------------------
+
+  void counterCaption_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("number") << "12" << qint64(12);
+    QTest::newRow("leading number") << " 7abc" << qint64(7);
+    QTest::newRow("no number") << "lkeytree_hide" << qint64(0);
+  }
+  void counterCaption() {
+    QFETCH(QString, caption);
+    QFETCH(qint64, value);
+    QCOMPARE(counterValue(caption), value);
+  }
+
+  void keyFileAppendAndRewrite() {
+    QTemporaryDir d;
+    const KeyListFile file(d.filePath(kKeyFileName));
+    QVERIFY(!file.exists());
+    QStringList lines;
+    QVERIFY(file.readLines(&lines));
+    QVERIFY(lines.isEmpty());
+    QVERIFY(file.appendLine(QStringLiteral("优化|http://a.cn")));
+    QVERIFY(file.appendLine(QStringLiteral("|")));
+    QCOMPARE(readAll(file.resolvedPath()), gbk(QStringLiteral("优化|http://a.cn\r\n|\r\n")));
+    QVERIFY(file.rewrite({QStringLiteral("|")}));
+    QCOMPARE(readAll(file.resolvedPath()), QByteArray("|\r\n"));
+    QVERIFY(file.rewrite({}));
+    QCOMPARE(readAll(file.resolvedPath()), QByteArray());
+  }
+
+  void keyFileOddContent() {
+    QTemporaryDir d;
+    // Found whatever the case of its name; a last line without line end is not joined to the next.
+    writeAll(d.filePath("FILE_KEY.TXT"), gbk(QStringLiteral("a|1\r\n\r\nno bar\r\nb|2")));
+    const KeyListFile file(d.filePath(kKeyFileName));
+    QCOMPARE(QFileInfo(file.resolvedPath()).fileName(), QStringLiteral("FILE_KEY.TXT"));
+    QStringList lines;
+    QVERIFY(file.readLines(&lines));
+    QCOMPARE(lines, (QStringList{"a|1", "", "no bar", "b|2"}));
+    QVERIFY(file.appendLine(QStringLiteral("c|3")));
+    QVERIFY(file.readLines(&lines));
+    QCOMPARE(lines, (QStringList{"a|1", "", "no bar", "b|2", "c|3"}));
+  }
+
+  void keyFileInUtf8StaysUtf8() {
+    QTemporaryDir d;
+    const QString p = d.filePath(kKeyFileName);
+    writeAll(p, QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文|1\r\n").toUtf8());
+    const KeyListFile file(p);
+    QVERIFY(file.appendLine(QStringLiteral("新词|2")));
+    QCOMPARE(readAll(p), QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文|1\r\n新词|2\r\n").toUtf8());
+    QVERIFY(file.rewrite({QStringLiteral("新词|2")}));
+    QCOMPARE(readAll(p), QByteArray("\xEF\xBB\xBF") + QStringLiteral("新词|2\r\n").toUtf8());
+  }
+
+  // --- languages and preview ---------------------------------------------------------------
+
+  void sourceLanguageRule_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("empty") << "" << kEnglish;
+    QTest::newRow("Chinese first") << "伪原创" << kSimplifiedChinese;
+    QTest::newRow("Chinese at character 10") << "abcdefghi中" << kSimplifiedChinese;
+    QTest::newRow("Chinese only from character 11") << "abcdefghij中文内容" << kEnglish;
+    QTest::newRow("full-width comma") << "ab，c" << kSimplifiedChinese;
+    QTest::newRow("outside the code page") << "😀😀 text" << kEnglish;
+  }
+  void sourceLanguageRule() {
+    QFETCH(QString, text);
+    QFETCH(QString, language);
+    QCOMPARE(sourceLanguage(text), language);
+  }
+
+  void intermediateLanguages() {
+    const QStringList names = articles::intermediateLanguages();
+    QCOMPARE(names.size(), 35);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 35);
+    QVERIFY(!names.contains(kEnglish));
+    QVERIFY(!names.contains(kSimplifiedChinese));
+    QCOMPARE(intermediateLanguage(intermediateIndexFor(0.0)), QStringLiteral("阿拉伯语"));
+    QCOMPARE(intermediateLanguage(intermediateIndexFor(9.0 / 35)), QStringLiteral("繁体中文"));
+    QCOMPARE(intermediateLanguage(19), QStringLiteral("罗马尼亚"));
+    QCOMPARE(intermediateLanguage(intermediateIndexFor(0.9999999)), QStringLiteral("印度尼西亚语"));
+    // The simulated page offers every one of them.
+    for (const QString& name : names) QVERIFY2(testsites::translatorLanguages().contains(name), qPrintable(name));
+  }
+
+  void startAddress() {
+    QCOMPARE(translatorStartUrl("http://translator.localhost:8080/").toString(),
+             QStringLiteral("http://translator.localhost:8080/?ref=SALL&br=ro&mkt=zh-cn"));
+  }
+
+  void previewPage() {
+    QCOMPARE(previewHtml("标题", "SEO", "a<b>1</b>\r\nb"),
+             QStringLiteral("<center><h1><font color=green>标题</font></h1></center>"
+                            "<strong><font size=+1>所在类别：SEO</font></strong><br><br>"
+                            "a<b>1</b><br>b"));
+  }
+};
+
+QTEST_GUILESS_MAIN(ArticleLogicTest)
+#include "tst_articlelogic.moc"
