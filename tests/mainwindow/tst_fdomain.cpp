@@ -1,0 +1,323 @@
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/Dialogs.h"
+#include "common/Markup.h"
+#include "config/HelpPanel.h"
+#include "database/ServiceDatabase.h"
+#include "mainwindow/Fdomain.h"
+#include "mainwindow/MarkupButton.h"
+#include "mainwindow/StatusPanel.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+ServiceConfig sampleConfig(const QString& ver, const QString& webUrl = "http://web.svc.example/") {
+  ServiceConfig c;
+  c.loaded = true;
+  c.ver = ver;
+  c.downUrl = "http://svc.example/down";
+  c.qqUrl = "http://svc.example/qq";
+  c.taobaoUrl = "http://shop.example/";
+  c.mailUrl = "mailto:help@svc.example";
+  c.mail = "help@svc.example";
+  c.homeUrl = "http://www.svc.example/";
+  c.qq = "800123";
+  c.taobao = "A&B小店";
+  c.webUrl = webUrl;
+  c.ip = "http://127.0.0.1:1/ip";
+  c.bakUser = "bak";
+  c.bakPass = "bak-secret";
+  c.seoList = "a.cn|b.cn|";
+  return c;
+}
+
+}  // namespace
+
+// The main window as the user meets it: real widgets on the virtual or offscreen display.
+class FdomainTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+ private slots:
+  void initTestCase() {
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+      QVERIFY2(QGuiApplication::primaryScreen() != nullptr, "no display");
+  }
+
+  void pagesAndNames() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    QCOMPARE(w.objectName(), QStringLiteral("Fdomain"));
+    QTabWidget* tabs = w.findChild<QTabWidget*>("tabcontrolnew");
+    QCOMPARE(tabs, w.tabcontrolnew);
+    const QStringList captions{"关键词排名优化", "伪原创", "网站SEO分析", "软件帐户信息"};
+    QCOMPARE(tabs->count(), captions.size());
+    for (int i = 0; i < captions.size(); ++i) QCOMPARE(tabs->tabText(i), captions[i]);
+    QCOMPARE(tabs->widget(0), w.TabControlPage3);
+    QCOMPARE(tabs->widget(1), w.TabControlPage7);
+    QCOMPARE(tabs->widget(2), w.TabControlPage4);
+    QVERIFY(tabs->widget(3)->isAncestorOf(w.TabControlPage1));
+    QVERIFY(tabs->widget(3)->isAncestorOf(w.TabControlPage5));
+    for (const char* name : {"TabControlPage3", "TabControlPage7", "TabControlPage4",
+                             "TabControlPage1", "TabControlPage5", "floadtxt", "lhide_process",
+                             "lbuymoneyone_hide", "loutb", "PushButton1", "PushButton2", "lhelp",
+                             "lweburl", "lweburltop", "lupnew", "lupnew2", "lupnew3", "lemail", "lqq",
+                             "ltaobao", "lhomeurl", "lweblist", "lvertext", "ladtext", "ladstat",
+                             "ladid", "ladaddress", "Timer1"})
+      QVERIFY2(w.findChild<QObject*>(name), name);
+    QVERIFY(!w.findChild<QObject*>("lbakpass"));  // a secret never sits in a control
+    QCOMPARE(w.Timer1->interval(), 30000);
+    QVERIFY(!w.Timer1->isActive());  // nothing reaches the service before the window is shown
+
+    // The status panel is the StatusBox the operations receive.
+    w.resize(1024, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    StatusBox& box = w.statusBox();
+    box.showText("正在进行关键词排名更新，请稍候。。。");
+    QVERIFY(w.floadtxt->isVisible());
+    QCOMPARE(box.text(), QStringLiteral("正在进行关键词排名更新，请稍候。。。"));
+    box.hideBox();
+    QVERIFY(!w.floadtxt->isVisible());
+    QVERIFY(w.Timer1->isActive());
+    w.Timer1->stop();
+  }
+
+  void firstActivationRunsOnce() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    QSignalSpy spy(&w, &Fdomain::firstActivated);
+    QString busyAtSignal;
+    connect(&w, &Fdomain::firstActivated, &w, [&] { busyAtSignal = w.lhide_process->text(); });
+    w.tabcontrolnew->setCurrentIndex(2);
+    QCOMPARE(w.firstActivationMark(), 0);
+    w.show();
+    w.activateWindow();
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(w.firstActivationMark(), 1);
+    QCOMPARE(w.tabcontrolnew->currentIndex(), 0);
+    QCOMPARE(busyAtSignal, QStringLiteral("0"));
+    QCOMPARE(w.lbuymoneyone_hide->text(), QStringLiteral("100"));
+
+    w.tabcontrolnew->setCurrentIndex(1);
+    w.hide();
+    w.show();
+    w.activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(w.tabcontrolnew->currentIndex(), 1);
+    w.Timer1->stop();
+  }
+
+  void endingSetsTheStopFlag_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("exit button") << "loutb";
+  }
+  void endingSetsTheStopFlag() {
+    QFETCH(QString, how);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    w.show();
+    QSignalSpy end(&w, &Fdomain::endRequested);
+    QVERIFY(!stop.isSet());
+    if (how == QLatin1String("close"))
+      QVERIFY(!w.close());  // the close is refused: the program ends instead
+    else
+      w.loutb->click();
+    QVERIFY(stop.isSet());
+    QCOMPARE(end.count(), 1);
+    w.Timer1->stop();
+  }
+
+  void stopAndReloginButtons() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    w.show();
+    w.PushButton1->click();
+    QVERIFY(stop.isSet());
+    stop.clear();
+
+    QSignalSpy relogin(&w, &Fdomain::reloginRequested);
+    QSignalSpy end(&w, &Fdomain::endRequested);
+    w.PushButton2->click();
+    QCOMPARE(relogin.count(), 1);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(end.count(), 0);
+    QVERIFY(!stop.isSet());
+    QCOMPARE(w.PushButton2->plainCaption(), QStringLiteral("重新登录"));
+    w.Timer1->stop();
+  }
+
+  void configShown_data() {
+    QTest::addColumn<QString>("ver");
+    QTest::addColumn<bool>("two");
+    QTest::addColumn<bool>("three");
+    QTest::newRow("1") << "1" << false << false;
+    QTest::newRow("1.5") << "1.5" << true << false;
+    QTest::newRow("3.2") << "3.2" << true << true;
+  }
+  void configShown() {
+    QFETCH(QString, ver);
+    QFETCH(bool, two);
+    QFETCH(bool, three);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    auto* price = new QLabel(w.TabControlPage3);  // the purchase area's price label
+    price->setObjectName("lmoneyone");
+    ServiceConfig c = sampleConfig(ver);
+    c.moneyOne = "100";
+    w.showConfig(c);
+    QCOMPARE(w.lupnew->isVisibleTo(&w), two);
+    QCOMPARE(w.lupnew2->isVisibleTo(&w), two);
+    QCOMPARE(w.lupnew3->isVisibleTo(&w), three);
+    QCOMPARE(markup::toPlainText(versionMarkup(ver)), "Version " + ver);
+    QVERIFY(w.lvertext->text().contains(ver));
+    if (two) QCOMPARE(w.lupnew2->plainCaption(), "升级到 V" + ver + "版");
+    QCOMPARE(w.lemail->text(), QStringLiteral("help@svc.example"));
+    QCOMPARE(w.ltaobao->text(), QStringLiteral("A&&B小店"));  // shown with its "&"
+    QCOMPARE(w.lip->text(), c.ip);
+    QCOMPARE(price->text(), QStringLiteral("100"));
+    QCOMPARE(w.lweblist->count(), 3);
+    QCOMPARE(w.lweblist->item(2)->text(), QString());
+  }
+
+  void linkButtonsOpenTheirAddress_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("lemail") << "lemail" << "mailto:help@svc.example";
+    QTest::newRow("lqq") << "lqq" << "http://svc.example/qq";
+    QTest::newRow("ltaobao") << "ltaobao" << "http://shop.example/";
+    QTest::newRow("lhomeurl") << "lhomeurl" << "http://www.svc.example/";
+    QTest::newRow("lweburl") << "lweburl" << "http://web.svc.example/";
+    QTest::newRow("lweburltop") << "lweburltop" << "http://web.svc.example/";
+    QTest::newRow("lupnew") << "lupnew" << "http://svc.example/down";
+    QTest::newRow("lupnew2") << "lupnew2" << "http://svc.example/down";
+    QTest::newRow("lupnew3") << "lupnew3" << "http://svc.example/down";
+  }
+  void linkButtonsOpenTheirAddress() {
+    QFETCH(QString, button);
+    QFETCH(QString, url);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    w.showConfig(sampleConfig("3.2"));
+    dialogs::DialogCapture capture;
+    QPushButton* b = w.findChild<QPushButton*>(button);
+    QVERIFY(b);
+    b->click();
+    QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(url)});
+    if (button.startsWith("lupnew") || button == "lweburl")
+      QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  void helpPanelThenHelpPage_data() {
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("trailing slash") << "http://web.svc.example/"
+                                    << "http://web.svc.example/download/help.asp";
+    QTest::newRow("no slash") << "http://web.svc.example"
+                              << "http://web.svc.exampledownload/help.asp";
+  }
+  void helpPanelThenHelpPage() {
+    QFETCH(QString, web);
+    QFETCH(QString, opened);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    Fdomain w(stop, db);
+    w.showConfig(sampleConfig("1", web));
+    w.show();
+    dialogs::DialogCapture capture;
+    QString title, instruction, content;
+    int openedWhileShown = -1;
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<HelpPanelDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      title = dialog->windowTitle();
+      instruction = dialog->instructionLabel()->text();
+      content = dialog->contentLabel()->text();
+      openedWhileShown = capture.openedUrls.size();
+      dialog->reject();
+    });
+    w.lhelp->click();
+    QCOMPARE(title, QStringLiteral("关键词优化说明"));
+    QVERIFY(instruction.contains(QStringLiteral("感谢使用Pellar软件")));
+    QVERIFY(content.contains(QStringLiteral("使用方法：")));
+    QVERIFY(content.contains("<br"));        // rendered, not the markup source
+    QVERIFY(!content.contains("LineBreak"));
+    QCOMPARE(openedWhileShown, 0);         // the page opens after the panel is closed
+    QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(opened)});
+    w.Timer1->stop();
+  }
+
+  void helpPanelTexts_data() {
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<int>("threes");  // lines numbered 三
+    QTest::newRow("keyword optimisation") << 0 << "感谢使用Pellar软件" << 2;
+    QTest::newRow("keyword purchase") << 1 << "感谢使用qorvex软件" << 5;
+  }
+  void helpPanelTexts() {
+    QFETCH(int, panel);
+    QFETCH(QString, product);
+    QFETCH(int, threes);
+    const HelpPanel p = panel == 0 ? keywordOptimisationPanel() : keywordPurchasePanel();
+    bool ok = false;
+    QVERIFY(markup::toPlainText(p.instruction, &ok).startsWith(product));
+    QVERIFY(ok);
+    const QString text = markup::toPlainText(p.content, &ok);
+    QVERIFY(ok);
+    QCOMPARE(text.count(QStringLiteral("三、")), threes);
+    QVERIFY(p.content.startsWith("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>"));
+    QVERIFY(p.content.endsWith("</TextBlock>"));
+  }
+
+  void advertTick_data() {
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("text");  // empty: nothing shown, ladtext stays hidden
+    QTest::newRow("one") << QStringList{"insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')"}
+                         << "1" << "春季优惠";
+    QTest::newRow("other kinds only")
+        << QStringList{"insert into lad(lkind,ltext,laddress) values (2,'x','y')"} << "0" << "";
+  }
+  void advertTick() {
+    QFETCH(QStringList, rows);
+    QFETCH(QString, count);
+    QFETCH(QString, text);
+    const QString ado = testsupport::createSqliteDatabase(dir_.path());
+    for (const QString& r : rows) QVERIFY(testsupport::exec(ado, r).isEmpty());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    db.setConnector([&] { db.open(ado); });
+    Fdomain w(stop, db);
+    w.show();
+    w.Timer1->stop();
+    stop.set();  // a stop request just before the tick survives it
+    w.rotateAdvert();
+    QVERIFY(stop.isSet());
+    QCOMPARE(w.ladstat->text(), count);
+    QCOMPARE(w.ladtext->isVisible(), !text.isEmpty());
+    QCOMPARE(w.ladtext->text(), text);
+    if (!text.isEmpty()) QCOMPARE(w.ladaddress->text(), QStringLiteral("http://ad.example/1"));
+  }
+};
+
+QTEST_MAIN(FdomainTest)
+#include "tst_fdomain.moc"
