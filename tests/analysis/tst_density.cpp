@@ -4,37 +4,9 @@
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
+#include "tests/analysis/TestSupport.h"
 
 using namespace analysis;
-
-namespace {
-
-class RecordingStatus : public StatusBox {
- public:
-  void showText(const QString& text) override {
-    text_ = text;
-    shown.append(text);
-    visible = true;
-  }
-  void hideBox() override { visible = false; }
-  QString text() const override { return text_; }
-  QStringList shown;
-  bool visible = false;
-
- private:
-  QString text_;
-};
-
-QVector<GridColumn> keyColumns() {
-  return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},
-          {"描述密度"}, {"文本密度"}, {"内链密度"}};
-}
-QVector<GridColumn> urlColumns() {
-  return {{"", 1},         {"编号", 30}, {"锚文本", 120}, {"锚标题", 120},
-          {"锚地址", 120}, {"死链", 30}, {"耗秒", 30}};
-}
-
-}  // namespace
 
 class TstDensity : public QObject {
   Q_OBJECT
@@ -125,8 +97,8 @@ class TstDensity : public QObject {
     QFETCH(QStringList, anchors);
     QFETCH(QStringList, keywords);
     QFETCH(QStringList, cells);
-    ResultGrid keyGrid("lseokeygrid", keyColumns());
-    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
+    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
     for (const QString& k : keywords) keyGrid.setCellText(keyGrid.addDataRow(), 2, k);
     for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), 2, a);
@@ -145,8 +117,8 @@ class TstDensity : public QObject {
   }
 
   void headerAndReferenceRowsOnly() {
-    ResultGrid keyGrid("lseokeygrid", keyColumns());
-    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
+    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
     keyGrid.setCellText(1, 2, "推荐密度");
     StopFlag stop;
@@ -159,8 +131,8 @@ class TstDensity : public QObject {
   }
 
   void stopFlagLeavesLaterRowsEmpty() {
-    ResultGrid keyGrid("lseokeygrid", keyColumns());
-    ResultGrid urlGrid("lseourlgrid", urlColumns());
+    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
+    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
     keyGrid.setCellText(keyGrid.addDataRow(), 2, "a");
     StopFlag stop;

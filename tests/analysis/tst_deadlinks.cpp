@@ -1,0 +1,169 @@
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QtTest>
+
+#include "analysis/DeadLinks.h"
+#include "common/ResultGrid.h"
+#include "tests/analysis/TestSupport.h"
+#include "testsites/AnalysisPages.h"
+#include "testsites/SiteServer.h"
+
+using namespace analysis;
+
+// The dead-link check against the simulated link answers on a loopback server running on its own
+// threads.
+class TstDeadLinks : public QObject {
+  Q_OBJECT
+
+ private:
+  testsites::SiteServer server_;
+
+  QString url(const QString& path) const { return server_.baseUrl() + path; }
+
+  static void fill(ResultGrid& grid, const QStringList& addresses) {
+    for (const QString& a : addresses) {
+      const int row = grid.addDataRow();
+      grid.setCellText(row, 1, QString::number(row));
+      grid.setCellText(row, 4, a);
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    testsites::registerAnalysisPages(server_);
+    QVERIFY(server_.start());
+  }
+
+  void init() { server_.clearRequests(); }
+
+  // Every row of the link table in one check: states, seconds, and the requests the server saw
+  // (GET only, one per tested address, in grid order).
+  void everyKindOfLink() {
+    QCOMPARE(LinkChecker().timeoutMs(), 60000);
+    const auto cases = testsites::linkCases(server_.port());
+    ResultGrid grid("lseourlgrid", urlGridColumns());
+    QStringList addresses;
+    for (const auto& c : cases) addresses << c.href;
+    fill(grid, addresses);
+
+    LinkChecker checker;
+    checker.setTimeoutMs(1500);
+    StopFlag stop;
+    stop.set();  // the check clears it
+    RecordingStatus status;
+    AnalyseDeadLinks(grid, checker, stop, status);
+
+    QStringList expected, got, expectedPaths;
+    for (int i = 0; i < cases.size(); ++i) {
+      const auto& c = cases[i];
+      expected << c.name + ": " + c.state + (c.requested ? " seconds" : "");
+      const QString seconds = grid.cellText(i + 1, 6);
+      got << c.name + ": " + grid.cellText(i + 1, 5) + (seconds.isEmpty() ? "" : " seconds");
+      const QUrl u(c.href);
+      if (c.requested && u.port() == server_.port()) expectedPaths << u.path();
+      if (c.requested && u.port() == server_.port() && c.href.contains("redirect"))
+        expectedPaths << (c.href.contains("404") ? "/link/missing" : "/link/ok");
+    }
+    QCOMPARE(got, expected);
+
+    // Whole seconds: the 1.2 s answer and the 1.5 s time-out both take one second.
+    auto secondsOf = [&](const QString& name) {
+      for (int i = 0; i < cases.size(); ++i)
+        if (cases[i].name == name) return grid.cellText(i + 1, 6);
+      return QString();
+    };
+    QCOMPARE(secondsOf("ok"), QStringLiteral("0"));
+    QCOMPARE(secondsOf("slow"), QStringLiteral("1"));
+    QCOMPARE(secondsOf("silent"), QStringLiteral("1"));
+
+    QStringList paths;
+    for (const auto& r : server_.requests()) {
+      QCOMPARE(r.method, QByteArray("GET"));
+      paths << r.path;
+    }
+    QCOMPARE(paths.join(" "), expectedPaths.join(" "));
+    QCOMPARE(status.shown, QStringList{"正在进行死链分析，请稍候..."});
+    QVERIFY(!status.visible);
+    QVERIFY(!stop.isSet());
+  }
+
+  // A "404" in a length or a date is in the header text, but the status says the page is there.
+  void headerTextHolding404IsNotDead_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("inHeaders");
+    QTest::newRow("length") << "/link/len404"
+                            << "Content-Length: 404";
+    QTest::newRow("date") << "/link/expires404"
+                          << "2404";
+  }
+  void headerTextHolding404IsNotDead() {
+    QFETCH(QString, path);
+    QFETCH(QString, inHeaders);
+    LinkChecker checker;
+    StopFlag stop;
+    const LinkAnswer a = checker.get(url(path), stop);
+    QCOMPARE(a.status, 200);
+    QVERIFY2(a.headerText.startsWith("HTTP/1.1 200"), qPrintable(a.headerText));
+    QVERIFY2(a.headerText.contains(inHeaders), qPrintable(a.headerText));
+    QCOMPARE(classifyStatus(a.status), LinkState::Valid);
+  }
+
+  // The skip button aborts the slow request while the check waits; the next link is still checked.
+  void skipButtonCancelsTheRequestInProgress() {
+    ResultGrid grid("lseourlgrid", urlGridColumns());
+    fill(grid, {url("/link/slow?ms=30000"), url("/link/ok")});
+    LinkChecker checker;  // the production time-out
+    QPushButton skip("跳过当前死链分析");
+    skip.setObjectName("lskiplink");
+    connect(&skip, &QPushButton::clicked, &checker, &LinkChecker::cancel);
+    connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {
+      if (address.contains("slow")) QTimer::singleShot(300, &skip, &QPushButton::click);
+    });
+    StopFlag stop;
+    RecordingStatus status;
+    QElapsedTimer clock;
+    clock.start();
+    AnalyseDeadLinks(grid, checker, stop, status);
+    QVERIFY2(clock.elapsed() < 10000, "the skip did not end the request");
+    QCOMPARE(grid.cellText(1, 5), QStringLiteral("连接失败"));
+    QCOMPARE(grid.cellText(1, 6), QStringLiteral("0"));
+    QCOMPARE(grid.cellText(2, 5), QStringLiteral("有效"));
+    QCOMPARE(server_.requestCount("/link/ok"), 1);
+  }
+
+  // The stop flag ends the loop: the row being requested keeps "检测中", later rows stay empty.
+  void stopFlagEndsTheCheck() {
+    ResultGrid grid("lseourlgrid", urlGridColumns());
+    fill(grid, {url("/link/ok"), url("/link/slow?ms=30000"), url("/link/ok")});
+    LinkChecker checker;
+    StopFlag stop;
+    connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {
+      if (address.contains("slow")) QTimer::singleShot(200, [&] { stop.set(); });
+    });
+    RecordingStatus status;
+    QElapsedTimer clock;
+    clock.start();
+    AnalyseDeadLinks(grid, checker, stop, status);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(grid.cellText(1, 5), QStringLiteral("有效"));
+    QCOMPARE(grid.cellText(2, 5), QStringLiteral("检测中"));
+    QVERIFY(grid.cellText(2, 6).isEmpty());
+    QVERIFY(grid.cellText(3, 5).isEmpty());
+    QVERIFY(!status.visible);
+  }
+
+  void noAnchorsOnlyShowsAndHidesTheStatus() {
+    ResultGrid grid("lseourlgrid", urlGridColumns());
+    LinkChecker checker;
+    StopFlag stop;
+    RecordingStatus status;
+    AnalyseDeadLinks(grid, checker, stop, status);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(status.shown.size(), 1);
+    QVERIFY(!status.visible);
+    QVERIFY(server_.requests().isEmpty());
+  }
+};
+
+QTEST_MAIN(TstDeadLinks)
+#include "tst_deadlinks.moc"
