@@ -1,0 +1,393 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "articles/ArticlePage.h"
+#include "articles/Languages.h"
+#include "articles/UserDeplay.h"
+#include "browser/Browser.h"
+#include "common/ClientSettings.h"
+#include "common/CodePage.h"
+#include "common/Dialogs.h"
+#include "common/Wait.h"
+#include "testsites/SiteServer.h"
+#include "testsites/TranslatorPage.h"
+
+namespace {
+
+// Stands in for the main window's status panel: records what it was asked to show.
+class RecordingStatus : public StatusBox {
+ public:
+  void showText(const QString& t) override {
+    text_ = t;
+    shown << t;
+    visible = true;
+  }
+  void hideBox() override { visible = false; }
+  QString text() const override { return text_; }
+  QStringList shown;
+  bool visible = false;
+
+ private:
+  QString text_;
+};
+
+QByteArray gbk(const QString& text) { return codepage::encode(text, "GBK"); }
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// One article page in its host widget, with the keyword file in a folder of its own.
+struct Fixture {
+  QWidget host;
+  StopFlag stop;
+  RecordingStatus status;
+  QTemporaryDir dir;
+  ArticlePage* page;
+
+  Fixture() {
+    page = new ArticlePage(&host, stop, status);
+    page->setKeyFileName(dir.filePath(QStringLiteral("file_key.txt")));
+    page->userdeplay1->setTickInterval(40);
+    host.resize(1000, 700);
+  }
+  QString keyFile() const { return dir.filePath(QStringLiteral("file_key.txt")); }
+  void addEntry(const QString& keyword, const QString& url) {
+    page->lsetkeyword->setText(keyword);
+    page->lsetkeyurl->setText(url);
+    QTest::mouseClick(page->lsetkeyadd, Qt::LeftButton);
+  }
+};
+
+}  // namespace
+
+class ArticlePageTest : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+
+ private:
+  testsites::SiteServer server_;
+  QString translatorUrl(const QString& path = QStringLiteral("/")) const {
+    return server_.baseUrl(QStringLiteral("translator.localhost")) + path;
+  }
+
+  // Opens the page's translator at path as the first activation does.
+  void openTranslator(Fixture& f, const QString& path) {
+    ClientSettings settings;
+    settings.set(QStringLiteral("translator_url"), translatorUrl(path));
+    ClientSettings::setCurrent(settings);
+    f.page->openTranslator();
+    StopFlag stop;
+    QCOMPARE(f.page->translator().waitForScript(
+                 QStringLiteral("document.getElementById('TranslateButton')"), stop, 20000),
+             wait::Result::Done);
+  }
+
+  QStringList translatorHistory(Fixture& f) {
+    const auto v = f.page->translator().evaluate(QStringLiteral(
+        "Array.prototype.map.call(document.querySelectorAll('#history li'),"
+        " function (e) { return e.textContent; }).join('\\n')"));
+    return v ? v->toString().split('\n', Qt::SkipEmptyParts) : QStringList();
+  }
+
+ private slots:
+  void initTestCase() {
+    codepage::setName(QStringLiteral("GBK"));
+    testsites::registerTranslatorPage(server_, QStringLiteral("translator.localhost"));
+    server_.route(QStringLiteral("pages.localhost"), QStringLiteral("/img"),
+                  testsites::Response::text("GIF89a", "image/gif"));
+    QVERIFY(server_.start());
+  }
+
+  void controlsCarryTheirNames() {
+    Fixture f;
+    for (const char* name : {"larticle_title", "larticle_kind", "larticle_content", "lreset",
+                             "linfromfile", "louttofile", "lpreview", "laddkey", "lkeytree",
+                             "lkeytree_hide", "lsetkeyword", "lsetkeyurl", "lsetkeyadd",
+                             "lsetkeydel", "lgroupview", "lview", "lcloseview", "lwebtran",
+                             "userdeplay1"})
+      QVERIFY2(f.host.findChild<QWidget*>(QString::fromLatin1(name)), name);
+    QCOMPARE(f.page->lreset->text(), QStringLiteral("伪原创加工"));
+    QCOMPARE(f.page->lgroupview->title(), QStringLiteral("文章预览："));
+  }
+
+  void firstActivation() {
+    Fixture f;
+    f.page->fillArticleKinds();
+    QCOMPARE(f.page->larticle_kind->count(), 3);
+    QCOMPARE(f.page->larticle_kind->itemText(2), QStringLiteral("NEWS"));
+    QCOMPARE(f.page->larticle_kind->currentText(), QStringLiteral("新闻"));
+
+    f.page->LoadKeyTree();  // no file: empty tree, counter unchanged
+    QCOMPARE(f.page->lkeytree->topLevelItemCount(), 0);
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("0"));
+
+    writeAll(f.keyFile(), gbk(QStringLiteral("优化|http://a.cn\r\n\r\nno bar\r\n")));
+    f.page->lkeytree_hide->setText(QStringLiteral("5"));
+    f.page->LoadKeyTree();
+    QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://a.cn", "", "no bar"}));
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("8"));
+    QCOMPARE(f.page->lkeytree->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(), 8);
+  }
+
+  void addDeleteReload() {
+    Fixture f;
+    f.addEntry("SEO", "http://a.cn");
+    f.addEntry("", "");
+    f.addEntry("优化", "http://b.cn/?a=1&b=2");
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("3"));
+    QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
+
+    // Nothing ticked: the file is rewritten with the same lines.
+    QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+    QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
+
+    f.page->lkeytree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    f.page->lkeytree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+    QVERIFY(f.stop.isSet());
+    QCOMPARE(f.page->keyEntries(), QStringList{"优化|http://b.cn/?a=1&b=2"});
+    QCOMPARE(readAll(f.keyFile()), gbk("优化|http://b.cn/?a=1&b=2\r\n"));
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("3"));  // the counter only grows
+
+    f.addEntry("新词", "http://c.cn");
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("4"));
+    QCOMPARE(f.page->lkeytree->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(), 4);
+
+    f.stop.clear();
+    f.page->LoadKeyTree();
+    QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://b.cn/?a=1&b=2", "新词|http://c.cn"}));
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("6"));
+  }
+
+  void addRefusedWhenTheFileCannotHoldIt() {
+    Fixture f;
+    dialogs::DialogCapture capture;
+    f.addEntry(QStringLiteral("表情😀"), "http://a.cn");
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY(capture.messages[0].startsWith(QStringLiteral("新增关键词有错误发生：")));
+    QCOMPARE(f.page->lkeytree->topLevelItemCount(), 0);
+    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("0"));
+  }
+
+  void insertLinksFromTheList() {
+    Fixture f;
+    QString article;
+    for (int i = 0; i < 60; ++i) article += QStringLiteral("word ");
+    f.page->setArticleText(article);
+    QTest::mouseClick(f.page->laddkey, Qt::LeftButton);  // empty tree: nothing
+    QCOMPARE(f.page->articleText(), article);
+
+    f.addEntry("SEO", "http://a.cn");
+    QTest::mouseClick(f.page->laddkey, Qt::LeftButton);
+    QCOMPARE(f.page->articleText().count(QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")), 2);
+
+    // Only entries without "|": no link can be chosen, the article stays as it is.
+    Fixture g;
+    writeAll(g.keyFile(), "no bar\r\n");
+    g.page->LoadKeyTree();
+    g.page->setArticleText(article);
+    QTest::mouseClick(g.page->laddkey, Qt::LeftButton);
+    QCOMPARE(g.page->articleText(), article);
+  }
+
+  void importAndExport() {
+    Fixture f;
+    dialogs::DialogCapture capture;
+    const QString text = QStringLiteral("标题行\r\n正文|12qw$|\r\n第三行");
+    // Opened under the name as returned, whatever its case.
+    const QString in = f.dir.filePath("Story.TXT");
+    writeAll(in, gbk(text + "\r\n"));
+    capture.fileNames << in;
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), QStringLiteral("标题行\r\n正文第三行"));
+    QCOMPARE(f.page->larticle_content->toPlainText(), QStringLiteral("标题行\n正文第三行"));
+    QVERIFY(f.stop.isSet());
+
+    const QString out = f.dir.filePath("Out.Txt");
+    capture.fileNames << out;
+    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QCOMPARE(readAll(out), gbk("标题行\r\n正文第三行\r\n"));
+    QVERIFY(capture.messages.isEmpty());
+
+    // Names that write nothing: the initial name kept, a cancel, no ".txt".
+    const QString before = f.page->articleText();
+    for (const QString& name : {QStringLiteral("Article"), QString(), f.dir.filePath("plain")}) {
+      capture.fileNames << name;
+      QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    }
+    QVERIFY(!QFile::exists(f.dir.filePath("plain")));
+    QVERIFY(!QFile::exists(f.dir.filePath("Article")));
+
+    // A cancelled open and a name without ".txt" leave the article alone.
+    capture.fileNames << QString() << f.dir.filePath("Story.doc");
+    writeAll(f.dir.filePath("Story.doc"), "other");
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), before);
+    QVERIFY(capture.messages.isEmpty());
+  }
+
+  void importOfUtf8HasNoMojibake_data() {
+    QTest::addColumn<QByteArray>("bom");
+    QTest::newRow("without mark") << QByteArray();
+    QTest::newRow("with mark") << QByteArray("\xEF\xBB\xBF");
+  }
+  void importOfUtf8HasNoMojibake() {
+    QFETCH(QByteArray, bom);
+    Fixture f;
+    dialogs::DialogCapture capture;
+    const QString p = f.dir.filePath("utf8.txt");
+    writeAll(p, bom + QStringLiteral("伪原创：中文内容\nsecond").toUtf8());
+    capture.fileNames << p;
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), QStringLiteral("伪原创：中文内容\r\nsecond"));
+  }
+
+  void failuresAreReported() {
+    Fixture f;
+    dialogs::DialogCapture capture;
+    f.page->setArticleText(QStringLiteral("unchanged"));
+    capture.fileNames << f.dir.filePath("missing.txt");
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY(capture.messages[0].startsWith(QStringLiteral("文章导入有错误发生，请联系管理员：")));
+    QCOMPARE(f.page->articleText(), QStringLiteral("unchanged"));
+    QVERIFY(f.stop.isSet());
+
+    f.stop.clear();
+    capture.fileNames << f.dir.filePath("no/folder/out.txt");
+    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QCOMPARE(capture.messages.size(), 2);
+    QVERIFY(capture.messages[1].startsWith(QStringLiteral("文章导出有错误发生：")));
+    QVERIFY(f.stop.isSet());
+  }
+
+  void previewShowsTheArticleAndRunsNoScript() {
+    Fixture f;
+    const QString img = server_.baseUrl(QStringLiteral("pages.localhost")) + "/img";
+    f.page->fillArticleKinds();
+    f.page->larticle_kind->setCurrentIndex(1);
+    f.page->larticle_title->setText(QStringLiteral("预览标题"));
+    f.page->setArticleText(QStringLiteral(
+        "第一段 <a href=\"http://a.cn\" title=\"k\">k</a>\r\n第二段"
+        "<script>document.body.setAttribute('data-ran', '1');</script>"
+        "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '2')\">"
+        "<img src=\"%1\">").arg(img));
+    QTest::mouseClick(f.page->lpreview, Qt::LeftButton);
+    QVERIFY(f.page->lgroupview->isVisibleTo(&f.host));
+
+    browser::Browser& view = f.page->preview();
+    const QString html = view.html();
+    QVERIFY(html.contains(QStringLiteral("<font color=\"green\">预览标题</font>")));
+    QVERIFY(html.contains(QStringLiteral("所在类别：SEO")));
+    QVERIFY(html.contains(QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a><br>第二段")));
+    wait::forMs(500);
+    const auto ran = view.evaluate(QStringLiteral("document.body.getAttribute('data-ran') || ''"));
+    QVERIFY(ran);
+    QCOMPARE(ran->toString(), QString());
+    QCOMPARE(server_.requestCount(QStringLiteral("/img")), 0);
+
+    QTest::mouseClick(f.page->lcloseview, Qt::LeftButton);
+    QVERIFY(!f.page->lgroupview->isVisibleTo(&f.host));
+  }
+
+  void rewriteRoundTrip_data() {
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Chinese") << QStringLiteral("我们的网站非常好。\r\n文章很有用。")
+                             << QStringLiteral("简体中文")
+                             << QStringLiteral("咱们之站点十分好。\r\n文稿挺有用。");
+    QTest::newRow("English, Chinese only after character 10")
+        << QStringLiteral("This is a very good article 中文") << QStringLiteral("英文")
+        << QStringLiteral("This is a quite fine piece 中文");
+  }
+  void rewriteRoundTrip() {
+    QFETCH(QString, article);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    Fixture f;
+    openTranslator(f, QStringLiteral("/"));
+    f.page->setArticleText(article);
+    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), expected);
+    QVERIFY(f.stop.isSet());
+    QCOMPARE(f.status.shown, QStringList{QStringLiteral("正在进行伪原创，请稍候...")});
+    QVERIFY(!f.status.visible);
+
+    const QStringList history = translatorHistory(f);
+    QCOMPARE(history.size(), 2);
+    const QString intermediate = history[0].section('>', 1);
+    QVERIFY2(articles::intermediateLanguages().contains(intermediate), qPrintable(history[0]));
+    QCOMPARE(history, (QStringList{source + '>' + intermediate, intermediate + '>' + source}));
+  }
+
+  void neverAnsweringTranslatorEndsOnStop() {
+    Fixture f;
+    openTranslator(f, QStringLiteral("/never"));
+    f.page->setArticleText(QStringLiteral("我们的文章"));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(1500, [&f] { f.stop.set(); });  // the stop button
+    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QVERIFY(clock.elapsed() >= 1400);
+    QVERIFY(clock.elapsed() < 15000);
+    QCOMPARE(f.page->articleText(), QStringLiteral("我们的文章"));
+    QVERIFY(!f.status.visible);
+    QCOMPARE(translatorHistory(f).size(), 1);  // the second pass was not started
+  }
+
+  void answerBoundEndsTheWait() {
+    Fixture f;
+    openTranslator(f, QStringLiteral("/never"));
+    f.page->setAnswerBound(800);
+    f.page->setArticleText(QStringLiteral("text"));
+    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), QStringLiteral("text"));
+    QVERIFY(f.stop.isSet());
+  }
+
+  void missingTranslatorPageWaitsForStop() {
+    Fixture f;  // lwebtran never navigated
+    f.page->setArticleText(QStringLiteral("text"));
+    QTimer::singleShot(800, [&f] { f.stop.set(); });
+    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), QStringLiteral("text"));
+  }
+
+  void delayControlWaitsTicks() {
+    UserDeplay d;
+    d.setTickInterval(50);
+    QElapsedTimer clock;
+    clock.start();
+    qint16 n = 2;
+    QCOMPARE(d.deplay(n), qint16(0));
+    QVERIFY2(clock.elapsed() >= 100 && clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+  }
+};
+
+QTEST_MAIN(ArticlePageTest)
+#include "tst_articlepage.moc"
