@@ -14,7 +14,9 @@ bool isUnchangedSaveName(const QString& name) {
 }
 
 QString articleFromFileText(const QString& fileText) {
-  QString text = splitLines(fileText).join(kCrLf);
+  // The lines joined by CR LF: every line end as CR LF, less the final one.
+  QString text = toCrLf(fileText);
+  if (text.endsWith(kCrLf)) text.chop(2);
   text.replace(kImportMarker + kCrLf, QString());
   return text;
 }

@@ -122,20 +122,8 @@ QStringList splitLines(const QString& text) {
 }
 
 QString toCrLf(const QString& text) {
-  QString out;
-  out.reserve(text.size() + text.size() / 16);
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('\r')) {
-      out += kCrLf;
-      if (i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
-    } else if (c == QLatin1Char('\n')) {
-      out += kCrLf;
-    } else {
-      out += c;
-    }
-  }
+  QString out = toLf(text);
+  out.replace(QLatin1Char('\n'), kCrLf);
   return out;
 }
 

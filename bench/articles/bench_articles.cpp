@@ -1,0 +1,93 @@
+// Figures for the article tools: link insertion into a 1 MB article against a plain copy of the
+// same text, and import plus export of a 10 MB GBK file against a plain read and write of the
+// same bytes. Run: build/bench/articles/bench_articles [rounds]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "articles/ArticleFile.h"
+#include "articles/KeywordLinks.h"
+#include "common/CodePage.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <typename F>
+double timeMs(F&& f) {
+  QElapsedTimer t;
+  t.start();
+  f();
+  return t.nsecsElapsed() / 1e6;
+}
+
+QString article(qsizetype chars) {
+  const QString para = QStringLiteral("搜索引擎优化的文章内容，用来测试关键词链接的插入速度 seo text words\r\n");
+  QString text;
+  text.reserve(chars + para.size());
+  while (text.size() < chars) text += para;
+  text.truncate(chars);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  codepage::setName(QStringLiteral("GBK"));
+
+  // 1 MB (in characters) with windows that take links: no line break or mark in the first ones.
+  QString oneMb = QString(2000, QLatin1Char('a'));
+  for (int i = 0; i < 200; ++i) oneMb[i * 10] = QLatin1Char(' ');
+  oneMb += article(1024 * 1024 - oneMb.size());
+  const QStringList pool = articles::linkPool({"SEO|http://a.cn", "优化|http://b.cn/x"});
+
+  std::vector<double> insertMs, copyMs;
+  int inserted = 0;
+  for (int r = 0; r < rounds; ++r) {
+    insertMs.push_back(timeMs([&] { inserted = articles::insertKeywordLinks(oneMb, pool).inserted; }));
+    copyMs.push_back(timeMs([&] {
+      QString copy = oneMb;
+      copy.detach();
+      copy[0] = QLatin1Char('b');
+    }));
+  }
+  std::printf("insert links, 1 MB article: %.2f ms (%d links); plain copy %.3f ms; ratio %.1f\n",
+              median(insertMs), inserted, median(copyMs), median(insertMs) / std::max(median(copyMs), 1e-3));
+
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.txt"), out = dir.filePath("out.txt"), raw = dir.filePath("raw.txt");
+  const QByteArray bytes = codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK
+  {
+    QFile f(in);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    f.write(bytes);
+  }
+  std::vector<double> fileMs, plainMs;
+  for (int r = 0; r < rounds; ++r) {
+    fileMs.push_back(timeMs([&] {
+      const auto imported = articles::importArticle(in);
+      articles::exportArticle(out, imported.text);
+    }));
+    plainMs.push_back(timeMs([&] {
+      QFile a(in);
+      if (!a.open(QIODevice::ReadOnly)) return;
+      const QByteArray b = a.readAll();
+      QFile c(raw);
+      if (!c.open(QIODevice::WriteOnly)) return;
+      c.write(b);
+    }));
+  }
+  std::printf("import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.1f\n",
+              bytes.size() / 1048576.0, median(fileMs), median(plainMs),
+              median(fileMs) / std::max(median(plainMs), 1e-3));
+  return 0;
+}
