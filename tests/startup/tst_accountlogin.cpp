@@ -1,0 +1,246 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "StartupFixtures.h"
+#include "common/Dialogs.h"
+#include "startup/AccountConfirmation.h"
+#include "startup/AccountLogin.h"
+#include "startup/PasswordDigest.h"
+
+// The account login, the agent grade, the login record and GetMyCode against a real SQLite
+// database and, when SEO_PG_* is set, a real PostgreSQL server.
+class AccountLoginTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  fixtures::PgDatabase pg_;
+  StopFlag stop_;
+  std::unique_ptr<ServiceDatabase> db_;
+  int serial_ = 0;
+
+  QString digestOf(const QString& password) {
+    return passworddigest::digest(password).value_or(QString());
+  }
+
+  void addAccount(const QString& code, const QVariant& name, const QString& password,
+                  const QString& email, double deposits) {
+    db_->execute(
+        Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,"
+                                 "lcode_disc_from) values (:c,:u,:p,:e,'s0001')"))
+            .bind(QStringLiteral("c"), code)
+            .bind(QStringLiteral("u"), name)
+            .bind(QStringLiteral("p"), digestOf(password))
+            .bind(QStringLiteral("e"), email));
+    db_->execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m,lmoneynow=20.5,"
+                                          "lmoneyfrom=3,lmoneyfromall=9 where lcode_disc=:c"))
+                     .bind(QStringLiteral("m"), deposits)
+                     .bind(QStringLiteral("c"), code));
+  }
+
+  Recordset account(const QString& code) {
+    db_->query(db_->rswork, Statement(QStringLiteral("select * from luser_domain where "
+                                                     "lcode_disc=:c"))
+                                .bind(QStringLiteral("c"), code));
+    db_->rswork.moveFirst();
+    return db_->rswork;
+  }
+
+ private slots:
+  void initTestCase_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+  }
+
+  void init() {
+    QFETCH_GLOBAL(QString, backend);
+    db_ = std::make_unique<ServiceDatabase>(stop_);
+    db_->InitDatabaseObjects();
+    stop_.clear();
+    if (backend == QLatin1String("postgresql")) {
+      REQUIRE_PG();
+      QString error;
+      QVERIFY2(pg_.create(&error), qPrintable(error));
+      db_->open(pg_.ado());
+    } else {
+      db_->open(fixtures::sqliteAdo(dir_.filePath(QStringLiteral("t%1.db").arg(++serial_))));
+    }
+    fixtures::createSchema(*db_);
+    addAccount(QStringLiteral("s1001"), QStringLiteral("alice"), QStringLiteral("secret1"),
+               QStringLiteral("alice@mail.example"), 150);
+    addAccount(QStringLiteral("s1002"), QVariant(QMetaType(QMetaType::QString)),
+               QStringLiteral("pw2222"), QStringLiteral("bob@mail.example"), 0);
+    addAccount(QStringLiteral("s1003"), QStringLiteral("richie"), QStringLiteral("pw3333"),
+               QStringLiteral("rich@mail.example"), 10000);
+    addAccount(QStringLiteral("s1004"), QStringLiteral("twin"), QStringLiteral("pw4444"),
+               QStringLiteral("t1@mail.example"), 0);
+    addAccount(QStringLiteral("s1005"), QStringLiteral("twin"), QStringLiteral("pw4444"),
+               QStringLiteral("t2@mail.example"), 0);
+    const QList<std::tuple<int, QString, int, QString>> grades = {
+        {1, QStringLiteral("铜牌代理"), 100, QStringLiteral("0.9")},
+        {2, QStringLiteral("银牌代理"), 200, QStringLiteral("0.8")},
+        {3, QStringLiteral("金牌代理"), 500, QStringLiteral("0.7")}};
+    for (const auto& [grade, name, money, discount] : grades)
+      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
+                                            "ldiscount) values (:g,:n,:m,:d)"))
+                       .bind(QStringLiteral("g"), grade)
+                       .bind(QStringLiteral("n"), name)
+                       .bind(QStringLiteral("m"), money)
+                       .bind(QStringLiteral("d"), discount));
+  }
+
+  void cleanup() {
+    db_.reset();
+    pg_.drop();
+  }
+
+  void signIn_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("code");  // empty: refused
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("grade");  // grade name after sign-in ("keep" = untouched)
+    const QString keep = QStringLiteral("keep");
+    QTest::newRow("user name with blanks and capitals") << 0 << " Al ice "
+                                                        << "SEC ret1"
+                                                        << "s1001"
+                                                        << "alice"
+                                                        << "银牌代理";
+    QTest::newRow("e-mail") << 1 << "ALICE@mail.example"
+                            << "secret1"
+                            << "s1001"
+                            << "alice"
+                            << "银牌代理";
+    QTest::newRow("code") << 2 << "S1001"
+                          << "secret1"
+                          << "s1001"
+                          << "alice"
+                          << "银牌代理";
+    QTest::newRow("NULL user name, no deposits") << 1 << "bob@mail.example"
+                                                 << "pw2222"
+                                                 << "s1002"
+                                                 << "bob@mail.example" << keep;
+    QTest::newRow("deposits above every grade") << 0 << "richie"
+                                                << "pw3333"
+                                                << "s1003"
+                                                << "richie" << keep;
+    QTest::newRow("wrong password") << 0 << "alice"
+                                    << "secret2"
+                                    << ""
+                                    << "" << keep;
+    QTest::newRow("name by the wrong mode") << 1 << "alice"
+                                            << "secret1"
+                                            << ""
+                                            << "" << keep;
+    QTest::newRow("two accounts") << 0 << "twin"
+                                  << "pw4444"
+                                  << ""
+                                  << "" << keep;
+    QTest::newRow("quote and percent") << 0 << "a'l%ice"
+                                       << "secret1"
+                                       << ""
+                                       << "" << keep;
+  }
+  void signIn() {
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, code);
+    QFETCH(QString, userName);
+    QFETCH(QString, grade);
+    const QStringList modes = {QStringLiteral("用户名"), QStringLiteral("注册信箱"),
+                               QStringLiteral("识别码")};
+    AccountContext ctx;
+    ctx.money[5] = QStringLiteral("keep");
+    ctx.money[6] = QStringLiteral("keep");
+    dialogs::DialogCapture capture;
+    int configLoads = 0;
+    const QDate today(2024, 6, 30);
+    AccountLogin(
+        *db_, {name, password, mode, modes[mode]}, ctx, [&] { ++configLoads; }, today);
+
+    if (code.isEmpty()) {
+      QVERIFY(stop_.isSet());
+      QCOMPARE(capture.takeMessages(), modes[mode] + QStringLiteral("或密码错误，请重重试"));
+      QCOMPARE(ctx.code, QString());
+      QCOMPARE(configLoads, 0);
+      return;
+    }
+    QCOMPARE(capture.takeMessages(), QString());
+    QVERIFY(!stop_.isSet());
+    QVERIFY(!db_->rslist.isOpen());
+    QCOMPARE(configLoads, 1);
+    QCOMPARE(ctx.code, code);
+    QCOMPARE(ctx.userName, userName);
+    QCOMPARE(ctx.digest, digestOf(password));
+    QCOMPARE(ctx.money[5], grade);
+    QCOMPARE(ctx.money[0].toDouble(), 20.5);
+    QCOMPARE(ctx.money[3].toDouble(), 3.0);
+    const Recordset row = account(code);
+    QCOMPARE(row.text(QStringLiteral("lid")), ctx.rowId);
+    QCOMPARE(row.value(QStringLiteral("lusenum_seo")).toInt(), 1);
+    QCOMPARE(row.text(QStringLiteral("lusetime_seo")), QStringLiteral("2024-06-30"));
+
+    // The account confirmation finds it, until the stored digest changes.
+    stop_.set();
+    QCOMPARE(GetMyCode(*db_, ctx), code);
+    QVERIFY(!stop_.isSet());
+    db_->execute(Statement(QStringLiteral("update luser_domain set lpass='00000000' where "
+                                          "lcode_disc=:c"))
+                     .bind(QStringLiteral("c"), code));
+    QCOMPARE(GetMyCode(*db_, ctx), QString());
+    QVERIFY(stop_.isSet());
+    QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
+  }
+
+  // A password character outside one byte is the login's own error, with no query run.
+  void passwordOutsideOneByte() {
+    AccountContext ctx;
+    dialogs::DialogCapture capture;
+    AccountLogin(*db_,
+                 {QStringLiteral("alice"), QStringLiteral("密码abcd"), 0, QStringLiteral("用户名")},
+                 ctx);
+    QVERIFY(stop_.isSet());
+    QCOMPARE(capture.takeMessages(), QStringLiteral("用户登录有错误发生，请联系管理员：溢出"));
+    QCOMPARE(account(QStringLiteral("s1001")).value(QStringLiteral("lusenum_seo")).toInt(), 0);
+  }
+
+  // A configuration load that fails ends the sign-in without recording it.
+  void failedConfigurationStops() {
+    AccountContext ctx;
+    dialogs::DialogCapture capture;
+    AccountLogin(*db_,
+                 {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},
+                 ctx, [&] { stop_.set(); });
+    QVERIFY(stop_.isSet());
+    QCOMPARE(ctx.code, QString());
+    QCOMPARE(account(QStringLiteral("s1001")).value(QStringLiteral("lusenum_seo")).toInt(), 0);
+  }
+
+  void getMyCodeWithoutAccount() {
+    dialogs::DialogCapture capture;
+    QCOMPARE(GetMyCode(*db_, AccountContext()), QString());
+    QVERIFY(stop_.isSet());
+    QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
+  }
+
+  // A closed connection that cannot be reopened ends both silently (the bootstrap reported).
+  void failedConnectionIsSilent() {
+    db_->close();
+    db_->setConnector([&] { stop_.set(); });
+    dialogs::DialogCapture capture;
+    AccountContext ctx;
+    AccountLogin(*db_,
+                 {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},
+                 ctx);
+    QVERIFY(stop_.isSet());
+    ctx.rowId = QStringLiteral("1");
+    QCOMPARE(GetMyCode(*db_, ctx), QString());
+    QCOMPARE(capture.takeMessages(), QString());
+  }
+};
+
+QTEST_GUILESS_MAIN(AccountLoginTest)
+#include "tst_accountlogin.moc"
