@@ -1,10 +1,9 @@
 #include <QApplication>
 
-#include "app/SignInWiring.h"
+#include "app/ClientApp.h"
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
-#include "startup/fload.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,7 +11,7 @@ int main(int argc, char** argv) {
   codepage::setName(settings.codePage());
   dialogs::setProgramTitle(settings.programTitle());
 
-  SignInWiring signIn;
-  signIn.loginWindow().show();
+  ClientApp client;
+  client.start();
   return app.exec();
 }

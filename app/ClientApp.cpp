@@ -1,0 +1,88 @@
+#include "app/ClientApp.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "articles/ArticlePage.h"
+#include "common/ClientSettings.h"
+#include "common/Wait.h"
+#include "config/FData.h"
+#include "config/LinkActions.h"
+#include "config/ServiceConfigStore.h"
+#include "mainwindow/Fdomain.h"
+#include "startup/StartupWindow.h"
+#include "startup/fload.h"
+
+ClientApp::ClientApp(QObject* parent) : QObject(parent) {
+  StopFlag& stop = signIn_.stopFlag();
+  ServiceDatabase& db = signIn_.database();
+
+  config_ = std::make_unique<ServiceConfigStore>(db);
+  config_->setSupportAddress(ClientSettings::current().supportAddress());
+  config_->setProgramEnd([this] { endProgram(1); });
+  fdata_ = std::make_unique<FData>();
+
+  main_ = std::make_unique<Fdomain>(stop, db);
+  articles_ = std::make_unique<ArticlePage>(main_->TabControlPage7, stop, main_->statusBox());
+
+  connect(config_.get(), &ServiceConfigStore::loaded, fdata_.get(), &FData::showConfig);
+  connect(config_.get(), &ServiceConfigStore::loaded, main_.get(), &Fdomain::showConfig);
+
+  fload& login = signIn_.loginWindow();
+  login.setConfigurationLoader([this] { config_->ensureLoaded(); });
+  login.setPasswordPageAddress([this] {
+    if (!config_->ensureLoaded()) return QString();
+    return links::addressUrl(config_->config().regTransUrl).toString();
+  });
+  connect(&login, &fload::signedIn, this, &ClientApp::showMainWindow);
+
+  connect(main_.get(), &Fdomain::firstActivated, this, &ClientApp::onFirstActivation);
+  connect(main_.get(), &Fdomain::reloginRequested, this, &ClientApp::showLoginWindow);
+  connect(main_.get(), &Fdomain::endRequested, this, [this] { endProgram(0); });
+  // The program's termination from outside (session end, a later copy) stops running loops too.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { signIn_.stopFlag().set(); });
+}
+
+ClientApp::~ClientApp() {
+  // Pages first: they hold views inside the main window's pages.
+  articles_.reset();
+  main_.reset();
+}
+
+void ClientApp::start() {
+  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  startup_ = std::make_unique<StartupWindow>(program);
+  connect(startup_.get(), &StartupWindow::showLogin, this, &ClientApp::showLoginWindow);
+  connect(startup_.get(), &StartupWindow::closeRequested, this, [this] { endProgram(0); });
+  startup_->load();
+}
+
+void ClientApp::showMainWindow() {
+  main_->show();
+  main_->raise();
+  main_->activateWindow();
+  wait::yield();
+  main_->statusBox().hideBox();
+  wait::yield();
+}
+
+void ClientApp::showLoginWindow() {
+  // The account context stays until the next sign-in refills it; the main window is hidden
+  // meanwhile, so nothing acts on it.
+  fload& login = signIn_.loginWindow();
+  login.show();
+  login.raise();
+  login.activateWindow();
+}
+
+void ClientApp::onFirstActivation() {
+  articles_->fillArticleKinds();
+  articles_->LoadKeyTree();
+  articles_->openTranslator();
+}
+
+void ClientApp::endProgram(int code) {
+  signIn_.stopFlag().set();
+  main_->Timer1->stop();
+  QCoreApplication::exit(code);
+}

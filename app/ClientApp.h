@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "app/SignInWiring.h"
+
+class ArticlePage;
+class FData;
+class Fdomain;
+class ServiceConfigStore;
+class StartupWindow;
+
+// The composition root: the shared objects, the start-up, login and main windows, the
+// configuration and the pages, wired together by signals. No window knows another.
+class ClientApp : public QObject {
+  Q_OBJECT
+ public:
+  explicit ClientApp(QObject* parent = nullptr);
+  ~ClientApp() override;
+
+  // The start-up window's sequence, which hands over to the login window.
+  void start();
+
+  fload& loginWindow() { return signIn_.loginWindow(); }
+  Fdomain& mainWindow() { return *main_; }
+  FData& configWindow() { return *fdata_; }
+  ServiceConfigStore& configuration() { return *config_; }
+  ServiceDatabase& database() { return signIn_.database(); }
+  AccountContext& account() { return signIn_.account(); }
+  StopFlag& stopFlag() { return signIn_.stopFlag(); }
+  ArticlePage& articles() { return *articles_; }
+
+  // Sets the stop flag (loops leave at their next check) and ends the event loop.
+  void endProgram(int code = 0);
+
+ private:
+  void showMainWindow();
+  void showLoginWindow();
+  void onFirstActivation();
+
+  SignInWiring signIn_;
+  std::unique_ptr<ServiceConfigStore> config_;
+  std::unique_ptr<FData> fdata_;
+  std::unique_ptr<Fdomain> main_;
+  std::unique_ptr<ArticlePage> articles_;
+  std::unique_ptr<StartupWindow> startup_;
+};
