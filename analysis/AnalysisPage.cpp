@@ -1,0 +1,128 @@
+#include "analysis/AnalysisPage.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "browser/Browser.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "common/StopFlag.h"
+
+namespace analysis {
+
+namespace {
+
+QVector<GridColumn> keyGridColumns() {
+  return {{QString(), 1},
+          {QStringLiteral("编号"), 30},
+          {QStringLiteral("关键词"), 90},
+          {QStringLiteral("标题密度")},
+          {QStringLiteral("描述密度")},
+          {QStringLiteral("文本密度")},
+          {QStringLiteral("内链密度")}};
+}
+
+QVector<GridColumn> urlGridColumns() {
+  return {{QString(), 1},
+          {QStringLiteral("编号"), 30},
+          {QStringLiteral("锚文本"), 120},
+          {QStringLiteral("锚标题"), 120},
+          {QStringLiteral("锚地址"), 120},
+          {QStringLiteral("死链"), 30},
+          {QStringLiteral("耗秒"), 30}};
+}
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+}  // namespace
+
+AnalysisPage::AnalysisPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, StatusBox& status)
+    : QObject(page), page_(page), db_(db), stop_(stop), status_(status) {
+  setObjectName(QStringLiteral("analysisPage"));
+  layOut();
+  web_ = new browser::Browser(lseoweb, this);
+  connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapply_Click);
+  connect(lskiplink, &QPushButton::clicked, &checker_, &LinkChecker::cancel);
+}
+
+AnalysisPage::~AnalysisPage() {
+  // A run still on the stack ends at its next check.
+  if (running_) stop_.set();
+}
+
+void AnalysisPage::layOut() {
+  lseourl = named(new QLineEdit(page_), "lseourl");
+  lseokeytarget = named(new QLineEdit(page_), "lseokeytarget");
+  lseoapply = named(new QPushButton(QStringLiteral("SEO分析"), page_), "lseoapply");
+  lskiplink = named(new QPushButton(QStringLiteral("跳过当前死链分析"), page_), "lskiplink");
+  lseoweb = named(new QWebEngineView(page_), "lseoweb");
+  lseotitle = named(new QLineEdit(page_), "lseotitle");
+  lseodescription = named(new QLineEdit(page_), "lseodescription");
+  lseokey = named(new QLineEdit(page_), "lseokey");
+  lseocontent = named(new QPlainTextEdit(page_), "lseocontent");
+  lseokeygrid = new ResultGrid(QStringLiteral("lseokeygrid"), keyGridColumns(), page_);
+  lseourlgrid = new ResultGrid(QStringLiteral("lseourlgrid"), urlGridColumns(), page_);
+  for (QLineEdit* out : {lseotitle, lseodescription, lseokey}) out->setReadOnly(true);
+  lseocontent->setReadOnly(true);
+  lseoweb->setMinimumWidth(320);
+
+  auto* inputs = new QHBoxLayout;
+  inputs->addWidget(new QLabel(QStringLiteral("目标网址："), page_));
+  inputs->addWidget(lseourl, 3);
+  inputs->addWidget(new QLabel(QStringLiteral("目标关键词："), page_));
+  inputs->addWidget(lseokeytarget, 1);
+  inputs->addWidget(lseoapply);
+  inputs->addWidget(lskiplink);
+
+  auto* results = new QWidget(page_);
+  auto* fields = new QFormLayout;
+  fields->addRow(QStringLiteral("标题："), lseotitle);
+  fields->addRow(QStringLiteral("描述："), lseodescription);
+  fields->addRow(QStringLiteral("关键词："), lseokey);
+  fields->addRow(QStringLiteral("正文："), lseocontent);
+  auto* resultColumn = new QVBoxLayout(results);
+  resultColumn->setContentsMargins(0, 0, 0, 0);
+  resultColumn->addLayout(fields);
+  resultColumn->addWidget(lseokeygrid, 1);
+  resultColumn->addWidget(lseourlgrid, 2);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, page_);
+  splitter->addWidget(lseoweb);
+  splitter->addWidget(results);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+
+  auto* column = new QVBoxLayout(page_);
+  column->addLayout(inputs);
+  column->addWidget(splitter, 1);
+}
+
+void AnalysisPage::lseoapply_Click() {
+  // A second press while the first run is still on the stack would clear the grids under it.
+  if (running_) return;
+  running_ = true;
+  lseoapply->setEnabled(false);
+  const QPointer<AnalysisPage> alive(this);
+  const AnalysisControls controls{lseourl, lseokeytarget, web_,        lseotitle,  lseodescription,
+                                  lseokey, lseocontent,   lseokeygrid, lseourlgrid};
+  const AnalysisOutcome outcome =
+      runPageAnalysis(controls, db_, stop_, status_, checker_, options_);
+  if (!alive) return;
+  outcome_ = outcome;
+  running_ = false;
+  lseoapply->setEnabled(true);
+  emit analysisFinished();
+}
+
+}  // namespace analysis

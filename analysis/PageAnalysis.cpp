@@ -1,0 +1,128 @@
+#include "analysis/PageAnalysis.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include "analysis/DeadLinks.h"
+#include "analysis/KeywordDensity.h"
+#include "analysis/PageFacts.h"
+#include "browser/Browser.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "common/Wait.h"
+
+namespace analysis {
+
+namespace {
+
+constexpr int kShownTextLength = 20;
+constexpr int kFullTextLength = 400;
+
+void resetControls(const AnalysisControls& c) {
+  c.lseourlgrid->setRowCount(1);
+  c.lseokeygrid->setRowCount(2);
+  c.lseocontent->clear();
+  c.lseotitle->clear();
+  c.lseodescription->clear();
+  c.lseokey->clear();
+  c.lseokeygrid->setCellText(1, 2, QStringLiteral("推荐密度"));
+  for (int col = 3; col <= 5; ++col) c.lseokeygrid->setCellText(1, col, QStringLiteral("1~2"));
+}
+
+enum class Load { Refused, Failed, Stopped, Shown };
+
+// Loads the page and waits until it shows text. Ends early when the load fails (the page will never
+// show its text) or on the stop flag; a page that stays below 20 characters waits for the stop.
+Load loadPage(browser::Browser& web, const QString& address, StopFlag& stop,
+              const AnalysisOptions& options) {
+  bool failed = false;
+  QObject context;
+  QObject::connect(&web, &browser::Browser::loadFinished, &context,
+                   [&failed](bool ok) { failed = failed || !ok; });
+  if (!web.navigate(navigationAddress(address))) return Load::Refused;
+  const wait::Result shown = wait::until(
+      [&] { return failed || characterCount(web.bodyText()) >= kShownTextLength; }, stop);
+  if (failed) return Load::Failed;
+  if (shown != wait::Result::Done) return Load::Stopped;
+  wait::until([&] { return characterCount(web.bodyText()) >= kFullTextLength; }, stop,
+              options.moreTextBoundMs);
+  return Load::Shown;
+}
+
+void fillLinkGrid(ResultGrid& grid, const QList<AnchorFact>& anchors) {
+  grid.setUpdatesEnabled(false);
+  grid.setRowCount(int(anchors.size()) + 1);
+  for (int i = 0; i < anchors.size(); ++i) {
+    const int row = i + 1;
+    grid.setCellText(row, 1, QString::number(row));
+    grid.setCellText(row, 2, anchors[i].innerHTML);
+    grid.setCellText(row, 3, anchors[i].title);
+    grid.setCellText(row, 4, anchors[i].href);
+  }
+  grid.setUpdatesEnabled(true);
+}
+
+void fillKeywordGrid(ResultGrid& grid, const QStringList& keywords) {
+  for (int i = 0; i < keywords.size(); ++i) {
+    const int row = grid.addDataRow();
+    grid.setCellText(row, 1, QString::number(i + 1));
+    grid.setCellText(row, 2, keywords[i]);
+  }
+}
+
+}  // namespace
+
+QString navigationAddress(const QString& typed) {
+  const QString address = typed.trimmed();
+  if (address.isEmpty() || address.contains(QLatin1String("://")) ||
+      address.startsWith(QLatin1String("about:"), Qt::CaseInsensitive))
+    return address;
+  return QStringLiteral("http://") + address;
+}
+
+AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, StopFlag& stop,
+                                StatusBox& status, LinkChecker& checker,
+                                const AnalysisOptions& options) {
+  AnalysisOutcome outcome;
+  stop.clear();
+  status.showText(QStringLiteral("正在进行网站SEO分析，请稍候..."));
+  browser::Browser& web = *c.lseoweb;
+  web.clear(stop);  // waits until the old page is gone
+  resetControls(c);
+
+  const QString address = c.lseourl->text().trimmed();
+  const Load load = loadPage(web, address, stop, options);
+  outcome.loaded = load == Load::Shown;
+
+  if (load == Load::Shown) {
+    if (const auto snapshot = web.snapshot(stop)) {
+      const PageFacts facts = walkElements(*snapshot, stop);
+      c.lseotitle->setText(facts.title);
+      c.lseodescription->setText(facts.description);
+      c.lseokey->setText(facts.keywords);
+      fillLinkGrid(*c.lseourlgrid, facts.anchors);
+    }
+  }
+  if (load == Load::Shown || load == Load::Stopped) c.lseocontent->setPlainText(web.bodyText());
+  wait::yield();
+
+  const WebTextRow row = prepareWebText(address, c.lseotitle->text(), c.lseokey->text(),
+                                        c.lseodescription->text(), c.lseocontent->toPlainText());
+  outcome.stored = storeWebText(db, row, stop);
+
+  wait::yield();
+  fillKeywordGrid(*c.lseokeygrid, buildKeywordList(c.lseokeytarget->text(), c.lseokey->text()));
+
+  AnalyseKeywordDensity(
+      *c.lseokeygrid, *c.lseourlgrid,
+      {c.lseotitle->text(), c.lseodescription->text(), c.lseocontent->toPlainText(), {}}, stop,
+      status);
+  AnalyseDeadLinks(*c.lseourlgrid, checker, stop, status);
+
+  status.hideBox();
+  stop.set();
+  return outcome;
+}
+
+}  // namespace analysis

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include "analysis/WebTextStore.h"
+#include "common/StopFlag.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class ResultGrid;
+class ServiceDatabase;
+class StatusBox;
+
+namespace browser {
+class Browser;
+}
+
+// The page analysis behind the "SEO分析" button: loads the page in the embedded browser, reads its
+// title, description, keywords, text and anchors from one snapshot, keeps a digest in lwebtext,
+// builds the keyword list, then runs the keyword density and the dead-link check.
+namespace analysis {
+
+class LinkChecker;
+
+struct AnalysisControls {
+  QLineEdit* lseourl = nullptr;
+  QLineEdit* lseokeytarget = nullptr;
+  browser::Browser* lseoweb = nullptr;
+  QLineEdit* lseotitle = nullptr;
+  QLineEdit* lseodescription = nullptr;
+  QLineEdit* lseokey = nullptr;
+  QPlainTextEdit* lseocontent = nullptr;
+  ResultGrid* lseokeygrid = nullptr;
+  ResultGrid* lseourlgrid = nullptr;
+};
+
+struct AnalysisOptions {
+  // How long a page showing some text is given to reach 400 characters (scripts adding content).
+  int moreTextBoundMs = 3000;
+};
+
+struct AnalysisOutcome {
+  bool loaded = false;  // the page showed text (20 characters or more)
+  StoreResult stored = StoreResult::NotWorthStoring;
+};
+
+// The address the browser is sent to: the typed one, with "http://" put in front when it names no
+// scheme ("www.example.com").
+QString navigationAddress(const QString& typed);
+
+// Clears the fields and grids, then runs every step on the UI thread with yields. The stop flag is
+// cleared at the start and set at the end.
+AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, StopFlag& stop,
+                                StatusBox& status, LinkChecker& checker,
+                                const AnalysisOptions& options = {});
+
+}  // namespace analysis
