@@ -1,0 +1,44 @@
+#include "mainwindow/EngineTable.h"
+
+#include "common/ClientSettings.h"
+#include "web/TargetMatch.h"
+
+namespace engines {
+
+QStringList EngineNames() {
+  return {QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")};
+}
+
+QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings) {
+  if (engineName == QLatin1String("谷歌")) {
+    QString france = settings.value(QStringLiteral("google_fr_url"));
+    if (france.isEmpty()) france = QStringLiteral("http://www.google.fr");
+    return {settings.googleUrl(), france};
+  }
+  if (engineName == QLatin1String("百度")) return {settings.baiduUrl()};
+  if (engineName == QLatin1String("搜狗")) return {settings.sogouUrl()};
+  return {};
+}
+
+QStringList EngineAddresses(const QString& engineName) {
+  return EngineAddresses(engineName, ClientSettings::current());
+}
+
+QString ResultsAddress(const QString& base, const QString& keyword, int page) {
+  switch (web::EngineOf(base)) {
+    case web::Engine::Google:
+      return base + QStringLiteral("/search?q=") + keyword + QStringLiteral("&start=") +
+             QString::number((page - 1) * 10);
+    case web::Engine::Baidu:
+      return base + QStringLiteral("/s?wd=") + keyword + QStringLiteral("&pn=") +
+             QString::number((page - 1) * 10) + QStringLiteral("&usm=2");
+    case web::Engine::Sogou:
+      return base + QStringLiteral("/web?query=") + keyword + QStringLiteral("&page=") +
+             QString::number(page);
+    case web::Engine::Unknown:
+      break;
+  }
+  return {};
+}
+
+}  // namespace engines

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ClientSettings;
+
+// The three engines offered for a keyword: display names, base addresses and the address of a
+// results page. The engine of a stored keyword is told from its base address, not its name.
+namespace engines {
+
+// "谷歌", "百度", "搜狗", in list order.
+QStringList EngineNames();
+
+// Base addresses offered for a display name, in list order (Google: the Hong Kong host, then the
+// French one); empty for any other name. Hosts come from client.ini (google_url, google_fr_url,
+// baidu_url, sogou_url).
+QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings);
+QStringList EngineAddresses(const QString& engineName);
+
+// The address of results page p for the keyword, the keyword inserted as stored (no
+// percent-encoding); empty for a base address of no known engine.
+//   Google: base/search?q=KW&start=(p-1)*10   Baidu: base/s?wd=KW&pn=(p-1)*10&usm=2
+//   Sogou:  base/web?query=KW&page=p
+QString ResultsAddress(const QString& base, const QString& keyword, int page);
+
+}  // namespace engines

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class ResultGrid;
+class ServiceDatabase;
+class StatusBox;
+class StopFlag;
+
+// What the keyword operations share: the database objects and stop flag, the status box, the
+// busy label lhide_process, the account confirmation and today's date.
+struct KeywordContext {
+  ServiceDatabase& db;
+  StopFlag& stop;
+  StatusBox& status;
+  QLabel& busy;                          // lhide_process: "1" while the list is rebuilt
+  std::function<QString()> confirmCode;  // GetMyCode: the user's code, empty when refused
+  std::function<QDate()> today = [] { return QDate::currentDate(); };
+
+  bool listBusy() const;
+  QString todayText() const { return today().toString(QStringLiteral("yyyy-MM-dd")); }
+};

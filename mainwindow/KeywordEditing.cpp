@@ -1,0 +1,184 @@
+#include "mainwindow/KeywordEditing.h"
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "common/Wait.h"
+#include "database/ServiceDatabase.h"
+#include "mainwindow/KeywordList.h"
+#include "mainwindow/KeywordStatements.h"
+
+namespace {
+const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎收录");
+constexpr int kStopped = -1;
+}  // namespace
+
+int KeywordEditing::searchFirstPage(const QString& keyword, const QString& target,
+                                    const QString& base, const QString& activity) {
+  int r = walker::kNotFound;
+  for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
+    wait::yield();
+    ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
+    r = check_(p, keyword, target, base);
+    if (r > 0) break;
+  }
+  return ctx_.stop.isSet() ? kStopped : r;
+}
+
+void KeywordEditing::finish() {
+  ctx_.stop.set();
+  if (ctx_.db.rsmain.isOpen()) ctx_.db.rsmain.close();
+  ctx_.status.hideBox();
+}
+
+KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) {
+  const QString activity = QStringLiteral("正在进行关键词分析");
+  try {
+    ctx_.stop.clear();
+    ctx_.status.showText(activity);
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    if (code.size() < 2) {  // not confirmed: told already, nothing is stored without an owner
+      finish();
+      return {};
+    }
+    const QString keyword = input.keyword.trimmed();
+    const QString target = input.target.trimmed();
+    if (keyword.isEmpty()) {
+      ctx_.status.hideBox();
+      dialogs::showMessage(QStringLiteral("请输入关键词"));
+      return {Focus::Keyword};
+    }
+    if (target.isEmpty()) {
+      ctx_.status.hideBox();
+      dialogs::showMessage(QStringLiteral("请输入目标网址"));
+      return {Focus::Target};
+    }
+    const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    if (r == kStopped) {
+      // Stopped by the user: nothing stored, nothing claimed about the engine.
+    } else if (r > 0 && r < walker::kFoundThreshold) {
+      ctx_.db.query(ctx_.db.rsmain,
+                    keywordsql::insertKeyword(code, keyword, target, input.engineName,
+                                              input.engineAddress, r),
+                    false);
+      if (showList_) showList_();
+      dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
+    } else {
+      dialogs::showMessage(kNotIndexed);
+    }
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("关键词上传错误发生，请重试：") + e.description());
+  }
+  finish();
+  return {};
+}
+
+KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
+                                                     const QString& idText) {
+  const QString activity = QStringLiteral("正在进行关键词更新，请稍候...");
+  Result result;
+  try {
+    ctx_.stop.clear();
+    ctx_.status.showText(activity);
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    if (code.size() < 2) {
+      finish();
+      return {};
+    }
+    const QString keyword = input.keyword.trimmed();
+    const QString target = input.target.trimmed();
+    const qint64 id = idText.trimmed().toLongLong();
+    if (keyword.isEmpty() || target.isEmpty() || id < 1) {
+      ctx_.status.hideBox();
+      if (keyword.isEmpty()) {
+        dialogs::showMessage(QStringLiteral("请输入关键词"));
+        return {Focus::Keyword};
+      }
+      dialogs::showMessage(target.isEmpty() ? QStringLiteral("请输入目标网址")
+                                            : QStringLiteral("请先选择拟更新关键词"));
+      return {Focus::Target};
+    }
+    const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    if (r == kStopped) {
+      // Stopped by the user: the record keeps its values.
+    } else if (r > 0 && r < walker::kFoundThreshold) {
+      const int changed =
+          ctx_.db.execute(keywordsql::changeKeyword(keyword, target, input.engineName,
+                                                    input.engineAddress, r, id, code),
+                          false);
+      if (changed > 0) {
+        result.clearEditor = true;
+        if (showList_) showList_();
+        dialogs::showMessage(QStringLiteral("关键词更新成功"));
+      } else {
+        // A keyword in its paid period (or not the user's) is left as it is; say so.
+        dialogs::showMessage(QStringLiteral("会员有效期内的关键词无法更换，关键词未更新"));
+      }
+    } else {
+      // Not within 100 pages (0) or the list ended (1000): refused like an upload.
+      dialogs::showMessage(kNotIndexed);
+    }
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("关键词更新有错误发生，请重试：") + e.description());
+  }
+  finish();
+  return result;
+}
+
+void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
+  if (ctx_.listBusy()) return;
+  try {
+    ctx_.stop.clear();
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    if (code.size() < 2) {
+      ctx_.stop.set();
+      return;
+    }
+    QList<qint64> ids;
+    for (int row = 1; row < grid.rowCount() && !ctx_.stop.isSet(); ++row) {
+      if (!grid.isChecked(row, 1)) continue;
+      bool ok = false;
+      const qint64 id = grid.cellText(row, 3).trimmed().toLongLong(&ok);
+      if (ok) ids.append(id);
+    }
+    if (ids.isEmpty()) {
+      dialogs::showMessage(QStringLiteral("请选择拟删除关键词"));
+    } else {
+      if (!ctx_.db.isOpen()) ctx_.db.EnsureConnected();
+      if (!ctx_.stop.isSet())
+        ctx_.db.query(ctx_.db.rsmain, keywordsql::deleteKeywords(code, ids), false);
+      if (showList_) showList_();
+      dialogs::showMessage(QStringLiteral("删除成功"));
+    }
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("关键词操作有错误发生,请联系管理员：") + e.description());
+  }
+  ctx_.stop.set();
+}
+
+void KeywordEditing::ActivateKeyword(qint64 id) {
+  try {
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    if (ctx_.listBusy()) return;
+    if (code.size() < 2) return;
+    ctx_.stop.clear();
+    if (id > 0) {
+      Recordset& rs = ctx_.db.rsmain;
+      ctx_.db.query(rs, keywordsql::ownKeyword(id, code), false);
+      if (rs.recordCount() > 0) {
+        rs.moveFirst();
+        const QString end = KeywordList::dateText(rs, QStringLiteral("lmemtimeend"));
+        if (!KeywordList::paidPeriodRuns(end, ctx_.today())) {
+          ctx_.db.query(rs, keywordsql::deactivateFreeKeywords(code), false);
+          ctx_.db.query(rs, keywordsql::activateKeyword(id), false);
+        }
+      }
+    }
+    dialogs::showMessage(
+        QStringLiteral("关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会"));
+    if (showList_) showList_();
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("关键词激活有错误发生,请联系管理员：") + e.description());
+    if (showList_) showList_();
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "mainwindow/KeywordContext.h"
+#include "mainwindow/ResultWalker.h"
+
+class ResultGrid;
+
+// What the user typed into one of the two keyword editors.
+struct KeywordInput {
+  QString keyword;
+  QString target;
+  QString engineName;
+  QString engineAddress;
+};
+
+// Uploading, changing, deleting and activating the user's keywords. Each operation reports its
+// messages itself; the window only moves the focus and clears the editor as told.
+class KeywordEditing {
+ public:
+  static constexpr int kLastPage = 100;
+
+  enum class Focus { None, Keyword, Target };
+  struct Result {
+    Focus focus = Focus::None;
+    bool clearEditor = false;  // a change was stored: empty the change editor
+  };
+
+  KeywordEditing(KeywordContext& context, walker::PageChecker check, std::function<void()> showList)
+      : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
+
+  // Accepted only when the engine lists the target within its first 100 pages.
+  Result UploadKeyword(const KeywordInput& input);
+  // idText: the caption of lid_hide.
+  Result ChangeKeyword(const KeywordInput& input, const QString& idText);
+  // Deletes the rows whose selection mark is set, sparing keywords with a running paid period.
+  void DeleteSelectedKeywords(const ResultGrid& grid);
+  // Makes this free keyword the one active free keyword.
+  void ActivateKeyword(qint64 id);
+
+  // The first page 1..100 that lists the target, 0 when none does, kListEnded when the list
+  // ended first; -1 when stopped.
+  int searchFirstPage(const QString& keyword, const QString& target, const QString& base,
+                      const QString& activity);
+
+ private:
+  void finish();
+
+  KeywordContext& ctx_;
+  walker::PageChecker check_;
+  std::function<void()> showList_;
+};

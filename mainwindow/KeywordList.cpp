@@ -1,0 +1,96 @@
+#include "mainwindow/KeywordList.h"
+
+#include <QDateTime>
+#include <QLabel>
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "common/Wait.h"
+#include "database/ServiceDatabase.h"
+#include "mainwindow/KeywordStatements.h"
+
+namespace {
+const QString kPaid = QStringLiteral("会员");
+const QString kInactive = QStringLiteral("失活");
+}  // namespace
+
+QString KeywordList::dateText(const Recordset& rs, const QString& column) {
+  const QString text = rs.text(column);
+  if (text.isEmpty()) return {};
+  const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) throw DbError(QStringLiteral("类型不匹配：%1").arg(column));
+  return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool KeywordList::paidPeriodRuns(const QString& endDateText, const QDate& today) {
+  if (endDateText.isEmpty()) return false;
+  const QDate end = QDate::fromString(endDateText, QStringLiteral("yyyy-MM-dd"));
+  return end.isValid() && today.daysTo(end) >= 0;
+}
+
+void KeywordList::fillRow(int row, int number, const Recordset& rs) {
+  grid_.setChecked(row, 1, false);  // the row's selection mark
+  grid_.setCellText(row, 2, QString::number(number));
+  grid_.setCellText(row, 3, rs.text(QStringLiteral("lid")));
+  grid_.setCellText(row, 6, rs.text(QStringLiteral("lkeyword")));
+  grid_.setCellText(row, 7, rs.text(QStringLiteral("ltarget")));
+  grid_.setCellText(row, 8, rs.text(QStringLiteral("lkind")));
+  grid_.setCellText(row, 11, grid_.cellText(row, 8));
+  grid_.setCellText(row, 10, rs.text(QStringLiteral("lnowpage")));
+  grid_.setCellText(row, 9, rs.text(QStringLiteral("lsearchurl")));
+  grid_.setCellText(row, 12, grid_.cellText(row, 9));
+  grid_.setCellText(row, 15, rs.text(QStringLiteral("lnumall")));
+  grid_.setCellText(row, 16, rs.text(QStringLiteral("lnumremain")));
+  grid_.setCellText(row, 17, rs.text(QStringLiteral("lstate")));
+  const QVariant up = rs.value(QStringLiteral("lup"));
+  grid_.setCellText(row, 18,
+                    up.isNull()            ? QString()
+                    : up.toLongLong() == 0 ? QStringLiteral("正常")
+                                           : QStringLiteral("挂起"));
+  grid_.setCellText(row, 19, dateText(rs, QStringLiteral("ltime")));
+  grid_.setCellText(row, 20, dateText(rs, QStringLiteral("luptime")));
+  grid_.setCellText(row, 21, dateText(rs, QStringLiteral("lmemtimeend")));
+  if (paidPeriodRuns(grid_.cellText(row, 21), ctx_.today())) grid_.setCellText(row, 17, kPaid);
+  grid_.setCellText(row, 4, QStringLiteral("双击购买"));
+  if (grid_.cellText(row, 17) == kInactive) grid_.setCellText(row, 5, QStringLiteral("双击激活"));
+  grid_.setCellText(row, 26, QStringLiteral("双击更新"));
+}
+
+void KeywordList::ShowMyKeywords() {
+  try {
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    ctx_.busy.setText(QStringLiteral("1"));
+    ctx_.stop.clear();
+    ctx_.status.showText(QStringLiteral("显示我的关键词"));
+    // An account that could not be confirmed has been told so; it sees no list.
+    if (code.size() >= 2) {
+      Recordset& rs = ctx_.db.rslist;
+      // The list neither reconnects first: a closed connection is reported as an error.
+      ctx_.db.query(rs, keywordsql::listKeywords(code), false);
+      if (rs.recordCount() >= 1) {
+        grid_.setRowCount(1);
+        int n = 1;
+        rs.moveFirst();
+        while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
+          wait::yield();
+          grid_.setRowCount(n + 1);
+          try {
+            fillRow(n, n, rs);
+          } catch (const DbError&) {
+            grid_.setRowCount(n);  // the rows before the bad one stay
+            throw;
+          }
+          rs.moveNext();
+          ++n;
+        }
+      } else {
+        dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));
+      }
+    }
+  } catch (const DbError& e) {
+    dialogs::showMessage(QStringLiteral("关键词显示有错误发生，请联系管理员：") + e.description());
+  }
+  ctx_.busy.setText(QStringLiteral("0"));
+  ctx_.status.hideBox();
+}

@@ -1,0 +1,316 @@
+#include "mainwindow/KeywordPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "browser/Browser.h"
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordEditing.h"
+#include "mainwindow/KeywordList.h"
+#include "mainwindow/RankUpdate.h"
+#include "mainwindow/ResultWalker.h"
+
+namespace {
+
+QVector<GridColumn> keywordColumns() {
+  const QString hidden = QStringLiteral("隐藏");
+  return {
+      {QString(), 30},                    // 0
+      {QStringLiteral("选择"), 30},       // 1
+      {QStringLiteral("编号"), 30},       // 2
+      {QStringLiteral("id隐藏"), 0},      // 3
+      {QStringLiteral("购买"), 60},       // 4
+      {QStringLiteral("激活"), 60},       // 5
+      {QStringLiteral("关键词"), 160},    // 6
+      {QStringLiteral("目标网址"), 140},  // 7
+      {QStringLiteral("引擎"), 30},       // 8
+      {QStringLiteral("引擎网址"), 140},  // 9
+      {QStringLiteral("当前页"), 40},     // 10
+      {QStringLiteral("引擎隐藏"), 0},    // 11
+      {QStringLiteral("网址隐藏"), 0},    // 12
+      {hidden, 0},                        // 13
+      {hidden, 0},                        // 14
+      {QStringLiteral("累计"), 30},       // 15
+      {QStringLiteral("剩余"), 30},       // 16
+      {QStringLiteral("状态"), 30},       // 17
+      {QStringLiteral("挂起"), 30},       // 18
+      {QStringLiteral("上传日期"), 60},   // 19
+      {QStringLiteral("更新日期"), 80},   // 20
+      {QStringLiteral("会员日期"), 90},   // 21
+      {hidden, 0},                        // 22
+      {hidden, 0},                        // 23
+      {hidden, 0},                        // 24
+      {hidden, 0},                        // 25
+      {QStringLiteral("更新"), -1},       // 26
+      {hidden, 0},                        // 27
+  };
+}
+
+template <typename T>
+T* named(QWidget* parent, const QString& name) {
+  auto* w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
+  auto* b = named<QPushButton>(parent, name);
+  b->setText(caption);
+  return b;
+}
+
+QLabel* hiddenLabel(QWidget* parent, const QString& name) {
+  auto* l = named<QLabel>(parent, name);
+  l->setVisible(false);
+  return l;
+}
+
+}  // namespace
+
+KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, StatusBox& status,
+                         QLabel& busy, std::function<QString()> confirmCode)
+    : QWidget(page), ctx_{db, stop, status, busy, std::move(confirmCode)} {
+  setObjectName(QStringLiteral("KeywordPage"));
+  buildLayout();
+  web0Browser_ = std::make_unique<browser::Browser>(Web0);
+  webgoBrowser_ = std::make_unique<browser::Browser>(Webgo);
+  walker_ = std::make_unique<ResultWalker>(*web0Browser_, stop);
+  list_ = std::make_unique<KeywordList>(ctx_, *grid1);
+  auto showList = [this] { list_->ShowMyKeywords(); };
+  rankUpdate_ = std::make_unique<RankUpdate>(ctx_, walker_->checker(), showList);
+  editing_ = std::make_unique<KeywordEditing>(ctx_, walker_->checker(), showList);
+  wire();
+  fillEngineLists();
+}
+
+KeywordPage::~KeywordPage() = default;
+
+void KeywordPage::buildLayout() {
+  if (!parentWidget()->layout()) {
+    auto* pageLayout = new QVBoxLayout(parentWidget());
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+  }
+  parentWidget()->layout()->addWidget(this);
+
+  grid1 = new ResultGrid(QStringLiteral("grid1"), keywordColumns(), this);
+  Web0 = named<QWebEngineView>(this, QStringLiteral("Web0"));
+  Webgo = named<QWebEngineView>(this, QStringLiteral("Webgo"));
+  Web0->setMinimumHeight(120);
+  Webgo->setMinimumHeight(120);
+
+  // Upload editor.
+  auto* upload = named<QGroupBox>(this, QStringLiteral("lupframe"));
+  upload->setTitle(QStringLiteral("新增关键词"));
+  lkeyword = named<QLineEdit>(upload, QStringLiteral("lkeyword"));
+  ltarget = named<QLineEdit>(upload, QStringLiteral("ltarget"));
+  lsearchkind = named<QComboBox>(upload, QStringLiteral("lsearchkind"));
+  lsearchurl = named<QComboBox>(upload, QStringLiteral("lsearchurl"));
+  lupkeyword = button(upload, QStringLiteral("lupkeyword"), QStringLiteral("上传关键词"));
+  auto* ul = new QGridLayout(upload);
+  ul->addWidget(new QLabel(QStringLiteral("关键词"), upload), 0, 0);
+  ul->addWidget(lkeyword, 0, 1);
+  ul->addWidget(new QLabel(QStringLiteral("目标网址"), upload), 1, 0);
+  ul->addWidget(ltarget, 1, 1);
+  ul->addWidget(new QLabel(QStringLiteral("引擎"), upload), 2, 0);
+  ul->addWidget(lsearchkind, 2, 1);
+  ul->addWidget(lsearchurl, 3, 1);
+  ul->addWidget(lupkeyword, 4, 1);
+
+  // Change editor.
+  auto* change = named<QGroupBox>(this, QStringLiteral("lreframe"));
+  change->setTitle(QStringLiteral("更新关键词"));
+  slkeyword = named<QLineEdit>(change, QStringLiteral("slkeyword"));
+  sltarget = named<QLineEdit>(change, QStringLiteral("sltarget"));
+  slsearchkind = named<QComboBox>(change, QStringLiteral("slsearchkind"));
+  slsearchurl = named<QComboBox>(change, QStringLiteral("slsearchurl"));
+  lid_hide = hiddenLabel(change, QStringLiteral("lid_hide"));
+  lrekey = button(change, QStringLiteral("lrekey"), QStringLiteral("保存更新"));
+  auto* cl = new QGridLayout(change);
+  cl->addWidget(new QLabel(QStringLiteral("关键词"), change), 0, 0);
+  cl->addWidget(slkeyword, 0, 1);
+  cl->addWidget(new QLabel(QStringLiteral("目标网址"), change), 1, 0);
+  cl->addWidget(sltarget, 1, 1);
+  cl->addWidget(new QLabel(QStringLiteral("引擎"), change), 2, 0);
+  cl->addWidget(slsearchkind, 2, 1);
+  cl->addWidget(slsearchurl, 3, 1);
+  cl->addWidget(lrekey, 4, 1);
+
+  // Purchase.
+  auto* buy = named<QGroupBox>(this, QStringLiteral("lbuyframe"));
+  buy->setTitle(QStringLiteral("关键词购买"));
+  lkeymess = named<QLabel>(buy, QStringLiteral("lkeymess"));
+  lkeymess->setWordWrap(true);
+  lmemmess = named<QLabel>(buy, QStringLiteral("lmemmess"));
+  slid_hide = hiddenLabel(buy, QStringLiteral("slid_hide"));
+  lbuynum = named<QLineEdit>(buy, QStringLiteral("lbuynum"));
+  lbuymoneyall = named<QLabel>(buy, QStringLiteral("lbuymoneyall"));
+  lmoneyone = named<QLabel>(buy, QStringLiteral("lmoneyone"));
+  lbuykey = button(buy, QStringLiteral("lbuykey"), QStringLiteral("购买"));
+  auto* bl = new QGridLayout(buy);
+  bl->addWidget(lkeymess, 0, 0, 1, 3);
+  bl->addWidget(lmemmess, 1, 0, 1, 3);
+  bl->addWidget(new QLabel(QStringLiteral("月数"), buy), 2, 0);
+  bl->addWidget(lbuynum, 2, 1);
+  bl->addWidget(lbuymoneyall, 2, 2);
+  bl->addWidget(new QLabel(QStringLiteral("单价（元/月）"), buy), 3, 0);
+  bl->addWidget(lmoneyone, 3, 1);
+  bl->addWidget(lbuykey, 3, 2);
+
+  // Buttons of the list.
+  lmykeylist = button(this, QStringLiteral("lmykeylist"), QStringLiteral("我的关键词"));
+  PushButton6 = button(this, QStringLiteral("PushButton6"), QStringLiteral("排名更新"));
+  lactivekey = button(this, QStringLiteral("lactivekey"), QStringLiteral("删除所选"));
+  lwebgo = button(this, QStringLiteral("lwebgo"), QStringLiteral("开始优化"));
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {lmykeylist, PushButton6, lactivekey, lwebgo}) buttons->addWidget(b);
+  buttons->addStretch();
+
+  auto* browsers = new QHBoxLayout;
+  browsers->addWidget(Web0, 1);
+  browsers->addWidget(Webgo, 1);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(buttons);
+  left->addWidget(grid1, 3);
+  left->addLayout(browsers, 2);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(upload);
+  right->addWidget(change);
+  right->addWidget(buy);
+  right->addStretch();
+
+  auto* all = new QHBoxLayout(this);
+  all->addLayout(left, 3);
+  all->addLayout(right, 1);
+}
+
+void KeywordPage::wire() {
+  connect(lsearchkind, &QComboBox::currentTextChanged, this,
+          [this] { FillEngineAddresses(lsearchkind, lsearchurl); });
+  connect(slsearchkind, &QComboBox::currentTextChanged, this,
+          [this] { FillEngineAddresses(slsearchkind, slsearchurl); });
+  connect(lmykeylist, &QPushButton::clicked, this, [this] {
+    ShowMyKeywords();
+    ctx_.stop.set();
+  });
+  connect(PushButton6, &QPushButton::clicked, this, [this] {
+    ctx_.stop.clear();
+    UpdateRanks();
+    ctx_.stop.set();
+  });
+  connect(lupkeyword, &QPushButton::clicked, this, &KeywordPage::UploadKeyword);
+  connect(lrekey, &QPushButton::clicked, this, &KeywordPage::ChangeKeyword);
+  connect(lactivekey, &QPushButton::clicked, this, &KeywordPage::DeleteSelectedKeywords);
+  connect(grid1, &ResultGrid::cellDoubleClicked2, this, &KeywordPage::gridDoubleClicked);
+}
+
+void KeywordPage::FillEngineAddresses(QComboBox* engineList, QComboBox* addressList) {
+  addressList->clear();
+  addressList->addItems(engines::EngineAddresses(engineList->currentText()));
+  addressList->setCurrentIndex(addressList->count() > 0 ? 0 : -1);
+}
+
+void KeywordPage::fillEngineLists() {
+  for (auto [kinds, urls] :
+       {std::pair{slsearchkind, slsearchurl}, std::pair{lsearchkind, lsearchurl}}) {
+    const QSignalBlocker block(kinds);
+    kinds->clear();
+    kinds->addItems(engines::EngineNames());
+    kinds->setCurrentIndex(0);
+    FillEngineAddresses(kinds, urls);
+  }
+}
+
+void KeywordPage::ShowMyKeywords() {
+  list_->ShowMyKeywords();
+}
+
+void KeywordPage::UpdateRanks() {
+  rankUpdate_->UpdateRanks();
+}
+
+namespace {
+void focusFor(KeywordEditing::Focus focus, QLineEdit* keyword, QLineEdit* target) {
+  if (focus == KeywordEditing::Focus::Keyword) keyword->setFocus();
+  if (focus == KeywordEditing::Focus::Target) target->setFocus();
+}
+}  // namespace
+
+void KeywordPage::UploadKeyword() {
+  const auto r = editing_->UploadKeyword(
+      {lkeyword->text(), ltarget->text(), lsearchkind->currentText(), lsearchurl->currentText()});
+  focusFor(r.focus, lkeyword, ltarget);
+}
+
+void KeywordPage::ChangeKeyword() {
+  const auto r = editing_->ChangeKeyword({slkeyword->text(), sltarget->text(),
+                                          slsearchkind->currentText(), slsearchurl->currentText()},
+                                         lid_hide->text());
+  focusFor(r.focus, slkeyword, sltarget);
+  if (r.clearEditor) {
+    slkeyword->clear();
+    sltarget->clear();
+    lid_hide->clear();
+  }
+}
+
+void KeywordPage::DeleteSelectedKeywords() {
+  editing_->DeleteSelectedKeywords(*grid1);
+}
+
+void KeywordPage::ActivateKeyword(qint64 id) {
+  editing_->ActivateKeyword(id);
+}
+
+namespace {
+// Selects the entry with this text, adding it when the list does not offer it (an address
+// typed into an older version, or one from another host).
+void selectText(QComboBox* list, const QString& text) {
+  int i = list->findText(text);
+  if (i < 0) {
+    list->addItem(text);
+    i = list->count() - 1;
+  }
+  list->setCurrentIndex(i);
+}
+}  // namespace
+
+void KeywordPage::gridDoubleClicked(int row, int column) {
+  if (ctx_.listBusy()) return;
+  ctx_.stop.clear();
+  if (row < 1 || row >= grid1->rowCount()) return;
+  const qint64 lid = grid1->cellText(row, 3).trimmed().toLongLong();
+  if (lid <= 0) return;
+  const QString keyword = grid1->cellText(row, 6);
+  const QString target = grid1->cellText(row, 7);
+  const QString engineName = grid1->cellText(row, 11);
+  const QString engineAddress = grid1->cellText(row, 12);
+  const QString state = grid1->cellText(row, 17);
+  if (column == 26) {
+    slkeyword->setText(keyword);
+    sltarget->setText(target);
+    selectText(slsearchkind, engineName);  // refills the address list
+    selectText(slsearchurl, engineAddress);
+    lid_hide->setText(QString::number(lid));
+  } else if (column == 4) {
+    lkeymess->setText(QStringLiteral("关键词：") + keyword + QStringLiteral(" 目标：") + target +
+                      QStringLiteral(" 引擎：") + engineName);
+    lmemmess->setText(QStringLiteral("会员有效期至：") + grid1->cellText(row, 21));
+    slid_hide->setText(QString::number(lid));
+  } else if (column == 5 && state == QLatin1String("失活")) {
+    if (dialogs::askYesNo(QStringLiteral("免费关键词一次只能激活一个，") + keyword +
+                          QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
+      ActivateKeyword(lid);
+  }
+}

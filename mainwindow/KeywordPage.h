@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "mainwindow/KeywordContext.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWebEngineView;
+class ResultGrid;
+class KeywordList;
+class KeywordEditing;
+class RankUpdate;
+class ResultWalker;
+
+namespace browser {
+class Browser;
+}
+
+// The keyword tab (TabControlPage3): the keyword grid grid1, the upload and change editors, the
+// list, rank-update, delete and change buttons, the walker's browser Web0, and the controls of
+// the optimisation run (lwebgo, Webgo) and of the keyword purchase (lbuynum, lbuymoneyall,
+// lmoneyone, lbuykey, lkeymess, lmemmess, slid_hide), which other subsystems wire.
+class KeywordPage : public QWidget {
+  Q_OBJECT
+ public:
+  // Lays itself into `page`. busy is the main window's lhide_process; confirmCode runs GetMyCode.
+  KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, StatusBox& status, QLabel& busy,
+              std::function<QString()> confirmCode);
+  ~KeywordPage() override;
+
+  // The keyword list (also run by the optimisation run and the purchase when they end).
+  void ShowMyKeywords();
+  void UpdateRanks();
+  void UploadKeyword();
+  void ChangeKeyword();
+  void DeleteSelectedKeywords();
+  void ActivateKeyword(qint64 id);
+  // The double-click on a cell of grid1.
+  void gridDoubleClicked(int row, int column);
+
+  // Refills an address list from the engine name chosen in its engine list; selects entry 0.
+  static void FillEngineAddresses(QComboBox* engineList, QComboBox* addressList);
+  // First activation: both engine lists get the three engines, the first selected.
+  void fillEngineLists();
+
+  KeywordContext& context() { return ctx_; }
+  ResultWalker& walker() { return *walker_; }
+  browser::Browser& web0Browser() { return *web0Browser_; }
+  browser::Browser& webgoBrowser() { return *webgoBrowser_; }
+
+  ResultGrid* grid1;
+  QWebEngineView* Web0;   // the walker's browser
+  QWebEngineView* Webgo;  // the optimisation run's second browser (new windows)
+
+  // Upload editor.
+  QLineEdit* lkeyword;
+  QLineEdit* ltarget;
+  QComboBox* lsearchkind;
+  QComboBox* lsearchurl;
+  QPushButton* lupkeyword;
+  // Change editor.
+  QLineEdit* slkeyword;
+  QLineEdit* sltarget;
+  QComboBox* slsearchkind;
+  QComboBox* slsearchurl;
+  QLabel* lid_hide;
+  QPushButton* lrekey;
+  // List buttons.
+  QPushButton* lactivekey;  // deletes the selected rows
+  QPushButton* lmykeylist;
+  QPushButton* PushButton6;  // rank update
+  // Optimisation run.
+  QPushButton* lwebgo;
+  // Keyword purchase.
+  QLabel* lkeymess;
+  QLabel* lmemmess;
+  QLabel* slid_hide;
+  QLineEdit* lbuynum;
+  QLabel* lbuymoneyall;
+  QLabel* lmoneyone;
+  QPushButton* lbuykey;
+
+ private:
+  void buildLayout();
+  void wire();
+
+  KeywordContext ctx_;
+  std::unique_ptr<browser::Browser> web0Browser_;
+  std::unique_ptr<browser::Browser> webgoBrowser_;
+  std::unique_ptr<ResultWalker> walker_;
+  std::unique_ptr<KeywordList> list_;
+  std::unique_ptr<RankUpdate> rankUpdate_;
+  std::unique_ptr<KeywordEditing> editing_;
+};

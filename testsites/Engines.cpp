@@ -1,0 +1,437 @@
+#include "testsites/Engines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace testsites {
+
+namespace {
+
+struct EngineShape {
+  const char* id;
+  const char* host;
+  const char* path;   // results path
+  const char* query;  // keyword parameter
+  const char* formId;
+  const char* next;    // caption of the next-page link
+  const char* footer;  // body text that tells the page has loaded
+  const char* title;
+};
+
+const EngineShape kShapes[] = {
+    {"google", "www.google.localhost", "/search", "q", "f", "下一頁", "© Google 搜索 隐私权 条款",
+     "Google 搜索"},
+    {"baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;", "©2024 Baidu 使用百度前必读",
+     "百度搜索"},
+    {"sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页", "© 2024 sogou.com 京ICP证",
+     "搜狗搜索"},
+};
+
+const EngineShape* shapeOf(const QString& engine) {
+  for (const auto& s : kShapes)
+    if (engine == QLatin1String(s.id)) return &s;
+  return nullptr;
+}
+
+QString enc(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The address of result page p as the engine writes it into its own links.
+QString pageHref(const QString& engine, const QString& keyword, int page) {
+  const QString k = enc(keyword);
+  if (engine == QLatin1String("google"))
+    return QStringLiteral("/search?q=%1&start=%2").arg(k).arg((page - 1) * 10);
+  if (engine == QLatin1String("baidu"))
+    return QStringLiteral("/s?wd=%1&pn=%2&usm=2").arg(k).arg((page - 1) * 10);
+  return QStringLiteral("/web?query=%1&page=%2&ie=utf8").arg(k).arg(page);
+}
+
+QString searchForm(const EngineShape& s, const QString& keyword) {
+  return QStringLiteral(
+             "<form id=\"%1\" name=\"%1\" action=\"%2\" method=\"get\">"
+             "<input type=\"text\" name=\"%3\" value=\"%4\" autocomplete=\"off\">"
+             "<input type=\"submit\" value=\"搜索\"></form>")
+      .arg(QLatin1String(s.formId), QLatin1String(s.path), QLatin1String(s.query),
+           keyword.toHtmlEscaped());
+}
+
+QString page(const EngineShape& s, const QString& title, const QString& body) {
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+             "<body>%2</body></html>")
+      .arg(title.toHtmlEscaped(), body);
+}
+
+EngineScenario::Block blockFrom(const QString& text) {
+  if (text == QLatin1String("once")) return EngineScenario::Block::Once;
+  if (text == QLatin1String("always")) return EngineScenario::Block::Always;
+  return EngineScenario::Block::None;
+}
+
+QString blockName(EngineScenario::Block b) {
+  switch (b) {
+    case EngineScenario::Block::Once:
+      return QStringLiteral("once");
+    case EngineScenario::Block::Always:
+      return QStringLiteral("always");
+    case EngineScenario::Block::None:
+      break;
+  }
+  return QStringLiteral("none");
+}
+
+}  // namespace
+
+QString EngineScenario::resultAt(int position) const {
+  const auto it = placed.constFind(position);
+  if (it != placed.constEnd()) return *it;
+  if (position >= 1 && position <= results.size()) return results[position - 1];
+  return QStringLiteral("http://result-%1.example.net/page.html").arg(position);
+}
+
+QList<EngineScenario> engineTestScenarios() {
+  QList<EngineScenario> all;
+  auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) -> EngineScenario& {
+    EngineScenario s;
+    s.keyword = keyword;
+    s.pages = pages;
+    s.placed = std::move(placed);
+    all.append(s);
+    return all.last();
+  };
+  // The target stands on page 3 of every engine.
+  add(QStringLiteral("seo优化"), 10, {{23, QStringLiteral("http://www.target-a.example.com/")}});
+  // Page 7 of 10 (a keyword stored on page 5 has moved down).
+  add(QStringLiteral("排名变化"), 10,
+      {{65, QStringLiteral("http://target-b.example.com/shop/item.html")}});
+  // A list of 8 pages, the target on page 2.
+  add(QStringLiteral("短列表"), 8, {{15, QStringLiteral("http://www.target-c.example.com/")}});
+  // Results and the engine's footer added by a script after 800 ms.
+  add(QStringLiteral("延迟结果"), 3, {{4, QStringLiteral("http://www.target-d.example.com/")}})
+      .scriptDelayMs = 800;
+  // The server answers after 1.5 s.
+  add(QStringLiteral("慢速应答"), 3, {{12, QStringLiteral("http://target-e.example.com/")}})
+      .answerDelayMs = 1500;
+  // The target only as an https link.
+  add(QStringLiteral("安全链接"), 2, {{6, QStringLiteral("https://www.target-f.example.com/")}});
+  // Two pages, no target: the last page has no next-page link.
+  add(QStringLiteral("无目标"), 2, {});
+  // Two targets on page 1: two keywords ask the same results address in a row.
+  add(QStringLiteral("同一地址"), 5,
+      {{2, QStringLiteral("http://www.target-g.example.com/")},
+       {7, QStringLiteral("http://www.target-h.example.com/")}});
+  // Google's block page on the first request, then the results.
+  auto& once =
+      add(QStringLiteral("封锁一次"), 3, {{3, QStringLiteral("http://www.target-i.example.com/")}});
+  once.block = EngineScenario::Block::Once;
+  once.engines = {QStringLiteral("google")};
+  // Google's block page on every request.
+  auto& always =
+      add(QStringLiteral("一直封锁"), 3, {{3, QStringLiteral("http://www.target-i.example.com/")}});
+  always.block = EngineScenario::Block::Always;
+  always.engines = {QStringLiteral("google")};
+  // A result list that never ends: every page has a next page.
+  add(QStringLiteral("无尽列表"), 1000, {});
+  // Quotes, percent signs and apostrophes in the keyword; the target on page 2.
+  add(QStringLiteral("他说\"好\" 100%'s"), 4,
+      {{11, QStringLiteral("http://www.target-j.example.com/")}});
+  return all;
+}
+
+SimulatedEngines::SimulatedEngines(QList<EngineScenario> scenarios)
+    : scenarios_(std::move(scenarios)) {}
+
+void SimulatedEngines::setScenarios(QList<EngineScenario> scenarios) {
+  std::lock_guard lock(mutex_);
+  scenarios_ = std::move(scenarios);
+  file_.clear();
+}
+
+QList<EngineScenario> SimulatedEngines::scenarios() const {
+  std::lock_guard lock(mutex_);
+  return scenarios_;
+}
+
+namespace {
+
+QList<EngineScenario> fromJson(const QByteArray& bytes, QString* error) {
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+  if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    if (error) *error = parseError.errorString();
+    return {};
+  }
+  QList<EngineScenario> out;
+  for (const QJsonValue& v : doc.object().value(QLatin1String("scenarios")).toArray()) {
+    const QJsonObject o = v.toObject();
+    EngineScenario s;
+    s.keyword = o.value(QLatin1String("keyword")).toString();
+    for (const QJsonValue& e : o.value(QLatin1String("engines")).toArray())
+      s.engines << e.toString();
+    s.pages = o.value(QLatin1String("pages")).toInt(10);
+    for (const QJsonValue& r : o.value(QLatin1String("results")).toArray())
+      s.results << r.toString();
+    const QJsonObject placed = o.value(QLatin1String("placed")).toObject();
+    for (auto it = placed.begin(); it != placed.end(); ++it) {
+      bool ok = false;
+      const int position = it.key().toInt(&ok);
+      if (ok && position > 0) s.placed.insert(position, it.value().toString());
+    }
+    s.scriptDelayMs = o.value(QLatin1String("scriptDelayMs")).toInt();
+    s.answerDelayMs = o.value(QLatin1String("answerDelayMs")).toInt();
+    s.block = blockFrom(o.value(QLatin1String("block")).toString());
+    if (!s.keyword.isEmpty()) out.append(s);
+  }
+  return out;
+}
+
+QByteArray toJson(const QList<EngineScenario>& scenarios) {
+  QJsonArray list;
+  for (const auto& s : scenarios) {
+    QJsonObject o;
+    o.insert(QLatin1String("keyword"), s.keyword);
+    if (!s.engines.isEmpty())
+      o.insert(QLatin1String("engines"), QJsonArray::fromStringList(s.engines));
+    o.insert(QLatin1String("pages"), s.pages);
+    if (!s.results.isEmpty())
+      o.insert(QLatin1String("results"), QJsonArray::fromStringList(s.results));
+    QJsonObject placed;
+    for (auto it = s.placed.begin(); it != s.placed.end(); ++it)
+      placed.insert(QString::number(it.key()), it.value());
+    o.insert(QLatin1String("placed"), placed);
+    if (s.scriptDelayMs > 0) o.insert(QLatin1String("scriptDelayMs"), s.scriptDelayMs);
+    if (s.answerDelayMs > 0) o.insert(QLatin1String("answerDelayMs"), s.answerDelayMs);
+    if (s.block != EngineScenario::Block::None)
+      o.insert(QLatin1String("block"), blockName(s.block));
+    list.append(o);
+  }
+  QJsonObject root;
+  root.insert(QLatin1String("about"),
+              QStringLiteral("Simulated engines: keyword -> results, ten a page. \"placed\" maps a "
+                             "rank position (page = (position-1)/10+1) to an address; change or "
+                             "remove it to move or drop a target. Read again on every request."));
+  root.insert(QLatin1String("scenarios"), list);
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+}  // namespace
+
+bool SimulatedEngines::loadFile(const QString& path, QString* error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  QString parseError;
+  const QList<EngineScenario> table = fromJson(f.readAll(), &parseError);
+  if (!parseError.isEmpty()) {
+    if (error) *error = parseError;
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  scenarios_ = table;
+  file_ = path;
+  fileStamp_ = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+  return true;
+}
+
+bool SimulatedEngines::saveFile(const QString& path, const QList<EngineScenario>& scenarios,
+                                QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(toJson(scenarios)) < 0 || !f.commit()) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+QList<EngineScenario> SimulatedEngines::demoScenarios() {
+  QList<EngineScenario> all;
+  auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) {
+    EngineScenario s;
+    s.keyword = keyword;
+    s.pages = pages;
+    s.placed = std::move(placed);
+    all.append(s);
+  };
+  add(QStringLiteral("网站优化"), 12, {{25, QStringLiteral("http://www.demo-shop.example.com/")}});
+  add(QStringLiteral("关键词排名"), 10,
+      {{8, QStringLiteral("http://www.demo-shop.example.com/news/")}});
+  add(QStringLiteral("SEO服务"), 10,
+      {{44, QStringLiteral("http://www.promoter-site.example.com/")}});
+  add(QStringLiteral("推广外包"), 10,
+      {{13, QStringLiteral("http://promoter-site.example.com/service/")}});
+  add(QStringLiteral("新品上市"), 6,
+      {{31, QStringLiteral("http://www.demo-shop.example.com/new/")}});
+  return all;
+}
+
+void SimulatedEngines::reloadIfChanged() {
+  QString path;
+  {
+    std::lock_guard lock(mutex_);
+    path = file_;
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).lastModified().toMSecsSinceEpoch() == fileStamp_) return;
+  }
+  loadFile(path);
+}
+
+const EngineScenario* SimulatedEngines::find(const QString& engine, const QString& keyword) const {
+  for (const auto& s : scenarios_)
+    if (s.keyword == keyword && (s.engines.isEmpty() || s.engines.contains(engine))) return &s;
+  return nullptr;
+}
+
+void SimulatedEngines::registerOn(SiteServer& server) {
+  for (const auto& s : kShapes) {
+    const QString engine = QLatin1String(s.id);
+    server.route(QLatin1String(s.host), QStringLiteral("*"),
+                 [this, engine](const Request& r) { return answer(engine, r); });
+  }
+}
+
+void SimulatedEngines::resetBlocks() {
+  std::lock_guard lock(mutex_);
+  blocksShown_.clear();
+}
+
+QList<int> SimulatedEngines::pagesServed(const QString& engine, const QString& keyword) const {
+  std::lock_guard lock(mutex_);
+  return served_.value(engine + QLatin1Char('\n') + keyword);
+}
+
+void SimulatedEngines::clearServed() {
+  std::lock_guard lock(mutex_);
+  served_.clear();
+}
+
+QString SimulatedEngines::baseUrl(const QString& engine, quint16 port) {
+  const EngineShape* s = shapeOf(engine);
+  return s ? QStringLiteral("http://%1:%2").arg(QLatin1String(s->host)).arg(port) : QString();
+}
+
+Response SimulatedEngines::answer(const QString& engine, const Request& request) {
+  reloadIfChanged();
+  const EngineShape& s = *shapeOf(engine);
+  if (request.path == QLatin1String("/") || request.path.isEmpty()) {
+    return Response::html(page(s, QLatin1String(s.title),
+                               searchForm(s, QString()) + QStringLiteral("<p>") +
+                                   QLatin1String(s.footer) + QStringLiteral("</p>")));
+  }
+  if (request.path.startsWith(QLatin1String("/sorry/image"))) {
+    static const QByteArray gif =
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    return Response::text(gif, "image/gif");
+  }
+  if (request.path != QLatin1String(s.path)) return Response::notFound();
+  const QString keyword = request.query.value(QLatin1String(s.query));
+  int p = 1;
+  if (engine == QLatin1String("sogou")) {
+    p = qMax(1, request.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
+  } else {
+    const QString key =
+        engine == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
+    p = qMax(0, request.query.value(key).toInt()) / 10 + 1;
+  }
+  return resultsPage(engine, keyword, p);
+}
+
+Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p) {
+  const EngineShape& s = *shapeOf(engine);
+  EngineScenario scenario;
+  bool known = false;
+  bool blocked = false;
+  {
+    std::lock_guard lock(mutex_);
+    served_[engine + QLatin1Char('\n') + keyword].append(p);
+    if (const EngineScenario* found = find(engine, keyword)) {
+      scenario = *found;
+      known = true;
+      if (engine == QLatin1String("google") && scenario.block != EngineScenario::Block::None) {
+        int& shown = blocksShown_[engine + QLatin1Char('\n') + keyword];
+        blocked = scenario.block == EngineScenario::Block::Always || shown == 0;
+        if (blocked) ++shown;
+      }
+    }
+  }
+  if (blocked) {
+    Response r = Response::html(
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sorry</title></head>"
+            "<body><div><img src=\"/sorry/image?id=%1&amp;hl=zh-CN\"></div>"
+            "<p>Google 检测到您的计算机网络中存在异常流量。请输入上图中的字符。</p>"
+            "</body></html>")
+            .arg(p),
+        429);
+    return r;
+  }
+  if (!known) {
+    scenario.keyword = keyword;
+    scenario.pages = 1;
+    scenario.placed.insert(1, QString());  // no results at all
+  }
+  QString results;
+  if (known || p > 1) {
+    for (int i = 1; i <= 10 && p <= scenario.pages; ++i) {
+      const int position = (p - 1) * 10 + i;
+      const QString address = scenario.resultAt(position);
+      if (address.isEmpty()) continue;
+      results += QStringLiteral(
+                     "<div class=\"result\"><h3><a href=\"%1\">%2 - 第%3条</a></h3>"
+                     "<cite>%4</cite></div>")
+                     .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped())
+                     .arg(position)
+                     .arg(QUrl(address).host().toHtmlEscaped());
+    }
+  }
+  if (results.isEmpty()) results = QStringLiteral("<p>找不到和您查询的相关结果</p>");
+  // Page links like the engine's own: a window of page numbers, the current one not a link.
+  QString nav = QStringLiteral("<div id=\"page\">");
+  const int last = qMax(1, scenario.pages);
+  const int from = qMax(1, p - 5);
+  const int to = qMin(last, from + 9);
+  if (p > 1)
+    nav += QStringLiteral("<a href=\"%1\">上一页</a> ")
+               .arg(pageHref(engine, keyword, p - 1).toHtmlEscaped());
+  for (int i = from; i <= to; ++i) {
+    if (i == p) {
+      nav += QStringLiteral("<strong>%1</strong> ").arg(i);
+    } else {
+      nav += QStringLiteral("<a href=\"%1\">%2</a> ")
+                 .arg(pageHref(engine, keyword, i).toHtmlEscaped())
+                 .arg(i);
+    }
+  }
+  if (p < last)
+    nav += QStringLiteral("<a class=\"n\" href=\"%1\">%2</a>")
+               .arg(pageHref(engine, keyword, p + 1).toHtmlEscaped(), QLatin1String(s.next));
+  nav += QStringLiteral("</div>");
+  const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QLatin1String(s.footer));
+  const QString content = results + nav + footer;
+
+  QString body = searchForm(s, keyword);
+  if (scenario.scriptDelayMs > 0) {
+    // Nothing of the results, the paging or the footer is in the page until the script runs.
+    body += QStringLiteral(
+                "<div id=\"res\"></div><script>setTimeout(function () {"
+                " document.getElementById('res').innerHTML = decodeURIComponent('%1'); }, "
+                "%2);</script>")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(content)))
+                .arg(scenario.scriptDelayMs);
+  } else {
+    body += QStringLiteral("<div id=\"res\">") + content + QStringLiteral("</div>");
+  }
+  Response r =
+      Response::html(page(s, keyword + QStringLiteral(" - ") + QLatin1String(s.title), body));
+  r.delayMs = scenario.answerDelayMs;
+  return r;
+}
+
+}  // namespace testsites

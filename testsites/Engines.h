@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+
+#include "testsites/SiteServer.h"
+
+// Simulated Google, Baidu and Sogou on www.google.localhost, www.baidu.localhost and
+// www.sogou.localhost (any port): home pages with the search forms, result pages built from a
+// scenario table (keyword -> ordered results, ten a page), each engine's paging parameters,
+// page-number links and next-page caption, the engine-loaded text in the body, and Google's block
+// page ("/sorry/image") on demand.
+//
+//   Google  /search?q=KW&start=(p-1)*10   next ">下一頁"   form id "f",  input "q"
+//   Baidu   /s?wd=KW&pn=(p-1)*10&usm=2     next ">下一页"   form id "f",  input "wd"
+//   Sogou   /web?query=KW&page=p           next ">下一页"   form id "sf", input "query"
+//
+// The last page of a list carries no next-page link. A keyword the table does not know gives an
+// empty last page.
+namespace testsites {
+
+struct EngineScenario {
+  enum class Block { None, Once, Always };
+
+  QString keyword;
+  QStringList engines;        // "google", "baidu", "sogou"; empty: all three
+  int pages = 10;             // length of the result list in pages
+  QStringList results;        // results in rank order from position 1; the rest are fillers
+  QMap<int, QString> placed;  // rank position (1-based, ten a page) -> address, over the above
+  int scriptDelayMs = 0;      // > 0: the results and the engine's footer arrive by script later
+  int answerDelayMs = 0;      // > 0: the server answers this late
+  Block block = Block::None;  // Google only: the block page once, or on every request
+
+  // The result address at a rank position (1-based); a filler when nothing is set there.
+  QString resultAt(int position) const;
+};
+
+// The hard cases the walker, rank update and keyword editing are tested on. Targets live under
+// example.com hosts; fillers under result-N.example.net.
+QList<EngineScenario> engineTestScenarios();
+
+class SimulatedEngines {
+ public:
+  explicit SimulatedEngines(QList<EngineScenario> scenarios = engineTestScenarios());
+
+  void setScenarios(QList<EngineScenario> scenarios);
+  QList<EngineScenario> scenarios() const;
+  // Reads the table from a JSON file the demo user can edit; the file is read again on every
+  // request when it has changed. Returns false (table unchanged) when it cannot be read.
+  bool loadFile(const QString& path, QString* error = nullptr);
+  // Writes a table as that JSON file (the demo's starting scenario).
+  static bool saveFile(const QString& path, const QList<EngineScenario>& scenarios,
+                       QString* error = nullptr);
+  static QList<EngineScenario> demoScenarios();
+
+  // Routes on the three engine hosts.
+  void registerOn(SiteServer& server);
+
+  // Forgets how often each block page was shown.
+  void resetBlocks();
+  // Result pages served per engine ("google"/"baidu"/"sogou") and keyword, in order: page numbers.
+  QList<int> pagesServed(const QString& engine, const QString& keyword) const;
+  void clearServed();
+
+  // "http://www.baidu.localhost:PORT".
+  static QString baseUrl(const QString& engine, quint16 port);
+
+ private:
+  Response answer(const QString& engine, const Request& request);
+  Response resultsPage(const QString& engine, const QString& keyword, int page);
+  void reloadIfChanged();
+  const EngineScenario* find(const QString& engine, const QString& keyword) const;
+
+  mutable std::mutex mutex_;
+  QList<EngineScenario> scenarios_;
+  QMap<QString, int> blocksShown_;  // engine + keyword
+  QMap<QString, QList<int>> served_;
+  QString file_;
+  qint64 fileStamp_ = 0;
+};
+
+}  // namespace testsites
