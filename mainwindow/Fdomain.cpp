@@ -99,9 +99,8 @@ void Fdomain::buildLayout() {
   lhelp = makeButton(QStringLiteral("lhelp"), QStringLiteral("帮助"), central);
   PushButton1 = makeButton(QStringLiteral("PushButton1"), QStringLiteral("暂停"), central);
   PushButton1->setToolTip(QStringLiteral("停止正在进行的操作"));
-  PushButton2 = new MarkupButton(QStringLiteral("PushButton2"), central);
-  PushButton2->setMarkup(
-      QStringLiteral("<TextBlock>重新<Run FontWeight='Bold' Foreground='blue'>登录</Run></TextBlock>"));
+  lkeymsg = makeButton(QStringLiteral("lkeymsg"), QStringLiteral("说明"), central);
+  lkeymsg->setToolTip(QStringLiteral("关键词购买说明"));
   loutb = makeButton(QStringLiteral("loutb"), QStringLiteral("退出"), central);
 
   auto* top = new QHBoxLayout;
@@ -111,9 +110,7 @@ void Fdomain::buildLayout() {
   top->addWidget(lupnew2);
   top->addWidget(lupnew3);
   top->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(lweburltop), static_cast<QWidget*>(lhelp),
-                     static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton2),
-                     static_cast<QWidget*>(loutb)})
+  for (QWidget* w : {lweburltop, lhelp, lkeymsg, PushButton1, loutb})
     top->addWidget(w);
 
   // The page control; tab 3 holds two pages side by side.
@@ -207,10 +204,8 @@ void Fdomain::wireButtons() {
   for (QPushButton* b : {lupnew, static_cast<QPushButton*>(lupnew2), lupnew3})
     connect(b, &QPushButton::clicked, this, [this] { links::openAddress(config_.downUrl); });
   connect(PushButton1, &QPushButton::clicked, this, [this] { stop_.set(); });
-  connect(PushButton2, &QPushButton::clicked, this, [this] {
-    emit reloginRequested();
-    hide();
-  });
+  connect(lkeymsg, &QPushButton::clicked, this,
+          [this] { showHelpPanel(this, keywordPurchasePanel()); });
   connect(loutb, &QPushButton::clicked, this, &Fdomain::requestEnd);
 }
 

@@ -70,9 +70,9 @@ class Fdomain : public QMainWindow {
   QPushButton* lqq;
   QPushButton* ltaobao;
   QPushButton* lhomeurl;
-  QPushButton* PushButton1;   // 暂停: the stop request
-  MarkupButton* PushButton2;  // 重新登录
-  QPushButton* loutb;         // 退出
+  QPushButton* lkeymsg;      // 说明: the keyword purchase panel
+  QPushButton* PushButton1;  // 暂停: the stop request
+  QPushButton* loutb;        // 退出
   QListWidget* lweblist;
 
   // Configuration values kept hidden.
@@ -90,8 +90,6 @@ class Fdomain : public QMainWindow {
   // The first activation: the pages fill their choice lists, engine lists, keyword tree and
   // translator page. Emitted once, after tab 0 is selected and lhide_process is "0".
   void firstActivated();
-  // PushButton2: the login window comes back; this window hides itself first.
-  void reloginRequested();
   // Close, exit button: the stop flag is already set; the program must end.
   void endRequested();
 

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "common/Markup.h"
 
@@ -25,9 +27,14 @@ void MarkupButton::setMarkup(const QString& markupText) {
 QString MarkupButton::plainCaption() const { return markup::toPlainText(markup_); }
 
 QSize MarkupButton::sizeHint() const {
+  // As tall as a plain button with the same caption, wide enough for the rendered face.
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text = plainCaption();
+  const QSize plain = style()->sizeFromContents(
+      QStyle::CT_PushButton, &option, fontMetrics().size(Qt::TextShowMnemonic, option.text), this);
   const QSize face = face_->sizeHint();
-  const QSize base = QPushButton::sizeHint();
-  return {std::max(base.width(), face.width() + 20), std::max(base.height(), face.height() + 6)};
+  return {std::max(plain.width(), face.width() + 20), std::max(plain.height(), face.height() + 6)};
 }
 
 QSize MarkupButton::minimumSizeHint() const { return sizeHint(); }

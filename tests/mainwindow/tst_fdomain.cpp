@@ -70,7 +70,7 @@ class FdomainTest : public QObject {
     QVERIFY(tabs->widget(3)->isAncestorOf(w.TabControlPage5));
     for (const char* name : {"TabControlPage3", "TabControlPage7", "TabControlPage4",
                              "TabControlPage1", "TabControlPage5", "floadtxt", "lhide_process",
-                             "lbuymoneyone_hide", "loutb", "PushButton1", "PushButton2", "lhelp",
+                             "lbuymoneyone_hide", "loutb", "PushButton1", "lkeymsg", "lhelp",
                              "lweburl", "lweburltop", "lupnew", "lupnew2", "lupnew3", "lemail", "lqq",
                              "ltaobao", "lhomeurl", "lweblist", "lvertext", "ladtext", "ladstat",
                              "ladid", "ladaddress", "Timer1"})
@@ -142,24 +142,14 @@ class FdomainTest : public QObject {
     w.Timer1->stop();
   }
 
-  void stopAndReloginButtons() {
+  void stopButtonSetsTheFlag() {
     StopFlag stop;
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
-    w.show();
+    QSignalSpy end(&w, &Fdomain::endRequested);
     w.PushButton1->click();
     QVERIFY(stop.isSet());
-    stop.clear();
-
-    QSignalSpy relogin(&w, &Fdomain::reloginRequested);
-    QSignalSpy end(&w, &Fdomain::endRequested);
-    w.PushButton2->click();
-    QCOMPARE(relogin.count(), 1);
-    QVERIFY(!w.isVisible());
     QCOMPARE(end.count(), 0);
-    QVERIFY(!stop.isSet());
-    QCOMPARE(w.PushButton2->plainCaption(), QStringLiteral("重新登录"));
-    w.Timer1->stop();
   }
 
   void configShown_data() {
@@ -225,16 +215,26 @@ class FdomainTest : public QObject {
       QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
   }
 
-  void helpPanelThenHelpPage_data() {
+  void helpPanels_data() {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("web");
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("trailing slash") << "http://web.svc.example/"
-                                    << "http://web.svc.example/download/help.asp";
-    QTest::newRow("no slash") << "http://web.svc.example"
-                              << "http://web.svc.exampledownload/help.asp";
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("opened");  // after the panel is closed; empty: nothing
+    QTest::newRow("lhelp, trailing slash")
+        << "lhelp" << "http://web.svc.example/" << "关键词优化说明" << "感谢使用Pellar软件"
+        << "http://web.svc.example/download/help.asp";
+    QTest::newRow("lhelp, no slash") << "lhelp" << "http://web.svc.example" << "关键词优化说明"
+                                     << "感谢使用Pellar软件"
+                                     << "http://web.svc.exampledownload/help.asp";
+    QTest::newRow("lkeymsg") << "lkeymsg" << "http://web.svc.example/" << "关键词购买说明"
+                             << "感谢使用qorvex软件" << "";
   }
-  void helpPanelThenHelpPage() {
+  void helpPanels() {
+    QFETCH(QString, button);
     QFETCH(QString, web);
+    QFETCH(QString, title);
+    QFETCH(QString, product);
     QFETCH(QString, opened);
     StopFlag stop;
     ServiceDatabase db(stop);
@@ -242,26 +242,25 @@ class FdomainTest : public QObject {
     w.showConfig(sampleConfig("1", web));
     w.show();
     dialogs::DialogCapture capture;
-    QString title, instruction, content;
+    QString shownTitle, instruction, content;
     int openedWhileShown = -1;
     QTimer::singleShot(0, [&] {
       QTRY_VERIFY(QApplication::activeModalWidget());
       auto* dialog = qobject_cast<HelpPanelDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      title = dialog->windowTitle();
+      shownTitle = dialog->windowTitle();
       instruction = dialog->instructionLabel()->text();
       content = dialog->contentLabel()->text();
       openedWhileShown = capture.openedUrls.size();
       dialog->reject();
     });
-    w.lhelp->click();
-    QCOMPARE(title, QStringLiteral("关键词优化说明"));
-    QVERIFY(instruction.contains(QStringLiteral("感谢使用Pellar软件")));
-    QVERIFY(content.contains(QStringLiteral("使用方法：")));
-    QVERIFY(content.contains("<br"));        // rendered, not the markup source
+    w.findChild<QPushButton*>(button)->click();
+    QCOMPARE(shownTitle, title);
+    QVERIFY(instruction.contains(product));
+    QVERIFY(content.contains("<br"));  // rendered, not the markup source
     QVERIFY(!content.contains("LineBreak"));
-    QCOMPARE(openedWhileShown, 0);         // the page opens after the panel is closed
-    QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(opened)});
+    QCOMPARE(openedWhileShown, 0);
+    QCOMPARE(capture.openedUrls, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     w.Timer1->stop();
   }
 
