@@ -2,7 +2,9 @@
 
 namespace articles {
 
-QString articleFileFilter() { return QStringLiteral("文本文件(*.txt)"); }
+QString articleFileFilter() {
+  return QStringLiteral("文本文件(*.txt)");
+}
 
 bool isTextFileName(const QString& name) {
   return name.toLower().contains(QLatin1String(".txt"));
@@ -21,7 +23,9 @@ QString articleFromFileText(const QString& fileText) {
   return text;
 }
 
-QString fileTextFromArticle(const QString& article) { return toCrLf(article) + kCrLf; }
+QString fileTextFromArticle(const QString& article) {
+  return toCrLf(article) + kCrLf;
+}
 
 ImportResult importArticle(const QString& path) {
   ImportResult result;

@@ -60,9 +60,12 @@ ArticlePage::ArticlePage(QWidget* page, StopFlag& stop, StatusBox& status)
   }
 
   connect(lreset, &QPushButton::clicked, this, [this] {
+    // The run yields to the event loop; a second press meanwhile must not start a nested run.
+    lreset->setEnabled(false);
     stop_.clear();
     RewriteArticle();
     stop_.set();
+    lreset->setEnabled(true);
   });
   connect(laddkey, &QPushButton::clicked, this, &ArticlePage::InsertKeywordLinks);
   connect(lsetkeyadd, &QPushButton::clicked, this, &ArticlePage::addKeyEntry);
@@ -129,7 +132,8 @@ void ArticlePage::buildLayout() {
   articleLayout->addWidget(larticle_content, 1);
   articleLayout->addLayout(buttons);
 
-  auto* editorSplit = new QSplitter(Qt::Vertical);
+  editorSplit_ = new QSplitter(Qt::Vertical);
+  auto* editorSplit = editorSplit_;
   editorSplit->addWidget(articleBox);
   editorSplit->addWidget(lgroupview);
 
@@ -251,7 +255,8 @@ void ArticlePage::addKeyEntry() {
 void ArticlePage::deleteTickedEntries() {
   stop_.clear();
   for (int i = lkeytree->topLevelItemCount() - 1; i >= 0 && !stop_.isSet(); --i) {
-    if (lkeytree->topLevelItem(i)->checkState(0) == Qt::Checked) delete lkeytree->takeTopLevelItem(i);
+    if (lkeytree->topLevelItem(i)->checkState(0) == Qt::Checked)
+      delete lkeytree->takeTopLevelItem(i);
   }
   QString error;
   if (!articles::KeyListFile(keyFileName_).rewrite(keyEntries(), &error))
@@ -315,11 +320,16 @@ void ArticlePage::exportArticle() {
 // --- preview ---------------------------------------------------------------------------------
 
 void ArticlePage::showPreview() {
-  const QString page = articles::previewHtml(larticle_title->text(), larticle_kind->currentText(),
-                                             articleText());
+  const QString page =
+      articles::previewHtml(larticle_title->text(), larticle_kind->currentText(), articleText());
+  // The preview opens on half of the editor's height.
+  const int total = editorSplit_->height();
+  if (lgroupview->isHidden() && total > 100) editorSplit_->setSizes({total / 2, total - total / 2});
   lgroupview->show();
   preview_->setHtml(page);
   lgroupview->setFocus();
 }
 
-void ArticlePage::closePreview() { lgroupview->hide(); }
+void ArticlePage::closePreview() {
+  lgroupview->hide();
+}

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QWebEngineView;
 class UserDeplay;
@@ -88,6 +89,7 @@ class ArticlePage : public QWidget {
   StatusBox& status_;
   browser::Browser* translator_;
   browser::Browser* preview_;
+  QSplitter* editorSplit_ = nullptr;
   QString keyFileName_;
   int answerBoundMs_ = -1;
 };

@@ -39,7 +39,9 @@ QString KeyListFile::resolvedPath() const {
   return name_;
 }
 
-bool KeyListFile::exists() const { return QFileInfo::exists(resolvedPath()); }
+bool KeyListFile::exists() const {
+  return QFileInfo::exists(resolvedPath());
+}
 
 bool KeyListFile::readLines(QStringList* lines, QString* error) const {
   lines->clear();

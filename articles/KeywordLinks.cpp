@@ -11,11 +11,20 @@ QString escapeHtml(const QString& value) {
   out.reserve(value.size());
   for (QChar c : value) {
     switch (c.unicode()) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '"': out += QLatin1String("&quot;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      default: out += c;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '"':
+        out += QLatin1String("&quot;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -63,7 +72,9 @@ QStringList linkPool(const QStringList& entries) {
   return pool;
 }
 
-int randomIndex(int size) { return size > 0 ? QRandomGenerator::global()->bounded(size) : 0; }
+int randomIndex(int size) {
+  return size > 0 ? QRandomGenerator::global()->bounded(size) : 0;
+}
 
 InsertResult insertKeywordLinks(const QString& article, const QStringList& pool,
                                 const PickIndex& pick) {

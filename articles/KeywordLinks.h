@@ -8,9 +8,9 @@
 // links at random places.
 namespace articles {
 
-inline constexpr int kLinkWindow = 100;    // characters in one window, and the step between windows
+inline constexpr int kLinkWindow = 100;  // characters in one window, and the step between windows
 inline constexpr int kMaxWindows = 1000;
-inline constexpr int kMaxLinks = 11;       // links inserted in one run
+inline constexpr int kMaxLinks = 11;  // links inserted in one run
 
 // The entry text of a keyword and an address.
 QString makeEntry(const QString& keyword, const QString& address);

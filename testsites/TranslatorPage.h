@@ -22,8 +22,8 @@
 namespace testsites {
 
 struct TranslatorOptions {
-  int busyMs = 300;     // how long the busy image shows before the answer
-  bool never = false;   // shows the busy image and never answers
+  int busyMs = 300;    // how long the busy image shows before the answer
+  bool never = false;  // shows the busy image and never answers
 };
 
 // The page's HTML (its script included).

@@ -29,7 +29,8 @@ double timeMs(F&& f) {
 }
 
 QString article(qsizetype chars) {
-  const QString para = QStringLiteral("搜索引擎优化的文章内容，用来测试关键词链接的插入速度 seo text words\r\n");
+  const QString para =
+      QStringLiteral("搜索引擎优化的文章内容，用来测试关键词链接的插入速度 seo text words\r\n");
   QString text;
   text.reserve(chars + para.size());
   while (text.size() < chars) text += para;
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   std::vector<double> insertMs, copyMs;
   int inserted = 0;
   for (int r = 0; r < rounds; ++r) {
-    insertMs.push_back(timeMs([&] { inserted = articles::insertKeywordLinks(oneMb, pool).inserted; }));
+    insertMs.push_back(
+        timeMs([&] { inserted = articles::insertKeywordLinks(oneMb, pool).inserted; }));
     copyMs.push_back(timeMs([&] {
       QString copy = oneMb;
       copy.detach();
@@ -61,11 +63,14 @@ int main(int argc, char** argv) {
     }));
   }
   std::printf("insert links, 1 MB article: %.2f ms (%d links); plain copy %.3f ms; ratio %.1f\n",
-              median(insertMs), inserted, median(copyMs), median(insertMs) / std::max(median(copyMs), 1e-3));
+              median(insertMs), inserted, median(copyMs),
+              median(insertMs) / std::max(median(copyMs), 1e-3));
 
   QTemporaryDir dir;
-  const QString in = dir.filePath("in.txt"), out = dir.filePath("out.txt"), raw = dir.filePath("raw.txt");
-  const QByteArray bytes = codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK
+  const QString in = dir.filePath("in.txt"), out = dir.filePath("out.txt"),
+                raw = dir.filePath("raw.txt");
+  const QByteArray bytes =
+      codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK
   {
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly)) return 1;
@@ -86,8 +91,9 @@ int main(int argc, char** argv) {
       c.write(b);
     }));
   }
-  std::printf("import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.1f\n",
-              bytes.size() / 1048576.0, median(fileMs), median(plainMs),
-              median(fileMs) / std::max(median(plainMs), 1e-3));
+  std::printf(
+      "import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.1f\n",
+      bytes.size() / 1048576.0, median(fileMs), median(plainMs),
+      median(fileMs) / std::max(median(plainMs), 1e-3));
   return 0;
 }

@@ -16,7 +16,9 @@ namespace {
 
 const QString kLink = QStringLiteral("<a href=\"http://x.cn\" title=\"kw\">kw</a>");
 
-QString rep(char c, int n) { return QString(n, QLatin1Char(c)); }
+QString rep(char c, int n) {
+  return QString(n, QLatin1Char(c));
+}
 
 QByteArray gbk(const QString& text) {
   bool ok = false;
@@ -63,12 +65,11 @@ class ArticleLogicTest : public QObject {
     QTest::newRow("200 characters, no blank: before the window")
         << rep('a', 200) << rep('a', 99) + kLink + rep('a', 101) << 1;
     QTest::newRow("blank in the window: after it, with blanks around")
-        << rep('a', 110) + " " + rep('b', 139)
-        << rep('a', 110) + "  " + kLink + " " + rep('b', 139) << 1;
-    QTest::newRow("blank before the window does not count")
-        << rep('a', 50) + " " + rep('a', 199) << rep('a', 50) + " " + rep('a', 48) + kLink +
-                                                     rep('a', 151)
+        << rep('a', 110) + " " + rep('b', 139) << rep('a', 110) + "  " + kLink + " " + rep('b', 139)
         << 1;
+    QTest::newRow("blank before the window does not count")
+        << rep('a', 50) + " " + rep('a', 199)
+        << rep('a', 50) + " " + rep('a', 48) + kLink + rep('a', 151) << 1;
     const QString forbidden[] = {":", "/", "&", "<", ">", "\r\n", "\n"};
     for (const QString& f : forbidden) {
       const QString text = rep('a', 150) + f + rep('a', 99);
@@ -124,12 +125,14 @@ class ArticleLogicTest : public QObject {
                            << "<a href=\"http://www.a.cn/\" title=\"SEO优化\">SEO优化</a>";
     QTest::newRow("second bar ignored") << "k|http://a.cn|rest"
                                         << "<a href=\"http://a.cn\" title=\"k\">k</a>";
-    QTest::newRow("empty keyword and address") << "|" << "<a href=\"\" title=\"\"></a>";
+    QTest::newRow("empty keyword and address") << "|"
+                                               << "<a href=\"\" title=\"\"></a>";
     QTest::newRow("quotes and brackets escaped")
         << "a\"b<c>|http://x.cn/?p=1&q=\"2\""
         << "<a href=\"http://x.cn/?p=1&amp;q=&quot;2&quot;\" title=\"a&quot;b&lt;c&gt;\">"
            "a&quot;b&lt;c&gt;</a>";
-    QTest::newRow("no bar") << "just text" << "";
+    QTest::newRow("no bar") << "just text"
+                            << "";
   }
   void link() {
     QFETCH(QString, entry);
@@ -142,14 +145,22 @@ class ArticleLogicTest : public QObject {
   void fileText_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("article");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("final line end dropped") << "a\r\nb\r\n" << "a\r\nb";
-    QTest::newRow("empty lines kept") << "a\r\n\r\nb" << "a\r\n\r\nb";
-    QTest::newRow("LF and CR lines become CR LF") << "a\nb\rc" << "a\r\nb\r\nc";
-    QTest::newRow("marker and its line end removed") << "a|12qw$|\r\nb|12qw$|\r\nc" << "abc";
-    QTest::newRow("marker on the last line stays") << "a\r\nb|12qw$|\r\n" << "a\r\nb|12qw$|";
-    QTest::newRow("marker not at a line end stays") << "a|12qw$| b\r\nc" << "a|12qw$| b\r\nc";
-    QTest::newRow("marker in an LF file") << "a|12qw$|\nb" << "ab";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("final line end dropped") << "a\r\nb\r\n"
+                                            << "a\r\nb";
+    QTest::newRow("empty lines kept") << "a\r\n\r\nb"
+                                      << "a\r\n\r\nb";
+    QTest::newRow("LF and CR lines become CR LF") << "a\nb\rc"
+                                                  << "a\r\nb\r\nc";
+    QTest::newRow("marker and its line end removed") << "a|12qw$|\r\nb|12qw$|\r\nc"
+                                                     << "abc";
+    QTest::newRow("marker on the last line stays") << "a\r\nb|12qw$|\r\n"
+                                                   << "a\r\nb|12qw$|";
+    QTest::newRow("marker not at a line end stays") << "a|12qw$| b\r\nc"
+                                                    << "a|12qw$| b\r\nc";
+    QTest::newRow("marker in an LF file") << "a|12qw$|\nb"
+                                          << "ab";
   }
   void fileText() {
     QFETCH(QString, file);
@@ -185,8 +196,8 @@ class ArticleLogicTest : public QObject {
     const QString text = QStringLiteral("第一行：SEO优化\r\n\r\n第二行 text，标点。");
     QTest::newRow("GBK, byte for byte") << gbk(text + "\r\n") << text << gbk(text + "\r\n");
     QTest::newRow("UTF-8 without mark") << (text + "\r\n").toUtf8() << text << gbk(text + "\r\n");
-    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + (text + "\n").toUtf8() << text
-                                     << gbk(text + "\r\n");
+    QTest::newRow("UTF-8 with mark")
+        << QByteArray("\xEF\xBB\xBF") + (text + "\n").toUtf8() << text << gbk(text + "\r\n");
     QString big;
     big.reserve(5 * 1024 * 1024 / 2);
     while (big.size() < 5 * 1024 * 1024 / 2 - 20) big += QStringLiteral("伪原创文章内容 abc\r\n");
@@ -291,7 +302,8 @@ class ArticleLogicTest : public QObject {
     writeAll(p, QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文|1\r\n").toUtf8());
     const KeyListFile file(p);
     QVERIFY(file.appendLine(QStringLiteral("新词|2")));
-    QCOMPARE(readAll(p), QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文|1\r\n新词|2\r\n").toUtf8());
+    QCOMPARE(readAll(p),
+             QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文|1\r\n新词|2\r\n").toUtf8());
     QVERIFY(file.rewrite({QStringLiteral("新词|2")}));
     QCOMPARE(readAll(p), QByteArray("\xEF\xBB\xBF") + QStringLiteral("新词|2\r\n").toUtf8());
   }
@@ -325,7 +337,8 @@ class ArticleLogicTest : public QObject {
     QCOMPARE(intermediateLanguage(19), QStringLiteral("罗马尼亚"));
     QCOMPARE(intermediateLanguage(intermediateIndexFor(0.9999999)), QStringLiteral("印度尼西亚语"));
     // The simulated page offers every one of them.
-    for (const QString& name : names) QVERIFY2(testsites::translatorLanguages().contains(name), qPrintable(name));
+    for (const QString& name : names)
+      QVERIFY2(testsites::translatorLanguages().contains(name), qPrintable(name));
   }
 
   void startAddress() {

@@ -39,7 +39,9 @@ class RecordingStatus : public StatusBox {
   QString text_;
 };
 
-QByteArray gbk(const QString& text) { return codepage::encode(text, "GBK"); }
+QByteArray gbk(const QString& text) {
+  return codepage::encode(text, "GBK");
+}
 
 QByteArray readAll(const QString& path) {
   QFile f(path);
@@ -64,6 +66,7 @@ struct Fixture {
     page->setKeyFileName(dir.filePath(QStringLiteral("file_key.txt")));
     page->userdeplay1->setTickInterval(40);
     host.resize(1000, 700);
+    host.show();
   }
   QString keyFile() const { return dir.filePath(QStringLiteral("file_key.txt")); }
   void addEntry(const QString& keyword, const QString& url) {
@@ -106,9 +109,9 @@ class ArticlePageTest : public QObject {
   }
 
   QStringList translatorHistory(Fixture& f) {
-    const auto v = f.page->translator().evaluate(QStringLiteral(
-        "Array.prototype.map.call(document.querySelectorAll('#history li'),"
-        " function (e) { return e.textContent; }).join('\\n')"));
+    const auto v = f.page->translator().evaluate(
+        QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#history li'),"
+                       " function (e) { return e.textContent; }).join('\\n')"));
     return v ? v->toString().split('\n', Qt::SkipEmptyParts) : QStringList();
   }
 
@@ -123,11 +126,11 @@ class ArticlePageTest : public QObject {
 
   void controlsCarryTheirNames() {
     Fixture f;
-    for (const char* name : {"larticle_title", "larticle_kind", "larticle_content", "lreset",
-                             "linfromfile", "louttofile", "lpreview", "laddkey", "lkeytree",
-                             "lkeytree_hide", "lsetkeyword", "lsetkeyurl", "lsetkeyadd",
-                             "lsetkeydel", "lgroupview", "lview", "lcloseview", "lwebtran",
-                             "userdeplay1"})
+    for (const char* name :
+         {"larticle_title", "larticle_kind", "larticle_content", "lreset", "linfromfile",
+          "louttofile", "lpreview", "laddkey", "lkeytree", "lkeytree_hide", "lsetkeyword",
+          "lsetkeyurl", "lsetkeyadd", "lsetkeydel", "lgroupview", "lview", "lcloseview", "lwebtran",
+          "userdeplay1"})
       QVERIFY2(f.host.findChild<QWidget*>(QString::fromLatin1(name)), name);
     QCOMPARE(f.page->lreset->text(), QStringLiteral("伪原创加工"));
     QCOMPARE(f.page->lgroupview->title(), QStringLiteral("文章预览："));
@@ -202,7 +205,9 @@ class ArticlePageTest : public QObject {
 
     f.addEntry("SEO", "http://a.cn");
     QTest::mouseClick(f.page->laddkey, Qt::LeftButton);
-    QCOMPARE(f.page->articleText().count(QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")), 2);
+    QCOMPARE(f.page->articleText().count(
+                 QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")),
+             2);
 
     // Only entries without "|": no link can be chosen, the article stays as it is.
     Fixture g;
@@ -266,6 +271,21 @@ class ArticlePageTest : public QObject {
     QCOMPARE(f.page->articleText(), QStringLiteral("伪原创：中文内容\r\nsecond"));
   }
 
+  void largeArticleThroughThePage() {
+    Fixture f;
+    dialogs::DialogCapture capture;
+    QString text;
+    while (text.size() < 2600000) text += QStringLiteral("大文章的一行内容 with some words\r\n");
+    const QByteArray bytes = gbk(text);  // about 5 MB
+    const QString in = f.dir.filePath("big.txt"), out = f.dir.filePath("big-out.txt");
+    writeAll(in, bytes);
+    capture.fileNames << in << out;
+    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QCOMPARE(readAll(out), bytes);
+    QVERIFY(capture.messages.isEmpty());
+  }
+
   void failuresAreReported() {
     Fixture f;
     dialogs::DialogCapture capture;
@@ -291,11 +311,12 @@ class ArticlePageTest : public QObject {
     f.page->fillArticleKinds();
     f.page->larticle_kind->setCurrentIndex(1);
     f.page->larticle_title->setText(QStringLiteral("预览标题"));
-    f.page->setArticleText(QStringLiteral(
-        "第一段 <a href=\"http://a.cn\" title=\"k\">k</a>\r\n第二段"
-        "<script>document.body.setAttribute('data-ran', '1');</script>"
-        "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '2')\">"
-        "<img src=\"%1\">").arg(img));
+    f.page->setArticleText(
+        QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a>\r\n第二段"
+                       "<script>document.body.setAttribute('data-ran', '1');</script>"
+                       "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '2')\">"
+                       "<img src=\"%1\">")
+            .arg(img));
     QTest::mouseClick(f.page->lpreview, Qt::LeftButton);
     QVERIFY(f.page->lgroupview->isVisibleTo(&f.host));
 
@@ -303,7 +324,8 @@ class ArticlePageTest : public QObject {
     const QString html = view.html();
     QVERIFY(html.contains(QStringLiteral("<font color=\"green\">预览标题</font>")));
     QVERIFY(html.contains(QStringLiteral("所在类别：SEO")));
-    QVERIFY(html.contains(QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a><br>第二段")));
+    QVERIFY(html.contains(
+        QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a><br>第二段")));
     wait::forMs(500);
     const auto ran = view.evaluate(QStringLiteral("document.body.getAttribute('data-ran') || ''"));
     QVERIFY(ran);
@@ -385,7 +407,8 @@ class ArticlePageTest : public QObject {
     clock.start();
     qint16 n = 2;
     QCOMPARE(d.deplay(n), qint16(0));
-    QVERIFY2(clock.elapsed() >= 100 && clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 100 && clock.elapsed() < 1000,
+             qPrintable(QString::number(clock.elapsed())));
   }
 };
 
