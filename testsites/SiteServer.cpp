@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QUrlQuery>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -220,6 +221,8 @@ void SiteServer::serve(int fd) {
       if (n <= 0) return;
       buffer.append(chunk, n);
       if (buffer.size() > 64 * 1024 && buffer.indexOf("\r\n\r\n") < 0) return;
+      // Not HTTP (a TLS hello, say): close at once rather than wait for headers that never come.
+      if (!std::isupper(static_cast<unsigned char>(buffer[0]))) return;
     }
     if (headerEnd < 0) return;
 
@@ -257,7 +260,10 @@ void SiteServer::serve(int fd) {
 
     const QUrl target(QString::fromUtf8(first[1]));
     request.path = target.path();
-    for (const auto& item : QUrlQuery(target.query()).queryItems(QUrl::FullyDecoded))
+    // Forms send spaces as "+", which QUrlQuery keeps literally.
+    QString query = target.query(QUrl::FullyEncoded);
+    query.replace(QLatin1Char('+'), QLatin1String("%20"));
+    for (const auto& item : QUrlQuery(query).queryItems(QUrl::FullyDecoded))
       request.query.insert(item.first, item.second);
     QString host = QString::fromUtf8(request.header("Host")).toLower();
     if (host.contains(QLatin1Char(':'))) host = host.left(host.lastIndexOf(QLatin1Char(':')));
