@@ -3,13 +3,19 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "account/AccountPage.h"
+#include "account/KeywordPurchaseController.h"
+#include "analysis/AnalysisPage.h"
 #include "articles/ArticlePage.h"
 #include "common/ClientSettings.h"
 #include "common/Wait.h"
 #include "config/FData.h"
+#include "config/HelpPanel.h"
 #include "config/LinkActions.h"
 #include "config/ServiceConfigStore.h"
 #include "mainwindow/Fdomain.h"
+#include "mainwindow/KeywordPage.h"
+#include "startup/AccountConfirmation.h"
 #include "startup/StartupWindow.h"
 #include "startup/fload.h"
 
@@ -23,10 +29,35 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   fdata_ = std::make_unique<FData>();
 
   main_ = std::make_unique<Fdomain>(stop, db);
-  articles_ = std::make_unique<ArticlePage>(main_->TabControlPage7, stop, main_->statusBox());
+  StatusBox& status = main_->statusBox();
+  AccountContext& account = signIn_.account();
+  keywords_ = std::make_unique<KeywordPage>(main_->TabControlPage3, db, stop, status,
+                                            *main_->lhide_process,
+                                            [&db, &account] { return GetMyCode(db, account); });
+  articles_ = std::make_unique<ArticlePage>(main_->TabControlPage7, stop, status);
+  analysis_ = std::make_unique<analysis::AnalysisPage>(main_->TabControlPage4, db, stop, status);
+  accountPage_ = std::make_unique<AccountPage>(db, account, main_->TabControlPage1,
+                                               main_->TabControlPage5);
+  PurchaseWidgets purchase;
+  purchase.lbuynum = keywords_->lbuynum;
+  purchase.lbuymoneyall = keywords_->lbuymoneyall;
+  purchase.lmoneyone = keywords_->lmoneyone;
+  purchase.lbuykey = keywords_->lbuykey;
+  purchase.slid_hide = keywords_->slid_hide;
+  purchase.lmemmess = keywords_->lmemmess;
+  accountPage_->attachPurchase(purchase, [this] { keywords_->ShowMyKeywords(); });
+  connect(accountPage_.get(), &AccountPage::helpPanelRequested, this,
+          [this](const QString& title, const QString& instruction, const QString& content) {
+            showHelpPanel(main_.get(), HelpPanel{title, instruction, content});
+          });
+  connect(accountPage_.get(), &AccountPage::reloginRequested, this, &ClientApp::relogin);
 
   connect(config_.get(), &ServiceConfigStore::loaded, fdata_.get(), &FData::showConfig);
   connect(config_.get(), &ServiceConfigStore::loaded, main_.get(), &Fdomain::showConfig);
+  connect(config_.get(), &ServiceConfigStore::loaded, accountPage_.get(),
+          [this](const ServiceConfig& c) {
+            accountPage_->setServiceValues(c.payByAlipay, c.qq, c.mail);
+          });
 
   fload& login = signIn_.loginWindow();
   login.setConfigurationLoader([this] { config_->ensureLoaded(); });
@@ -37,7 +68,6 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   connect(&login, &fload::signedIn, this, &ClientApp::showMainWindow);
 
   connect(main_.get(), &Fdomain::firstActivated, this, &ClientApp::onFirstActivation);
-  connect(main_.get(), &Fdomain::reloginRequested, this, &ClientApp::showLoginWindow);
   connect(main_.get(), &Fdomain::endRequested, this, [this] { endProgram(0); });
   // The program's termination from outside (session end, a later copy) stops running loops too.
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { signIn_.stopFlag().set(); });
@@ -45,7 +75,10 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
 
 ClientApp::~ClientApp() {
   // Pages first: they hold views inside the main window's pages.
+  accountPage_.reset();
+  analysis_.reset();
   articles_.reset();
+  keywords_.reset();
   main_.reset();
 }
 
@@ -58,6 +91,7 @@ void ClientApp::start() {
 }
 
 void ClientApp::showMainWindow() {
+  accountPage_->refresh();
   main_->show();
   main_->raise();
   main_->activateWindow();
@@ -66,9 +100,14 @@ void ClientApp::showMainWindow() {
   wait::yield();
 }
 
-void ClientApp::showLoginWindow() {
+void ClientApp::relogin() {
   // The account context stays until the next sign-in refills it; the main window is hidden
   // meanwhile, so nothing acts on it.
+  showLoginWindow();
+  main_->hide();
+}
+
+void ClientApp::showLoginWindow() {
   fload& login = signIn_.loginWindow();
   login.show();
   login.raise();
@@ -77,6 +116,7 @@ void ClientApp::showLoginWindow() {
 
 void ClientApp::onFirstActivation() {
   articles_->fillArticleKinds();
+  keywords_->fillEngineLists();
   articles_->LoadKeyTree();
   articles_->openTranslator();
 }

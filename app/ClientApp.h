@@ -5,7 +5,12 @@
 
 #include "app/SignInWiring.h"
 
+class AccountPage;
+namespace analysis {
+class AnalysisPage;
+}
 class ArticlePage;
+class KeywordPage;
 class FData;
 class Fdomain;
 class ServiceConfigStore;
@@ -29,7 +34,10 @@ class ClientApp : public QObject {
   ServiceDatabase& database() { return signIn_.database(); }
   AccountContext& account() { return signIn_.account(); }
   StopFlag& stopFlag() { return signIn_.stopFlag(); }
+  KeywordPage& keywords() { return *keywords_; }
   ArticlePage& articles() { return *articles_; }
+  analysis::AnalysisPage& analysis() { return *analysis_; }
+  AccountPage& accountPage() { return *accountPage_; }
 
   // Sets the stop flag (loops leave at their next check) and ends the event loop.
   void endProgram(int code = 0);
@@ -37,12 +45,16 @@ class ClientApp : public QObject {
  private:
   void showMainWindow();
   void showLoginWindow();
+  void relogin();
   void onFirstActivation();
 
   SignInWiring signIn_;
   std::unique_ptr<ServiceConfigStore> config_;
   std::unique_ptr<FData> fdata_;
   std::unique_ptr<Fdomain> main_;
+  std::unique_ptr<KeywordPage> keywords_;
   std::unique_ptr<ArticlePage> articles_;
+  std::unique_ptr<analysis::AnalysisPage> analysis_;
+  std::unique_ptr<AccountPage> accountPage_;
   std::unique_ptr<StartupWindow> startup_;
 };
