@@ -74,6 +74,12 @@ ArticlePage::ArticlePage(QWidget* page, StopFlag& stop, StatusBox& status)
   connect(louttofile, &QPushButton::clicked, this, &ArticlePage::exportArticle);
   connect(lpreview, &QPushButton::clicked, this, &ArticlePage::showPreview);
   connect(lcloseview, &QPushButton::clicked, this, &ArticlePage::closePreview);
+  connect(PushButton5, &QPushButton::clicked, larticle_content, &QPlainTextEdit::clear);
+  // The clipboard is emptied first, so an empty article leaves it empty.
+  connect(PushButton7, &QPushButton::clicked, this, [this] {
+    dialogs::setClipboardText(QString());
+    dialogs::setClipboardText(larticle_content->toPlainText());
+  });
 }
 
 ArticlePage::~ArticlePage() = default;
@@ -88,6 +94,8 @@ void ArticlePage::buildLayout() {
   louttofile = button("louttofile", QStringLiteral("导出为文本"));
   lpreview = button("lpreview", QStringLiteral("效果预览"));
   laddkey = button("laddkey", QStringLiteral("插入关键词"));
+  PushButton5 = button("PushButton5", QStringLiteral("清空文本"));
+  PushButton7 = button("PushButton7", QStringLiteral("复制文本内容"));
   lkeytree = named(new QTreeWidget, "lkeytree");
   lkeytree->setColumnCount(1);
   lkeytree->header()->hide();
@@ -114,7 +122,8 @@ void ArticlePage::buildLayout() {
   head->addWidget(larticle_kind);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {lreset, laddkey, linfromfile, louttofile, lpreview}) buttons->addWidget(b);
+  for (QPushButton* b : {lreset, laddkey, linfromfile, louttofile, lpreview, PushButton5, PushButton7})
+    buttons->addWidget(b);
   buttons->addStretch(1);
 
   auto* viewLayout = new QVBoxLayout(lgroupview);

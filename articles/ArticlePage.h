@@ -77,6 +77,8 @@ class ArticlePage : public QWidget {
   QGroupBox* lgroupview;
   QWebEngineView* lview;
   QPushButton* lcloseview;
+  QPushButton* PushButton5;  // empties the article
+  QPushButton* PushButton7;  // copies the article to the clipboard
   QWebEngineView* lwebtran;
   UserDeplay* userdeplay1;
 

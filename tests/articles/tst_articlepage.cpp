@@ -136,6 +136,23 @@ class ArticlePageTest : public QObject {
     QCOMPARE(f.page->lgroupview->title(), QStringLiteral("文章预览："));
   }
 
+  void clearAndCopyButtons_data() {
+    QTest::addColumn<QString>("article");
+    QTest::newRow("text") << QStringLiteral("第一行\n第二行");
+    QTest::newRow("empty article leaves the clipboard empty") << QString();
+  }
+  void clearAndCopyButtons() {
+    QFETCH(QString, article);
+    Fixture f;
+    dialogs::DialogCapture capture;
+    capture.clipboard = QStringLiteral("earlier");
+    f.page->larticle_content->setPlainText(article);
+    QTest::mouseClick(f.page->PushButton7, Qt::LeftButton);
+    QCOMPARE(capture.clipboard, article);
+    QTest::mouseClick(f.page->PushButton5, Qt::LeftButton);
+    QVERIFY(f.page->larticle_content->toPlainText().isEmpty());
+  }
+
   void firstActivation() {
     Fixture f;
     f.page->fillArticleKinds();
