@@ -4,20 +4,22 @@
 # endpoint and simulated sites on 127.0.0.1), opens the client in demo/, and stops the service when
 # the client exits.
 #
-#   bash scripts/run-demo.sh [--reset] [--port N]
+#   bash scripts/run-demo.sh [--reset] [--port N] [--no-build]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
 DEMO=$ROOT/demo
 BUILD_DIR=${BUILD_DIR:-build}
 RESET=0
+BUILD=1
 PORT=${SEO_DEMO_PORT:-18080}
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --reset) RESET=1 ;;
     --port) PORT=$2; shift ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    --no-build) BUILD=0 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     *) echo "run-demo: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -32,8 +34,10 @@ MSG
   exit 1
 fi
 
-bash scripts/install-deps.sh
-bash scripts/build.sh
+if [ "$BUILD" = 1 ]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh
+fi
 
 SERVICE=$ROOT/$BUILD_DIR/service/seo-service
 CLIENT=$ROOT/$BUILD_DIR/app/seo-client
@@ -50,7 +54,7 @@ if [ ! -f "$DEMO/.prepared" ]; then
   SEED=$("$SERVICE" --backend sqlite --db "$DEMO/service.sqlite" --port "$PORT" --seed --init-only)
   PROMOTER=$(printf '%s\n' "$SEED" | sed -n 's/^promoter_code=//p')
   [ -n "$PROMOTER" ] || { echo "run-demo: the service printed no promoter code" >&2; exit 1; }
-  printf '%s\r\n' "$PROMOTER" >"$DEMO/general.ini"
+  printf '%s\n' "$PROMOTER" >"$DEMO/general.ini"
   cat >"$DEMO/client.ini" <<INI
 [client]
 bootstrap_url=http://127.0.0.1:$PORT/geturl/dataurl.php
