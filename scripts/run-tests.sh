@@ -8,7 +8,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
-eval "$(bash scripts/pg-cluster.sh start)"
+PG_ENV=$(bash scripts/pg-cluster.sh start)  # fails the run when the server cannot start
+eval "$PG_ENV"
 trap 'bash scripts/pg-cluster.sh stop "$SEO_PG_DIR" || true' EXIT
 export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER
 
