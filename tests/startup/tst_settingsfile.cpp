@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -294,17 +295,24 @@ class SettingsFileTest : public QObject {
     QVERIFY(!readAsNobody(path));
   }
 
-  // The real QtKeychain: either the desktop's store keeps the secret, or it says it cannot
-  // (no secret service in the test environment) and the caller falls back.
+  // The real QtKeychain: the desktop's store keeps the secret, or it says it cannot (no
+  // secret service), or it does not answer (a keyring nobody can unlock): bounded, and then
+  // silent for the rest of the run.
   void keychainAnswers() {
-    KeychainSecretStore store(QStringLiteral("seo-client-test"));
+    KeychainSecretStore store(QStringLiteral("seo-client-test"), 1500);
+    QElapsedTimer clock;
+    clock.start();
     const bool written = store.write(QStringLiteral("probe"), QStringLiteral("value"));
+    QVERIFY(clock.elapsed() < 5000);
     if (written) {
       QCOMPARE(store.read(QStringLiteral("probe")).value_or(QString()), QStringLiteral("value"));
       store.remove(QStringLiteral("probe"));
-    } else {
-      QVERIFY(!store.read(QStringLiteral("probe")));
+      return;
     }
+    clock.restart();
+    QVERIFY(!store.read(QStringLiteral("probe")));
+    QVERIFY(!store.write(QStringLiteral("probe"), QStringLiteral("value")));
+    QVERIFY(clock.elapsed() < 5000);
   }
 };
 
