@@ -8,6 +8,7 @@
 #include "startup/Bootstrap.h"
 #include "startup/BootstrapAnswer.h"
 #include "testsites/SiteServer.h"
+#include "testsites/TlsSite.h"
 
 using testsites::Response;
 
@@ -223,6 +224,40 @@ class BootstrapTest : public QObject {
     QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
     QCOMPARE(r.header("Content-Length"), QByteArray::number(r.body.size()));
     QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+  }
+
+  // A self-signed certificate fails the request unless client.ini turns checking off.
+  void certificates_data() {
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("checked by default") << QString() << false;
+    QTest::newRow("checking turned off") << QStringLiteral("false") << true;
+  }
+  void certificates() {
+    QFETCH(QString, check);
+    QFETCH(bool, opens);
+    testsites::TlsSite site(fixtures::encodedAnswer(
+        QStringLiteral("x|data|") + sqlite(QStringLiteral("tls.db")) + QStringLiteral("|data|")));
+    if (!site.start()) QSKIP("TLS is not available");
+    const QString url = QStringLiteral("https://127.0.0.1:%1/geturl/dataurl.php").arg(site.port());
+    ClientSettings settings = settingsFor(url);
+    if (!check.isEmpty()) settings.set(QStringLiteral("check_certificates"), check);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settings);
+    bootstrap.setTimeoutMs(5000);
+    dialogs::DialogCapture capture;
+    bootstrap.lconnrun();
+    QCOMPARE(db.isOpen(), opens);
+    if (opens) {
+      QCOMPARE(capture.takeMessages(), QString());
+      return;
+    }
+    QCOMPARE(site.requestsServed(), 0);
+    QCOMPARE(capture.messages.size(), 2);
+    QVERIFY2(capture.messages[0].startsWith(requestError), qPrintable(capture.messages[0]));
+    QCOMPARE(capture.messages[1], loginFailed);
   }
 
   void defaultFormBody() {
