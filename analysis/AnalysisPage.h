@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include "analysis/DeadLinks.h"
 #include "analysis/PageAnalysis.h"
@@ -11,7 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWebEngineView;
-class QWidget;
+
 class ResultGrid;
 class ServiceDatabase;
 class StatusBox;

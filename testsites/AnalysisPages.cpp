@@ -173,14 +173,17 @@ void registerAnalysisPages(SiteServer& server, const QString& host) {
     QString body;
     for (const auto& c : linkCases(portOf(r)))
       body += anchorHtml({c.name.toHtmlEscaped(), QString(), c.href}, 0);
-    return Response::html(document(QStringLiteral("<title>链接</title>"), body));
+    return Response::html(document(QStringLiteral("<title>链接</title>"),
+                                   QStringLiteral("<p>%1</p>").arg(longChineseText()) + body));
   });
   server.route(host, QStringLiteral("/seo/skip"), [](const Request& r) {
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(portOf(r));
     return Response::html(document(
         QStringLiteral("<title>跳过</title>"),
-        anchorHtml(
-            {QStringLiteral("很慢"), QString(), base + QStringLiteral("/link/slow?ms=30000")}, 0) +
+        QStringLiteral("<p>%1</p>").arg(longChineseText()) +
+            anchorHtml(
+                {QStringLiteral("很慢"), QString(), base + QStringLiteral("/link/slow?ms=30000")},
+                0) +
             anchorHtml({QStringLiteral("正常"), QString(), base + QStringLiteral("/link/ok")}, 0)));
   });
   server.route(host, QStringLiteral("/seo/custom"), [](const Request& r) {

@@ -1,0 +1,282 @@
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include <atomic>
+
+#include "analysis/AnalysisPage.h"
+#include "analysis/PageFacts.h"
+#include "browser/Browser.h"
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "database/ServiceDatabase.h"
+#include "tests/analysis/TestSupport.h"
+#include "tests/support/TestDatabases.h"
+#include "testsites/AnalysisPages.h"
+#include "testsites/SiteServer.h"
+
+using namespace analysis;
+
+// The whole page analysis: the analysis page on a real widget, the real Qt WebEngine loading the
+// simulated pages from a loopback server on its own threads, and a real SQLite database.
+class TstPageAnalysis : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { initBrowserEnvironment(); }
+
+ private:
+  testsites::SiteServer server_;
+  std::atomic<int> changing_{0};
+  QTemporaryDir dir_;
+  StopFlag stop_;
+  std::unique_ptr<ServiceDatabase> db_;
+  RecordingStatus status_;
+  std::unique_ptr<QWidget> tab_;
+  AnalysisPage* page_ = nullptr;
+
+  QString url(const QString& path) const { return server_.baseUrl() + path; }
+
+  void analyse(const QString& address, const QString& target = QString()) {
+    page_->lseourl->setText(address);
+    page_->lseokeytarget->setText(target);
+    QSignalSpy finished(page_, &AnalysisPage::analysisFinished);
+    page_->lseoapply->click();  // returns when the run is over
+    QCOMPARE(finished.size(), 1);
+  }
+
+  QStringList column(const ResultGrid* grid, int col, int firstRow = 1) const {
+    QStringList out;
+    for (int row = firstRow; row < grid->rowCount(); ++row) out << grid->cellText(row, col);
+    return out;
+  }
+
+  // The lwebtext rows of an address: ltitle|lkey|ldescript|ltext.
+  QStringList stored(const QString& address) {
+    const bool ok = db_->query(
+        db_->rslist, Statement("select * from lwebtext where lurl=:u").bind("u", address), false);
+    if (!ok) return {"query failed"};
+    QStringList out;
+    for (db_->rslist.moveFirst(); !db_->rslist.eof(); db_->rslist.moveNext())
+      out << db_->rslist.text("ltitle") + "|" + db_->rslist.text("lkey") + "|" +
+                 db_->rslist.text("ldescript") + "|" + db_->rslist.text("ltext");
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    testsites::registerAnalysisPages(server_);
+    server_.route(QString(), "/seo/changing", [this](const testsites::Request&) {
+      const int n = ++changing_;
+      const auto* known = testsites::findAnalysisPage("known");
+      testsites::AnalysisPage p = *known;
+      p.titles = QStringList{QString("第%1次").arg(n)};
+      p.anchors.clear();
+      return testsites::Response::html(testsites::analysisPageHtml(p, 0));
+    });
+    QVERIFY(server_.start());
+    QVERIFY(dir_.isValid());
+    db_ = std::make_unique<ServiceDatabase>(stop_);
+    db_->open(testsupport::createSqliteDatabase(dir_.path()));
+    tab_ = std::make_unique<QWidget>();
+    tab_->setObjectName("TabControlPage4");
+    page_ = new AnalysisPage(tab_.get(), *db_, stop_, status_);
+    page_->options().moreTextBoundMs = 300;
+    page_->linkChecker().setTimeoutMs(5000);
+    tab_->resize(1000, 700);
+    tab_->show();
+  }
+
+  void cleanupTestCase() { tab_.reset(); }
+
+  void controlsAreLaidIntoThePage() {
+    for (const char* name :
+         {"lseourl", "lseokeytarget", "lseoweb", "lseotitle", "lseodescription", "lseokey",
+          "lseocontent", "lseokeygrid", "lseourlgrid", "lseoapply", "lskiplink"})
+      QVERIFY2(tab_->findChild<QWidget*>(name), name);
+    QCOMPARE(page_->lseoapply->text(), QStringLiteral("SEO分析"));
+    QCOMPARE(page_->lskiplink->text(), QStringLiteral("跳过当前死链分析"));
+    QCOMPARE(column(page_->lseourlgrid, 0, 0).size(), 1);
+    QCOMPARE(page_->lseourlgrid->cellText(0, 4), QStringLiteral("锚地址"));
+    QCOMPARE(page_->lseokeygrid->cellText(0, 6), QStringLiteral("内链密度"));
+  }
+
+  // A known page: fields, both grids, densities, dead-link states and the stored row.
+  void knownPage() {
+    const QString address = url("/seo/known");
+    analyse("  " + address + "  ", "目标 词");
+    QCOMPARE(page_->lseotitle->text(), QStringLiteral("网站优化测试页"));
+    QCOMPARE(page_->lseodescription->text(), QStringLiteral("网站优化的描述文字，介绍本页内容"));
+    QCOMPARE(page_->lseokey->text(), QStringLiteral("网站优化, SEO，关键词,,排名"));
+    QVERIFY(page_->lseocontent->toPlainText().startsWith("网站优化是让搜索引擎"));
+
+    const ResultGrid* keys = page_->lseokeygrid;
+    QCOMPARE(column(keys, 2),
+             (QStringList{"推荐密度", "目标词", "网站优化", "SEO", "关键词", "排名"}));
+    QCOMPARE(column(keys, 1), (QStringList{"", "1", "2", "3", "4", "5"}));
+    QCOMPARE(
+        keys->cellText(1, 3) + keys->cellText(1, 4) + keys->cellText(1, 5) + keys->cellText(1, 6),
+        QStringLiteral("1~21~21~2"));
+    // 网站优化: once in the 7-character title, in 1 of 7 anchor texts.
+    QCOMPARE(keys->cellText(3, 3), QStringLiteral("密度1 频率14%"));
+    QCOMPARE(keys->cellText(3, 6), QStringLiteral("密度1 频率14%"));
+    QCOMPARE(keys->cellText(4, 3), QStringLiteral("密度0 频率0%"));
+    for (int row = 2; row < keys->rowCount(); ++row)
+      for (int col = 3; col <= 6; ++col) QVERIFY(keys->cellText(row, col).startsWith("密度"));
+
+    const ResultGrid* links = page_->lseourlgrid;
+    const QString base = server_.baseUrl();
+    QCOMPARE(column(links, 1), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(links->cellText(1, 2), QStringLiteral("首页 <b>优化</b>"));
+    QCOMPARE(links->cellText(1, 3), QStringLiteral("回到首页"));
+    QCOMPARE(column(links, 4),
+             (QStringList{base + "/link/ok", base + "/link/missing", "", "mailto:info@example.com",
+                          "javascript:void(0)",
+                          QString("https://127.0.0.1:%1/link/ok").arg(server_.port()),
+                          base + "/link/ok?from=known"}));
+    QCOMPARE(column(links, 5),
+             (QStringList{"有效", "死链", "未知", "未知", "未知", "未知", "有效"}));
+    QCOMPARE(column(links, 6), (QStringList{"0", "0", "", "", "", "", "0"}));
+
+    const QStringList rows = stored(address);  // kept under the trimmed address
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith("网站优化测试页|网站优化, "
+                                "SEO，关键词,,排名|网站优化的描述文字，介绍本页内容|网站优化是让"),
+             qPrintable(rows[0]));
+    QVERIFY(!status_.visible);
+    QVERIFY(stop_.isSet());
+    QVERIFY(page_->lseoapply->isEnabled());
+  }
+
+  void secondTitleElementWins() {
+    analyse(url("/seo/twotitles"));
+    QCOMPARE(page_->lseotitle->text(), QStringLiteral("第二个标题"));
+  }
+
+  void noKeywordsNoAnchors() {
+    analyse(url("/seo/bare"));
+    QCOMPARE(page_->lseokeygrid->rowCount(), 2);
+    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+    QCOMPARE(page_->lseokey->text(), QString());
+    QVERIFY(stored(url("/seo/bare")).isEmpty());  // no keywords: not kept
+  }
+
+  void keywordList_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("meta");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("target first, all separators")
+        << " 目标 词 "
+        << "网站优化, SEO，关键词,,排名,"
+        << QStringList{"目标词", "网站优化", "SEO", "关键词", "排名"};
+    QTest::newRow("repeats kept") << "seo"
+                                  << "seo,seo" << QStringList{"seo", "seo", "seo"};
+    QTest::newRow("target only") << "目标"
+                                 << "" << QStringList{"目标"};
+    QTest::newRow("blanks only") << "  "
+                                 << " , ，" << QStringList{};
+    QTest::newRow("nothing") << ""
+                             << "" << QStringList{};
+  }
+  void keywordList() {
+    QFETCH(QString, target);
+    QFETCH(QString, meta);
+    QFETCH(QStringList, list);
+    QCOMPARE(buildKeywordList(target, meta), list);
+  }
+
+  void analysingTheSameAddressAgainUpdatesItsRow() {
+    const QString address = url("/seo/changing");
+    analyse(address);
+    analyse(" " + address);
+    const QStringList rows = stored(address);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith(QString("第%1次|").arg(changing_.load())), qPrintable(rows[0]));
+  }
+
+  void quotesAreStoredAsCarets() {
+    analyse(url("/seo/quotes"));
+    QCOMPARE(page_->lseotitle->text(), QStringLiteral("O'Brien's ^^ 页面"));
+    const QStringList rows = stored(url("/seo/quotes"));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
+                                "panic ^^ it^^s fine."),
+             qPrintable(rows[0]));
+  }
+
+  // The length conditions of the stored digest, one short of each limit and just over all.
+  void lengthConditions_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("kept");
+    const QString body201 = QString(201, QChar('x'));
+    const QString body200 = QString(200, QChar('x'));
+    QTest::newRow("just enough") << "t=T&d=abcd&k=abc&b=" + body201 << true;
+    QTest::newRow("description of 3") << "t=T&d=abc&k=abc&b=" + body201 << false;
+    QTest::newRow("keywords of 2") << "t=T&d=abcd&k=ab&b=" + body201 << false;
+    QTest::newRow("body of 200") << "t=T&d=abcd&k=abc&b=" + body200 << false;
+    QTest::newRow("no title") << "d=abcd&k=abc&b=" + body201 << false;
+  }
+  void lengthConditions() {
+    QFETCH(QString, query);
+    QFETCH(bool, kept);
+    const QString address = url("/seo/custom?" + query);
+    analyse(address);
+    QCOMPARE(page_->lseocontent->toPlainText().size(), query.size() - query.indexOf("b=") - 2);
+    QCOMPARE(stored(address).size(), kept ? 1 : 0);
+    QCOMPARE(page_->lseokeygrid->rowCount(), 3);  // the grids are filled whether kept or not
+  }
+
+  void lateContentIsWaitedFor() {
+    page_->options().moreTextBoundMs = 5000;
+    analyse(url("/seo/late"));
+    page_->options().moreTextBoundMs = 300;
+    QVERIFY(page_->lseocontent->toPlainText().contains("LATE:"));
+  }
+
+  // A page that never shows 20 characters waits until the stop button; the steps after still run.
+  void emptyPageWaitsForTheStop() {
+    QTimer::singleShot(1500, [this] { stop_.set(); });
+    QElapsedTimer clock;
+    clock.start();
+    analyse(url("/seo/empty"));
+    QVERIFY(clock.elapsed() >= 1400);
+    QCOMPARE(page_->lseotitle->text(), QString());
+    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+    QVERIFY(stored(url("/seo/empty")).isEmpty());
+    QVERIFY(!page_->lastOutcome().loaded);
+  }
+
+  // An address where nothing answers ends the wait without the stop button.
+  void unreachableAddress() {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [this] { stop_.set(); });
+    safety.start(30000);
+    analyse(QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort()));
+    QVERIFY2(safety.isActive(), "only the stop flag ended the wait");
+    QVERIFY(!page_->lastOutcome().loaded);
+    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+  }
+
+  // The skip button, pressed while a slow link is requested, moves the check on to the next link.
+  void skipButtonSkipsASlowLink() {
+    QMetaObject::Connection c = connect(
+        &page_->linkChecker(), &LinkChecker::requestStarted, this, [this](const QString& address) {
+          if (address.contains("slow"))
+            QTimer::singleShot(400, page_->lskiplink, &QPushButton::click);
+        });
+    QElapsedTimer clock;
+    clock.start();
+    analyse(url("/seo/skip"));
+    disconnect(c);
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(column(page_->lseourlgrid, 5), (QStringList{"连接失败", "有效"}));
+  }
+};
+
+QTEST_MAIN(TstPageAnalysis)
+#include "tst_pageanalysis.moc"
