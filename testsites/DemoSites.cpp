@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "common/NumberTextCode.h"
+#include "testsites/AnalysisPages.h"
 #include "testsites/TranslatorPage.h"
 
 namespace testsites {
@@ -58,6 +59,7 @@ QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
 void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   server.route(QString(), QStringLiteral("/"), Response::html(homePage(options)));
   registerTranslatorPage(server, QStringLiteral("translator.localhost"));
+  registerAnalysisPages(server);  // /seo/... pages and /link/... answers on any host
   server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
     if (request.method != "POST") {
       Response r = Response::text("method not allowed");
