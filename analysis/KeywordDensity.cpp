@@ -24,9 +24,9 @@ QList<QStringView> characters(const QString& keyword) {
   return out;
 }
 
-QString cell(const QString& text, const QString& keyword, StopFlag& stop) {
+QString cell(const QString& text, int length, const QString& keyword, StopFlag& stop) {
   const int count = CountKeywordOccurrences(text, keyword, stop);
-  return densityCellText(count, densityPercent(count, characterCount(text)));
+  return densityCellText(count, densityPercent(count, length < 0 ? characterCount(text) : length));
 }
 
 }  // namespace
@@ -57,6 +57,12 @@ int characterCount(const QString& text) {
   return n;
 }
 
+void measureLengths(DensitySources& sources) {
+  sources.titleLength = characterCount(sources.title);
+  sources.descriptionLength = characterCount(sources.description);
+  sources.bodyLength = characterCount(sources.body);
+}
+
 int densityPercent(qint64 count, qint64 length) {
   // An empty text or an empty anchor list has no density; 0% keeps the other cells going.
   if (length <= 0) return 0;
@@ -74,9 +80,9 @@ QString densityCellText(int count, int percent) {
 
 DensityCells keywordDensity(const QString& keyword, const DensitySources& sources, StopFlag& stop) {
   DensityCells out;
-  out.title = cell(sources.title, keyword, stop);
-  out.description = cell(sources.description, keyword, stop);
-  out.body = cell(sources.body, keyword, stop);
+  out.title = cell(sources.title, sources.titleLength, keyword, stop);
+  out.description = cell(sources.description, sources.descriptionLength, keyword, stop);
+  out.body = cell(sources.body, sources.bodyLength, keyword, stop);
   int linked = 0;
   for (const QString& anchor : sources.anchorTexts)
     if (anchor.contains(keyword, Qt::CaseSensitive)) ++linked;
@@ -96,6 +102,7 @@ void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
   try {
     DensitySources sources = texts;
     sources.anchorTexts = anchorTexts(urlGrid);
+    measureLengths(sources);
     for (int row = 2; row < keyGrid.rowCount(); ++row) {
       if (stop.isSet()) break;
       wait::yield();

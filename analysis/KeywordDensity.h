@@ -34,7 +34,14 @@ struct DensitySources {
   QString description;
   QString body;
   QStringList anchorTexts;  // column 2 of every anchor row
+  // Character counts of the three texts; -1 until measured (measureLengths).
+  int titleLength = -1;
+  int descriptionLength = -1;
+  int bodyLength = -1;
 };
+
+// Counts the characters of the three texts once, for many keywords.
+void measureLengths(DensitySources& sources);
 
 struct DensityCells {
   QString title;

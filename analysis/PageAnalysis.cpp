@@ -63,6 +63,8 @@ void fillLinkGrid(ResultGrid& grid, const QList<AnchorFact>& anchors) {
   grid.setUpdatesEnabled(true);
 }
 
+}  // namespace
+
 void fillKeywordGrid(ResultGrid& grid, const QStringList& keywords) {
   for (int i = 0; i < keywords.size(); ++i) {
     const int row = grid.addDataRow();
@@ -71,7 +73,12 @@ void fillKeywordGrid(ResultGrid& grid, const QStringList& keywords) {
   }
 }
 
-}  // namespace
+void showPageFacts(const AnalysisControls& c, const PageFacts& facts) {
+  c.lseotitle->setText(facts.title);
+  c.lseodescription->setText(facts.description);
+  c.lseokey->setText(facts.keywords);
+  fillLinkGrid(*c.lseourlgrid, facts.anchors);
+}
 
 QString navigationAddress(const QString& typed) {
   const QString address = typed.trimmed();
@@ -97,11 +104,7 @@ AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, 
 
   if (load == Load::Shown) {
     if (const auto snapshot = web.snapshot(stop)) {
-      const PageFacts facts = walkElements(*snapshot, stop);
-      c.lseotitle->setText(facts.title);
-      c.lseodescription->setText(facts.description);
-      c.lseokey->setText(facts.keywords);
-      fillLinkGrid(*c.lseourlgrid, facts.anchors);
+      showPageFacts(c, walkElements(*snapshot, stop));
     }
   }
   if (load == Load::Shown || load == Load::Stopped) c.lseocontent->setPlainText(web.bodyText());

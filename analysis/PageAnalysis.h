@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "analysis/WebTextStore.h"
 #include "common/StopFlag.h"
@@ -43,6 +44,14 @@ struct AnalysisOutcome {
   bool loaded = false;  // the page showed text (20 characters or more)
   StoreResult stored = StoreResult::NotWorthStoring;
 };
+
+struct PageFacts;
+
+// Shows what the walk found: the three fields and one link-grid row per anchor.
+void showPageFacts(const AnalysisControls& c, const PageFacts& facts);
+
+// Adds one keyword-grid row per keyword (sequence number, keyword) below the reference row.
+void fillKeywordGrid(ResultGrid& grid, const QStringList& keywords);
 
 // The address the browser is sent to: the typed one, with "http://" put in front when it names no
 // scheme ("www.example.com").

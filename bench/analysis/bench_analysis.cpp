@@ -1,0 +1,169 @@
+// Figures for the site analysis, each against a plain baseline in the same run:
+//  1. the 10,000-anchor page (about 1 MB of text): from page loaded to both grids filled, against
+//     the bare snapshot script alone;
+//  2. the density of 20 keywords over that page's texts, against one plain counting pass per
+//  keyword;
+//  3. the dead-link check of 200 loopback links, against a plain sequential GET loop.
+// Run: xvfb-run -a build/bench/analysis/bench_analysis [rounds]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <cstdio>
+
+#include "analysis/DeadLinks.h"
+#include "analysis/KeywordDensity.h"
+#include "analysis/PageAnalysis.h"
+#include "analysis/PageFacts.h"
+#include "browser/Browser.h"
+#include "common/ResultGrid.h"
+#include "common/StatusBox.h"
+#include "testsites/AnalysisPages.h"
+#include "testsites/SiteServer.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+class QuietStatus : public StatusBox {
+ public:
+  void showText(const QString& t) override { text_ = t; }
+  void hideBox() override {}
+  QString text() const override { return text_; }
+
+ private:
+  QString text_;
+};
+
+QVector<GridColumn> keyColumns() {
+  return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},
+          {"描述密度"}, {"文本密度"}, {"内链密度"}};
+}
+QVector<GridColumn> urlColumns() {
+  return {{"", 1},         {"编号", 30}, {"锚文本", 120}, {"锚标题", 120},
+          {"锚地址", 120}, {"死链", 30}, {"耗秒", 30}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+  testsites::SiteServer server;
+  testsites::registerAnalysisPages(server);
+  server.setKeepRequests(false);
+  if (!server.start()) {
+    std::fprintf(stderr, "server did not start\n");
+    return 1;
+  }
+
+  // 1. page loaded -> both grids filled, against the bare snapshot.
+  browser::Browser web;
+  StopFlag stop;
+  if (!web.navigateAndWait(server.baseUrl() + "/seo/large", stop, 60000)) {
+    std::fprintf(stderr, "the large page did not load\n");
+    return 1;
+  }
+  QLineEdit url, target, title, description, keywords;
+  QPlainTextEdit content;
+  ResultGrid keyGrid("lseokeygrid", keyColumns()), urlGrid("lseourlgrid", urlColumns());
+  const analysis::AnalysisControls c{&url,      &target,  &web,     &title,  &description,
+                                     &keywords, &content, &keyGrid, &urlGrid};
+  std::vector<double> bare, filled;
+  int anchors = 0;
+  for (int r = 0; r < rounds; ++r) {
+    QElapsedTimer t;
+    t.start();
+    const auto snap = web.snapshot(stop, 60000);
+    bare.push_back(t.nsecsElapsed() / 1e6);
+    if (!snap) return 1;
+
+    urlGrid.setRowCount(1);
+    keyGrid.setRowCount(2);
+    t.restart();
+    const auto again = web.snapshot(stop, 60000);
+    if (!again) return 1;
+    analysis::showPageFacts(c, analysis::walkElements(*again, stop));
+    content.setPlainText(web.bodyText());
+    analysis::fillKeywordGrid(keyGrid, analysis::buildKeywordList("网站优化", keywords.text()));
+    filled.push_back(t.nsecsElapsed() / 1e6);
+    anchors = urlGrid.rowCount() - 1;
+  }
+  std::printf("large page (%d anchors, %lld characters of text), median of %d:\n", anchors,
+              static_cast<long long>(content.toPlainText().size()), rounds);
+  std::printf("  bare snapshot script       %9.1f ms\n", median(bare));
+  std::printf("  loaded -> both grids       %9.1f ms   ratio %.2f\n", median(filled),
+              median(filled) / median(bare));
+
+  // 2. density of 20 keywords.
+  QStringList words{"网站优化", "keyword", "density", "text", "large", "page", "链接",
+                    "网站",     "优化",    "for",     "the",  "k",     "e",    "y",
+                    "网",       "站",      "优",      "化",   "seo",   "词"};
+  analysis::DensitySources sources{title.text(), description.text(), content.toPlainText(),
+                                   analysis::anchorTexts(urlGrid)};
+  analysis::measureLengths(sources);
+  std::vector<double> plain, density;
+  for (int r = 0; r < rounds; ++r) {
+    QElapsedTimer t;
+    t.start();
+    qint64 sink = 0;
+    for (const QString& w : words)
+      sink += sources.body.count(w) + sources.title.count(w) + sources.description.count(w);
+    plain.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    int cells = 0;
+    for (const QString& w : words) cells += analysis::keywordDensity(w, sources, stop).body.size();
+    density.push_back(t.nsecsElapsed() / 1e6);
+    if (sink < 0 || cells < 0) return 1;
+  }
+  std::printf("density of %lld keywords over the large page, median of %d:\n",
+              static_cast<long long>(words.size()), rounds);
+  std::printf("  plain count per keyword    %9.1f ms\n", median(plain));
+  std::printf("  keyword density            %9.1f ms   ratio %.2f\n", median(density),
+              median(density) / median(plain));
+
+  // 3. 200 loopback links.
+  const int n = 200;
+  QStringList links;
+  for (int i = 0; i < n; ++i) links << server.baseUrl() + QString("/link/ok?i=%1").arg(i);
+  QElapsedTimer t;
+  t.start();
+  {
+    QNetworkAccessManager manager;
+    for (const QString& l : links) {
+      QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(l)));
+      QEventLoop loop;
+      QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+      if (!reply->isFinished()) loop.exec();
+      reply->readAll();
+      reply->deleteLater();
+    }
+  }
+  const double loopMs = t.nsecsElapsed() / 1e6;
+  ResultGrid linkGrid("lseourlgrid", urlColumns());
+  for (const QString& l : links) linkGrid.setCellText(linkGrid.addDataRow(), 4, l);
+  analysis::LinkChecker checker;
+  QuietStatus status;
+  t.restart();
+  analysis::AnalyseDeadLinks(linkGrid, checker, stop, status);
+  const double checkMs = t.nsecsElapsed() / 1e6;
+  int valid = 0;
+  for (int r = 1; r < linkGrid.rowCount(); ++r) valid += linkGrid.cellText(r, 5) == "有效";
+  std::printf("dead-link check of %d loopback links (%d valid):\n", n, valid);
+  std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
+  std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);
+  return 0;
+}
