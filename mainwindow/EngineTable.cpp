@@ -10,13 +10,13 @@ QStringList EngineNames() {
 }
 
 QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings) {
-  if (engineName == QLatin1String("谷歌")) {
+  if (engineName == QStringLiteral("谷歌")) {
     QString france = settings.value(QStringLiteral("google_fr_url"));
     if (france.isEmpty()) france = QStringLiteral("http://www.google.fr");
     return {settings.googleUrl(), france};
   }
-  if (engineName == QLatin1String("百度")) return {settings.baiduUrl()};
-  if (engineName == QLatin1String("搜狗")) return {settings.sogouUrl()};
+  if (engineName == QStringLiteral("百度")) return {settings.baiduUrl()};
+  if (engineName == QStringLiteral("搜狗")) return {settings.sogouUrl()};
   return {};
 }
 

@@ -308,7 +308,7 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
                       QStringLiteral(" 引擎：") + engineName);
     lmemmess->setText(QStringLiteral("会员有效期至：") + grid1->cellText(row, 21));
     slid_hide->setText(QString::number(lid));
-  } else if (column == 5 && state == QLatin1String("失活")) {
+  } else if (column == 5 && state == QStringLiteral("失活")) {
     if (dialogs::askYesNo(QStringLiteral("免费关键词一次只能激活一个，") + keyword +
                           QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
       ActivateKeyword(lid);

@@ -9,7 +9,7 @@
 namespace walker {
 
 bool OffersNextPage(const QString& html) {
-  return html.contains(QLatin1String(">下一页")) || html.contains(QLatin1String(">下一頁")) ||
+  return html.contains(QStringLiteral(">下一页")) || html.contains(QStringLiteral(">下一頁")) ||
          html.contains(QLatin1String(">Suivant"));
 }
 
@@ -34,14 +34,26 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
   const QString address = engines::ResultsAddress(base, keyword, page);
   for (;;) {
     const QUrl before = web0_.location();
-    // The load wait ends on the new document even when the same address is asked again.
-    bool loaded = false;
-    if (!address.isEmpty()) loaded = web0_.navigateAndWait(address, stop_, wait::kNoBound);
-    if (!loaded && web0_.location() == before)  // nothing was loaded: only the stop flag ends this
+    // The document shown now is marked, so that the wait ends only on a new one: this holds
+    // when the same address is asked twice in a row, and a late signal of the previous load
+    // cannot end it early.
+    const quint64 stamp = ++documentStamp_;
+    web0_.evaluate(QStringLiteral("window.__seoWalker = %1; true").arg(stamp), stop_);
+    const bool started = !address.isEmpty() && web0_.navigate(address);
+    if (!started)  // nothing is loaded: only the stop flag ends this wait
       web0_.waitForLocationChange(before, stop_, wait::kNoBound);
-    web0_.waitForBodyText(&web::EnginePageLoaded, stop_, wait::kNoBound);
+    // The new page's body shows the engine's own text (one script call per poll).
+    web0_.waitForScript(
+        QStringLiteral(
+            "(function () { if (window.__seoWalker === %1 || !document.body) return false;"
+            " var t = String(document.body.innerText).toLowerCase();"
+            " return t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 ||"
+            " t.indexOf('sogou.') >= 0; })()")
+            .arg(stamp),
+        stop_, wait::kNoBound);
     const QString html = web0_.html();
-    if (walker::IsBlockPage(html)) {
+    // Stopped: judge what is shown, without the box or a retry.
+    if (walker::IsBlockPage(html) && !stop_.isSet()) {
       if (blockHandler_) blockHandler_();
       if (!stop_.isSet()) continue;  // the same page again, as often as the block page comes
     }

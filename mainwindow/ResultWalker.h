@@ -55,4 +55,5 @@ class ResultWalker {
   browser::Browser& web0_;
   StopFlag& stop_;
   std::function<void()> blockHandler_;
+  quint64 documentStamp_ = 0;
 };

@@ -46,10 +46,10 @@ QString enc(const QString& text) {
 QString pageHref(const QString& engine, const QString& keyword, int page) {
   const QString k = enc(keyword);
   if (engine == QLatin1String("google"))
-    return QStringLiteral("/search?q=%1&start=%2").arg(k).arg((page - 1) * 10);
+    return QStringLiteral("/search?q=%1&start=%2").arg(k, QString::number((page - 1) * 10));
   if (engine == QLatin1String("baidu"))
-    return QStringLiteral("/s?wd=%1&pn=%2&usm=2").arg(k).arg((page - 1) * 10);
-  return QStringLiteral("/web?query=%1&page=%2&ie=utf8").arg(k).arg(page);
+    return QStringLiteral("/s?wd=%1&pn=%2&usm=2").arg(k, QString::number((page - 1) * 10));
+  return QStringLiteral("/web?query=%1&page=%2&ie=utf8").arg(k, QString::number(page));
 }
 
 QString searchForm(const EngineShape& s, const QString& keyword) {
@@ -321,9 +321,9 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
   reloadIfChanged();
   const EngineShape& s = *shapeOf(engine);
   if (request.path == QLatin1String("/") || request.path.isEmpty()) {
-    return Response::html(page(s, QLatin1String(s.title),
+    return Response::html(page(s, QString::fromUtf8(s.title),
                                searchForm(s, QString()) + QStringLiteral("<p>") +
-                                   QLatin1String(s.footer) + QStringLiteral("</p>")));
+                                   QString::fromUtf8(s.footer) + QStringLiteral("</p>")));
   }
   if (request.path.startsWith(QLatin1String("/sorry/image"))) {
     static const QByteArray gif =
@@ -386,9 +386,8 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       results += QStringLiteral(
                      "<div class=\"result\"><h3><a href=\"%1\">%2 - 第%3条</a></h3>"
                      "<cite>%4</cite></div>")
-                     .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped())
-                     .arg(position)
-                     .arg(QUrl(address).host().toHtmlEscaped());
+                     .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped(),
+                          QString::number(position), QUrl(address).host().toHtmlEscaped());
     }
   }
   if (results.isEmpty()) results = QStringLiteral("<p>找不到和您查询的相关结果</p>");
@@ -405,15 +404,14 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       nav += QStringLiteral("<strong>%1</strong> ").arg(i);
     } else {
       nav += QStringLiteral("<a href=\"%1\">%2</a> ")
-                 .arg(pageHref(engine, keyword, i).toHtmlEscaped())
-                 .arg(i);
+                 .arg(pageHref(engine, keyword, i).toHtmlEscaped(), QString::number(i));
     }
   }
   if (p < last)
     nav += QStringLiteral("<a class=\"n\" href=\"%1\">%2</a>")
-               .arg(pageHref(engine, keyword, p + 1).toHtmlEscaped(), QLatin1String(s.next));
+               .arg(pageHref(engine, keyword, p + 1).toHtmlEscaped(), QString::fromUtf8(s.next));
   nav += QStringLiteral("</div>");
-  const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QLatin1String(s.footer));
+  const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QString::fromUtf8(s.footer));
   const QString content = results + nav + footer;
 
   QString body = searchForm(s, keyword);
@@ -423,13 +421,13 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
                 "<div id=\"res\"></div><script>setTimeout(function () {"
                 " document.getElementById('res').innerHTML = decodeURIComponent('%1'); }, "
                 "%2);</script>")
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(content)))
-                .arg(scenario.scriptDelayMs);
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(content)),
+                     QString::number(scenario.scriptDelayMs));
   } else {
     body += QStringLiteral("<div id=\"res\">") + content + QStringLiteral("</div>");
   }
   Response r =
-      Response::html(page(s, keyword + QStringLiteral(" - ") + QLatin1String(s.title), body));
+      Response::html(page(s, keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
   r.delayMs = scenario.answerDelayMs;
   return r;
 }

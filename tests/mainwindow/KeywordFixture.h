@@ -12,9 +12,9 @@
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/StatusPanel.h"
 #include "startup/AccountConfirmation.h"
+#include "tests/support/TestDatabases.h"
 #include "testsites/Engines.h"
 #include "testsites/SiteServer.h"
-#include "tests/support/TestDatabases.h"
 
 // The keyword tab over a fresh database with one signed-in account, its walker on the simulated
 // engines served from the server's own threads.
@@ -54,12 +54,12 @@ struct Keyword {
   QString keyword;
   QString target;
   QString kind = QStringLiteral("百度");
-  QString url;          // engine base address
-  QVariant page = 1;    // lnowpage
+  QString url;        // engine base address
+  QVariant page = 1;  // lnowpage
   QString state = QStringLiteral("激活");
   QVariant up = 0;
   QVariant memEnd = QStringLiteral("2000-01-01 00:00:00");  // a free keyword
-  QString code;         // owner; the fixture's account when empty
+  QString code;  // owner; the fixture's account when empty
 };
 
 class Fixture {
@@ -87,8 +87,9 @@ class Fixture {
             .bind(QStringLiteral("u"), QStringLiteral("u") + code.toLower())
             .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@demo.test"));
     db.execute(insert);
-    db.query(db.rsmain, Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:c"))
-                            .bind(QStringLiteral("c"), code));
+    db.query(db.rsmain,
+             Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:c"))
+                 .bind(QStringLiteral("c"), code));
     db.rsmain.moveFirst();
     account.rowId = db.rsmain.text(QStringLiteral("lid"));
     account.code = code;
@@ -108,18 +109,19 @@ class Fixture {
   }
 
   qint64 addKeyword(const Keyword& k) {
-    db.execute(Statement(QStringLiteral(
-                             "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                             "lnowpage,lstate,lup,lmemtimeend) values (:c,:k,:t,:kind,:url,:p,:s,:up,:m)"))
-                   .bind(QStringLiteral("c"), k.code.isEmpty() ? account.code : k.code)
-                   .bind(QStringLiteral("k"), k.keyword)
-                   .bind(QStringLiteral("t"), k.target)
-                   .bind(QStringLiteral("kind"), k.kind)
-                   .bind(QStringLiteral("url"), k.url)
-                   .bind(QStringLiteral("p"), k.page)
-                   .bind(QStringLiteral("s"), k.state)
-                   .bind(QStringLiteral("up"), k.up)
-                   .bind(QStringLiteral("m"), k.memEnd));
+    db.execute(
+        Statement(QStringLiteral(
+                      "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                      "lnowpage,lstate,lup,lmemtimeend) values (:c,:k,:t,:kind,:url,:p,:s,:up,:m)"))
+            .bind(QStringLiteral("c"), k.code.isEmpty() ? account.code : k.code)
+            .bind(QStringLiteral("k"), k.keyword)
+            .bind(QStringLiteral("t"), k.target)
+            .bind(QStringLiteral("kind"), k.kind)
+            .bind(QStringLiteral("url"), k.url)
+            .bind(QStringLiteral("p"), k.page)
+            .bind(QStringLiteral("s"), k.state)
+            .bind(QStringLiteral("up"), k.up)
+            .bind(QStringLiteral("m"), k.memEnd));
     db.query(db.rsmain, Statement(QStringLiteral("select max(lid) as m from lkeyrecordsql")));
     db.rsmain.moveFirst();
     return db.rsmain.value(QStringLiteral("m")).toLongLong();
@@ -135,7 +137,8 @@ class Fixture {
   }
 
   int count(const QString& where = QStringLiteral("1=1")) {
-    db.query(db.rsmain, Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + where));
+    db.query(db.rsmain,
+             Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + where));
     db.rsmain.moveFirst();
     return db.rsmain.value(QStringLiteral("n")).toInt();
   }

@@ -21,7 +21,8 @@ class KeywordStatementsTest : public QObject {
     if (name == "rank suspend") return rankSuspend("2026-03-04", 7);
     if (name == "rank moved") return rankMoved(12, "2026-03-04", 7);
     if (name == "insert")
-      return insertKeyword(code, "他说'好' 100%", "www.example.com", "百度", "http://www.baidu.com", 3);
+      return insertKeyword(code, "他说'好' 100%", "www.example.com", "百度", "http://www.baidu.com",
+                           3);
     if (name == "change")
       return changeKeyword("新词", "example.com/a", "谷歌", "http://www.google.com.hk", 2, 7, code);
     if (name == "delete") return deleteKeywords(code, {7, 9});
@@ -31,30 +32,35 @@ class KeywordStatementsTest : public QObject {
   }
 
   static QStringList names() {
-    return {"list", "rank select", "rank same", "rank suspend", "rank moved", "insert",
-            "change", "delete", "own", "deactivate", "activate"};
+    return {"list",   "rank select", "rank same", "rank suspend", "rank moved", "insert",
+            "change", "delete",      "own",       "deactivate",   "activate"};
   }
 
  private slots:
   void matchesDocumentedText_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("documented");
-    QTest::newRow("list") << "list" << "select * from lkeyrecordsql where lcode_disc='S0900002'";
+    QTest::newRow("list") << "list"
+                          << "select * from lkeyrecordsql where lcode_disc='S0900002'";
     QTest::newRow("rank select")
         << "rank select"
         << "select  * from lkeyrecordsql where  lcode_disc='S0900002' and (lstate='激活' or "
            "datediff(day,getdate(),lmemtimeend)>0)";
-    QTest::newRow("rank same") << "rank same"
-                               << "update lkeyrecordsql set ltimelast='2026-03-04',lup=0 where lid=7";
-    QTest::newRow("rank suspend") << "rank suspend"
-                                  << "update lkeyrecordsql set lup=1, ltimelast='2026-03-04' where lid=7";
+    QTest::newRow("rank same")
+        << "rank same"
+        << "update lkeyrecordsql set ltimelast='2026-03-04',lup=0 where lid=7";
+    QTest::newRow("rank suspend")
+        << "rank suspend"
+        << "update lkeyrecordsql set lup=1, ltimelast='2026-03-04' where lid=7";
     QTest::newRow("rank moved")
-        << "rank moved" << "update lkeyrecordsql set lnowpage=12,lup=0,ltimelast='2026-03-04' where lid=7";
+        << "rank moved"
+        << "update lkeyrecordsql set lnowpage=12,lup=0,ltimelast='2026-03-04' where lid=7";
     // A quote inside a value is doubled in the literal form; the statement itself binds it.
-    QTest::newRow("insert") << "insert"
-                            << "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                               "lnowpage) values ('S0900002','他说''好'' 100%','www.example.com','百度', "
-                               "'http://www.baidu.com',3)";
+    QTest::newRow("insert")
+        << "insert"
+        << "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+           "lnowpage) values ('S0900002','他说''好'' 100%','www.example.com','百度', "
+           "'http://www.baidu.com',3)";
     QTest::newRow("change")
         << "change"
         << "update lkeyrecordsql set lkeyword='新词', ltarget='example.com/a', lkind='谷歌', "
@@ -63,11 +69,14 @@ class KeywordStatementsTest : public QObject {
     QTest::newRow("delete") << "delete"
                             << "delete from lkeyrecordsql where lcode_disc='S0900002' and (1=2 or "
                                "lid=7 or lid=9) and datediff(day,getdate(),lmemtimeend)<0 ";
-    QTest::newRow("own") << "own" << "select * from lkeyrecordsql where lid=7 and lcode_disc='S0900002'";
-    QTest::newRow("deactivate") << "deactivate"
-                                << "update lkeyrecordsql set lstate='失活' where lcode_disc='S0900002' "
-                                   "and datediff(day,getdate(),lmemtimeend)<0 ";
-    QTest::newRow("activate") << "activate" << "update lkeyrecordsql set lstate='激活' where lid=7";
+    QTest::newRow("own") << "own"
+                         << "select * from lkeyrecordsql where lid=7 and lcode_disc='S0900002'";
+    QTest::newRow("deactivate")
+        << "deactivate"
+        << "update lkeyrecordsql set lstate='失活' where lcode_disc='S0900002' "
+           "and datediff(day,getdate(),lmemtimeend)<0 ";
+    QTest::newRow("activate") << "activate"
+                              << "update lkeyrecordsql set lstate='激活' where lid=7";
   }
   void matchesDocumentedText() {
     QFETCH(QString, name);
@@ -80,9 +89,9 @@ class KeywordStatementsTest : public QObject {
   void runsOnBackends_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("check");   // a count query after the statement
+    QTest::addColumn<QString>("check");  // a count query after the statement
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("rows");        // rows a select returns
+    QTest::addColumn<int>("rows");  // rows a select returns
     const struct {
       const char* name;
       const char* check;
@@ -119,12 +128,13 @@ class KeywordStatementsTest : public QObject {
     db.open(ado);
     const QString paidEnd = QDate::currentDate().addDays(30).toString("yyyy-MM-dd 00:00:00");
     auto add = [&](qint64 id, const QString& code, const QString& state, const QString& end) {
-      db.execute(Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                           "lnowpage,lstate,lmemtimeend) values (:id,:c,'k','t','百度','u',5,:s,:e)")
-                     .bind("id", id)
-                     .bind("c", code)
-                     .bind("s", state)
-                     .bind("e", end));
+      db.execute(
+          Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                    "lnowpage,lstate,lmemtimeend) values (:id,:c,'k','t','百度','u',5,:s,:e)")
+              .bind("id", id)
+              .bind("c", code)
+              .bind("s", state)
+              .bind("e", end));
     };
     add(7, "S0900002", "激活", "2000-01-01 00:00:00");
     add(9, "S0900002", "激活", paidEnd);
@@ -133,7 +143,8 @@ class KeywordStatementsTest : public QObject {
       db.execute(Statement("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)"));
     QVERIFY(db.query(db.rsmain, build(name)));
     if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
-    QVERIFY(db.query(db.rsmain, Statement("select count(*) as n from lkeyrecordsql where " + check)));
+    QVERIFY(
+        db.query(db.rsmain, Statement("select count(*) as n from lkeyrecordsql where " + check)));
     db.rsmain.moveFirst();
     QCOMPARE(db.rsmain.value("n").toInt(), expected);
   }
