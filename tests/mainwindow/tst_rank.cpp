@@ -1,0 +1,176 @@
+#include <QTimer>
+#include <QtTest>
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "tests/mainwindow/KeywordFixture.h"
+
+// The rank update on the keyword tab: real browser, simulated engines, SQLite.
+class TstRank : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { kwtest::browserEnvironment(); }
+
+ private:
+  kwtest::Engines engines_;
+  std::unique_ptr<kwtest::Fixture> fx_;
+  const QString today_ = QDate::currentDate().toString("yyyy-MM-dd");
+
+ private slots:
+  void initTestCase() { QVERIFY(engines_.start()); }
+  void init() {
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QVERIFY(fx_->dir.isValid());
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    engines_.engines.clearServed();
+    engines_.engines.resetBlocks();
+  }
+  void cleanup() { fx_.reset(); }
+
+  // Which pages are asked, in order, and what the record holds afterwards.
+  void orders_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("up");
+    QTest::newRow("s=5, now on page 7")
+        << "baidu"
+        << "排名变化"
+        << "target-b.example.com/shop" << 5 << QList<int>{5, 4, 3, 2, 1, 6, 7} << "7"
+        << "0";
+    QTest::newRow("s=12 on a list of 8 pages")
+        << "sogou"
+        << "短列表"
+        << "www.target-c.example.com" << 12 << QList<int>{12, 1, 2} << "2"
+        << "0";
+    QTest::newRow("still on its page, suspension lifted")
+        << "google"
+        << "seo优化"
+        << "target-a.example.com" << 3 << QList<int>{3} << "3"
+        << "0";
+    QTest::newRow("page 0 searched forward")
+        << "baidu"
+        << "seo优化"
+        << "target-a.example.com" << 0 << QList<int>{1, 2, 3} << "3"
+        << "0";
+    QTest::newRow("list ends without the target: suspended, page kept")
+        << "baidu"
+        << "无目标"
+        << "target-a.example.com" << 1 << QList<int>{1, 2} << "1"
+        << "1";
+    QTest::newRow("https link of the target") << "baidu"
+                                              << "安全链接"
+                                              << "target-f.example.com" << 1 << QList<int>{1} << "1"
+                                              << "0";
+  }
+  void orders() {
+    QFETCH(QString, engine);
+    QFETCH(QString, keyword);
+    QFETCH(QString, target);
+    QFETCH(int, stored);
+    QFETCH(QList<int>, asked);
+    QFETCH(QString, page);
+    QFETCH(QString, up);
+    const qint64 id =
+        fx_->addKeyword({keyword, target, "百度", engines_.url(engine), stored, "激活", 1});
+    dialogs::DialogCapture capture;
+    fx_->kw->PushButton6->click();
+    QCOMPARE(capture.messages, QStringList{"更新完成"});
+    QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
+    QCOMPARE(fx_->field(id, "lnowpage"), page);
+    QCOMPARE(fx_->field(id, "lup"), up);
+    QCOMPARE(fx_->field(id, "ltimelast"), today_);
+    QVERIFY(fx_->stop.isSet());
+    // The list is rebuilt and shows the result.
+    QCOMPARE(fx_->kw->grid1->cellText(1, 10), page);
+    QCOMPARE(fx_->kw->grid1->cellText(1, 18), up == "0" ? QString("正常") : QString("挂起"));
+    QVERIFY(fx_->status->isHidden());
+  }
+
+  // Not within 100 pages while every page offers a next one: suspended after page 100.
+  void notWithinHundredPages() {
+    const qint64 id =
+        fx_->addKeyword({"无尽列表", "target-a.example.com", "搜狗", engines_.url("sogou"), 2});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    const QList<int> asked = engines_.engines.pagesServed("sogou", "无尽列表");
+    QCOMPARE(asked.size(), 100);  // 2, 1, then 3 … 100
+    QCOMPARE(asked.mid(0, 3), (QList<int>{2, 1, 3}));
+    QCOMPARE(asked.last(), 100);
+    QCOMPARE(fx_->field(id, "lup"), QString("1"));
+    QCOMPARE(fx_->field(id, "lnowpage"), QString("2"));
+  }
+
+  // Only activated keywords and those in a paid period take part.
+  void whichKeywordsTakePart() {
+    const QString base = engines_.url("baidu");
+    const qint64 active = fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 3});
+    kwtest::Keyword paid{"seo优化", "target-a.example.com", "百度", base, 2, "失活"};
+    paid.memEnd = kwtest::Fixture::day(10);
+    const qint64 paidId = fx_->addKeyword(paid);
+    const qint64 idle =
+        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 2, "失活"});
+    kwtest::Keyword foreign{"seo优化", "target-a.example.com", "百度", base, 2};
+    foreign.code = "S0800001";
+    const qint64 other = fx_->addKeyword(foreign);
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(fx_->field(active, "ltimelast"), today_);
+    QCOMPARE(fx_->field(paidId, "lnowpage"), QString("3"));
+    QCOMPARE(fx_->field(idle, "ltimelast"), QString());
+    QCOMPARE(fx_->field(other, "ltimelast"), QString());
+  }
+
+  void noKeywordTakesPart() {
+    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3, "失活"});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(capture.messages,
+             (QStringList{"您尚未激活关键词，请先激活拟优化的关键词再进行更新", "更新完成"}));
+    QVERIFY(engines_.engines.pagesServed("baidu", "seo优化").isEmpty());
+  }
+
+  // The status box names the keyword (n of N) and the page; the stop button ends the update at
+  // the next check and nothing is written for the keyword being searched.
+  void progressAndStop() {
+    const QString base = engines_.url("sogou");
+    const qint64 first = fx_->addKeyword({"seo优化", "target-a.example.com", "搜狗", base, 3});
+    const qint64 second =
+        fx_->addKeyword({"无尽列表", "target-a.example.com", "搜狗", base, 1, "激活", 0});
+    QStringList seen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (!fx_->status->isHidden()) seen << fx_->status->text();
+      if (engines_.engines.pagesServed("sogou", "无尽列表").size() >= 4) fx_->stop.set();
+    });
+    poll.start(10);
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    poll.stop();
+    QVERIFY(capture.messages.isEmpty());  // no "更新完成" after a stop
+    QCOMPARE(fx_->field(first, "ltimelast"), today_);
+    QCOMPARE(fx_->field(second, "ltimelast"), QString());
+    QCOMPARE(fx_->field(second, "lup"), QString("0"));
+    const QString progress = seen.join('\n');
+    QVERIFY2(progress.contains("正在进行关键词排名更新，请稍候。。。"), qPrintable(progress));
+    QVERIFY2(progress.contains("第 1/2 个关键词：seo优化，第 3 页"), qPrintable(progress));
+    QVERIFY2(progress.contains("第 2/2 个关键词：无尽列表，第 2 页"), qPrintable(progress));
+  }
+
+  void blockPageDuringUpdate() {
+    const qint64 id =
+        fx_->addKeyword({"封锁一次", "target-i.example.com", "谷歌", engines_.url("google"), 1});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(capture.messages, (QStringList{"wrong", "更新完成"}));
+    QCOMPARE(fx_->field(id, "lup"), QString("0"));
+    QCOMPARE(fx_->field(id, "ltimelast"), today_);
+  }
+};
+
+QTEST_MAIN(TstRank)
+#include "tst_rank.moc"
