@@ -1,0 +1,187 @@
+#include <QTimer>
+#include <QtTest>
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "tests/mainwindow/KeywordFixture.h"
+
+// The keyword list in grid1 on SQLite; NULL rules on a table that allows NULLs.
+class TstKeywordList : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { kwtest::browserEnvironment(); }
+
+ private:
+  std::unique_ptr<kwtest::Fixture> fx_;
+  ResultGrid* grid() { return fx_->kw->grid1; }
+
+  // A database whose keyword table, like an older service's, has no defaults and allows NULLs.
+  QString looseDatabase() {
+    const QString ado = "Provider=SQLite;Data Source=" + fx_->dir.filePath("loose.sqlite");
+    for (const char* sql :
+         {"create table luser_domain (lid integer primary key, lcode_disc text, lusername text,"
+          " lpass text, lemail text)",
+          "create table lkeyrecordsql (lid integer primary key, lcode_disc text, lkeyword text,"
+          " ltarget text, lkind text, lsearchurl text, lnowpage integer, lstate text, lup integer,"
+          " ltime text, luptime text, ltimelast text, lmemtimeend text, lnumall integer,"
+          " lnumremain integer)"})
+      if (const QString e = testsupport::exec(ado, sql); !e.isEmpty()) qWarning() << e;
+    return ado;
+  }
+
+ private slots:
+  void init() {
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QVERIFY(fx_->dir.isValid());
+  }
+  void cleanup() { fx_.reset(); }
+
+  void layout() {
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    QCOMPARE(grid()->columnCount(), 28);
+    QCOMPARE(grid()->objectName(), QString("grid1"));
+    QCOMPARE(grid()->cellText(0, 6), QString("关键词"));
+    QCOMPARE(grid()->cellText(0, 26), QString("更新"));
+    for (int c = 0; c < 28; ++c) {
+      const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
+      QCOMPARE(grid()->isColumnHidden(c), hidden);
+    }
+    QCOMPARE(grid()->columnWidth(6), 160);
+    QCOMPARE(grid()->columnWidth(21), 90);
+    for (const char* name :
+         {"lkeyword",   "ltarget",      "lsearchkind", "lsearchurl",   "lupkeyword", "slkeyword",
+          "sltarget",   "slsearchkind", "slsearchurl", "lid_hide",     "lrekey",     "lactivekey",
+          "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
+          "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
+      QVERIFY2(fx_->page->findChild<QWidget*>(name), name);
+  }
+
+  // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
+  // and the list goes on past it.
+  void rows() {
+    QVERIFY(fx_->open(looseDatabase()));
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const QString longKeyword = QString("长关键词").repeated(40);
+    auto add = [&](const QString& keyword, const QString& state, const QVariant& up,
+                   const QVariant& end) {
+      fx_->db.execute(
+          Statement("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                    "lnowpage,lstate,lup,ltime,luptime,lmemtimeend,lnumall,lnumremain) values "
+                    "(:c,:k,'www.example.com/a?b=1&c=2','百度','http://www.baidu.com',4,:s,:up,"
+                    "'2026-01-02 03:04:05','2026-02-03 00:00:00',:e,7,3)")
+              .bind("c", fx_->account.code)
+              .bind("k", keyword)
+              .bind("s", state)
+              .bind("up", up)
+              .bind("e", end));
+    };
+    add("他说\"好\" 100% & 'x'", "失活", 0, yesterday + " 10:00:00");
+    add("今天到期", "失活", 2, today + " 00:00:00");
+    add("没有日期", "失活", QVariant(), QVariant());
+    add(longKeyword, "激活", 1, "2000-01-01 00:00:00");
+    dialogs::DialogCapture capture;
+    fx_->kw->lmykeylist->click();
+    QVERIFY(capture.messages.isEmpty());
+    QVERIFY(fx_->stop.isSet());
+    QCOMPARE(grid()->rowCount(), 5);
+    // Row 1: every column.
+    const QStringList expected = {"",
+                                  "",
+                                  "1",
+                                  "1",
+                                  "双击购买",
+                                  "双击激活",
+                                  "他说\"好\" 100% & 'x'",
+                                  "www.example.com/a?b=1&c=2",
+                                  "百度",
+                                  "http://www.baidu.com",
+                                  "4",
+                                  "百度",
+                                  "http://www.baidu.com",
+                                  "",
+                                  "",
+                                  "7",
+                                  "3",
+                                  "失活",
+                                  "正常",
+                                  "2026-01-02",
+                                  "2026-02-03",
+                                  yesterday,
+                                  "",
+                                  "",
+                                  "",
+                                  "",
+                                  "双击更新",
+                                  ""};
+    for (int c = 0; c < 28; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
+    QVERIFY(!grid()->isChecked(1, 1));
+    // Row 2: the last day of the paid period still shows "会员", so no activation is offered.
+    QCOMPARE(grid()->cellText(2, 17), QString("会员"));
+    QCOMPARE(grid()->cellText(2, 5), QString());
+    QCOMPARE(grid()->cellText(2, 18), QString("挂起"));
+    // Row 3: NULL suspension and end date are empty cells; a free keyword.
+    QCOMPARE(grid()->cellText(3, 18), QString());
+    QCOMPARE(grid()->cellText(3, 21), QString());
+    QCOMPARE(grid()->cellText(3, 17), QString("失活"));
+    QCOMPARE(grid()->cellText(3, 5), QString("双击激活"));
+    // Row 4: after the NULL row, stored verbatim.
+    QCOMPARE(grid()->cellText(4, 6), longKeyword);
+    QCOMPARE(grid()->cellText(4, 17), QString("激活"));
+    QCOMPARE(grid()->cellText(4, 5), QString());
+    QCOMPARE(fx_->busy->text(), QString("0"));
+    QVERIFY(fx_->status->isHidden());
+  }
+
+  // No records: the message, and the grid keeps what it showed.
+  void empty() {
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    grid()->setRowCount(2);
+    grid()->setCellText(1, 6, "旧的");
+    dialogs::DialogCapture capture;
+    fx_->kw->ShowMyKeywords();
+    QCOMPARE(capture.messages, QStringList{"对不起，没有找到相关资源"});
+    QCOMPARE(grid()->cellText(1, 6), QString("旧的"));
+  }
+
+  // The busy label and status box while it runs; a stop leaves the rows filled so far.
+  void busyAndStop() {
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    for (int i = 0; i < 30; ++i)
+      fx_->addKeyword({QString("词%1").arg(i), "example.com", "百度", "http://x.baidu.y", 1});
+    QString busySeen, statusSeen;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      busySeen = fx_->busy->text();
+      statusSeen = fx_->status->text();
+      if (grid()->rowCount() >= 6) fx_->stop.set();
+    });
+    poll.start(0);
+    dialogs::DialogCapture capture;
+    fx_->kw->ShowMyKeywords();
+    poll.stop();
+    QCOMPARE(busySeen, QString("1"));
+    QCOMPARE(statusSeen, QString("显示我的关键词"));
+    QVERIFY(grid()->rowCount() >= 6 && grid()->rowCount() < 31);
+    const int last = grid()->rowCount() - 1;
+    QCOMPARE(grid()->cellText(last, 2), QString::number(last));
+    QCOMPARE(grid()->cellText(last, 26), QString("双击更新"));
+    QCOMPARE(fx_->busy->text(), QString("0"));
+  }
+
+  // A closed connection ends the list through its error message.
+  void closedConnection() {
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    fx_->kw->context().confirmCode = [] { return QString("S0900002"); };
+    fx_->db.close();
+    dialogs::DialogCapture capture;
+    fx_->kw->ShowMyKeywords();
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY(capture.messages.first().startsWith("关键词显示有错误发生，请联系管理员："));
+    QCOMPARE(fx_->busy->text(), QString("0"));
+  }
+};
+
+QTEST_MAIN(TstKeywordList)
+#include "tst_keywordlist.moc"
