@@ -1,0 +1,255 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "tests/mainwindow/KeywordFixture.h"
+
+// Upload, change, deletion, activation and the grid double-click on the keyword tab.
+class TstKeywordEditing : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { kwtest::browserEnvironment(); }
+
+ private:
+  kwtest::Engines engines_;
+  std::unique_ptr<kwtest::Fixture> fx_;
+  KeywordPage* kw() { return fx_->kw; }
+
+  void upload(const QString& keyword, const QString& target, int engine, int address = 0) {
+    kw()->lkeyword->setText(keyword);
+    kw()->ltarget->setText(target);
+    kw()->lsearchkind->setCurrentIndex(engine);
+    kw()->lsearchurl->setCurrentIndex(address);
+    kw()->lupkeyword->click();
+  }
+  // The control that holds (or would hold, in an inactive window) the focus.
+  QString focused() {
+    QWidget* w = fx_->window.focusWidget();
+    return w ? w->objectName() : QString();
+  }
+  int rowOf(qint64 id) {
+    for (int r = 1; r < kw()->grid1->rowCount(); ++r)
+      if (kw()->grid1->cellText(r, 3) == QString::number(id)) return r;
+    return -1;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(engines_.start()); }
+  void init() {
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    fx_->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
+  }
+  void cleanup() { fx_.reset(); }
+
+  void engineLists() {
+    QCOMPARE(kw()->lsearchkind->count(), 3);
+    QCOMPARE(kw()->lsearchkind->itemText(0), QString("谷歌"));
+    QCOMPARE(kw()->lsearchurl->count(), 2);  // the two Google hosts
+    kw()->slsearchkind->setCurrentIndex(2);
+    QCOMPARE(kw()->slsearchurl->count(), 1);
+    QCOMPARE(kw()->slsearchurl->currentText(), engines_.url("sogou"));
+  }
+
+  void uploadAccepted_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("target on page 3") << "seo优化"
+                                      << "  www.target-a.example.com " << 1 << "3";
+    QTest::newRow("quotes and percent kept") << "他说\"好\" 100%'s"
+                                             << "target-j.example.com" << 2 << "2";
+  }
+  void uploadAccepted() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, target);
+    QFETCH(int, engine);
+    QFETCH(QString, page);
+    dialogs::DialogCapture capture;
+    upload(keyword, target, engine);
+    QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
+    QCOMPARE(fx_->count(), 1);
+    QCOMPARE(kw()->grid1->cellText(1, 6), keyword);
+    QCOMPARE(kw()->grid1->cellText(1, 7), target.trimmed());
+    QCOMPARE(kw()->grid1->cellText(1, 10), page);
+    QCOMPARE(kw()->grid1->cellText(1, 8), kw()->lsearchkind->currentText());
+    QCOMPARE(kw()->grid1->cellText(1, 9), kw()->lsearchurl->currentText());
+    QCOMPARE(kw()->grid1->cellText(1, 17), QString("失活"));  // the table's default
+    QVERIFY(fx_->stop.isSet());
+    QVERIFY(fx_->status->isHidden());
+  }
+
+  void uploadRefused_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("list ends first") << "无目标"
+                                     << "target-a.example.com"
+                                     << "所选关键词目前尚未被引擎收录"
+                                     << "";
+    QTest::newRow("blank keyword") << "   "
+                                   << "target-a.example.com"
+                                   << "请输入关键词"
+                                   << "lkeyword";
+    QTest::newRow("blank target") << "seo优化"
+                                  << " "
+                                  << "请输入目标网址"
+                                  << "ltarget";
+  }
+  void uploadRefused() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    dialogs::DialogCapture capture;
+    upload(keyword, target, 1);
+    QCOMPARE(capture.messages, QStringList{message});
+    QCOMPARE(fx_->count(), 0);
+    if (!focus.isEmpty()) QCOMPARE(focused(), focus);
+  }
+
+  // An unknown engine address loads nothing; the stop button ends the wait, nothing is stored.
+  void uploadStopped() {
+    kw()->lsearchurl->addItem("http://www.bing.localhost");
+    QTimer::singleShot(800, [this] { fx_->stop.set(); });
+    dialogs::DialogCapture capture;
+    upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
+    QVERIFY(capture.messages.isEmpty());
+    QCOMPARE(fx_->count(), 0);
+  }
+
+  // Activating a free keyword leaves it the one active free keyword; paid ones keep their state.
+  void activation() {
+    const QString base = engines_.url("baidu");
+    const qint64 a = fx_->addKeyword({"a", "a.example.com", "百度", base, 1, "激活"});
+    const qint64 b = fx_->addKeyword({"b", "b.example.com", "百度", base, 1, "失活"});
+    kwtest::Keyword paid{"c", "c.example.com", "百度", base, 1, "激活"};
+    paid.memEnd = kwtest::Fixture::day(20);
+    const qint64 c = fx_->addKeyword(paid);
+    kwtest::Keyword paidIdle{"d", "d.example.com", "百度", base, 1, "失活"};
+    paidIdle.memEnd = kwtest::Fixture::day(0);
+    const qint64 d = fx_->addKeyword(paidIdle);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    capture.answers = {true};
+    kw()->grid1->cellDoubleClicked2(rowOf(b), 5);
+    QCOMPARE(
+        capture.questions,
+        QStringList{"免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？"});
+    QCOMPARE(capture.messages,
+             QStringList{"关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会"});
+    QCOMPARE(fx_->field(a, "lstate"), QString("失活"));
+    QCOMPARE(fx_->field(b, "lstate"), QString("激活"));
+    QCOMPARE(fx_->field(c, "lstate"), QString("激活"));
+    QCOMPARE(fx_->field(d, "lstate"), QString("失活"));
+    QCOMPARE(kw()->grid1->cellText(rowOf(b), 17), QString("激活"));
+    // A row shown as "会员" offers no activation; No changes nothing.
+    capture.questions.clear();
+    kw()->grid1->cellDoubleClicked2(rowOf(d), 5);
+    QVERIFY(capture.questions.isEmpty());
+    kw()->grid1->cellDoubleClicked2(rowOf(a), 5);
+    QCOMPARE(capture.questions.size(), 1);  // answered No
+    QCOMPARE(fx_->field(a, "lstate"), QString("失活"));
+    // While the list is rebuilt, double-clicks do nothing.
+    fx_->busy->setText("1");
+    kw()->grid1->cellDoubleClicked2(rowOf(a), 5);
+    QCOMPARE(capture.questions.size(), 1);
+  }
+
+  void deletion() {
+    const QString base = engines_.url("baidu");
+    const qint64 free1 = fx_->addKeyword({"a", "a.example.com", "百度", base, 1});
+    const qint64 free2 = fx_->addKeyword({"b", "b.example.com", "百度", base, 1});
+    kwtest::Keyword paid{"c", "c.example.com", "百度", base, 1};
+    paid.memEnd = kwtest::Fixture::day(5);
+    const qint64 c = fx_->addKeyword(paid);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    kw()->lactivekey->click();
+    QCOMPARE(capture.takeMessages(), QString("请选择拟删除关键词"));
+    kw()->grid1->setChecked(rowOf(free1), 1, true);
+    kw()->grid1->setChecked(rowOf(c), 1, true);
+    kw()->lactivekey->click();
+    QCOMPARE(capture.takeMessages(), QString("删除成功"));
+    QCOMPARE(fx_->field(free1, "lid"), QString("<no row>"));
+    QCOMPARE(fx_->field(free2, "lid"), QString::number(free2));
+    QCOMPARE(fx_->field(c, "lid"), QString::number(c));
+    QCOMPARE(kw()->grid1->rowCount(), 3);
+  }
+
+  // Column 26 loads the change editor; the change is searched and stored.
+  void change_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("found on page 2")
+        << "短列表"
+        << "www.target-c.example.com" << false << QStringList{"关键词更新成功"} << "2";
+    QTest::newRow("not within 100 pages: refused")
+        << "无尽列表"
+        << "target-c.example.com" << false << QStringList{"所选关键词目前尚未被引擎收录"} << "9";
+    QTest::newRow("paid keyword is not changed")
+        << "短列表"
+        << "www.target-c.example.com" << true
+        << QStringList{"会员有效期内的关键词无法更换，关键词未更新"} << "9";
+  }
+  void change() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, target);
+    QFETCH(bool, paid);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, page);
+    kwtest::Keyword k{"旧词", "old.example.com", "搜狗", engines_.url("sogou"), 9};
+    if (paid) k.memEnd = kwtest::Fixture::day(3);
+    const qint64 id = fx_->addKeyword(k);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    kw()->grid1->cellDoubleClicked2(rowOf(id), 26);
+    QCOMPARE(kw()->slkeyword->text(), QString("旧词"));
+    QCOMPARE(kw()->slsearchkind->currentText(), QString("搜狗"));
+    QCOMPARE(kw()->slsearchurl->currentText(), engines_.url("sogou"));
+    QCOMPARE(kw()->lid_hide->text(), QString::number(id));
+    kw()->slkeyword->setText(keyword);
+    kw()->sltarget->setText(target);
+    kw()->lrekey->click();
+    QCOMPARE(capture.messages, messages);
+    QCOMPARE(fx_->field(id, "lnowpage"), page);
+    const bool stored = page != "9";
+    QCOMPARE(fx_->field(id, "lkeyword"), stored ? keyword : QString("旧词"));
+    QCOMPARE(kw()->lid_hide->text().isEmpty(), stored);
+  }
+
+  void changeWithoutChoice() {
+    dialogs::DialogCapture capture;
+    kw()->slkeyword->setText("k");
+    kw()->sltarget->setText("t.example.com");
+    kw()->lrekey->click();
+    QCOMPARE(capture.messages, QStringList{"请先选择拟更新关键词"});
+    QCOMPARE(focused(), QString("sltarget"));
+  }
+
+  // Column 4 hands the row to the purchase panel.
+  void purchaseChoice() {
+    kwtest::Keyword k{"买", "buy.example.com", "百度", engines_.url("baidu"), 1};
+    k.memEnd = "2030-05-06 00:00:00";
+    const qint64 id = fx_->addKeyword(k);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    kw()->grid1->cellDoubleClicked2(rowOf(id), 4);
+    QCOMPARE(kw()->lkeymess->text(), QString("关键词：买 目标：buy.example.com 引擎：百度"));
+    QCOMPARE(kw()->lmemmess->text(), QString("会员有效期至：2030-05-06"));
+    QCOMPARE(kw()->slid_hide->text(), QString::number(id));
+  }
+};
+
+QTEST_MAIN(TstKeywordEditing)
+#include "tst_keyword_editing.moc"
