@@ -1,5 +1,7 @@
 #include "service/ServiceSetup.h"
 
+#include "service/KeywordSeed.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -188,6 +190,7 @@ void seed(QSqlDatabase& db, quint16 port) {
                 SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(), 0, 0);
     seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(), SeedAccounts::demoPassword(),
                 QStringLiteral("demo1234@demo.test"), SeedAccounts::promoterCode(), 100, 600);
+    seedKeywords(db, port, SeedAccounts::demoCode(), SeedAccounts::promoterCode());
   } catch (...) {
     db.rollback();
     throw;

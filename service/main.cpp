@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <stdexcept>
 
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
   sites.line1 = parser.isSet(noMarkers) ? prepared.connectionString : service::withMarkers(prepared.connectionString);
   sites.line2 = prepared.connectionString;
   sites.port = server.port();
+  sites.engineScenarioFile = QFileInfo(setup.sqlitePath).absoluteDir().filePath(QStringLiteral("engine-scenarios.json"));
   QString encodeError;
   if (testsites::bootstrapAnswer(sites, &encodeError).isEmpty()) {
     say(QStringLiteral("the connection data cannot be written in the number-text code (%1); "

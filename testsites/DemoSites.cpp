@@ -1,5 +1,7 @@
 #include "testsites/DemoSites.h"
 
+#include "testsites/Engines.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -60,6 +62,7 @@ void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   server.route(QString(), QStringLiteral("/"), Response::html(homePage(options)));
   registerTranslatorPage(server, QStringLiteral("translator.localhost"));
   registerAnalysisPages(server);  // /seo/... pages and /link/... answers on any host
+  registerDemoEngines(server, options.engineScenarioFile);
   server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
     if (request.method != "POST") {
       Response r = Response::text("method not allowed");

@@ -21,6 +21,9 @@ struct DemoSiteOptions {
   QString line2;
   // The port the sites are reached on, for addresses inside the pages.
   quint16 port = 0;
+  // The simulated engines' scenario, a JSON file the demo user can edit (written with the demo
+  // table when missing; read again when it changes). Empty: the demo table in memory.
+  QString engineScenarioFile;
 };
 
 // The form fields of an application/x-www-form-urlencoded body ('+' and %XX decoded).

@@ -297,6 +297,27 @@ void SimulatedEngines::registerOn(SiteServer& server) {
   }
 }
 
+void SimulatedEngines::registerShared(SiteServer& server,
+                                      std::shared_ptr<SimulatedEngines> engines) {
+  for (const auto& s : kShapes) {
+    const QString engine = QLatin1String(s.id);
+    server.route(QLatin1String(s.host), QStringLiteral("*"),
+                 [engines, engine](const Request& r) { return engines->answer(engine, r); });
+  }
+}
+
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
+  auto engines = std::make_shared<SimulatedEngines>(SimulatedEngines::demoScenarios());
+  if (!scenarioFile.isEmpty()) {
+    if (!QFileInfo::exists(scenarioFile))
+      SimulatedEngines::saveFile(scenarioFile, SimulatedEngines::demoScenarios());
+    QString error;
+    if (!engines->loadFile(scenarioFile, &error))
+      qWarning("engine scenario %s: %s", qPrintable(scenarioFile), qPrintable(error));
+  }
+  SimulatedEngines::registerShared(server, std::move(engines));
+}
+
 void SimulatedEngines::resetBlocks() {
   std::lock_guard lock(mutex_);
   blocksShown_.clear();

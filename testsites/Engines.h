@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 
 #include "testsites/SiteServer.h"
@@ -56,8 +57,10 @@ class SimulatedEngines {
                        QString* error = nullptr);
   static QList<EngineScenario> demoScenarios();
 
-  // Routes on the three engine hosts.
+  // Routes on the three engine hosts (this object must outlive the server's use of them).
   void registerOn(SiteServer& server);
+  // The same for an object the routes keep alive themselves.
+  static void registerShared(SiteServer& server, std::shared_ptr<SimulatedEngines> engines);
 
   // Forgets how often each block page was shown.
   void resetBlocks();
@@ -81,5 +84,9 @@ class SimulatedEngines {
   QString file_;
   qint64 fileStamp_ = 0;
 };
+
+// The demo's engines: the scenario file is written with the demo table when it is missing and
+// read again whenever it changes; without a file, the demo table in memory.
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile);
 
 }  // namespace testsites

@@ -161,6 +161,29 @@ class TstRank : public QObject {
     QVERIFY2(progress.contains("第 2/2 个关键词：无尽列表，第 2 页"), qPrintable(progress));
   }
 
+  // The demo's scenario file: the target found where the file puts it; after the file drops it,
+  // the next update suspends the keyword.
+  void scenarioFileEdited() {
+    const QString file = fx_->dir.filePath("engine-scenarios.json");
+    QList<testsites::EngineScenario> table = testsites::SimulatedEngines::demoScenarios();
+    QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
+    QVERIFY(engines_.engines.loadFile(file));
+    const qint64 id = fx_->addKeyword(
+        {"网站优化", "www.demo-shop.example.com", "百度", engines_.url("baidu"), 2});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
+    QCOMPARE(fx_->kw->grid1->cellText(1, 18), QString("正常"));
+    table[0].placed.clear();
+    QTest::qWait(20);  // a new modification time
+    QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
+    fx_->kw->UpdateRanks();
+    engines_.engines.setScenarios(testsites::engineTestScenarios());
+    QCOMPARE(fx_->field(id, "lup"), QString("1"));
+    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
+    QCOMPARE(fx_->kw->grid1->cellText(1, 18), QString("挂起"));
+  }
+
   void blockPageDuringUpdate() {
     const qint64 id =
         fx_->addKeyword({"封锁一次", "target-i.example.com", "谷歌", engines_.url("google"), 1});
