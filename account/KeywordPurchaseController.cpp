@@ -45,7 +45,7 @@ void KeywordPurchaseController::buy() {
   };
   try {
     if (!db_.query(db_.rsmain, accountstatements::keywordPrice())) return;
-    if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("BOF 或 EOF 中有一个是“真”"));
+    if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("配置记录不存在"));
     db_.rsmain.moveFirst();
     const QVariant priceValue = db_.rsmain.value(QStringLiteral("lmoneyone_seo"));
     db_.rsmain.close();

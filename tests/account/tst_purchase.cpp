@@ -1,0 +1,321 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+#include "account/KeywordPurchase.h"
+#include "account/KeywordPurchaseController.h"
+#include "account/MoneyText.h"
+#include "common/ClientSettings.h"
+#include "common/Dialogs.h"
+#include "tests/account/AccountFixture.h"
+
+using namespace accountfixture;
+
+namespace {
+
+// The keyword tab's purchase controls, real widgets, wired to a controller on db.
+struct PurchaseBench {
+  QLineEdit lbuynum;
+  QLabel lbuymoneyall;
+  QLabel lmoneyone;
+  QPushButton lbuykey;
+  QLabel slid_hide;
+  QLabel lmemmess;
+  QLineEdit balance;
+  int rebuilds = 0;
+  StopFlag stop;
+  ServiceDatabase db{stop};
+  AccountContext account;
+  std::unique_ptr<KeywordPurchaseController> controller;
+
+  explicit PurchaseBench(const QString& ado) {
+    db.open(ado);
+    account = buyerContext(ado);
+    controller = std::make_unique<KeywordPurchaseController>(
+        db, account,
+        PurchaseWidgets{&lbuynum, &lbuymoneyall, &lmoneyone, &lbuykey, &slid_hide, &lmemmess},
+        &balance, [this] { ++rebuilds; });
+    controller->setToday(QDate::currentDate());
+  }
+};
+
+}  // namespace
+
+class PurchaseTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+
+ private slots:
+  void rounding_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2.5 to even 2") << 2.5 << 2;
+    QTest::newRow("3.5 to even 4") << 3.5 << 4;
+    QTest::newRow("0.5 to 0") << 0.5 << 0;
+    QTest::newRow("-2.5 to -2") << -2.5 << -2;
+    QTest::newRow("2.51 up") << 2.51 << 3;
+  }
+  void rounding() {
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    QCOMPARE(*moneytext::toInt32HalfEven(value), expected);
+  }
+
+  void commission_data() {
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("25") << 25.0 << 2;
+    QTest::newRow("35") << 35.0 << 4;
+    QTest::newRow("5") << 5.0 << 0;
+    QTest::newRow("6") << 6.0 << 1;
+    QTest::newRow("45 (4.5 to even)") << 45.0 << 4;
+    QTest::newRow("60") << 60.0 << 6;
+  }
+  void commission() {
+    QFETCH(double, total);
+    QFETCH(int, expected);
+    QCOMPARE(*moneytext::commission(total), expected);
+  }
+
+  void periodEnd_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("daysFromToday");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("NULL: from today") << QVariant() << 70;
+    QTest::newRow("past: from today") << QVariant(sqlDate(today.addDays(-40))) << 70;
+    QTest::newRow("today: from today") << QVariant(sqlDate(today)) << 70;
+    QTest::newRow("10 days ahead: from that day") << QVariant(today.addDays(10).startOfDay()) << 80;
+    QTest::newRow("time of day dropped")
+        << QVariant(today.addDays(3).toString(Qt::ISODate) + " 23:59:59") << 73;
+  }
+  void periodEnd() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, daysFromToday);
+    const QDate today = QDate::currentDate();
+    QCOMPARE(purchase::newPeriodEnd(stored, today, 70), today.addDays(daysFromToday));
+  }
+
+  void workedExample_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // Price 20 × 3 months from a balance of 100, the paid period running 10 more days.
+  void workedExample() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate today = QDate::currentDate();
+    seed(ado, 100, "20", today.addDays(10));
+    PurchaseBench b(ado);
+    b.lmoneyone.setText(" 20 ");
+    b.lbuynum.setText("3");
+    QCOMPARE(b.lbuymoneyall.text(), QStringLiteral("60元"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    b.lbuykey.click();
+
+    QCOMPARE(capture.questions,
+             QStringList{"您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
+                         "是否确认购买？如需更新，请在购买前完成。"});
+    QCOMPARE(capture.messages, QStringList{"购买成功"});
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 40.0);
+    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), 6.0);
+    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 6.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), 1.0);
+    QCOMPARE(scalar(ado, "select lkind from lrecord").toString(), QStringLiteral("关键词提成"));
+    QCOMPARE(scalar(ado, "select lfrom from lrecord").toString(), kBuyer);
+    QCOMPARE(scalar(ado, "select lto from lrecord").toString(), kPromoter);
+    QCOMPARE(number(ado, "select lmoney from lrecord"), 60.0);
+    const QDate end = today.addDays(10 + 105);
+    QCOMPARE(keywordEnd(ado), end);
+    QCOMPARE(b.lmemmess.text(), "会员有效期至：" + end.toString(Qt::ISODate));
+    QCOMPARE(b.balance.text(), QStringLiteral("40"));
+    QCOMPARE(b.account.money[0], QStringLiteral("40"));
+    QCOMPARE(b.rebuilds, 1);
+    QVERIFY(b.stop.isSet());
+  }
+
+  void money_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("months");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("balanceAfter");
+    QTest::addColumn<double>("commission");
+    QTest::addColumn<int>("records");
+    QTest::newRow("total 25: commission 2") << "25" << "1" << 100.0 << "购买成功" << 75.0 << 2.0 << 1;
+    QTest::newRow("total 35: commission 4") << "35" << "1" << 100.0 << "购买成功" << 65.0 << 4.0 << 1;
+    QTest::newRow("total 5: no commission, no record")
+        << "5" << "1" << 100.0 << "购买成功" << 95.0 << 0.0 << 0;
+    QTest::newRow("total 6: commission 1") << "6" << "1" << 100.0 << "购买成功" << 94.0 << 1.0 << 1;
+    QTest::newRow("balance exactly the total") << "20" << "5" << 100.0 << "购买成功" << 0.0 << 10.0 << 1;
+    QTest::newRow("one yuan short")
+        << "20" << "5" << 99.0 << "存款余额不足，无法购买" << 99.0 << 0.0 << 0;
+    QTest::newRow("2.5 months buy 2") << "20" << "2.5" << 100.0 << "购买成功" << 60.0 << 4.0 << 1;
+    QTest::newRow("3.5 months buy 4") << "20" << "3.5" << 100.0 << "购买成功" << 20.0 << 8.0 << 1;
+  }
+  void money() {
+    QFETCH(QString, price);
+    QFETCH(QString, months);
+    QFETCH(double, balance);
+    QFETCH(QString, message);
+    QFETCH(double, balanceAfter);
+    QFETCH(double, commission);
+    QFETCH(int, records);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("sqlite"), dir_.path(), ado);
+    seed(ado, balance, price, QDate::currentDate().addDays(-5));
+    PurchaseBench b(ado);
+    b.lbuynum.setText(months);
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    b.lbuykey.click();
+    QCOMPARE(capture.messages, QStringList{message});
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), balanceAfter);
+    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), commission);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), double(records));
+  }
+
+  // Refusals and errors before anything is written; answering No writes nothing either.
+  void nothingWritten_data() {
+    QTest::addColumn<QString>("price");   // null: no configuration row
+    QTest::addColumn<QString>("months");
+    QTest::addColumn<bool>("keywordChosen");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("focusInMonths");
+    const QString support = ClientSettings::current().supportAddress();
+    QTest::newRow("answer No") << "20" << "3" << true << "3个月，需付费60元" << "" << false;
+    QTest::newRow("months 0") << "20" << "0" << true << "" << "请输入正确的购买月份" << true;
+    QTest::newRow("months empty") << "20" << "" << true << "" << "请输入正确的购买月份" << true;
+    QTest::newRow("months negative") << "20" << "-2" << true << "" << "请输入正确的购买月份" << true;
+    QTest::newRow("months text") << "20" << "abc" << true << "" << "请输入正确的购买月份" << true;
+    QTest::newRow("months wrong first, keyword missing too")
+        << "20" << "0" << false << "" << "请输入正确的购买月份" << true;
+    QTest::newRow("no keyword chosen") << "20" << "2" << false << "" << "请选择拟购买的关键词" << true;
+    QTest::newRow("months beyond 32 bits")
+        << "20" << "3000000000" << true << "" << "关键词购买有错误发生，请重试：溢出" << false;
+    QTest::newRow("months x 35 overflows")
+        << "20" << "61356676" << true << "" << "关键词购买有错误发生，请重试：溢出" << false;
+    QTest::newRow("price below 1") << "0.5" << "3" << true << ""
+                                   << "关键词购买价设置错误，请联系管理员" + support << false;
+    QTest::newRow("price row missing") << QString() << "3" << true << ""
+                                       << "关键词购买有错误发生，请重试：配置记录不存在"
+                                       << false;
+  }
+  void nothingWritten() {
+    QFETCH(QString, price);
+    QFETCH(QString, months);
+    QFETCH(bool, keywordChosen);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
+    QFETCH(bool, focusInMonths);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("sqlite"), dir_.path(), ado);
+    const QDate end = QDate::currentDate().addDays(3);
+    seed(ado, 1000, price, end);
+    QWidget window;  // focus needs a shown window; outlives the bench's widgets
+    PurchaseBench b(ado);
+    b.lbuynum.setParent(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    b.lbuynum.setText(months);
+    if (keywordChosen) b.slid_hide.setText(QString::number(keywordId(ado)));
+    dialogs::DialogCapture capture;  // answers nothing: No
+    b.lbuykey.click();
+    QCOMPARE(capture.questions.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty()) QVERIFY(capture.questions.first().contains(question));
+    QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (focusInMonths) QVERIFY(b.lbuynum.hasFocus());
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 1000.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(keywordEnd(ado), end);
+    QCOMPARE(b.rebuilds, 0);
+  }
+
+  void keywordGone_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // The keyword was deleted after the grid showed it: the debit is rolled back.
+  void keywordGone() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    seed(ado, 100, "20", QDate::currentDate());
+    PurchaseBench b(ado);
+    b.lbuynum.setText("3");
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    run(ado, "delete from lkeyrecordsql");
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    b.lbuykey.click();
+    QCOMPARE(capture.messages, QStringList{"所选关键词已不存在，本次购买未扣款"});
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 100.0);
+    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), 0.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(b.balance.text(), QString());
+    QCOMPARE(b.rebuilds, 1);
+  }
+
+  void concurrentPurchases_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // Two connections buy from one balance of 100 at 20 a time: exactly five purchases go through,
+  // the balance ends at 0, and the commission and records match the purchases.
+  void concurrentPurchases() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate today = QDate::currentDate();
+    seed(ado, 100, "20", today.addDays(-1));
+    const qint64 keyword = keywordId(ado);
+    std::atomic<int> bought{0}, refused{0}, failed{0};
+    QStringList errors;
+    QMutex errorsLock;
+    auto worker = [&] {
+      StopFlag stop;
+      ServiceDatabase db(stop);
+      db.open(ado);
+      for (int i = 0; i < 6; ++i) {
+        try {
+          const auto r = purchase::buy(db, {kBuyer, keyword, 1, 20, today});
+          if (r.outcome == purchase::Outcome::Bought) ++bought;
+          else if (r.outcome == purchase::Outcome::BalanceShort) ++refused;
+        } catch (const DbError& e) {
+          ++failed;
+          QMutexLocker lock(&errorsLock);
+          errors << e.description();
+        }
+      }
+    };
+    std::unique_ptr<QThread> a(QThread::create(worker)), c(QThread::create(worker));
+    a->start();
+    c->start();
+    QVERIFY(a->wait(60000));
+    QVERIFY(c->wait(60000));
+    QVERIFY2(failed == 0, qPrintable(errors.join("; ")));
+    QCOMPARE(bought.load(), 5);
+    QCOMPARE(refused.load(), 7);
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 0.0);
+    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 10.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), 5.0);
+    QCOMPARE(number(ado, "select sum(lmoney) from lrecord"), 100.0);
+    QCOMPARE(keywordEnd(ado), today.addDays(5 * 35));
+  }
+};
+
+QTEST_MAIN(PurchaseTest)
+#include "tst_purchase.moc"
