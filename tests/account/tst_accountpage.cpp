@@ -1,0 +1,254 @@
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "account/AccountPage.h"
+#include "account/AgentLevels.h"
+#include "common/Dialogs.h"
+#include "common/Markup.h"
+#include "startup/AccountConfirmation.h"
+#include "tests/account/AccountFixture.h"
+
+using namespace accountfixture;
+
+namespace {
+
+// The account tab as the main window hosts it: two real pages in a shown window.
+struct PageBench {
+  QWidget window;
+  QWidget* page1 = new QWidget(&window);
+  QWidget* page5 = new QWidget(&window);
+  StopFlag stop;
+  ServiceDatabase db{stop};
+  AccountContext account;
+  std::unique_ptr<AccountPage> page;
+
+  explicit PageBench(const QString& ado) {
+    db.open(ado);
+    account = buyerContext(ado);
+    account.money = {"100", "600", "", "3", "30", "银牌", "0.9"};
+    page = std::make_unique<AccountPage>(db, account, page1, page5);
+    page->refresh();
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(page1);
+    layout->addWidget(page5);
+    window.show();
+  }
+};
+
+}  // namespace
+
+class AccountPageTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+  QString sqliteWithAccounts() {
+    const QString ado = testsupport::createSqliteDatabase(dir_.path());
+    seed(ado, 100, "20", QDate::currentDate());
+    return ado;
+  }
+
+ private slots:
+  void refreshShowsContext() {
+    PageBench b(sqliteWithAccounts());
+    auto* w = &b.window;
+    QCOMPARE(w->findChild<QLabel*>("lmessget_1")->text(), kBuyer);
+    QCOMPARE(w->findChild<QLineEdit*>("lcodetxt")->text(), kBuyer);
+    QCOMPARE(w->findChild<QLabel*>("lname_old")->text(), QStringLiteral("buyer"));
+    QCOMPARE(w->findChild<QLineEdit*>("lmail")->text(), QStringLiteral("b@x.cn"));
+    QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_0")->text(), QStringLiteral("100"));
+    QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_5")->text(), QStringLiteral("银牌"));
+    QSignalSpy relogin(b.page.get(), &AccountPage::reloginRequested);
+    w->findChild<QPushButton*>("PushButton2")->click();
+    QCOMPARE(relogin.count(), 1);
+  }
+
+  void detailsChange_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("passre");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("focus");        // objectName, or empty
+    QTest::addColumn<QString>("storedName");   // after the change
+    QTest::addColumn<QString>("storedMail");
+    QTest::addColumn<QString>("storedPassword");
+    const QStringList done{"信息已成功更新"};
+    QTest::newRow("only the password") << "buyer" << "b@x.cn" << "New Pass" << "newpass" << done
+                                       << "" << "buyer" << "b@x.cn" << "newpass";
+    QTest::newRow("name in capitals with blanks")
+        << " Buy Er2 " << "b@x.cn" << kPassword << kPassword << done << "" << "buyer2" << "b@x.cn"
+        << kPassword;
+    QTest::newRow("e-mail of another account")
+        << "buyer" << "P@x.cn" << kPassword << kPassword << QStringList{"电子信箱p@x.cn已存在"}
+        << "lmail" << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("name of another account")
+        << "promoter" << "b@x.cn" << kPassword << kPassword << QStringList{"用户名promoter已存在"}
+        << "lname" << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("mismatched passwords come first")
+        << "ab" << "bad" << "abcd" << "abce" << QStringList{"两次密码不一致"} << "lpassre"
+        << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("e-mail of 3 characters")
+        << "buyer" << "a@b" << kPassword << kPassword << QStringList{"请输入合法的email地址"}
+        << "lmail" << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("name of 21 characters")
+        << QString(21, 'n') << "b@x.cn" << kPassword << kPassword
+        << QStringList{"用户名限于4到20个字符"} << "lname" << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("password of 3 characters")
+        << "buyer" << "b@x.cn" << "abc" << "abc" << QStringList{"密码限于4到20个字符"} << "lpass"
+        << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("two character checks")
+        << "bu'yer" << "中文@x.cn" << kPassword << kPassword
+        << QStringList{"用户名限于数字、字母、下划线", "请输入正确的email地址，暂不支持中文信箱"}
+        << "lmail" << "buyer" << "b@x.cn" << kPassword;
+    QTest::newRow("Chinese password fails in the digest")
+        << "buyer" << "b@x.cn" << "密码密码" << "密码密码"
+        << QStringList{"有错误发生，请联系管理员：溢出"} << "" << "buyer" << "b@x.cn" << kPassword;
+  }
+  void detailsChange() {
+    QFETCH(QString, name);
+    QFETCH(QString, mail);
+    QFETCH(QString, pass);
+    QFETCH(QString, passre);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, focus);
+    QFETCH(QString, storedName);
+    QFETCH(QString, storedMail);
+    QFETCH(QString, storedPassword);
+    const QString ado = sqliteWithAccounts();
+    PageBench b(ado);
+    QVERIFY(QTest::qWaitForWindowActive(&b.window));
+    AccountPage& p = *b.page;
+    p.lname->setText(name);
+    p.lmail->setText(mail);
+    p.lpass->setText(pass);
+    p.lpassre->setText(passre);
+    dialogs::DialogCapture capture;
+    p.lupdate->click();
+
+    QCOMPARE(capture.messages, messages);
+    if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(p.lname->text(), name.remove(' ').toLower());
+    QCOMPARE(p.lpass->text(), QString());
+    QCOMPARE(p.lpassre->text(), passre);
+    const QString stored = "select %1 from luser_domain where lcode_disc='b200'";
+    QCOMPARE(scalar(ado, stored.arg("lusername")).toString(), storedName);
+    QCOMPARE(scalar(ado, stored.arg("lemail")).toString(), storedMail);
+    const QString digest = *passworddigest::digest(storedPassword);
+    QCOMPARE(scalar(ado, stored.arg("lpass")).toString(), digest);
+    QCOMPARE(p.lname_old->text(), storedName);
+    QCOMPARE(p.lmail_old->text(), storedMail);
+    QCOMPARE(p.lmessget[2]->text(), digest);
+    // The context still confirms the account (with the new digest after a change).
+    QCOMPARE(GetMyCode(b.db, b.account), kBuyer);
+  }
+
+  void detailsChangeAccountNotConfirmed() {
+    const QString ado = sqliteWithAccounts();
+    PageBench b(ado);
+    run(ado, "update luser_domain set lpass='00000000' where lcode_disc='b200'");
+    b.page->lname->setText("New Name");
+    b.page->lpass->setText("abcd");
+    dialogs::DialogCapture capture;
+    b.page->lupdate->click();
+    QCOMPARE(capture.messages, QStringList{"识别码获取错误，请联系管理员"});
+    QCOMPARE(b.page->lname->text(), QStringLiteral("New Name"));
+    QCOMPARE(b.page->lpass->text(), QStringLiteral("abcd"));
+    QCOMPARE(scalar(ado, "select lusername from luser_domain where lcode_disc='b200'").toString(),
+             QStringLiteral("buyer"));
+  }
+
+  void agentLevels_data() {
+    QTest::addColumn<QStringList>("rows");  // lgrade,lgradename,lmoney,ldiscount
+    QTest::addColumn<QStringList>("expected");  // colour|name in order
+    QTest::newRow("three grades, grade 0 left out, grade order")
+        << QStringList{"2,'银牌',1000,'0.8'", "0,'普通',0,'1'", "3,'金<牌''s',5000,'0.7'",
+                       "1,'铜牌',500,'0.9'"}
+        << QStringList{"blue|铜牌", "orange|银牌", "blue|金<牌's"};
+    QTest::newRow("no grade above 0") << QStringList{"0,'普通',0,'1'"} << QStringList{};
+  }
+  void agentLevels() {
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, expected);
+    const QString ado = sqliteWithAccounts();
+    for (const QString& r : rows)
+      run(ado, "insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (" + r + ")");
+    PageBench b(ado);
+    QListWidget* list = b.page->ldltablelist;
+    dialogs::DialogCapture capture;
+    b.page->ldltable->click();
+    b.page->ldltable->click();  // rebuilt, not appended
+    QCOMPARE(capture.messages, QStringList());
+    QCOMPARE(list->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+      const QString colour = expected[i].section('|', 0, 0);
+      const QString name = expected[i].section('|', 1);
+      const QString item = list->item(i)->data(agentlevels::kMarkupRole).toString();
+      QVERIFY(item.startsWith("<Border BorderThickness='2' BorderBrush='" + colour + "'"));
+      bool ok = false;
+      const QString shown = markup::toPlainText(item, &ok);
+      QVERIFY2(ok, qPrintable(item));
+      QVERIFY2(shown.contains(name + "累计存款要求："), qPrintable(shown));
+      QVERIFY(shown.contains("可享受折扣价："));
+      auto* label = qobject_cast<QLabel*>(list->itemWidget(list->item(i)));
+      QVERIFY(label);
+      QVERIFY(label->text().contains(colour == "blue" ? "#0000ff" : "#ffa500"));
+    }
+  }
+
+  void payment_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("url");  // empty: refused
+    QTest::newRow("0.5") << "0.5" << "";
+    QTest::newRow("0") << "0" << "";
+    QTest::newRow("text") << "abc" << "";
+    QTest::newRow("1") << "1" << "http://pay.test/alipay.asp?moneypay=1&code=b200";
+    QTest::newRow("12.5") << " 12.5 " << "http://pay.test/alipay.asp?moneypay=12.5&code=b200";
+  }
+  void payment() {
+    QFETCH(QString, amount);
+    QFETCH(QString, url);
+    PageBench b(sqliteWithAccounts());
+    b.page->setServiceValues("http://pay.test/alipay.asp", "10001", "help@pay.test");
+    b.page->lmoneytxt[2]->setText(amount);
+    dialogs::DialogCapture capture;
+    b.page->lpaybysoft->click();
+    if (url.isEmpty()) {
+      QCOMPARE(capture.messages, QStringList{"在线支付每笔不能小于1元"});
+      QVERIFY(capture.openedUrls.isEmpty());
+    } else {
+      QCOMPARE(capture.messages, QStringList());
+      QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(url)});
+    }
+  }
+
+  void helpPanels_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("promotion") << "lgeneral" << "推广说明" << "general.ini";
+    QTest::newRow("withdrawal") << "lgetmoney" << "提款说明" << "客服QQ：10001";
+    QTest::newRow("agency") << "PushButton4" << "代理说明" << "金牌级以上代理";
+  }
+  void helpPanels() {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QString, says);
+    PageBench b(sqliteWithAccounts());
+    b.page->setServiceValues("http://pay.test/", "10001", "<help>@pay.test");
+    QSignalSpy spy(b.page.get(), &AccountPage::helpPanelRequested);
+    b.window.findChild<QPushButton*>(button)->click();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy[0][0].toString(), title);
+    bool ok = false;
+    markup::toPlainText(spy[0][1].toString(), &ok);
+    QVERIFY(ok);
+    const QString content = markup::toPlainText(spy[0][2].toString(), &ok);
+    QVERIFY2(ok, qPrintable(spy[0][2].toString()));
+    QVERIFY2(content.contains(says), qPrintable(content));
+  }
+};
+
+QTEST_MAIN(AccountPageTest)
+#include "tst_accountpage.moc"
