@@ -1,0 +1,166 @@
+// Sign-in to the main window through the client's composition (ClientApp) against seo-service,
+// beside the connection time of the same sign-in; peak memory once the main window stands; the
+// browser views and when each appears. Run:
+//   xvfb-run -a build/bench/app/bench_app [rounds] [sqlite|postgres]
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "account/AccountPage.h"
+#include "app/ClientApp.h"
+#include "articles/ArticlePage.h"
+#include "bench/app/SignInWatch.h"
+#include "bench/app/ViewCensus.h"
+#include "bench/support/ClientFolder.h"
+#include "bench/support/Figures.h"
+#include "bench/support/ServiceProcess.h"
+#include "common/CodePage.h"
+#include "common/Dialogs.h"
+#include "common/Wait.h"
+#include "mainwindow/Fdomain.h"
+#include "startup/fload.h"
+
+namespace {
+
+using bench::median;
+using bench::ratio;
+
+bool exposed(QWidget& w) {
+  return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed();
+}
+
+void printMemory(const char* moment) {
+  const bench::HelperMemory helpers = bench::browserHelperMemory();
+  std::printf(
+      "  %-34s client %7.1f MiB; %d browser helper processes: %7.1f MiB now, %7.1f MiB peak\n",
+      moment, bench::peakRssKb() / 1024.0, helpers.processes, helpers.rssKb / 1024.0,
+      helpers.peakKb / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const qint64 mainNs = bench::monotonicNs();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in step with the browser's own lines on stderr
+  bench::prepareEnvironment();
+  QApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const QString backend = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("sqlite");
+
+  QTemporaryDir folder;
+  bench::ServiceProcess service;
+  QString why;
+  if (!service.start(backend, folder.path(), &why)) {
+    std::printf("bench_app: %s not measured: %s\n", qPrintable(backend), qPrintable(why));
+    return backend == QLatin1String("sqlite") ? 1 : 0;
+  }
+  // The client reads its files from the current folder, as the demo runs it.
+  bench::writeClientFolder(folder.path(), service.port());
+  QDir::setCurrent(folder.path());
+  ClientSettings::setCurrent(bench::standInSettings(service.port()));
+  codepage::setName(ClientSettings::current().codePage());
+  dialogs::setProgramTitle(ClientSettings::current().programTitle());
+  dialogs::DialogCapture capture;  // a message box would block the run
+
+  ViewCensus census(mainNs);
+  std::printf("bench_app: %s backend, %d re-login rounds, medians in ms\n\n", qPrintable(backend),
+              rounds);
+  std::printf("peak memory (ru_maxrss of the client; browser helpers from /proc)\n");
+  census.sample(QStringLiteral("before ClientApp"));
+  const qint64 constructNs = bench::monotonicNs();
+  ClientApp client;
+  const double constructMs = bench::msSince(constructNs);
+  census.sample(QStringLiteral("ClientApp constructed"));
+  printMemory("ClientApp constructed");
+
+  fload& login = client.loginWindow();
+  Fdomain& mainWindow = client.mainWindow();
+  QWebEngineView* translator = client.articles().lwebtran;
+  bool translatorLoaded = false;
+  double firstActivatedMs = -1, translatorMs = -1;
+  qint64 firstPressNs = 0;
+  QObject::connect(&mainWindow, &Fdomain::firstActivated, &app,
+                   [&] { firstActivatedMs = bench::msSince(firstPressNs); });
+  QObject::connect(translator, &QWebEngineView::loadFinished, &app, [&](bool) {
+    if (translatorLoaded) return;
+    translatorLoaded = true;
+    translatorMs = bench::msSince(firstPressNs);
+  });
+  SignInWatch watch(client.database(), *login.floadtxt, mainWindow);
+
+  client.start();
+  wait::until([&] { return exposed(login); }, 30000);
+  census.sample(QStringLiteral("login window shown"));
+  printMemory("login window shown");
+
+  std::vector<double> connected, shown, painted;
+  double first[4] = {-1, -1, -1, -1};
+  for (int round = 0; round <= rounds; ++round) {
+    if (round > 0) {
+      // The re-login button's path; the next press connects anew, as at a program start.
+      emit client.accountPage().reloginRequested();
+      client.database().close();
+      wait::until([&] { return exposed(login) && !mainWindow.isVisible(); }, 30000);
+    }
+    login.lname->setText(QStringLiteral("demo1234"));
+    login.lpass->setText(QStringLiteral("demo1234"));
+    watch.press();
+    if (round == 0) firstPressNs = bench::monotonicNs();
+    login.llogin->click();  // signs in synchronously; the main window is shown from signedIn
+    wait::until([&] { return watch.paintedMs >= 0 && watch.exposedMs >= 0; }, 30000, 1);
+    const QString messages = capture.takeMessages();
+    if (watch.connectedMs < 0 || watch.shownMs < 0) {
+      std::printf("  sign-in failed: %s\n", qPrintable(messages));
+      return 1;
+    }
+    if (round == 0) {
+      first[0] = watch.connectedMs;
+      first[1] = watch.shownMs;
+      first[2] = watch.exposedMs;
+      first[3] = watch.paintedMs;
+      census.sample(QStringLiteral("main window shown"));
+      printMemory("main window shown");
+      wait::until([&] { return translatorLoaded; }, 30000);
+      wait::forMs(1000);  // pages that the first activation started settle
+      census.sample(QStringLiteral("first activation, translator loaded"));
+      printMemory("main window stands");
+      continue;
+    }
+    connected.push_back(watch.connectedMs);
+    shown.push_back(watch.shownMs);
+    painted.push_back(watch.paintedMs);
+  }
+  census.sample(QStringLiteral("after re-logins"));
+
+  std::printf("\nfirst sign-in (ClientApp built in %.1f ms, from %.0f ms after main())\n",
+              constructMs, (constructNs - mainNs) / 1e6);
+  std::printf("  press -> connection open       %8.1f\n", first[0]);
+  std::printf("  press -> main window shown     %8.1f   ratio to connection %6.2f\n", first[1],
+              ratio(first[1], first[0]));
+  std::printf("  press -> main window exposed   %8.1f\n", first[2]);
+  std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n", first[3],
+              ratio(first[3], first[0]));
+  std::printf("  press -> first activation      %8.1f\n", firstActivatedMs);
+  std::printf("  press -> translator page loaded%8.1f\n", translatorMs);
+  std::printf("\nre-login (PushButton2 path, connection closed before each press), %d rounds\n",
+              rounds);
+  std::printf("  press -> connection open       %8.1f\n", median(connected));
+  std::printf("  press -> main window shown     %8.1f   ratio to connection %6.2f\n", median(shown),
+              ratio(median(shown), median(connected)));
+  std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n",
+              median(painted), ratio(median(painted), median(connected)));
+  std::printf("\nbrowser views (QWebEngineView), first seen at; renderer pid now (0: none yet)\n");
+  census.print();
+  std::printf("  %d views in all\n", census.sample(QStringLiteral("end")));
+
+  client.endProgram(0);
+  service.stop();
+  return 0;
+}

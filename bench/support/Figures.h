@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// Clocks, medians and memory figures the benchmarks print.
+namespace bench {
+
+// CLOCK_MONOTONIC in nanoseconds: one clock for every process of the machine, so a parent
+// and its child can compare their readings.
+qint64 monotonicNs();
+double msSince(qint64 startNs);
+double median(std::vector<double> values);
+double ratio(double a, double b);
+
+// getrusage(RUSAGE_SELF).ru_maxrss, in KiB.
+long peakRssKb();
+
+// The browser's helper processes (QtWebEngineProcess) below this process: their number and the
+// sums of their current and peak resident sizes (VmRSS, VmHWM), in KiB.
+struct HelperMemory {
+  int processes = 0;
+  long rssKb = 0;
+  long peakKb = 0;
+};
+HelperMemory browserHelperMemory();
+
+// The browser's environment for running as root without a GPU, and the offscreen platform when
+// no display is set. Call before QApplication.
+void prepareEnvironment();
+
+}  // namespace bench
