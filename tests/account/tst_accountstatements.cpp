@@ -1,0 +1,107 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "account/AccountStatements.h"
+#include "database/ServiceDatabase.h"
+#include "tests/support/TestDatabases.h"
+
+using namespace accountstatements;
+
+Q_DECLARE_METATYPE(Statement)
+
+namespace {
+
+// Each statement of the account tools with sample values.
+QList<std::tuple<const char*, QString, Statement>> table() {
+  return {
+      {"keyword price", "select lmoneyone_seo FROM lconfig_all", keywordPrice()},
+      {"buyer's balance and promoter",
+       "select lmoneynow,lcode_disc_from FROM luser_domain where lcode_disc='b200'",
+       buyerAccount("b200")},
+      // Written relative to the stored balance and only while it covers the total.
+      {"debit",
+       "update luser_domain set lmoneynow=lmoneynow-60 where lcode_disc='b200' and lmoneynow>=60",
+       debit("b200", 60)},
+      {"promoter credit",
+       "update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
+       "lcode_disc='p100'",
+       creditPromoter("p100", 6)},
+      {"commission record",
+       "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
+       "'关键词购买提成','12.5')",
+       commissionRecord("b200", "p100", 12.5)},
+      {"keyword end", "select lmemtimeend from lkeyrecordsql where lid=7", keywordEnd(7)},
+      {"new keyword end", "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7",
+       setKeywordEnd(7, QDate(2024, 10, 13))},
+      {"details duplicates, nothing changed",
+       "select lid,lemail,lusername from luser_domain where 1=2",
+       detailsDuplicates("buyer", "b@x.cn", "buyer", "b@x.cn")},
+      {"details duplicates, both changed",
+       "select lid,lemail,lusername from luser_domain where 1=2 or lemail='n@x.cn' or "
+       "lusername='o''neil'",
+       detailsDuplicates("o'neil", "n@x.cn", "buyer", "b@x.cn")},
+      {"details update",
+       "update luser_domain set lusername='buyer',lemail='b@x.cn',lpass='5ebe2294' where "
+       "lcode_disc='b200'",
+       updateDetails("buyer", "b@x.cn", "5ebe2294", "b200")},
+      {"agent levels", "select * from ldlset  where lgrade>0 order by lgrade", agentLevels()},
+  };
+}
+
+}  // namespace
+
+class AccountStatementsTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+ private slots:
+  void statementTable_data() {
+    QTest::addColumn<QString>("documented");
+    QTest::addColumn<Statement>("statement");
+    for (const auto& [name, documented, statement] : table())
+      QTest::newRow(name) << documented << statement;
+  }
+  void statementTable() {
+    QFETCH(QString, documented);
+    QFETCH(Statement, statement);
+    QCOMPARE(statement.renderLiteral(Dialect::SqlServer), documented);
+  }
+
+  void runsOn_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // Every statement runs, in table order, on a database with the accounts in place.
+  void runsOn() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    for (const char* sql :
+         {"insert into luser_domain(lcode_disc,lusername,lemail,lmoneynow) values "
+          "('b200','buyer','b@x.cn',100)",
+          "insert into luser_domain(lcode_disc,lusername) values ('p100','promoter')",
+          "insert into lconfig_all(lmoneyone_seo) values (20)",
+          "insert into lkeyrecordsql(lcode_disc,lkeyword) values ('b200','seo')"})
+      QCOMPARE(testsupport::exec(ado, sql), QString());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(ado);
+    for (const auto& [name, documented, statement] : table()) {
+      try {
+        db.query(db.rsmain, statement, false);
+      } catch (const DbError& e) {
+        QFAIL(qPrintable(QString::fromUtf8(name) + ": " + e.description()));
+      }
+    }
+    db.query(db.rsmain, Statement("select lmoneynow,lmoneyfrom from luser_domain order by lid"),
+             false);
+    db.rsmain.moveFirst();
+    QCOMPARE(db.rsmain.value("lmoneynow").toDouble(), 40.0);
+    db.rsmain.moveNext();
+    QCOMPARE(db.rsmain.value("lmoneyfrom").toDouble(), 6.0);
+  }
+};
+
+QTEST_GUILESS_MAIN(AccountStatementsTest)
+#include "tst_accountstatements.moc"
