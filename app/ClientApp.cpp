@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "account/AccountPage.h"
 #include "account/KeywordPurchaseController.h"
@@ -13,6 +14,7 @@
 #include "config/HelpPanel.h"
 #include "config/LinkActions.h"
 #include "config/ServiceConfigStore.h"
+#include "exchange/OptimisationRun.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/KeywordPage.h"
 #include "startup/AccountConfirmation.h"
@@ -46,6 +48,19 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   purchase.slid_hide = keywords_->slid_hide;
   purchase.lmemmess = keywords_->lmemmess;
   accountPage_->attachPurchase(purchase, [this] { keywords_->ShowMyKeywords(); });
+
+  // The optimisation run drives the keyword tab's two browsers; the echo page is the service's
+  // lip, or client.ini's echo_url while no configuration has been loaded.
+  optimisation_ = std::make_unique<OptimisationRun>(
+      db, stop, status, keywords_->web0Browser(), keywords_->webgoBrowser(),
+      [&db, &account] { return GetMyCode(db, account); },
+      [this] {
+        const QString lip = config_->config().ip.trimmed();
+        return lip.isEmpty() ? ClientSettings::current().echoUrl() : lip;
+      },
+      [this] { keywords_->ShowMyKeywords(); });
+  connect(keywords_->lwebgo, &QPushButton::clicked, this,
+          [this] { optimisation_->StartOptimisation(); });
   connect(accountPage_.get(), &AccountPage::helpPanelRequested, this,
           [this](const QString& title, const QString& instruction, const QString& content) {
             showHelpPanel(main_.get(), HelpPanel{title, instruction, content});
@@ -78,6 +93,7 @@ ClientApp::~ClientApp() {
   accountPage_.reset();
   analysis_.reset();
   articles_.reset();
+  optimisation_.reset();
   keywords_.reset();
   main_.reset();
 }

@@ -11,6 +11,7 @@ class AnalysisPage;
 }
 class ArticlePage;
 class KeywordPage;
+class OptimisationRun;
 class FData;
 class Fdomain;
 class ServiceConfigStore;
@@ -35,6 +36,7 @@ class ClientApp : public QObject {
   AccountContext& account() { return signIn_.account(); }
   StopFlag& stopFlag() { return signIn_.stopFlag(); }
   KeywordPage& keywords() { return *keywords_; }
+  OptimisationRun& optimisation() { return *optimisation_; }
   ArticlePage& articles() { return *articles_; }
   analysis::AnalysisPage& analysis() { return *analysis_; }
   AccountPage& accountPage() { return *accountPage_; }
@@ -53,6 +55,7 @@ class ClientApp : public QObject {
   std::unique_ptr<FData> fdata_;
   std::unique_ptr<Fdomain> main_;
   std::unique_ptr<KeywordPage> keywords_;
+  std::unique_ptr<OptimisationRun> optimisation_;
   std::unique_ptr<ArticlePage> articles_;
   std::unique_ptr<analysis::AnalysisPage> analysis_;
   std::unique_ptr<AccountPage> accountPage_;

@@ -7,6 +7,7 @@
 
 #include "common/NumberTextCode.h"
 #include "testsites/AnalysisPages.h"
+#include "testsites/ExchangeSites.h"
 #include "testsites/TranslatorPage.h"
 
 namespace testsites {
@@ -23,7 +24,8 @@ bool fieldMatches(const QByteArray& body, const QMap<QString, QString>& form, co
   if (form.value(name) == expected) return true;
   for (const QByteArray& pair : body.split('&')) {
     const qsizetype eq = pair.indexOf('=');
-    if (eq > 0 && QString::fromUtf8(pair.left(eq)) == name && QString::fromUtf8(pair.mid(eq + 1)) == expected)
+    if (eq > 0 && QString::fromUtf8(pair.left(eq)) == name &&
+        QString::fromUtf8(pair.mid(eq + 1)) == expected)
       return true;
   }
   return false;
@@ -63,6 +65,8 @@ void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   registerTranslatorPage(server, QStringLiteral("translator.localhost"));
   registerAnalysisPages(server);  // /seo/... pages and /link/... answers on any host
   registerDemoEngines(server, options.engineScenarioFile);
+  registerTargetSites(server);
+  registerEchoPage(server);
   server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
     if (request.method != "POST") {
       Response r = Response::text("method not allowed");

@@ -7,7 +7,8 @@
 #include "testsites/SiteServer.h"
 
 // The simulated sites that seo-service serves for the demo (and that tests may serve too): the
-// bootstrap endpoint and, as later issues add them, the engines, the translator and the echo page.
+// bootstrap endpoint, the engines (www hosts), the keywords' target sites, the translator and the
+// address-echo page.
 namespace testsites {
 
 struct DemoSiteOptions {

@@ -186,6 +186,7 @@ QList<EngineScenario> fromJson(const QByteArray& bytes, QString* error) {
     s.scriptDelayMs = o.value(QLatin1String("scriptDelayMs")).toInt();
     s.answerDelayMs = o.value(QLatin1String("answerDelayMs")).toInt();
     s.block = blockFrom(o.value(QLatin1String("block")).toString());
+    s.newWindow = o.value(QLatin1String("newWindow")).toBool();
     if (!s.keyword.isEmpty()) out.append(s);
   }
   return out;
@@ -207,6 +208,7 @@ QByteArray toJson(const QList<EngineScenario>& scenarios) {
     o.insert(QLatin1String("placed"), placed);
     if (s.scriptDelayMs > 0) o.insert(QLatin1String("scriptDelayMs"), s.scriptDelayMs);
     if (s.answerDelayMs > 0) o.insert(QLatin1String("answerDelayMs"), s.answerDelayMs);
+    if (s.newWindow) o.insert(QLatin1String("newWindow"), true);
     if (s.block != EngineScenario::Block::None)
       o.insert(QLatin1String("block"), blockName(s.block));
     list.append(o);
@@ -292,8 +294,10 @@ const EngineScenario* SimulatedEngines::find(const QString& engine, const QStrin
 void SimulatedEngines::registerOn(SiteServer& server) {
   for (const auto& s : kShapes) {
     const QString engine = QLatin1String(s.id);
-    server.route(QLatin1String(s.host), QStringLiteral("*"),
-                 [this, engine](const Request& r) { return answer(engine, r); });
+    const QString domain = QLatin1String(s.host).mid(4);  // after "www."
+    for (const QString& variant : homeVariants())
+      server.route(variant + QLatin1Char('.') + domain, QStringLiteral("*"),
+                   [this, engine](const Request& r) { return answer(engine, r); });
   }
 }
 
@@ -318,6 +322,10 @@ void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
   SimulatedEngines::registerShared(server, std::move(engines));
 }
 
+QStringList SimulatedEngines::homeVariants() {
+  return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform")};
+}
+
 void SimulatedEngines::resetBlocks() {
   std::lock_guard lock(mutex_);
   blocksShown_.clear();
@@ -333,18 +341,36 @@ void SimulatedEngines::clearServed() {
   served_.clear();
 }
 
-QString SimulatedEngines::baseUrl(const QString& engine, quint16 port) {
+QString SimulatedEngines::baseUrl(const QString& engine, quint16 port, const QString& variant) {
   const EngineShape* s = shapeOf(engine);
-  return s ? QStringLiteral("http://%1:%2").arg(QLatin1String(s->host)).arg(port) : QString();
+  if (!s) return QString();
+  return QStringLiteral("http://%1.%2:%3").arg(variant, QLatin1String(s->host).mid(4)).arg(port);
 }
 
 Response SimulatedEngines::answer(const QString& engine, const Request& request) {
   reloadIfChanged();
   const EngineShape& s = *shapeOf(engine);
   if (request.path == QLatin1String("/") || request.path.isEmpty()) {
-    return Response::html(page(s, QString::fromUtf8(s.title),
-                               searchForm(s, QString()) + QStringLiteral("<p>") +
-                                   QString::fromUtf8(s.footer) + QStringLiteral("</p>")));
+    const QString footer =
+        QStringLiteral("<p>") + QString::fromUtf8(s.footer) + QStringLiteral("</p>");
+    QString form = searchForm(s, QString());
+    if (request.host.startsWith(QLatin1String("noform."))) {
+      form = QStringLiteral("<p>搜索服务暂时不可用</p>");
+    } else if (request.host.startsWith(QLatin1String("lateform."))) {
+      form = QStringLiteral(
+                 "<div id=\"box\"></div><script>setTimeout(function () {"
+                 " document.getElementById('box').innerHTML = decodeURIComponent('%1'); }, 700);"
+                 "</script>")
+                 .arg(enc(form));
+    }
+    return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
+  }
+  if (engine == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
+    const QUrl to(request.query.value(QStringLiteral("url")));
+    const QString scheme = to.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+      return Response::notFound();
+    return Response::redirect(to.toString(QUrl::FullyEncoded));
   }
   if (request.path.startsWith(QLatin1String("/sorry/image"))) {
     static const QByteArray gif =
@@ -404,11 +430,17 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       const int position = (p - 1) * 10 + i;
       const QString address = scenario.resultAt(position);
       if (address.isEmpty()) continue;
-      results += QStringLiteral(
-                     "<div class=\"result\"><h3><a href=\"%1\">%2 - 第%3条</a></h3>"
-                     "<cite>%4</cite></div>")
-                     .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped(),
-                          QString::number(position), QUrl(address).host().toHtmlEscaped());
+      QString attributes;
+      if (scenario.newWindow) attributes += QStringLiteral(" target=\"_blank\"");
+      if (engine == QLatin1String("baidu"))
+        attributes +=
+            QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
+      results +=
+          QStringLiteral(
+              "<div class=\"result\"><h3><a href=\"%1\"%5>%2 - 第%3条</a></h3>"
+              "<cite>%4</cite></div>")
+              .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped(), QString::number(position),
+                   QUrl(address).host().toHtmlEscaped(), attributes);
     }
   }
   if (results.isEmpty()) results = QStringLiteral("<p>找不到和您查询的相关结果</p>");

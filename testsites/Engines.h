@@ -21,6 +21,13 @@
 //
 // The last page of a list carries no next-page link. A keyword the table does not know gives an
 // empty last page.
+//
+// Home page variants by the first label of the host (same engine, same results):
+//   www.      the search form as above
+//   noform.   no search input at all
+//   lateform. the search form written by a script 700 ms after the page
+// Baidu's result links carry an onmousedown handler that turns them into its own counting
+// address "/link?url=..." (answered with a redirect to the result), as Baidu does.
 namespace testsites {
 
 struct EngineScenario {
@@ -34,6 +41,7 @@ struct EngineScenario {
   int scriptDelayMs = 0;      // > 0: the results and the engine's footer arrive by script later
   int answerDelayMs = 0;      // > 0: the server answers this late
   Block block = Block::None;  // Google only: the block page once, or on every request
+  bool newWindow = false;     // result links open in a new window (target="_blank")
 
   // The result address at a rank position (1-based); a filler when nothing is set there.
   QString resultAt(int position) const;
@@ -68,8 +76,12 @@ class SimulatedEngines {
   QList<int> pagesServed(const QString& engine, const QString& keyword) const;
   void clearServed();
 
-  // "http://www.baidu.localhost:PORT".
-  static QString baseUrl(const QString& engine, quint16 port);
+  // "http://www.baidu.localhost:PORT"; another variant: "http://noform.baidu.localhost:PORT".
+  static QString baseUrl(const QString& engine, quint16 port,
+                         const QString& variant = QStringLiteral("www"));
+  // The host variants served: "www", "noform", "lateform".
+  static QStringList homeVariants();
+
 
  private:
   Response answer(const QString& engine, const Request& request);

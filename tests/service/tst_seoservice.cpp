@@ -316,6 +316,14 @@ class TstSeoService : public QObject {
       QCOMPARE(scalar(db, QStringLiteral("select count(*) from luser_domain")).toInt(), 2);
       QCOMPARE(scalar(db, QStringLiteral("select count(*) from ldlset where lgrade>0")).toInt(), 3);
       QVERIFY(scalar(db, QStringLiteral("select count(*) from lad where lkind=1")).toInt() >= 1);
+      // Both accounts have activated keywords with chances, so that either one's optimisation
+      // run visits the other's.
+      for (const char* code : {"S0800001", "S0900002"})
+        QVERIFY2(scalar(db, QStringLiteral("select count(*) from lkeyrecordsql where lstate='激活' and "
+                                           "lup=0 and lnumremain>0 and lcode_disc='%1'")
+                                .arg(QLatin1String(code)))
+                         .toInt() >= 1,
+                 code);
 
       // Every column of the configuration row holds a value.
       {

@@ -1,0 +1,149 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "database/ServiceDatabase.h"
+#include "exchange/ExchangeStatements.h"
+#include "tests/support/TestDatabases.h"
+
+// The statements of the optimisation run and the daily credit: the documented SQL Server text
+// with sample values beside what the project renders, and each one run for real.
+class ExchangeStatementsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  static Statement build(const QString& name) {
+    using namespace exchangesql;
+    const QString code = QStringLiteral("S0900002");
+    if (name == "own") return ownActiveKeywords(code);
+    if (name == "run") return runKeywords();
+    if (name == "visit") return countVisit(7);
+    if (name == "suspend") return suspendKeyword(7);
+    if (name == "today none") return creditToday("127.0.0.1", code);
+    if (name == "today by address") return creditToday("10.0.0.1", code);
+    if (name == "today by code") return creditToday("127.0.0.1", "S0800001");
+    if (name == "quote in code") return creditToday("127.0.0.1", "x' or '1'='1");
+    if (name == "chances") return chancesPerDay();
+    if (name == "record") return recordCredit("127.0.0.1", code);
+    return setRemainingChances(25, code);
+  }
+
+ private slots:
+  void matchesDocumentedText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("documented");
+    QTest::newRow("own") << "own"
+                         << "select  lid from lkeyrecordsql where lcode_disc='S0900002' and "
+                            "lstate='激活' and lup=0";
+    QTest::newRow("run") << "run"
+                         << "select  * from lkeyrecordsql where lstate='激活' and lup=0 and "
+                            "(lnumremain>0 or datediff(day,getdate(),lmemtimeend)>0)";
+    QTest::newRow("visit")
+        << "visit"
+        << "update lkeyrecordsql set lnumall=lnumall+1,lnumremain=lnumremain-1 where lid=7";
+    QTest::newRow("suspend") << "suspend"
+                             << "update lkeyrecordsql set lup=1 where lid=7";
+    QTest::newRow("today") << "today none"
+                           << "select  lid from lseoactlist where (lip='127.0.0.1' or "
+                              "lcode_disc='S0900002') and datediff(day,ltime,getdate())=0";
+    QTest::newRow("chances") << "chances"
+                             << "select lnumevery_seo FROM lconfig_all";
+    QTest::newRow("record") << "record"
+                            << "insert into lseoactlist(lip,lcode_disc) values "
+                               "('127.0.0.1','S0900002')";
+    QTest::newRow("set chances") << "set chances"
+                                 << "update lkeyrecordsql set lnumremain=25 where "
+                                    "lcode_disc='S0900002' and lstate='激活'";
+  }
+  void matchesDocumentedText() {
+    QFETCH(QString, name);
+    QFETCH(QString, documented);
+    QCOMPARE(build(name).renderLiteral(Dialect::SqlServer), documented);
+  }
+
+  // Fixture rows: the user's free keyword 7 (3 chances left), suspended 9 and inactive 15;
+  // another user's paid keyword 11 and free keyword 13, both without chances. Credits: today
+  // for 10.0.0.1 / S0800001, yesterday for 127.0.0.1 / S0900002.
+  void runsOnBackends_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("check");  // a count query after the statement
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("rows");  // rows a select returns
+    const struct {
+      const char* name;
+      const char* check;
+      int expected;
+      int rows;
+    } cases[] = {
+        {"own", "select count(*) as n from lkeyrecordsql", 5, 1},
+        {"run", "select count(*) as n from lkeyrecordsql", 5, 2},  // 7 and the paid 11
+        {"visit",
+         "select count(*) as n from lkeyrecordsql where lid=7 and lnumall=1 and lnumremain=2", 1,
+         0},
+        {"suspend",
+         "select count(*) as n from lkeyrecordsql where lid=7 and lup=1 and lnumremain=3", 1, 0},
+        {"today none", "select count(*) as n from lseoactlist", 2, 0},
+        {"today by address", "select count(*) as n from lseoactlist", 2, 1},
+        {"today by code", "select count(*) as n from lseoactlist", 2, 1},
+        {"quote in code", "select count(*) as n from lseoactlist", 2, 0},
+        {"chances", "select count(*) as n from lconfig_all", 1, 1},
+        {"record",
+         "select count(*) as n from lseoactlist where lip='127.0.0.1' and lcode_disc='S0900002' "
+         "and datediff(day,ltime,getdate())=0",
+         1, 0},
+        {"set chances",
+         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 2, 0},
+    };
+    for (const char* backend : {"sqlite", "postgres"})
+      for (const auto& c : cases)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, c.name)))
+            << backend << c.name << c.check << c.expected << c.rows;
+  }
+  void runsOnBackends() {
+    QFETCH(QString, backend);
+    QFETCH(QString, name);
+    QFETCH(QString, check);
+    QFETCH(int, expected);
+    QFETCH(int, rows);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(ado);
+    const QString paidEnd = QDate::currentDate().addDays(30).toString("yyyy-MM-dd 00:00:00");
+    const QString free = QStringLiteral("2000-01-01 00:00:00");
+    auto add = [&](qint64 id, const QString& code, const QString& state, int up, int remain,
+                   const QString& end) {
+      db.execute(Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
+                           "lsearchurl,lnowpage,lstate,lup,lnumremain,lmemtimeend) values "
+                           "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)")
+                     .bind("id", id)
+                     .bind("c", code)
+                     .bind("s", state)
+                     .bind("up", up)
+                     .bind("r", remain)
+                     .bind("e", end));
+    };
+    add(7, "S0900002", "激活", 0, 3, free);
+    add(9, "S0900002", "激活", 1, 3, free);
+    add(15, "S0900002", "失活", 0, 3, free);
+    add(11, "S0800001", "激活", 0, 0, paidEnd);
+    add(13, "S0800001", "激活", 0, 0, free);
+    const QString yesterday =
+        QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss");
+    db.execute(Statement("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')"));
+    db.execute(Statement("insert into lseoactlist(lip,lcode_disc,ltime) values "
+                         "('127.0.0.1','S0900002',:t)")
+                   .bind("t", yesterday));
+    db.execute(Statement("insert into lconfig_all(lnumevery_seo) values (25)"));
+    QVERIFY(db.query(db.rsmain, build(name)));
+    if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
+    QVERIFY(db.query(db.rsmain, Statement(check)));
+    db.rsmain.moveFirst();
+    QCOMPARE(db.rsmain.value("n").toInt(), expected);
+  }
+};
+
+QTEST_GUILESS_MAIN(ExchangeStatementsTest)
+#include "tst_exchange_statements.moc"
