@@ -1,6 +1,7 @@
 #include "mainwindow/KeywordList.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include "common/Dialogs.h"
@@ -13,6 +14,7 @@
 namespace {
 const QString kPaid = QStringLiteral("会员");
 const QString kInactive = QStringLiteral("失活");
+constexpr int kPaintIntervalMs = 200;
 }  // namespace
 
 QString KeywordList::dateText(const Recordset& rs, const QString& column) {
@@ -72,8 +74,23 @@ void KeywordList::ShowMyKeywords() {
         grid_.setRowCount(1);
         int n = 1;
         rs.moveFirst();
+        // Events are processed for every row (the stop button, the window), but the grid repaints
+        // a few times a second only: a repaint per row made a long list many times slower.
+        struct Painting {
+          ResultGrid& grid;
+          ~Painting() { grid.setUpdatesEnabled(true); }
+        } painting{grid_};
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        grid_.setUpdatesEnabled(false);
         while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
+          const bool paint = sincePaint.elapsed() >= kPaintIntervalMs;
+          if (paint) grid_.setUpdatesEnabled(true);
           wait::yield();
+          if (paint) {
+            grid_.setUpdatesEnabled(false);
+            sincePaint.restart();
+          }
           grid_.setRowCount(n + 1);
           try {
             fillRow(n, n, rs);

@@ -39,18 +39,27 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
     // cannot end it early.
     const quint64 stamp = ++documentStamp_;
     web0_.evaluate(QStringLiteral("window.__seoWalker = %1; true").arg(stamp), stop_);
-    const bool started = !address.isEmpty() && web0_.navigate(address);
-    if (!started)  // nothing is loaded: only the stop flag ends this wait
-      web0_.waitForLocationChange(before, stop_, wait::kNoBound);
-    // The new page's body shows the engine's own text (one script call per poll).
-    web0_.waitForScript(
+    const QString loadedJs =
         QStringLiteral(
             "(function () { if (window.__seoWalker === %1 || !document.body) return false;"
             " var t = String(document.body.innerText).toLowerCase();"
-            " return t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 ||"
-            " t.indexOf('sogou.') >= 0; })()")
-            .arg(stamp),
-        stop_, wait::kNoBound);
+            " return t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 || t.indexOf('sogou.') "
+            ">= 0; })()")
+            .arg(stamp);
+    const bool started = !address.isEmpty() && web0_.navigate(address);
+    if (started) {
+      // Woken by the load's end rather than the next poll; a late signal of an earlier load only
+      // hands over to the script wait below, which requires the new document.
+      // A page whose load never ends is taken once its body shows the engine's text.
+      wait::forSignal(&web0_, &browser::Browser::loadFinished, stop_, wait::kNoBound, [&] {
+        const auto v = web0_.evaluate(loadedJs, stop_);
+        return v && v->toBool();
+      });
+    } else {
+      web0_.waitForLocationChange(before, stop_, wait::kNoBound);  // only the stop flag ends it
+    }
+    // The new page's body shows the engine's own text (one script call per poll).
+    web0_.waitForScript(loadedJs, stop_, wait::kNoBound);
     const QString html = web0_.html();
     // Stopped: judge what is shown, without the box or a retry.
     if (walker::IsBlockPage(html) && !stop_.isSet()) {

@@ -1,0 +1,135 @@
+// Prints: the rank update over the simulated engines (N keywords by M pages) against a loop that
+// only navigates the same pages in the same browser; the keyword list with 10,000 rows, and how
+// often the grid repainted while it was filled.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "browser/Browser.h"
+#include "common/ClientSettings.h"
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "database/Schema.h"
+#include "database/ServiceDatabase.h"
+#include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordPage.h"
+#include "mainwindow/StatusPanel.h"
+#include "testsites/Engines.h"
+
+namespace {
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  QApplication app(argc, argv);
+  const int keywords = argc > 1 ? atoi(argv[1]) : 5;
+  const int pages = argc > 2 ? atoi(argv[2]) : 10;
+  const int rows = argc > 3 ? atoi(argv[3]) : 10000;
+
+  // Engines: each keyword's target on page M, so the update walks pages 1 … M.
+  QList<testsites::EngineScenario> table;
+  for (int k = 0; k < keywords; ++k) {
+    testsites::EngineScenario s;
+    s.keyword = QStringLiteral("基准%1").arg(k);
+    s.pages = pages + 5;
+    s.placed.insert((pages - 1) * 10 + 5,
+                    QStringLiteral("http://www.bench-%1.example.com/").arg(k));
+    table << s;
+  }
+  testsites::SiteServer server;
+  testsites::SimulatedEngines engines(table);
+  engines.registerOn(server);
+  if (!server.start()) return 1;
+  const QString base = testsites::SimulatedEngines::baseUrl(QStringLiteral("baidu"), server.port());
+  ClientSettings settings;
+  settings.set(QStringLiteral("baidu_url"), base);
+  ClientSettings::setCurrent(settings);
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
+  StopFlag stop;
+  ServiceDatabase db(stop);
+  db.InitDatabaseObjects();
+  db.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+  for (const QString& sql : schemaStatements(Dialect::Sqlite)) db.execute(Statement(sql));
+  const QString code = QStringLiteral("S0900002");
+  for (int k = 0; k < keywords; ++k)
+    db.execute(
+        Statement(
+            QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                           "lnowpage,lstate) values (:c,:k,:t,'百度',:u,0,'激活')"))
+            .bind(QStringLiteral("c"), code)
+            .bind(QStringLiteral("k"), QStringLiteral("基准%1").arg(k))
+            .bind(QStringLiteral("t"), QStringLiteral("www.bench-%1.example.com").arg(k))
+            .bind(QStringLiteral("u"), base));
+
+  QWidget window;
+  auto* page = new QWidget(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(page);
+  StatusPanel status(&window);
+  QLabel busy(QStringLiteral("0"));
+  KeywordPage kw(page, db, stop, status, busy, [&] { return code; });
+  window.resize(1200, 800);
+  window.show();
+  dialogs::DialogCapture capture;
+
+  // Warm-up: the first navigation starts the browser's processes.
+  kw.web0Browser().navigateAndWait(engines::ResultsAddress(base, QStringLiteral("基准0"), 1),
+                                   30000);
+
+  QElapsedTimer clock;
+  clock.start();
+  kw.UpdateRanks();
+  const qint64 updateMs = clock.elapsed();
+
+  // Baseline: the same pages navigated bare in the same browser.
+  clock.restart();
+  for (int k = 0; k < keywords; ++k)
+    for (int p = 1; p <= pages; ++p)
+      kw.web0Browser().navigateAndWait(
+          engines::ResultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
+  const qint64 bareMs = clock.elapsed();
+  std::printf(
+      "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
+      keywords, pages, updateMs, bareMs, bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0);
+
+  // The keyword list with many rows.
+  db.execute(Statement(QStringLiteral("delete from lkeyrecordsql")));
+  db.beginTransaction();
+  for (int i = 0; i < rows; ++i)
+    db.execute(
+        Statement(
+            QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                           "lnowpage) values (:c,:k,'www.example.com','百度',:u,1)"))
+            .bind(QStringLiteral("c"), code)
+            .bind(QStringLiteral("k"), QStringLiteral("关键词%1").arg(i))
+            .bind(QStringLiteral("u"), base));
+  db.commit();
+  PaintCounter counter;
+  kw.grid1->viewport()->installEventFilter(&counter);
+  clock.restart();
+  kw.ShowMyKeywords();
+  const qint64 listMs = clock.elapsed();
+  std::printf(
+      "keyword list: %d rows in %lld ms (%.3f ms a row); grid repaints during the fill: %d\n",
+      kw.grid1->rowCount() - 1, listMs, double(listMs) / qMax(1, rows), counter.paints);
+  server.stop();
+  return 0;
+}
