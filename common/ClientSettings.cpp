@@ -20,6 +20,7 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("support_address"), QStringLiteral("http://www.seoyouhua.cn")},
       {QStringLiteral("program_title"), QStringLiteral("SEO优化助手")},
       {QStringLiteral("google_url"), QStringLiteral("http://www.google.com.hk")},
+      {QStringLiteral("google_fr_url"), QStringLiteral("http://www.google.fr")},
       {QStringLiteral("baidu_url"), QStringLiteral("http://www.baidu.com")},
       {QStringLiteral("sogou_url"), QStringLiteral("http://www.sogou.com")},
       {QStringLiteral("translator_url"), QStringLiteral("http://www.microsofttranslator.com")},

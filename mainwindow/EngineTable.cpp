@@ -11,9 +11,7 @@ QStringList EngineNames() {
 
 QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings) {
   if (engineName == QStringLiteral("谷歌")) {
-    QString france = settings.value(QStringLiteral("google_fr_url"));
-    if (france.isEmpty()) france = QStringLiteral("http://www.google.fr");
-    return {settings.googleUrl(), france};
+    return {settings.googleUrl(), settings.value(QStringLiteral("google_fr_url"))};
   }
   if (engineName == QStringLiteral("百度")) return {settings.baiduUrl()};
   if (engineName == QStringLiteral("搜狗")) return {settings.sogouUrl()};

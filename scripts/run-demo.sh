@@ -62,6 +62,7 @@ bootstrap_user=olednbmk
 bootstrap_pass=kaw#@q
 support_address=http://127.0.0.1:$PORT/
 google_url=http://www.google.localhost:$PORT
+google_fr_url=http://www.google.localhost:$PORT
 baidu_url=http://www.baidu.localhost:$PORT
 sogou_url=http://www.sogou.localhost:$PORT
 translator_url=http://translator.localhost:$PORT/
