@@ -120,7 +120,7 @@ void Browser::adoptPage(SilentPage* page) {
 }
 
 SilentPage* Browser::pageForNewWindow() {
-  options_.silent = true;  // Part 5.1: Webgo is switched to silent mode
+  options_.silent = true;  // the exchange view runs silent
   auto* page = new SilentPage(this, view_ ? static_cast<QObject*>(view_.data()) : this);
   adoptPage(page);
   return page;

@@ -6,7 +6,7 @@
 // Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
 //     browser::Browser web0(ui->Web0);            // installs a browser::SilentPage on the view
 //     browser::Browser webgo(ui->Webgo);
-//     web0.setNewWindowTarget(&webgo);            // Part 5.1 new-window hand-over
+//     web0.setNewWindowTarget(&webgo);            // new windows open in Webgo
 // or without a view (tests, off-screen work): browser::Browser b;
 //
 // Everything runs on the UI thread. Two layers:
@@ -37,7 +37,7 @@
 //   ElementInfo elementById(id)              exists, style.visibility, computed visibility, texts
 //   Action clickById(id), setInnerTextById(id, text)
 //   wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
-//   wait::Result waitForBodyText(pred, stop, bound)      poll body text (Part 4.3 step 6, 6.1 step 9)
+//   wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
 //   wait::Result waitForLocationChange(from, stop, bound)
 //   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
 //
@@ -51,7 +51,7 @@
 // common/Dialogs.h hooks (so tests still capture them).
 // Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true) (client.ini);
 // each one is recorded in certificateErrors() and signalled by certificateRefused().
-// Preview view (Part 7.2): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no script runs,
+// Preview view (article preview): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no script runs,
 // no http(s)/file request leaves the page, and link navigations are refused; the facade's own
 // scripts (html(), bodyText(), ...) still work.
 
@@ -149,7 +149,7 @@ class Browser : public QObject {
 
   void setScriptsEnabled(bool on);       // page scripts (the facade's own still run)
   void setRemoteLoadsEnabled(bool on);   // off: no http(s)/ftp/ws/file requests, no navigations
-  // Both off at once: the article preview (Part 7.2).
+  // Both off at once: the article preview.
   void makePreview() { setScriptsEnabled(false); setRemoteLoadsEnabled(false); }
 
   // New windows opened by this page (window.open, target=_blank) load in `target` (Webgo); the

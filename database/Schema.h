@@ -5,7 +5,7 @@
 
 #include "database/Dialect.h"
 
-// The eight tables of the service database (Part 2.1, lconfig_all's columns from Part 9.1) for
+// The eight tables of the service database (with every configuration column of lconfig_all) for
 // each backend: 64-bit row identifiers, the insertion defaults the client relies on (dates,
 // "失活", 0 for flags, counters and money), a unique lcode_disc on luser_domain and indexes for
 // every equality lookup. Date-time columns are timestamps on PostgreSQL and SQL Server and texts

@@ -43,7 +43,7 @@ struct SetupResult {
 
 SetupResult prepareDatabase(const SetupOptions& options);
 
-// The password digest of Part 1.4: the first 8 hex digits, lower-case, of MD5 of the password
+// The password digest the client computes: the first 8 hex digits, lower-case, of MD5 of the password
 // with spaces removed and lower-cased.
 QString passwordDigest(const QString& password);
 

@@ -17,7 +17,7 @@
 //   /result      echoes the query "wd" as "result:WD"
 //   /mousedown   a link whose onmousedown handler rewrites its href and the body
 //   /translator  AjaxWaitImage, InputText, TranslationOutput, TranslateButton and language anchors
-//                with ondragstart "_ToDDL"/"_FromDDL" (Part 7.1's page shape)
+//                with ondragstart "_ToDDL"/"_FromDDL" (the translator page's shape)
 //   /large       10,000 anchors and about 1 MB of text
 //   /remove      a button (id "rm") whose click removes the element with id "victim"
 //   /img         a 1x1 GIF (counts requests: a preview must not reach it)

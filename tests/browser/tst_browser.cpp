@@ -368,7 +368,7 @@ class TstBrowser : public QObject {
   }
 
   void translatorPage() {
-    // Part 7.1's shape: language anchors by ondragstart, ids, visibility, innerText write.
+    // The translator page's shape: language anchors by ondragstart, ids, visibility, innerText write.
     Browser b;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url("/translator"), stop, 20000));

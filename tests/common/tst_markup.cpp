@@ -76,7 +76,7 @@ class TstMarkup : public QObject {
     QTest::newRow("chinese") << "金牌级";
   }
   void escapedValuesRoundTrip() {
-    // Part 8.3's agent item with values from the database, escaped on insertion.
+    // An agent-level item with values from the database, escaped on insertion.
     QFETCH(QString, value);
     const QString item = "<Border BorderThickness='2' BorderBrush='blue' Margin='0, 2, 0, 2' Padding='3'>"
                          "<StackPanel Orientation='Horizontal'><Grid><Grid.ColumnDefinitions>"
