@@ -19,11 +19,11 @@ struct Input {
 };
 
 struct Outcome {
-  bool confirmed = false;       // past GetMyCode: the normalised name and e-mail go back
-  bool updated = false;         // written; the account context holds the new values
-  bool clearPassword = false;   // the change ran to its end: the password box is emptied
-  QString name;                 // normalised
-  QString email;                // normalised
+  bool confirmed = false;      // past GetMyCode: the normalised name and e-mail go back
+  bool updated = false;        // written; the account context holds the new values
+  bool clearPassword = false;  // the change ran to its end: the password box is emptied
+  QString name;                // normalised
+  QString email;               // normalised
   std::optional<signuprules::Field> focus;
 };
 

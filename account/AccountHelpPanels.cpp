@@ -24,7 +24,8 @@ AccountHelpPanel promotionPanel() {
                                    "通过您的软件包注册的用户付费时，您都可获得提成。")) +
               heading(QStringLiteral("推广方式：")) + kBreak +
               QStringLiteral("一、重新下载并解压软件包。") + kBreak +
-              QStringLiteral("二、打开推广文件general.ini，将第一行的推广码换成您自己的识别码并保存文件。") +
+              QStringLiteral(
+                  "二、打开推广文件general.ini，将第一行的推广码换成您自己的识别码并保存文件。") +
               kBreak + QStringLiteral("三、不要更改其他文件，将软件重新打包并发布。") +
               heading(QStringLiteral("提成方式：")) + kBreak +
               QStringLiteral("新用户下载您发布的软件包并注册登录后，自动成为您推广的用户；"
@@ -39,16 +40,17 @@ AccountHelpPanel withdrawalPanel(const QString& supportQq, const QString& suppor
     if (!contact.isEmpty()) contact += QStringLiteral("，");
     contact += QStringLiteral("客服信箱：") + markup::escape(supportMail);
   }
-  return {QStringLiteral("提款说明"), QStringLiteral("<TextBlock>感谢您的大力推广</TextBlock>"),
-          QStringLiteral("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>"
-                         "当帐户金额超过一百块人民币时可以申请提款</Run>") +
-              heading(QStringLiteral("提款方式：")) + kBreak +
-              QStringLiteral("一、满足提款要求时请向公司客服直接申请提款") +
-              (contact.isEmpty() ? QString() : QStringLiteral("（") + contact + QStringLiteral("）")) +
-              QStringLiteral("。") + kBreak +
-              QStringLiteral("二、以百圆为单位，请提供有效支付宝帐号或财付通帐号以转帐资金，"
-                             "或者直接充值到您的软件帐号。") +
-              QStringLiteral("</TextBlock>")};
+  return {
+      QStringLiteral("提款说明"), QStringLiteral("<TextBlock>感谢您的大力推广</TextBlock>"),
+      QStringLiteral("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>"
+                     "当帐户金额超过一百块人民币时可以申请提款</Run>") +
+          heading(QStringLiteral("提款方式：")) + kBreak +
+          QStringLiteral("一、满足提款要求时请向公司客服直接申请提款") +
+          (contact.isEmpty() ? QString() : QStringLiteral("（") + contact + QStringLiteral("）")) +
+          QStringLiteral("。") + kBreak +
+          QStringLiteral("二、以百圆为单位，请提供有效支付宝帐号或财付通帐号以转帐资金，"
+                         "或者直接充值到您的软件帐号。") +
+          QStringLiteral("</TextBlock>")};
 }
 
 AccountHelpPanel agentPanel() {

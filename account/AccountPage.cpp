@@ -49,7 +49,8 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
   lmail_old = named(new QLabel(page1), QStringLiteral("lmail_old"));
   lname_old->hide();
   lmail_old->hide();
-  for (int i = 0; i < 7; ++i) lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == 2);
+  for (int i = 0; i < 7; ++i)
+    lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == 2);
 
   // Left page: the account details and the balance.
   lcodetxt = named(new QLineEdit, QStringLiteral("lcodetxt"));
@@ -175,10 +176,18 @@ void AccountPage::changeDetails() {
   }
   if (out.focus) {
     switch (*out.focus) {
-      case signuprules::Field::Name: lname->setFocus(); break;
-      case signuprules::Field::Password: lpass->setFocus(); break;
-      case signuprules::Field::Repeat: lpassre->setFocus(); break;
-      case signuprules::Field::Email: lmail->setFocus(); break;
+      case signuprules::Field::Name:
+        lname->setFocus();
+        break;
+      case signuprules::Field::Password:
+        lpass->setFocus();
+        break;
+      case signuprules::Field::Repeat:
+        lpassre->setFocus();
+        break;
+      case signuprules::Field::Email:
+        lmail->setFocus();
+        break;
     }
   }
   if (out.clearPassword) lpass->clear();
@@ -203,13 +212,17 @@ void AccountPage::pay() {
 void AccountPage::showPanel(int which) {
   AccountHelpPanel panel;
   switch (which) {
-    case 0: panel = accounthelp::promotionPanel(); break;
+    case 0:
+      panel = accounthelp::promotionPanel();
+      break;
     case 1:
       panel = accounthelp::withdrawalPanel(
-          supportQq_, supportMail_.isEmpty() ? ClientSettings::current().supportAddress()
-                                             : supportMail_);
+          supportQq_,
+          supportMail_.isEmpty() ? ClientSettings::current().supportAddress() : supportMail_);
       break;
-    default: panel = accounthelp::agentPanel(); break;
+    default:
+      panel = accounthelp::agentPanel();
+      break;
   }
   emit helpPanelRequested(panel.title, panel.instruction, panel.content);
 }

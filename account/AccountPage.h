@@ -58,8 +58,7 @@ class AccountPage : public QObject {
   // PushButton2: show the login window in front and hide the main window.
   void reloginRequested();
   // lgeneral, lgetmoney, PushButton4: show a help panel (markup instruction and content).
-  void helpPanelRequested(const QString& title, const QString& instruction,
-                          const QString& content);
+  void helpPanelRequested(const QString& title, const QString& instruction, const QString& content);
 
  private:
   void changeDetails();

@@ -4,7 +4,9 @@
 
 namespace accountstatements {
 
-Statement keywordPrice() { return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all")); }
+Statement keywordPrice() {
+  return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all"));
+}
 
 Statement buyerAccount(const QString& buyerCode) {
   return Statement(QStringLiteral(

@@ -18,18 +18,20 @@ QString colourFor(int index) {
 QString itemMarkup(const QString& colour, const QString& gradeName, const QString& money,
                    const QString& discount) {
   return QStringLiteral("<Border BorderThickness='2' BorderBrush='") + markup::escape(colour) +
-         QStringLiteral("' Margin='0, 2, 0, 2' Padding='3'><StackPanel Orientation='Horizontal'>"
-                        "<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/>"
-                        "<ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
-                        "<Grid.RowDefinitions><RowDefinition/><RowDefinition/>"
-                        "</Grid.RowDefinitions>"
-                        "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' "
-                        "Text='") +
+         QStringLiteral(
+             "' Margin='0, 2, 0, 2' Padding='3'><StackPanel Orientation='Horizontal'>"
+             "<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/>"
+             "<ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
+             "<Grid.RowDefinitions><RowDefinition/><RowDefinition/>"
+             "</Grid.RowDefinitions>"
+             "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' "
+             "Text='") +
          markup::escape(gradeName) +
-         QStringLiteral("累计存款要求：'/>"
-                        "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' "
-                        "Foreground='Navy' Text='可享受折扣价：'/>"
-                        "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='") +
+         QStringLiteral(
+             "累计存款要求：'/>"
+             "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' "
+             "Foreground='Navy' Text='可享受折扣价：'/>"
+             "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='") +
          markup::escape(money) +
          QStringLiteral("'/><TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='") +
          markup::escape(discount) + QStringLiteral("'/></Grid></StackPanel></Border>");

@@ -14,9 +14,12 @@ const QString kOverflow = QStringLiteral("溢出");
 
 QDate storedDate(const QVariant& value) {
   switch (value.typeId()) {
-    case QMetaType::QDateTime: return value.toDateTime().date();
-    case QMetaType::QDate: return value.toDate();
-    default: return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
+    case QMetaType::QDateTime:
+      return value.toDateTime().date();
+    case QMetaType::QDate:
+      return value.toDate();
+    default:
+      return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
   }
 }
 

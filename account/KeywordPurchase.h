@@ -18,10 +18,10 @@ namespace purchase {
 inline constexpr int kDaysPerMonth = 35;
 
 struct Order {
-  QString buyerCode;      // from GetMyCode
+  QString buyerCode;  // from GetMyCode
   qint64 keywordId = 0;
   qint32 months = 0;
-  double total = 0;       // price × months
+  double total = 0;  // price × months
   QDate today;
 };
 

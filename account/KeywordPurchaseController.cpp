@@ -30,8 +30,8 @@ KeywordPurchaseController::KeywordPurchaseController(ServiceDatabase& db, Accoun
 
 void KeywordPurchaseController::showLiveTotal() {
   // The months unrounded: the purchase itself rounds them.
-  const double total = moneytext::leadingNumber(w_.lbuynum->text()) *
-                       moneytext::leadingNumber(w_.lmoneyone->text());
+  const double total =
+      moneytext::leadingNumber(w_.lbuynum->text()) * moneytext::leadingNumber(w_.lmoneyone->text());
   w_.lbuymoneyall->setText(moneytext::decimal(total) + QStringLiteral("元"));
 }
 
@@ -70,8 +70,9 @@ void KeywordPurchaseController::buy() {
     }
     const QString question = QStringLiteral("您将购买关键词优化") + QString::number(*months) +
                              QStringLiteral("个月，需付费") + moneytext::decimal(total) +
-                             QStringLiteral("元，一经购买，有效期内将无法更换关键词，是否确认购买？"
-                                            "如需更新，请在购买前完成。");
+                             QStringLiteral(
+                                 "元，一经购买，有效期内将无法更换关键词，是否确认购买？"
+                                 "如需更新，请在购买前完成。");
     if (!dialogs::askYesNo(question)) return;
 
     const QString buyer = GetMyCode(db_, account_);
@@ -81,7 +82,8 @@ void KeywordPurchaseController::buy() {
                                 today_.isValid() ? today_ : QDate::currentDate()};
     const purchase::Result result = purchase::buy(db_, order);
     switch (result.outcome) {
-      case purchase::Outcome::Stopped: return;
+      case purchase::Outcome::Stopped:
+        return;
       case purchase::Outcome::AccountMissing:
         dialogs::showMessage(QStringLiteral("帐号信息出错"));
         break;

@@ -35,6 +35,8 @@ QString decimal(double value) {
   return text;
 }
 
-std::optional<qint32> commission(double total) { return toInt32HalfEven(total / 10.0); }
+std::optional<qint32> commission(double total) {
+  return toInt32HalfEven(total / 10.0);
+}
 
 }  // namespace moneytext

@@ -18,7 +18,9 @@ inline const QString kBuyer = QStringLiteral("b200");
 inline const QString kPromoter = QStringLiteral("p100");
 inline const QString kPassword = QStringLiteral("secret1");
 
-inline QString sqlDate(const QDate& d) { return d.toString(Qt::ISODate) + " 00:00:00"; }
+inline QString sqlDate(const QDate& d) {
+  return d.toString(Qt::ISODate) + " 00:00:00";
+}
 
 inline void run(const QString& ado, const QString& sql) {
   const QString error = testsupport::exec(ado, sql);
@@ -36,10 +38,13 @@ inline QVariant scalar(const QString& ado, const QString& sql) {
   return db.rsmain.value(db.rsmain.columns().first());
 }
 
-inline double number(const QString& ado, const QString& sql) { return scalar(ado, sql).toDouble(); }
+inline double number(const QString& ado, const QString& sql) {
+  return scalar(ado, sql).toDouble();
+}
 
 // Seeds both accounts, the price row and one keyword of the buyer ending at keywordEnd.
-inline void seed(const QString& ado, double balance, const QString& price, const QDate& keywordEnd) {
+inline void seed(const QString& ado, double balance, const QString& price,
+                 const QDate& keywordEnd) {
   const QString digest = *passworddigest::digest(kPassword);
   run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
                           "('%1','promoter','p@x.cn','%2')")

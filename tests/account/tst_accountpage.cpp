@@ -34,6 +34,7 @@ struct PageBench {
     layout->addWidget(page1);
     layout->addWidget(page5);
     window.show();
+    window.activateWindow();
   }
 };
 
@@ -70,41 +71,70 @@ class AccountPageTest : public QObject {
     QTest::addColumn<QString>("pass");
     QTest::addColumn<QString>("passre");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("focus");        // objectName, or empty
-    QTest::addColumn<QString>("storedName");   // after the change
+    QTest::addColumn<QString>("focus");       // objectName, or empty
+    QTest::addColumn<QString>("storedName");  // after the change
     QTest::addColumn<QString>("storedMail");
     QTest::addColumn<QString>("storedPassword");
     const QStringList done{"信息已成功更新"};
-    QTest::newRow("only the password") << "buyer" << "b@x.cn" << "New Pass" << "newpass" << done
-                                       << "" << "buyer" << "b@x.cn" << "newpass";
+    QTest::newRow("only the password") << "buyer"
+                                       << "b@x.cn"
+                                       << "New Pass"
+                                       << "newpass" << done << ""
+                                       << "buyer"
+                                       << "b@x.cn"
+                                       << "newpass";
     QTest::newRow("name in capitals with blanks")
-        << " Buy Er2 " << "b@x.cn" << kPassword << kPassword << done << "" << "buyer2" << "b@x.cn"
-        << kPassword;
+        << " Buy Er2 "
+        << "b@x.cn" << kPassword << kPassword << done << ""
+        << "buyer2"
+        << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of another account")
-        << "buyer" << "P@x.cn" << kPassword << kPassword << QStringList{"电子信箱p@x.cn已存在"}
-        << "lmail" << "buyer" << "b@x.cn" << kPassword;
+        << "buyer"
+        << "P@x.cn" << kPassword << kPassword << QStringList{"电子信箱p@x.cn已存在"} << "lmail"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("name of another account")
-        << "promoter" << "b@x.cn" << kPassword << kPassword << QStringList{"用户名promoter已存在"}
-        << "lname" << "buyer" << "b@x.cn" << kPassword;
+        << "promoter"
+        << "b@x.cn" << kPassword << kPassword << QStringList{"用户名promoter已存在"} << "lname"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("mismatched passwords come first")
-        << "ab" << "bad" << "abcd" << "abce" << QStringList{"两次密码不一致"} << "lpassre"
-        << "buyer" << "b@x.cn" << kPassword;
+        << "ab"
+        << "bad"
+        << "abcd"
+        << "abce" << QStringList{"两次密码不一致"} << "lpassre"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of 3 characters")
-        << "buyer" << "a@b" << kPassword << kPassword << QStringList{"请输入合法的email地址"}
-        << "lmail" << "buyer" << "b@x.cn" << kPassword;
-    QTest::newRow("name of 21 characters")
-        << QString(21, 'n') << "b@x.cn" << kPassword << kPassword
-        << QStringList{"用户名限于4到20个字符"} << "lname" << "buyer" << "b@x.cn" << kPassword;
+        << "buyer"
+        << "a@b" << kPassword << kPassword << QStringList{"请输入合法的email地址"} << "lmail"
+        << "buyer"
+        << "b@x.cn" << kPassword;
+    QTest::newRow("name of 21 characters") << QString(21, 'n') << "b@x.cn" << kPassword << kPassword
+                                           << QStringList{"用户名限于4到20个字符"} << "lname"
+                                           << "buyer"
+                                           << "b@x.cn" << kPassword;
     QTest::newRow("password of 3 characters")
-        << "buyer" << "b@x.cn" << "abc" << "abc" << QStringList{"密码限于4到20个字符"} << "lpass"
-        << "buyer" << "b@x.cn" << kPassword;
+        << "buyer"
+        << "b@x.cn"
+        << "abc"
+        << "abc" << QStringList{"密码限于4到20个字符"} << "lpass"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("two character checks")
-        << "bu'yer" << "中文@x.cn" << kPassword << kPassword
+        << "bu'yer"
+        << "中文@x.cn" << kPassword << kPassword
         << QStringList{"用户名限于数字、字母、下划线", "请输入正确的email地址，暂不支持中文信箱"}
-        << "lmail" << "buyer" << "b@x.cn" << kPassword;
+        << "lmail"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("Chinese password fails in the digest")
-        << "buyer" << "b@x.cn" << "密码密码" << "密码密码"
-        << QStringList{"有错误发生，请联系管理员：溢出"} << "" << "buyer" << "b@x.cn" << kPassword;
+        << "buyer"
+        << "b@x.cn"
+        << "密码密码"
+        << "密码密码" << QStringList{"有错误发生，请联系管理员：溢出"} << ""
+        << "buyer"
+        << "b@x.cn" << kPassword;
   }
   void detailsChange() {
     QFETCH(QString, name);
@@ -160,7 +190,7 @@ class AccountPageTest : public QObject {
   }
 
   void agentLevels_data() {
-    QTest::addColumn<QStringList>("rows");  // lgrade,lgradename,lmoney,ldiscount
+    QTest::addColumn<QStringList>("rows");      // lgrade,lgradename,lmoney,ldiscount
     QTest::addColumn<QStringList>("expected");  // colour|name in order
     QTest::newRow("three grades, grade 0 left out, grade order")
         << QStringList{"2,'银牌',1000,'0.8'", "0,'普通',0,'1'", "3,'金<牌''s',5000,'0.7'",
@@ -200,11 +230,16 @@ class AccountPageTest : public QObject {
   void payment_data() {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("url");  // empty: refused
-    QTest::newRow("0.5") << "0.5" << "";
-    QTest::newRow("0") << "0" << "";
-    QTest::newRow("text") << "abc" << "";
-    QTest::newRow("1") << "1" << "http://pay.test/alipay.asp?moneypay=1&code=b200";
-    QTest::newRow("12.5") << " 12.5 " << "http://pay.test/alipay.asp?moneypay=12.5&code=b200";
+    QTest::newRow("0.5") << "0.5"
+                         << "";
+    QTest::newRow("0") << "0"
+                       << "";
+    QTest::newRow("text") << "abc"
+                          << "";
+    QTest::newRow("1") << "1"
+                       << "http://pay.test/alipay.asp?moneypay=1&code=b200";
+    QTest::newRow("12.5") << " 12.5 "
+                          << "http://pay.test/alipay.asp?moneypay=12.5&code=b200";
   }
   void payment() {
     QFETCH(QString, amount);
@@ -227,9 +262,15 @@ class AccountPageTest : public QObject {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("says");
-    QTest::newRow("promotion") << "lgeneral" << "推广说明" << "general.ini";
-    QTest::newRow("withdrawal") << "lgetmoney" << "提款说明" << "客服QQ：10001";
-    QTest::newRow("agency") << "PushButton4" << "代理说明" << "金牌级以上代理";
+    QTest::newRow("promotion") << "lgeneral"
+                               << "推广说明"
+                               << "general.ini";
+    QTest::newRow("withdrawal") << "lgetmoney"
+                                << "提款说明"
+                                << "客服QQ：10001";
+    QTest::newRow("agency") << "PushButton4"
+                            << "代理说明"
+                            << "金牌级以上代理";
   }
   void helpPanels() {
     QFETCH(QString, button);

@@ -49,7 +49,6 @@ class PurchaseTest : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
 
-
  private slots:
   void rounding_data() {
     QTest::addColumn<double>("value");
@@ -151,16 +150,23 @@ class PurchaseTest : public QObject {
     QTest::addColumn<double>("balanceAfter");
     QTest::addColumn<double>("commission");
     QTest::addColumn<int>("records");
-    QTest::newRow("total 25: commission 2") << "25" << "1" << 100.0 << "购买成功" << 75.0 << 2.0 << 1;
-    QTest::newRow("total 35: commission 4") << "35" << "1" << 100.0 << "购买成功" << 65.0 << 4.0 << 1;
+    QTest::newRow("total 25: commission 2") << "25"
+                                            << "1" << 100.0 << "购买成功" << 75.0 << 2.0 << 1;
+    QTest::newRow("total 35: commission 4") << "35"
+                                            << "1" << 100.0 << "购买成功" << 65.0 << 4.0 << 1;
     QTest::newRow("total 5: no commission, no record")
-        << "5" << "1" << 100.0 << "购买成功" << 95.0 << 0.0 << 0;
-    QTest::newRow("total 6: commission 1") << "6" << "1" << 100.0 << "购买成功" << 94.0 << 1.0 << 1;
-    QTest::newRow("balance exactly the total") << "20" << "5" << 100.0 << "购买成功" << 0.0 << 10.0 << 1;
-    QTest::newRow("one yuan short")
-        << "20" << "5" << 99.0 << "存款余额不足，无法购买" << 99.0 << 0.0 << 0;
-    QTest::newRow("2.5 months buy 2") << "20" << "2.5" << 100.0 << "购买成功" << 60.0 << 4.0 << 1;
-    QTest::newRow("3.5 months buy 4") << "20" << "3.5" << 100.0 << "购买成功" << 20.0 << 8.0 << 1;
+        << "5"
+        << "1" << 100.0 << "购买成功" << 95.0 << 0.0 << 0;
+    QTest::newRow("total 6: commission 1") << "6"
+                                           << "1" << 100.0 << "购买成功" << 94.0 << 1.0 << 1;
+    QTest::newRow("balance exactly the total") << "20"
+                                               << "5" << 100.0 << "购买成功" << 0.0 << 10.0 << 1;
+    QTest::newRow("one yuan short") << "20"
+                                    << "5" << 99.0 << "存款余额不足，无法购买" << 99.0 << 0.0 << 0;
+    QTest::newRow("2.5 months buy 2") << "20"
+                                      << "2.5" << 100.0 << "购买成功" << 60.0 << 4.0 << 1;
+    QTest::newRow("3.5 months buy 4") << "20"
+                                      << "3.5" << 100.0 << "购买成功" << 20.0 << 8.0 << 1;
   }
   void money() {
     QFETCH(QString, price);
@@ -180,37 +186,54 @@ class PurchaseTest : public QObject {
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages, QStringList{message});
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), balanceAfter);
-    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), commission);
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"),
+             balanceAfter);
+    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"),
+             commission);
     QCOMPARE(number(ado, "select count(*) from lrecord"), double(records));
   }
 
   // Refusals and errors before anything is written; answering No writes nothing either.
   void nothingWritten_data() {
-    QTest::addColumn<QString>("price");   // null: no configuration row
+    QTest::addColumn<QString>("price");  // null: no configuration row
     QTest::addColumn<QString>("months");
     QTest::addColumn<bool>("keywordChosen");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("focusInMonths");
     const QString support = ClientSettings::current().supportAddress();
-    QTest::newRow("answer No") << "20" << "3" << true << "3个月，需付费60元" << "" << false;
-    QTest::newRow("months 0") << "20" << "0" << true << "" << "请输入正确的购买月份" << true;
-    QTest::newRow("months empty") << "20" << "" << true << "" << "请输入正确的购买月份" << true;
-    QTest::newRow("months negative") << "20" << "-2" << true << "" << "请输入正确的购买月份" << true;
-    QTest::newRow("months text") << "20" << "abc" << true << "" << "请输入正确的购买月份" << true;
-    QTest::newRow("months wrong first, keyword missing too")
-        << "20" << "0" << false << "" << "请输入正确的购买月份" << true;
-    QTest::newRow("no keyword chosen") << "20" << "2" << false << "" << "请选择拟购买的关键词" << true;
-    QTest::newRow("months beyond 32 bits")
-        << "20" << "3000000000" << true << "" << "关键词购买有错误发生，请重试：溢出" << false;
-    QTest::newRow("months x 35 overflows")
-        << "20" << "61356676" << true << "" << "关键词购买有错误发生，请重试：溢出" << false;
-    QTest::newRow("price below 1") << "0.5" << "3" << true << ""
+    QTest::newRow("answer No") << "20"
+                               << "3" << true << "3个月，需付费60元"
+                               << "" << false;
+    QTest::newRow("months 0") << "20"
+                              << "0" << true << ""
+                              << "请输入正确的购买月份" << true;
+    QTest::newRow("months empty") << "20"
+                                  << "" << true << ""
+                                  << "请输入正确的购买月份" << true;
+    QTest::newRow("months negative") << "20"
+                                     << "-2" << true << ""
+                                     << "请输入正确的购买月份" << true;
+    QTest::newRow("months text") << "20"
+                                 << "abc" << true << ""
+                                 << "请输入正确的购买月份" << true;
+    QTest::newRow("months wrong first, keyword missing too") << "20"
+                                                             << "0" << false << ""
+                                                             << "请输入正确的购买月份" << true;
+    QTest::newRow("no keyword chosen") << "20"
+                                       << "2" << false << ""
+                                       << "请选择拟购买的关键词" << true;
+    QTest::newRow("months beyond 32 bits") << "20"
+                                           << "3000000000" << true << ""
+                                           << "关键词购买有错误发生，请重试：溢出" << false;
+    QTest::newRow("months x 35 overflows") << "20"
+                                           << "61356676" << true << ""
+                                           << "关键词购买有错误发生，请重试：溢出" << false;
+    QTest::newRow("price below 1") << "0.5"
+                                   << "3" << true << ""
                                    << "关键词购买价设置错误，请联系管理员" + support << false;
     QTest::newRow("price row missing") << QString() << "3" << true << ""
-                                       << "关键词购买有错误发生，请重试：配置记录不存在"
-                                       << false;
+                                       << "关键词购买有错误发生，请重试：配置记录不存在" << false;
   }
   void nothingWritten() {
     QFETCH(QString, price);
@@ -227,6 +250,7 @@ class PurchaseTest : public QObject {
     PurchaseBench b(ado);
     b.lbuynum.setParent(&window);
     window.show();
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     b.lbuynum.setText(months);
     if (keywordChosen) b.slid_hide.setText(QString::number(keywordId(ado)));
@@ -292,8 +316,10 @@ class PurchaseTest : public QObject {
       for (int i = 0; i < 6; ++i) {
         try {
           const auto r = purchase::buy(db, {kBuyer, keyword, 1, 20, today});
-          if (r.outcome == purchase::Outcome::Bought) ++bought;
-          else if (r.outcome == purchase::Outcome::BalanceShort) ++refused;
+          if (r.outcome == purchase::Outcome::Bought)
+            ++bought;
+          else if (r.outcome == purchase::Outcome::BalanceShort)
+            ++refused;
         } catch (const DbError& e) {
           ++failed;
           QMutexLocker lock(&errorsLock);

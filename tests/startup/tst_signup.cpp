@@ -22,10 +22,12 @@ void run(const QString& ado, const QString& sql) {
 
 // The promoter of the package and one existing account.
 void seed(const QString& ado) {
-  run(ado, "insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
-           "('p100','promoter','p@x.cn','00000000')");
-  run(ado, "insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
-           "('b200','buyer','b@x.cn','00000000','p100')");
+  run(ado,
+      "insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
+      "('p100','promoter','p@x.cn','00000000')");
+  run(ado,
+      "insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
+      "('b200','buyer','b@x.cn','00000000','p100')");
 }
 
 int accounts(ServiceDatabase& db) {
@@ -91,43 +93,77 @@ class SignUpTest : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("focus");
     const QStringList ok{"新用户注册成功"};
-    QTest::newRow("blanks and capitals normalised")
-        << " New User " << "Pass Word" << "password" << " New@X.cn " << ok << "";
-    QTest::newRow("name of 4") << "abcd" << "abcd" << "abcd" << "n4@x.cn" << ok << "";
-    QTest::newRow("name of 20") << QString(20, 'a') << "abcd" << "abcd" << "n20@x.cn" << ok << "";
-    QTest::newRow("name with dot, hyphen and at")
-        << "a.b-c@d" << "abcd" << "abcd" << "dot@x.cn" << ok << "";
-    QTest::newRow("name of 3") << "abc" << "abcd" << "abcd" << "n3@x.cn"
-                               << QStringList{"用户名限于4到20个字符"} << "lname";
-    QTest::newRow("name of 21") << QString(21, 'a') << "abcd" << "abcd" << "n21@x.cn"
-                                << QStringList{"用户名限于4到20个字符"} << "lname";
-    QTest::newRow("e-mail checked first") << "abc" << "ab" << "x" << "nomail"
-                                          << QStringList{"请输入合法的email地址"} << "lmail";
-    QTest::newRow("e-mail of 21") << "abcd" << "abcd" << "abcd" << QString(16, 'm') + "@x.cn"
+    QTest::newRow("blanks and capitals normalised") << " New User "
+                                                    << "Pass Word"
+                                                    << "password"
+                                                    << " New@X.cn " << ok << "";
+    QTest::newRow("name of 4") << "abcd"
+                               << "abcd"
+                               << "abcd"
+                               << "n4@x.cn" << ok << "";
+    QTest::newRow("name of 20") << QString(20, 'a') << "abcd"
+                                << "abcd"
+                                << "n20@x.cn" << ok << "";
+    QTest::newRow("name with dot, hyphen and at") << "a.b-c@d"
+                                                  << "abcd"
+                                                  << "abcd"
+                                                  << "dot@x.cn" << ok << "";
+    QTest::newRow("name of 3") << "abc"
+                               << "abcd"
+                               << "abcd"
+                               << "n3@x.cn" << QStringList{"用户名限于4到20个字符"} << "lname";
+    QTest::newRow("name of 21") << QString(21, 'a') << "abcd"
+                                << "abcd"
+                                << "n21@x.cn" << QStringList{"用户名限于4到20个字符"} << "lname";
+    QTest::newRow("e-mail checked first")
+        << "abc"
+        << "ab"
+        << "x"
+        << "nomail" << QStringList{"请输入合法的email地址"} << "lmail";
+    QTest::newRow("e-mail of 21") << "abcd"
+                                  << "abcd"
+                                  << "abcd" << QString(16, 'm') + "@x.cn"
                                   << QStringList{"请输入合法的email地址"} << "lmail";
     QTest::newRow("password of 21") << "abcd" << QString(21, 'p') << QString(21, 'p') << "p@y.cn"
                                     << QStringList{"密码限于4到20个字符"} << "lpass";
-    QTest::newRow("repetition differs") << "abcd" << "abcd" << "abce" << "r@y.cn"
-                                        << QStringList{"两次密码输入不一致，请重输"} << "lrepass";
+    QTest::newRow("repetition differs")
+        << "abcd"
+        << "abcd"
+        << "abce"
+        << "r@y.cn" << QStringList{"两次密码输入不一致，请重输"} << "lrepass";
     QTest::newRow("Chinese name and e-mail")
-        << "用户abcd" << "abcd" << "abcd" << "中文@x.cn"
+        << "用户abcd"
+        << "abcd"
+        << "abcd"
+        << "中文@x.cn"
         << QStringList{"用户名限于数字、字母、下划线", "请输入正确的email地址，暂不支持中文信箱"}
         << "lmail";
     QTest::newRow("three character messages")
-        << "ab'cd" << "abc!d" << "abc!d" << "a\"b@x.cn"
+        << "ab'cd"
+        << "abc!d"
+        << "abc!d"
+        << "a\"b@x.cn"
         << QStringList{"密码限于数字、字母", "用户名限于数字、字母、下划线",
                        "请输入正确的email地址，暂不支持中文信箱"}
         << "lmail";
     QTest::newRow("Chinese password fails in the digest first")
-        << "ab" << "密码" << "密码" << "x" << QStringList{"新用户注册有错误发生，请联系管理员：溢出"}
-        << "";
-    QTest::newRow("name taken") << "Buyer" << "abcd" << "abcd" << "new@x.cn"
-                                << QStringList{"用户名buyer已存在"} << "lname";
-    QTest::newRow("e-mail taken") << "other" << "abcd" << "abcd" << "b@x.cn"
-                                  << QStringList{"电子信箱b@x.cn已存在"} << "lmail";
+        << "ab"
+        << "密码"
+        << "密码"
+        << "x" << QStringList{"新用户注册有错误发生，请联系管理员：溢出"} << "";
+    QTest::newRow("name taken") << "Buyer"
+                                << "abcd"
+                                << "abcd"
+                                << "new@x.cn" << QStringList{"用户名buyer已存在"} << "lname";
+    QTest::newRow("e-mail taken") << "other"
+                                  << "abcd"
+                                  << "abcd"
+                                  << "b@x.cn" << QStringList{"电子信箱b@x.cn已存在"} << "lmail";
     QTest::newRow("name and e-mail taken in two rows: the first row decides")
-        << "promoter" << "abcd" << "abcd" << "b@x.cn" << QStringList{"用户名promoter已存在"}
-        << "lname";
+        << "promoter"
+        << "abcd"
+        << "abcd"
+        << "b@x.cn" << QStringList{"用户名promoter已存在"} << "lname";
   }
   void checks() {
     QFETCH(QString, name);
@@ -198,8 +234,8 @@ class SignUpTest : public QObject {
     QCOMPARE(login[0][1].toString(), QStringLiteral("secret"));
     QVERIFY(!b.window.isVisible());
 
-    b.db.query(b.db.rslist,
-               Statement("select * from luser_domain where lusername='newuser'"), false);
+    b.db.query(b.db.rslist, Statement("select * from luser_domain where lusername='newuser'"),
+               false);
     QCOMPARE(b.db.rslist.recordCount(), 1);
     b.db.rslist.moveFirst();
     QCOMPARE(b.db.rslist.text("lemail"), QStringLiteral("n@x.cn"));
@@ -220,7 +256,8 @@ class SignUpTest : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("first free") << QList<int>{42} << "s12000042" << QStringList{};
     QTest::newRow("taken twice, then free") << QList<int>{7, 7, 8} << "s1200008" << QStringList{};
-    QTest::newRow("always taken: bounded") << QList<int>{7} << "" << QStringList{"识别码生成出错，请联系管理员"};
+    QTest::newRow("always taken: bounded")
+        << QList<int>{7} << "" << QStringList{"识别码生成出错，请联系管理员"};
   }
   void codeSearch() {
     QFETCH(QList<int>, draws);
@@ -243,10 +280,14 @@ class SignUpTest : public QObject {
   void prefixLetter_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("letter");
-    QTest::newRow("lower") << "k" << "k";
-    QTest::newRow("capital lowered") << "S" << "s";
-    QTest::newRow("empty") << "" << "s";
-    QTest::newRow("not a letter") << "9" << "s";
+    QTest::newRow("lower") << "k"
+                           << "k";
+    QTest::newRow("capital lowered") << "S"
+                                     << "s";
+    QTest::newRow("empty") << ""
+                           << "s";
+    QTest::newRow("not a letter") << "9"
+                                  << "s";
   }
   void prefixLetter() {
     QFETCH(QString, setting);
