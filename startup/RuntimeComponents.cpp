@@ -69,8 +69,8 @@ QVector<RuntimeComponent> supportFiles(const ComponentPlaces& p) {
       {QStringLiteral("libqsqlodbc.so"), p.sqlDrivers, QStringLiteral("libqt6sql6-odbc")},
       {QStringLiteral("QtWebEngineProcess"), p.libexec, QStringLiteral("libqt6webenginecore6-bin")},
       {QStringLiteral("qtwebengine_resources.pak"), p.resources,
-       QStringLiteral("libqt6webenginecore6-data")},
-      {QStringLiteral("icudtl.dat"), p.resources, QStringLiteral("libqt6webenginecore6-data")},
+       QStringLiteral("libqt6webenginecore6")},
+      {QStringLiteral("icudtl.dat"), p.resources, QStringLiteral("libqt6webenginecore6")},
   };
 }
 

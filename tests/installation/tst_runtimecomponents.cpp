@@ -103,7 +103,7 @@ class RuntimeComponentsTest : public QObject {
     QVERIFY(!result.missing.isEmpty());
     QVERIFY(result.message.startsWith("部分文件缺失或安装受阻，请将setup目录下的.ocx和.dll文件手工复制到"));
     QVERIFY(result.message.contains(p.resources));
-    QVERIFY(result.message.contains("libqt6webenginecore6-data"));
+    QVERIFY(result.message.contains("libqt6webenginecore6"));
   }
 
   void markerRunsCheckOnce() {
