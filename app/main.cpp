@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/ClientApp.h"
 #include "common/ClientSettings.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   dialogs::setProgramTitle(settings.programTitle());
 
   ClientApp client;
-  client.start();
+  // Start inside the event loop: a request to end the program that arrives while a start-up
+  // message box is open must end the loop that follows, not one that has not begun yet.
+  QTimer::singleShot(0, &client, &ClientApp::start);
   return app.exec();
 }
