@@ -18,6 +18,7 @@
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/KeywordPage.h"
 #include "startup/AccountConfirmation.h"
+#include "startup/SignUpWindow.h"
 #include "startup/StartupWindow.h"
 #include "startup/fload.h"
 
@@ -81,6 +82,20 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
     return links::addressUrl(config_->config().regTransUrl).toString();
   });
   connect(&login, &fload::signedIn, this, &ClientApp::showMainWindow);
+
+  // Sign-up opens beside the login window with its name and the installation's promoter code;
+  // a sign-up with auto-login fills the login window and signs in through it.
+  signUp_ = std::make_unique<SignUpWindow>(db);
+  connect(&login, &fload::signUpRequested, this, [this](const QString& userName) {
+    signUp_->openWith(userName, signIn_.loginWindow().lcodefrom->text());
+  });
+  connect(signUp_.get(), &SignUpWindow::autoLoginRequested, this,
+          [this](const QString& userName, const QString& password) {
+            fload& window = signIn_.loginWindow();
+            window.lname->setText(userName);
+            window.lpass->setText(password);
+            window.login();
+          });
 
   connect(main_.get(), &Fdomain::firstActivated, this, &ClientApp::onFirstActivation);
   connect(main_.get(), &Fdomain::endRequested, this, [this] { endProgram(0); });

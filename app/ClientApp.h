@@ -15,6 +15,7 @@ class OptimisationRun;
 class FData;
 class Fdomain;
 class ServiceConfigStore;
+class SignUpWindow;
 class StartupWindow;
 
 // The composition root: the shared objects, the start-up, login and main windows, the
@@ -40,6 +41,7 @@ class ClientApp : public QObject {
   ArticlePage& articles() { return *articles_; }
   analysis::AnalysisPage& analysis() { return *analysis_; }
   AccountPage& accountPage() { return *accountPage_; }
+  SignUpWindow& signUpWindow() { return *signUp_; }
 
   // Sets the stop flag (loops leave at their next check) and ends the event loop.
   void endProgram(int code = 0);
@@ -60,4 +62,5 @@ class ClientApp : public QObject {
   std::unique_ptr<analysis::AnalysisPage> analysis_;
   std::unique_ptr<AccountPage> accountPage_;
   std::unique_ptr<StartupWindow> startup_;
+  std::unique_ptr<SignUpWindow> signUp_;
 };
