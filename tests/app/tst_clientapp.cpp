@@ -1,0 +1,85 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ClientApp.h"
+#include "bench/support/ClientFolder.h"
+#include "bench/support/ServiceProcess.h"
+#include "common/Dialogs.h"
+#include "mainwindow/Fdomain.h"
+#include "startup/SignUpWindow.h"
+#include "startup/fload.h"
+
+// The composed client against the stand-in service: sign-in opens the main window, and a new
+// account signs up and is signed in at once.
+class ClientAppTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  bench::ServiceProcess service_;
+  QString previousDir_;
+
+ public:
+  static void initMain() {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  }
+
+ private slots:
+  void initTestCase() {
+    QString why;
+    QVERIFY2(service_.start(QStringLiteral("sqlite"), dir_.path(), &why), qPrintable(why));
+    const QString folder = dir_.filePath(QStringLiteral("client"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(bench::writeClientFolder(folder, service_.port()));
+    previousDir_ = QDir::currentPath();
+    QDir::setCurrent(folder);
+    ClientSettings::setCurrent(ClientSettings::load(QStringLiteral("client.ini")));
+  }
+  void cleanupTestCase() { QDir::setCurrent(previousDir_); }
+
+  void signInOpensMainWindow() {
+    dialogs::DialogCapture capture;
+    ClientApp app;
+    app.start();
+    fload& login = app.loginWindow();
+    QTRY_VERIFY(login.isVisible());
+    login.lname->setText(QStringLiteral("Demo 1234"));  // blanks and capitals are normalised
+    login.lpass->setText(QStringLiteral("demo1234"));
+    QTest::mouseClick(login.llogin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+    QVERIFY(!login.isVisible());
+    QCOMPARE(app.account().userName, QStringLiteral("demo1234"));
+    QVERIFY(QFile::exists(QStringLiteral("set.dat")));
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    app.endProgram();
+  }
+
+  void signUpSignsTheNewUserIn() {
+    dialogs::DialogCapture capture;
+    ClientApp app;
+    app.start();
+    fload& login = app.loginWindow();
+    QTRY_VERIFY(login.isVisible());
+    login.lname->setText(QStringLiteral("newuser1"));
+    QTest::mouseClick(login.lupdate, Qt::LeftButton);
+    SignUpWindow& signUp = app.signUpWindow();
+    QTRY_VERIFY(signUp.isVisible());
+    QCOMPARE(signUp.lname->text(), QStringLiteral("newuser1"));
+    signUp.lpass->setText(QStringLiteral("Pass 1234"));
+    signUp.lrepass->setText(QStringLiteral("pass1234"));
+    signUp.lmail->setText(QStringLiteral("New@Example.cn"));
+    signUp.lautologin->setChecked(true);
+    QTest::mouseClick(signUp.llogin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
+    QCOMPARE(app.account().userName, QStringLiteral("newuser1"));
+    QCOMPARE(app.account().email, QStringLiteral("new@example.cn"));
+    QVERIFY(!signUp.isVisible());
+    app.endProgram();
+  }
+};
+
+QTEST_MAIN(ClientAppTest)
+#include "tst_clientapp.moc"
