@@ -53,7 +53,7 @@ class ClientAppTest : public QObject {
     QCOMPARE(app.account().userName, QStringLiteral("demo1234"));
     QVERIFY(QFile::exists(QStringLiteral("set.dat")));
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
-    app.endProgram();
+    app.stopFlag().set();  // ending the event loop here would end the test run
   }
 
   void signUpSignsTheNewUserIn() {
@@ -72,12 +72,12 @@ class ClientAppTest : public QObject {
     signUp.lmail->setText(QStringLiteral("New@Example.cn"));
     signUp.lautologin->setChecked(true);
     QTest::mouseClick(signUp.llogin, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join('|')), 15000);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(app.account().userName, QStringLiteral("newuser1"));
     QCOMPARE(app.account().email, QStringLiteral("new@example.cn"));
     QVERIFY(!signUp.isVisible());
-    app.endProgram();
+    app.stopFlag().set();  // ending the event loop here would end the test run
   }
 };
 
