@@ -1,6 +1,6 @@
 # The installable package: the client in /usr/lib/seo-client, a launcher that gives each user a
 # working folder of his own, a desktop entry and an icon.
-set(SEO_PROMOTER_CODE "S0800001" CACHE STRING "Promoter code written into the packaged general.ini")
+set(SEO_PROMOTER_CODE "s0800001" CACHE STRING "Promoter code written into the packaged general.ini")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/general.ini "${SEO_PROMOTER_CODE}\n")
 
 install(TARGETS seo-client RUNTIME DESTINATION lib/seo-client)

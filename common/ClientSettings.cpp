@@ -27,7 +27,7 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("echo_url"), QStringLiteral("http://www.seoyouhua.cn/ip.php")},
       {QStringLiteral("code_page"), QStringLiteral("GBK")},
       {QStringLiteral("check_certificates"), QStringLiteral("true")},
-      {QStringLiteral("id_prefix"), QStringLiteral("S")},
+      {QStringLiteral("id_prefix"), QStringLiteral("s")},
       {QStringLiteral("keychain"), QStringLiteral("true")},
   };
   return defaults.value(key);

@@ -27,10 +27,10 @@ struct SetupOptions {
 
 // The seeded accounts.
 struct SeedAccounts {
-  static QString promoterCode() { return QStringLiteral("S0800001"); }
+  static QString promoterCode() { return QStringLiteral("s0800001"); }
   static QString promoterUser() { return QStringLiteral("promoter"); }
   static QString promoterPassword() { return QStringLiteral("promoter123"); }
-  static QString demoCode() { return QStringLiteral("S0900002"); }
+  static QString demoCode() { return QStringLiteral("s0900002"); }
   static QString demoUser() { return QStringLiteral("demo1234"); }
   static QString demoPassword() { return QStringLiteral("demo1234"); }
 };

@@ -39,13 +39,23 @@ class ClientAppTest : public QObject {
   }
   void cleanupTestCase() { QDir::setCurrent(previousDir_); }
 
+  void signInOpensMainWindow_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("user name, blanks and capitals") << 0 << QStringLiteral("Demo 1234");
+    QTest::newRow("e-mail") << 1 << QStringLiteral("demo1234@demo.test");
+    QTest::newRow("identification code as typed in capitals") << 2 << QStringLiteral("S0900002");
+  }
   void signInOpensMainWindow() {
+    QFETCH(int, mode);
+    QFETCH(QString, name);
     dialogs::DialogCapture capture;
     ClientApp app;
     app.start();
     fload& login = app.loginWindow();
     QTRY_VERIFY(login.isVisible());
-    login.lname->setText(QStringLiteral("Demo 1234"));  // blanks and capitals are normalised
+    login.llogmade->setCurrentIndex(mode);
+    login.lname->setText(name);
     login.lpass->setText(QStringLiteral("demo1234"));
     QTest::mouseClick(login.llogin, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
