@@ -1,5 +1,7 @@
 #include "app/ClientApp.h"
 
+#include <QComboBox>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
@@ -92,6 +94,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   connect(signUp_.get(), &SignUpWindow::autoLoginRequested, this,
           [this](const QString& userName, const QString& password) {
             fload& window = signIn_.loginWindow();
+            // The new account signs in by its user name, whatever mode the window was left in.
+            window.llogmade->setCurrentIndex(0);
             window.lname->setText(userName);
             window.lpass->setText(password);
             window.login();
