@@ -1,7 +1,6 @@
 #include "app/ClientApp.h"
 
 #include <QComboBox>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
