@@ -15,6 +15,7 @@
 #include "common/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
+#include "startup/FieldFocus.h"
 
 namespace {
 
@@ -174,22 +175,7 @@ void AccountPage::changeDetails() {
     lmail_old->setText(account_.email);
     lmessget[2]->setText(account_.digest);
   }
-  if (out.focus) {
-    switch (*out.focus) {
-      case signuprules::Field::Name:
-        lname->setFocus();
-        break;
-      case signuprules::Field::Password:
-        lpass->setFocus();
-        break;
-      case signuprules::Field::Repeat:
-        lpassre->setFocus();
-        break;
-      case signuprules::Field::Email:
-        lmail->setFocus();
-        break;
-    }
-  }
+  if (out.focus) signuprules::focusField(*out.focus, {lname, lpass, lpassre, lmail});
   if (out.clearPassword) lpass->clear();
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/ClientSettings.h"
+#include "startup/FieldFocus.h"
 #include "startup/SignUp.h"
 
 namespace {
@@ -75,22 +76,7 @@ void SignUpWindow::signUp() {
   lpass->setText(out.normalised.password);
   lrepass->setText(out.normalised.repeat);
   lmail->setText(out.normalised.email);
-  if (out.focus) {
-    switch (*out.focus) {
-      case signuprules::Field::Name:
-        lname->setFocus();
-        break;
-      case signuprules::Field::Password:
-        lpass->setFocus();
-        break;
-      case signuprules::Field::Repeat:
-        lrepass->setFocus();
-        break;
-      case signuprules::Field::Email:
-        lmail->setFocus();
-        break;
-    }
-  }
+  if (out.focus) signuprules::focusField(*out.focus, {lname, lpass, lrepass, lmail});
   if (out.created && lautologin->isChecked()) {
     emit autoLoginRequested(out.normalised.name, out.normalised.password);
     close();
