@@ -24,6 +24,7 @@
 #include "common/StatusBox.h"
 #include "testsites/AnalysisPages.h"
 #include "testsites/SiteServer.h"
+#include "testsites/WebEngineEnvironment.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ QVector<GridColumn> urlColumns() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 

@@ -15,6 +15,7 @@
 #include "mainwindow/EngineTable.h"
 #include "testsites/Engines.h"
 #include "testsites/ExchangeSites.h"
+#include "testsites/WebEngineEnvironment.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class NoStatus : public StatusBox {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int keywords = argc > 1 ? atoi(argv[1]) : 10;
   const int page = 3;

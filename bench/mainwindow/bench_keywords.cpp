@@ -19,6 +19,7 @@
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/StatusPanel.h"
 #include "testsites/Engines.h"
+#include "testsites/WebEngineEnvironment.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ class PaintCounter : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+  testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int keywords = argc > 1 ? atoi(argv[1]) : 5;
   const int pages = argc > 2 ? atoi(argv[2]) : 10;

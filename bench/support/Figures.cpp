@@ -1,4 +1,5 @@
 #include "bench/support/Figures.h"
+#include "testsites/WebEngineEnvironment.h"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -89,11 +90,7 @@ HelperMemory browserHelperMemory() {
 }
 
 void prepareEnvironment() {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  testsites::prepareWebEngineEnvironment();
 }
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
+#include "testsites/WebEngineEnvironment.h"
 
 // Shared by the analysis tests: a status box that records what it was asked to show, and the two
 // result grids laid out as the main window lays them out.
@@ -36,9 +37,5 @@ inline QVector<GridColumn> urlGridColumns() {
 }
 
 inline void initBrowserEnvironment() {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  testsites::prepareWebEngineEnvironment();
 }

@@ -22,9 +22,7 @@ class ClientAppTest : public QObject {
 
  public:
   static void initMain() {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    testsites::prepareWebEngineEnvironment();
   }
 
  private slots:
@@ -94,3 +92,4 @@ class ClientAppTest : public QObject {
 
 QTEST_MAIN(ClientAppTest)
 #include "tst_clientapp.moc"
+#include "testsites/WebEngineEnvironment.h"

@@ -83,11 +83,7 @@ class ArticlePageTest : public QObject {
 
  public:
   static void initMain() {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-      qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsites::prepareWebEngineEnvironment();
   }
 
  private:
@@ -431,3 +427,4 @@ class ArticlePageTest : public QObject {
 
 QTEST_MAIN(ArticlePageTest)
 #include "tst_articlepage.moc"
+#include "testsites/WebEngineEnvironment.h"

@@ -28,11 +28,7 @@ class TstBrowser : public QObject {
 
  public:
   static void initMain() {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-      qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsites::prepareWebEngineEnvironment();
   }
 
  private:
@@ -492,3 +488,4 @@ class TstBrowser : public QObject {
 
 QTEST_MAIN(TstBrowser)
 #include "tst_browser.moc"
+#include "testsites/WebEngineEnvironment.h"

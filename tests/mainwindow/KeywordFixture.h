@@ -16,19 +16,14 @@
 #include "tests/support/TestDatabases.h"
 #include "testsites/Engines.h"
 #include "testsites/SiteServer.h"
+#include "testsites/WebEngineEnvironment.h"
 
 // The keyword tab over a fresh database with one signed-in account, its walker on the simulated
 // engines served from the server's own threads.
 namespace kwtest {
 
 inline void browserEnvironment() {
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) qFatal("no display under CI=true");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
+  testsites::prepareWebEngineEnvironment();
 }
 
 // The simulated engines on one server; client.ini's engine addresses point at it.
