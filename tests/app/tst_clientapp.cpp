@@ -10,6 +10,7 @@
 #include "mainwindow/Fdomain.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
+#include "testsites/WebEngineEnvironment.h"
 
 // The composed client against the stand-in service: sign-in opens the main window, and a new
 // account signs up and is signed in at once.
@@ -92,4 +93,3 @@ class ClientAppTest : public QObject {
 
 QTEST_MAIN(ClientAppTest)
 #include "tst_clientapp.moc"
-#include "testsites/WebEngineEnvironment.h"

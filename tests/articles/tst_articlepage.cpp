@@ -19,6 +19,7 @@
 #include "common/Wait.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TranslatorPage.h"
+#include "testsites/WebEngineEnvironment.h"
 
 namespace {
 
@@ -427,4 +428,3 @@ class ArticlePageTest : public QObject {
 
 QTEST_MAIN(ArticlePageTest)
 #include "tst_articlepage.moc"
-#include "testsites/WebEngineEnvironment.h"

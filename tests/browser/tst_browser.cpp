@@ -7,6 +7,7 @@
 #include "testsites/BrowserPages.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TlsSite.h"
+#include "testsites/WebEngineEnvironment.h"
 
 using browser::Action;
 using browser::Browser;
@@ -488,4 +489,3 @@ class TstBrowser : public QObject {
 
 QTEST_MAIN(TstBrowser)
 #include "tst_browser.moc"
-#include "testsites/WebEngineEnvironment.h"
