@@ -31,7 +31,7 @@ trap cleanup EXIT
 deb=$(ls "$work"/pkg/*.deb | head -n 1)
 [ -f "$deb" ] || fail "no .deb built"
 dpkg-deb -I "$deb" | grep -q "Depends:.*libqt6sql6-psql" || fail "package does not declare its drivers"
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/install.log" 2>&1 \
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "$deb" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; fail "install"; }
 [ -x /usr/lib/seo-client/seo-client ] || fail "client not installed"
 [ -f /usr/share/applications/seo-client.desktop ] || fail "no desktop entry"

@@ -199,7 +199,7 @@ class TstSeoService : public QObject {
       QVERIFY(q.exec(QStringLiteral("select lpass, lcode_disc_from from luser_domain where lusername='demo1234'")));
       QVERIFY(q.next());
       QCOMPARE(q.value(0).toString(), digest(QStringLiteral("demo1234")));
-      QCOMPARE(q.value(1).toString(), QStringLiteral("S0800001"));
+      QCOMPARE(q.value(1).toString(), QStringLiteral("s0800001"));
       q.finish();
       db.close();
     }
@@ -304,7 +304,7 @@ class TstSeoService : public QObject {
     }
     QByteArray out;
     QCOMPARE(initOnly(args, &out), 0);
-    QVERIFY(out.contains("promoter_code=S0800001"));
+    QVERIFY(out.contains("promoter_code=s0800001"));
     QCOMPARE(initOnly(args), 0);  // a second run changes nothing
 
     const QString name = QStringLiteral("seed_") + backend;
@@ -318,7 +318,7 @@ class TstSeoService : public QObject {
       QVERIFY(scalar(db, QStringLiteral("select count(*) from lad where lkind=1")).toInt() >= 1);
       // Both accounts have activated keywords with chances, so that either one's optimisation
       // run visits the other's.
-      for (const char* code : {"S0800001", "S0900002"})
+      for (const char* code : {"s0800001", "s0900002"})
         QVERIFY2(scalar(db, QStringLiteral("select count(*) from lkeyrecordsql where lstate='激活' and "
                                            "lup=0 and lnumremain>0 and lcode_disc='%1'")
                                 .arg(QLatin1String(code)))
@@ -337,7 +337,7 @@ class TstSeoService : public QObject {
       }
 
       // The promoter and the demo account, with the password digest.
-      QCOMPARE(scalar(db, QStringLiteral("select lpass from luser_domain where lcode_disc='S0800001'")).toString(),
+      QCOMPARE(scalar(db, QStringLiteral("select lpass from luser_domain where lcode_disc='s0800001'")).toString(),
                digest(QStringLiteral("promoter123")));
       QCOMPARE(scalar(db, QStringLiteral("select lpass from luser_domain where lusername='demo1234'")).toString(),
                digest(QStringLiteral("demo1234")));
@@ -345,7 +345,7 @@ class TstSeoService : public QObject {
       // Insertion defaults of the keyword and the account insert.
       QSqlQuery q(db);
       QVERIFY2(q.exec(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,lnowpage) "
-                                     "values ('S0900002','关键词','www.example.test','百度','http://www.baidu.localhost',1)")),
+                                     "values ('s0900002','关键词','www.example.test','百度','http://www.baidu.localhost',1)")),
                qPrintable(q.lastError().text()));
       QVERIFY(q.exec(QStringLiteral("select * from lkeyrecordsql where lkeyword='关键词'")));
       QVERIFY(q.next());
@@ -365,7 +365,7 @@ class TstSeoService : public QObject {
       q.finish();
 
       QVERIFY(q.exec(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) "
-                                    "values ('S1200003','newuser','12345678','new@demo.test','S0800001')")));
+                                    "values ('S1200003','newuser','12345678','new@demo.test','s0800001')")));
       QVERIFY(q.exec(QStringLiteral("select * from luser_domain where lcode_disc='S1200003'")));
       QVERIFY(q.next());
       for (const char* money : {"lmoneynow", "lmoneyall", "lmoneyfrom", "lmoneyfromall"}) {
@@ -439,11 +439,11 @@ class TstSeoService : public QObject {
       QSqlQuery q(db);
       // What the client does: read, insert (with the sequence), update, delete.
       QVERIFY2(q.exec(QStringLiteral("select count(*) from luser_domain")), qPrintable(q.lastError().text()));
-      QVERIFY2(q.exec(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword) values ('S0900002','k')")),
+      QVERIFY2(q.exec(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword) values ('s0900002','k')")),
                qPrintable(q.lastError().text()));
       QVERIFY(q.exec(QStringLiteral("update lkeyrecordsql set lup=1 where lkeyword='k'")));
       QVERIFY(q.exec(QStringLiteral("delete from lkeyrecordsql where lkeyword='k'")));
-      QVERIFY(q.exec(QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('127.0.0.1','S0900002')")));
+      QVERIFY(q.exec(QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('127.0.0.1','s0900002')")));
       // No DDL.
       QVERIFY(!q.exec(QStringLiteral("create table lsneaky (a int)")));
       QVERIFY(!q.exec(QStringLiteral("create temporary table lsneaky (a int)")));
