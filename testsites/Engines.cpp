@@ -287,7 +287,9 @@ void SimulatedEngines::reloadIfChanged() {
 
 const EngineScenario* SimulatedEngines::find(const QString& engine, const QString& keyword) const {
   for (const auto& s : scenarios_)
-    if (s.keyword == keyword && (s.engines.isEmpty() || s.engines.contains(engine))) return &s;
+    if (s.keyword.compare(keyword, Qt::CaseInsensitive) == 0 &&
+        (s.engines.isEmpty() || s.engines.contains(engine)))
+      return &s;
   return nullptr;
 }
 
@@ -333,7 +335,7 @@ void SimulatedEngines::resetBlocks() {
 
 QList<int> SimulatedEngines::pagesServed(const QString& engine, const QString& keyword) const {
   std::lock_guard lock(mutex_);
-  return served_.value(engine + QLatin1Char('\n') + keyword);
+  return served_.value(engine + QLatin1Char('\n') + keyword.toLower());
 }
 
 void SimulatedEngines::clearServed() {
@@ -397,7 +399,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
   bool blocked = false;
   {
     std::lock_guard lock(mutex_);
-    served_[engine + QLatin1Char('\n') + keyword].append(p);
+    served_[engine + QLatin1Char('\n') + keyword.toLower()].append(p);
     if (const EngineScenario* found = find(engine, keyword)) {
       scenario = *found;
       known = true;

@@ -73,6 +73,8 @@ class SimulatedEngines {
   // Forgets how often each block page was shown.
   void resetBlocks();
   // Result pages served per engine ("google"/"baidu"/"sogou") and keyword, in order: page numbers.
+  // Keywords match without regard to letter case, as on the real engines: the optimisation run
+  // asks its stored page through a lower-cased page-2 link.
   QList<int> pagesServed(const QString& engine, const QString& keyword) const;
   void clearServed();
 
