@@ -126,11 +126,12 @@ void seedConfiguration(QSqlDatabase& db, quint16 port) {
       {QStringLiteral("lhomeurl"), base + QStringLiteral("/")},
       {QStringLiteral("lqq"), QStringLiteral("10000")},
       {QStringLiteral("ltaobao"), QStringLiteral("演示小店")},
-      {QStringLiteral("lweburl_seo"), base + QStringLiteral("/web.html")},
+      // Ends in "/": the help address is this followed directly by "download/help.asp".
+      {QStringLiteral("lweburl_seo"), base + QStringLiteral("/web/")},
       {QStringLiteral("lbakuser"), QStringLiteral("bakuser")},
       {QStringLiteral("lbakpass"), QStringLiteral("bakpass")},
       {QStringLiteral("lseolist"), base + QStringLiteral("/|") + base + QStringLiteral("/links.html|") +
-                                       base + QStringLiteral("/web.html")},
+                                       base + QStringLiteral("/web/")},
       {QStringLiteral("lnumevery_seo"), 10},
   };
   QStringList columns, marks;

@@ -39,6 +39,35 @@ QString homePage(const DemoSiteOptions& options) {
       .arg(options.port);
 }
 
+// The service's own web pages that the configuration row points at (link buttons, help), so that
+// what the client opens in the system browser shows a page instead of a 404.
+struct ServicePage {
+  const char* path;
+  const char* title;
+};
+constexpr ServicePage kServicePages[] = {
+    {"/web/", "网页版"},
+    {"/web/download/help.asp", "使用帮助"},
+    {"/download.html", "下载最新版本"},
+    {"/mail.html", "联系客服邮箱"},
+    {"/qq.html", "在线客服"},
+    {"/shop.html", "演示小店"},
+    {"/buy.html", "购买说明"},
+    {"/links.html", "友情链接"},
+    {"/whois.html", "域名查询"},
+    {"/ipmess.html", "IP信息"},
+    {"/getpass.html", "找回密码"},
+    {"/cndns.html", "域名注册"},
+    {"/pay.php", "在线支付"},
+};
+
+Response servicePage(const QString& title) {
+  return Response::html(
+      QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                     "<body><h1>%1</h1><p>演示服务的页面。</p></body></html>")
+          .arg(title));
+}
+
 }  // namespace
 
 QMap<QString, QString> parseFormBody(const QByteArray& body) {
@@ -62,6 +91,8 @@ QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
 
 void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   server.route(QString(), QStringLiteral("/"), Response::html(homePage(options)));
+  for (const ServicePage& page : kServicePages)
+    server.route(QString(), QLatin1String(page.path), servicePage(QString::fromUtf8(page.title)));
   registerTranslatorPage(server, QStringLiteral("translator.localhost"));
   registerAnalysisPages(server);  // /seo/... pages and /link/... answers on any host
   registerDemoEngines(server, options.engineScenarioFile);

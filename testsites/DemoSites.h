@@ -7,8 +7,8 @@
 #include "testsites/SiteServer.h"
 
 // The simulated sites that seo-service serves for the demo (and that tests may serve too): the
-// bootstrap endpoint, the engines (www hosts), the keywords' target sites, the translator and the
-// address-echo page.
+// bootstrap endpoint, the engines (www hosts), the keywords' target sites, the translator, the
+// address-echo page and the service's own pages that the seeded configuration points at.
 namespace testsites {
 
 struct DemoSiteOptions {

@@ -283,6 +283,39 @@ class TstSeoService : public QObject {
     QVERIFY(a.body.contains("<html"));
   }
 
+  // What the link buttons and the help panel open, as seeded, is a page the demo serves.
+  void seededLinkAddressesAnswer_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("lweburl_seo") << "lweburl_seo" << "";
+    QTest::newRow("help page") << "lweburl_seo" << "download/help.asp";
+    QTest::newRow("ldownurl_seo") << "ldownurl_seo" << "";
+    QTest::newRow("lmailurl") << "lmailurl" << "";
+    QTest::newRow("lqqurl") << "lqqurl" << "";
+    QTest::newRow("ltaobaourl") << "ltaobaourl" << "";
+    QTest::newRow("lhomeurl") << "lhomeurl" << "";
+    QTest::newRow("lbuyurl") << "lbuyurl" << "";
+    QTest::newRow("lregtransurl") << "lregtransurl" << "";
+  }
+  void seededLinkAddressesAnswer() {
+    QFETCH(QString, column);
+    QFETCH(QString, suffix);
+    QString error, address;
+    {
+      QSqlDatabase db = openAdo(QStringLiteral("links"),
+                                QStringLiteral("Provider=SQLite;Data Source=") + dir_.filePath(QStringLiteral("main.sqlite")),
+                                &error);
+      QVERIFY2(error.isEmpty(), qPrintable(error));
+      address = scalar(db, QStringLiteral("select %1 from lconfig_all").arg(column)).toString() + suffix;
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("links"));
+    const QUrl url(address);
+    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+    const auto a = probe::exchange(main_.port, probe::get(url.path().toUtf8()));
+    QVERIFY2(a.status == 200, qPrintable(address));
+  }
+
   void schemaAndSeed_data() {
     QTest::addColumn<QString>("backend");
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
