@@ -317,7 +317,8 @@ void ArticlePage::importArticle() {
 void ArticlePage::exportArticle() {
   stop_.clear();
   const QString name =
-      dialogs::chooseSaveFile(QStringLiteral("保存"), articles::articleFileFilter());
+      dialogs::chooseSaveFile(QStringLiteral("保存"), articles::articleFileFilter(),
+                              articles::kExportInitialName);
   if (articles::isUnchangedSaveName(name) || !articles::isTextFileName(name)) return;
   QString error;
   if (!articles::exportArticle(name, articleText(), &error)) {

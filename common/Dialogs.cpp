@@ -28,8 +28,8 @@ Hooks defaultHooks() {
   h.openFileName = [](const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
   };
-  h.saveFileName = [](const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filter);
+  h.saveFileName = [](const QString& title, const QString& filter, const QString& initialName) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialName, filter);
   };
   h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   h.setClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -51,8 +51,8 @@ bool askYesNo(const QString& text) { return current().ask(text); }
 QString chooseOpenFile(const QString& title, const QString& filter) {
   return current().openFileName(title, filter);
 }
-QString chooseSaveFile(const QString& title, const QString& filter) {
-  return current().saveFileName(title, filter);
+QString chooseSaveFile(const QString& title, const QString& filter, const QString& initialName) {
+  return current().saveFileName(title, filter, initialName);
 }
 void openUrl(const QUrl& url) { current().openUrl(url); }
 void setClipboardText(const QString& text) { current().setClipboard(text); }
@@ -74,7 +74,11 @@ DialogCapture::DialogCapture() {
     return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
   };
   h.openFileName = takeName;
-  h.saveFileName = takeName;
+  h.saveFileName = [this, takeName](const QString& title, const QString& filter,
+                                    const QString& initialName) {
+    initialNames << initialName;
+    return takeName(title, filter);
+  };
   h.openUrl = [this](const QUrl& url) { openedUrls << url; };
   h.setClipboard = [this](const QString& text) { clipboard = text; };
   previous_ = installHooks(h);

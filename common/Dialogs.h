@@ -15,7 +15,8 @@ struct Hooks {
   std::function<void(const QString& text)> message;
   std::function<bool(const QString& text)> ask;
   std::function<QString(const QString& title, const QString& filter)> openFileName;
-  std::function<QString(const QString& title, const QString& filter)> saveFileName;
+  std::function<QString(const QString& title, const QString& filter, const QString& initialName)>
+      saveFileName;
   std::function<void(const QUrl& url)> openUrl;
   std::function<void(const QString& text)> setClipboard;
 };
@@ -28,7 +29,9 @@ void showMessage(const QString& text);
 // A Yes/No question; true for Yes.
 bool askYesNo(const QString& text);
 QString chooseOpenFile(const QString& title, const QString& filter);
-QString chooseSaveFile(const QString& title, const QString& filter);
+// initialName: the file name the dialog starts with.
+QString chooseSaveFile(const QString& title, const QString& filter,
+                       const QString& initialName = QString());
 // Opens the address in the system's web browser.
 void openUrl(const QUrl& url);
 void setClipboardText(const QString& text);
@@ -50,6 +53,7 @@ class DialogCapture {
   QString clipboard;
   QList<bool> answers;         // taken front first; empty means "No"
   QStringList fileNames;       // taken front first for open and save dialogs; empty means cancel
+  QStringList initialNames;    // the name each save dialog started with
 
   QString takeMessages();      // all messages joined by "\n", then cleared
 

@@ -259,6 +259,7 @@ class ArticlePageTest : public QObject {
     }
     QVERIFY(!QFile::exists(f.dir.filePath("plain")));
     QVERIFY(!QFile::exists(f.dir.filePath("Article")));
+    QCOMPARE(capture.initialNames, QStringList(4, QStringLiteral("article")));
 
     // A cancelled open and a name without ".txt" leave the article alone.
     capture.fileNames << QString() << f.dir.filePath("Story.doc");
