@@ -62,6 +62,14 @@ class ClientAppTest : public QObject {
     QVERIFY(!login.isVisible());
     QCOMPARE(app.account().userName, QStringLiteral("demo1234"));
     QVERIFY(QFile::exists(QStringLiteral("set.dat")));
+    // Both keyword editors offer the first engine's addresses, the first one chosen.
+    const QString google = ClientSettings::current().googleUrl();
+    for (const char* name : {"lsearchurl", "slsearchurl"}) {
+      const auto* urls = app.mainWindow().findChild<QComboBox*>(QLatin1String(name));
+      QVERIFY(urls);
+      QTRY_COMPARE(urls->currentText(), google);
+      QCOMPARE(urls->count(), 2);
+    }
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
