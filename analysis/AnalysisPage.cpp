@@ -39,6 +39,9 @@ QVector<GridColumn> urlGridColumns() {
           {QStringLiteral("耗秒"), 30}};
 }
 
+// The body text is also in the page view on the left; the grids get the room.
+constexpr int kContentMaxHeight = 100;
+
 template <typename T>
 T* named(T* widget, const char* name) {
   widget->setObjectName(QLatin1String(name));
@@ -85,17 +88,19 @@ void AnalysisPage::layOut() {
   inputs->addWidget(lseoapply);
   inputs->addWidget(lskiplink);
 
-  auto* results = new QWidget(page_);
-  auto* fields = new QFormLayout;
+  auto* fieldBox = new QWidget(page_);
+  auto* fields = new QFormLayout(fieldBox);
+  fields->setContentsMargins(0, 0, 0, 0);
   fields->addRow(QStringLiteral("标题："), lseotitle);
   fields->addRow(QStringLiteral("描述："), lseodescription);
   fields->addRow(QStringLiteral("关键词："), lseokey);
   fields->addRow(QStringLiteral("正文："), lseocontent);
-  auto* resultColumn = new QVBoxLayout(results);
-  resultColumn->setContentsMargins(0, 0, 0, 0);
-  resultColumn->addLayout(fields);
-  resultColumn->addWidget(lseokeygrid, 1);
-  resultColumn->addWidget(lseourlgrid, 2);
+  lseocontent->setMaximumHeight(kContentMaxHeight);
+  auto* results = new QSplitter(Qt::Vertical, page_);
+  results->setChildrenCollapsible(false);
+  results->addWidget(fieldBox);
+  results->addWidget(lseokeygrid);
+  results->addWidget(lseourlgrid);
 
   auto* splitter = new QSplitter(Qt::Horizontal, page_);
   splitter->addWidget(lseoweb);

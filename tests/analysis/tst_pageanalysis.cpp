@@ -126,6 +126,15 @@ class TstPageAnalysis : public QObject {
     for (int row = 2; row < keys->rowCount(); ++row)
       for (int col = 3; col <= 6; ++col) QVERIFY(keys->cellText(row, col).startsWith("密度"));
 
+    // In the room the page has in a 1024×700 main window, both grids show the header and
+    // four more rows whole, without scrolling.
+    tab_->resize(1000, 580);
+    QCoreApplication::processEvents();
+    for (const ResultGrid* grid : {page_->lseokeygrid, page_->lseourlgrid})
+      QVERIFY2(grid->rowViewportPosition(4) + grid->rowHeight(4) <= grid->viewport()->height(),
+               qPrintable(grid->objectName()));
+    tab_->resize(1000, 700);
+
     const ResultGrid* links = page_->lseourlgrid;
     const QString base = server_.baseUrl();
     QCOMPARE(column(links, 1), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
