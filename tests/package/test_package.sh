@@ -30,7 +30,8 @@ trap cleanup EXIT
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/*.deb | head -n 1)
 [ -f "$deb" ] || fail "no .deb built"
-dpkg-deb -I "$deb" | grep -q "Depends:.*libqt6sql6-psql" || fail "package does not declare its drivers"
+info=$(dpkg-deb -I "$deb")
+grep -q "Depends:.*libqt6sql6-psql" <<<"$info" || fail "package does not declare its drivers"
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y "$deb" >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; fail "install"; }
 [ -x /usr/lib/seo-client/seo-client ] || fail "client not installed"
