@@ -271,7 +271,11 @@ QString Browser::html() {
 }
 
 QString Browser::bodyText() {
-  const auto v = evaluate(QStringLiteral("document.body ? document.body.innerText : ''"));
+  // Chromium's own error page (refused, unreachable) is no text of the site. Its location may
+  // still read as the failed address, so its own frame element tells it too.
+  const auto v = evaluate(QStringLiteral(
+      "location.protocol === 'chrome-error:' || !document.body ||"
+      " document.getElementById('main-frame-error') ? '' : document.body.innerText"));
   return v ? v->toString() : QString();
 }
 

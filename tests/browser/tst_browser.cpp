@@ -152,6 +152,24 @@ class TstBrowser : public QObject {
     QVERIFY(!b.lastLoadOk());
   }
 
+  // Chromium's error page is no text of the site, from the first moment it shows until it goes.
+  void errorPageHasNoBodyText_data() { unreachable_data(); }
+  void errorPageHasNoBodyText() {
+    QFETCH(QString, address);
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigate(address));
+    QStringList seen;
+    wait::until(
+        [&] {
+          const QString text = b.bodyText();
+          if (!text.isEmpty()) seen << text;
+          return false;
+        },
+        stop, 3000);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.value(0)));
+  }
+
   void lateContentFoundByPoll() {
     Browser b;
     StopFlag stop;
