@@ -26,7 +26,7 @@
 //                                            was cleared / has no content
 //   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page and
 //                                            waits until html() reads ""
-//   QString bodyText()                       document.body.innerText ("" without a body)
+//   QString bodyText()                       document.body.innerText ("" without a body or on an error page)
 //   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call;
 //                                            optional field mask (browser::Field) for big pages
 //   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
