@@ -1,55 +1,9 @@
 #include "bench/account/PurchaseDatabase.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
-#include <functional>
-
-#include "database/Schema.h"
+#include "tests/support/TestDatabases.h"
 
 namespace purchasebench {
 namespace {
-
-QString host() {
-  return qEnvironmentVariable("SEO_PG_HOST");
-}
-QString port() {
-  return qEnvironmentVariable("SEO_PG_PORT");
-}
-QString user() {
-  return qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
-}
-
-// Runs statements on one short-lived connection to database; returns the error or nothing.
-QString runOn(const QString& database, const QStringList& statements,
-              const std::function<void(QSqlQuery&)>& onLast = {}) {
-  const QString name =
-      QStringLiteral("purchasebench_") + QUuid::createUuid().toString(QUuid::Id128);
-  QString error;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(host());
-    db.setPort(port().toInt());
-    db.setUserName(user());
-    db.setDatabaseName(database);
-    if (!db.open()) {
-      error = db.lastError().text();
-    } else {
-      for (const QString& sql : statements) {
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-          error = q.lastError().text() + QStringLiteral(" in: ") + sql;
-          break;
-        }
-        if (onLast && &sql == &statements.last()) onLast(q);
-      }
-      db.close();
-    }
-  }
-  QSqlDatabase::removeDatabase(name);
-  return error;
-}
 
 QStringList seedStatements(const Seed& seed) {
   const QString yesterday = seed.today.addDays(-1).toString(Qt::ISODate) + " 00:00:00";
@@ -77,48 +31,31 @@ QStringList seedStatements(const Seed& seed) {
 
 }  // namespace
 
-PurchaseDatabase::~PurchaseDatabase() {
-  drop();
-}
+PurchaseDatabase::~PurchaseDatabase() { drop(); }
 
 bool PurchaseDatabase::create(const Seed& seed, QString* why) {
-  if (host().isEmpty() || port().isEmpty()) {
-    *why = QStringLiteral("SEO_PG_HOST/SEO_PG_PORT not set (scripts/pg-cluster.sh start)");
-    return false;
-  }
-  const QString name =
-      QStringLiteral("b_purchase_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
-  QString error = runOn(QStringLiteral("postgres"), {QStringLiteral("CREATE DATABASE ") + name});
+  const auto ado = testsupport::createPostgresDatabase(why);
+  if (!ado) return false;
+  ado_ = *ado;
+  const QString error = testsupport::exec(ado_, seedStatements(seed).join(QStringLiteral(";\n")));
   if (!error.isEmpty()) {
-    *why = QStringLiteral("PostgreSQL unreachable: ") + error;
+    *why = QStringLiteral("seed failed: ") + error;
+    drop();
     return false;
   }
-  name_ = name;
-  error = runOn(name_, schemaStatements(Dialect::PostgreSql) + seedStatements(seed));
-  if (!error.isEmpty()) {
-    *why = QStringLiteral("schema or seed failed: ") + error;
-    return false;
-  }
-  ado_ = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
-             .arg(host(), port(), name_, user());
   return true;
 }
 
 void PurchaseDatabase::drop() {
-  if (name_.isEmpty()) return;
-  runOn(QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name_)});
-  name_.clear();
+  if (ado_.isEmpty()) return;
+  testsupport::dropPostgresDatabase(ado_);
   ado_.clear();
 }
 
 qint64 PurchaseDatabase::keywordId(int account) const {
-  qint64 id = 0;
-  runOn(name_,
-        {QStringLiteral("select lid from lkeyrecordsql where lcode_disc='b%1'").arg(account)},
-        [&](QSqlQuery& q) {
-          if (q.next()) id = q.value(0).toLongLong();
-        });
-  return id;
+  return testsupport::scalar(
+             ado_, QStringLiteral("select lid from lkeyrecordsql where lcode_disc='b%1'").arg(account))
+      .toLongLong();
 }
 
 }  // namespace purchasebench

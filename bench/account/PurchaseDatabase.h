@@ -35,7 +35,6 @@ class PurchaseDatabase {
   qint64 keywordId(int account) const;
 
  private:
-  QString name_;
   QString ado_;
 };
 

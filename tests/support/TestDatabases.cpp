@@ -16,7 +16,8 @@ namespace testsupport {
 namespace {
 
 QString applyWith(const QString& driver, const std::function<void(QSqlDatabase&)>& setup,
-                  const QStringList& statements) {
+                  const QStringList& statements,
+                  const std::function<void(QSqlQuery&)>& onLast = {}) {
   const QString name = QStringLiteral("fixture_") + QUuid::createUuid().toString(QUuid::Id128);
   QString error;
   {
@@ -31,6 +32,7 @@ QString applyWith(const QString& driver, const std::function<void(QSqlDatabase&)
           error = q.lastError().text() + QStringLiteral(" in: ") + sql;
           break;
         }
+        if (onLast && &sql == &statements.last()) onLast(q);
       }
       db.close();
     }
@@ -92,7 +94,10 @@ std::optional<QString> createPostgresDatabase(QString* why) {
   return ado;
 }
 
-QString exec(const QString& adoConnectionString, const QString& sql) {
+namespace {
+
+QString runOn(const QString& adoConnectionString, const QString& sql,
+              const std::function<void(QSqlQuery&)>& onLast = {}) {
   QString why;
   const auto target = connectionTargetFor(adoConnectionString, &why);
   if (!target) return why;
@@ -104,7 +109,33 @@ QString exec(const QString& adoConnectionString, const QString& sql) {
     statements << sql;
   }
   return applyWith(
-      target->driver, [&](QSqlDatabase& db) { setupFromAdo(db, *target); }, statements);
+      target->driver, [&](QSqlDatabase& db) { setupFromAdo(db, *target); }, statements, onLast);
+}
+
+}  // namespace
+
+QString exec(const QString& adoConnectionString, const QString& sql) {
+  return runOn(adoConnectionString, sql);
+}
+
+QVariant scalar(const QString& adoConnectionString, const QString& sql) {
+  QVariant value;
+  runOn(adoConnectionString, sql, [&](QSqlQuery& q) {
+    if (q.next()) value = q.value(0);
+  });
+  return value;
+}
+
+void dropPostgresDatabase(const QString& adoConnectionString) {
+  const auto target = connectionTargetFor(adoConnectionString, nullptr);
+  if (!target || target->dialect != Dialect::PostgreSql) return;
+  applyWith(
+      QStringLiteral("QPSQL"),
+      [&](QSqlDatabase& db) {
+        setupFromAdo(db, *target);
+        db.setDatabaseName(QStringLiteral("postgres"));
+      },
+      {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(target->databaseName)});
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 #include "database/Dialect.h"
@@ -21,6 +22,12 @@ bool serversRequired();
 
 // Runs one statement directly (fixture rows); returns the error text or an empty text.
 QString exec(const QString& adoConnectionString, const QString& sql);
+
+// The first column of the first row of a query, or an invalid value.
+QVariant scalar(const QString& adoConnectionString, const QString& sql);
+
+// Drops a database createPostgresDatabase made (its connections are ended).
+void dropPostgresDatabase(const QString& adoConnectionString);
 
 }  // namespace testsupport
 
