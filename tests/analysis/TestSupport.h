@@ -5,26 +5,12 @@
 #include <QVector>
 
 #include "common/ResultGrid.h"
-#include "common/StatusBox.h"
 #include "testsites/WebEngineEnvironment.h"
+#include "tests/support/RecordingStatus.h"
 
-// Shared by the analysis tests: a status box that records what it was asked to show, and the two
-// result grids laid out as the main window lays them out.
-class RecordingStatus : public StatusBox {
- public:
-  void showText(const QString& text) override {
-    text_ = text;
-    shown.append(text);
-    visible = true;
-  }
-  void hideBox() override { visible = false; }
-  QString text() const override { return text_; }
-  QStringList shown;
-  bool visible = false;
+// Shared by the analysis tests: the two result grids laid out as the main window lays them out.
+using testsupport::RecordingStatus;
 
- private:
-  QString text_;
-};
 
 inline QVector<GridColumn> keyGridColumns() {
   return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},

@@ -20,25 +20,12 @@
 #include "testsites/SiteServer.h"
 #include "testsites/TranslatorPage.h"
 #include "testsites/WebEngineEnvironment.h"
+#include "tests/support/RecordingStatus.h"
 
 namespace {
 
-// Stands in for the main window's status panel: records what it was asked to show.
-class RecordingStatus : public StatusBox {
- public:
-  void showText(const QString& t) override {
-    text_ = t;
-    shown << t;
-    visible = true;
-  }
-  void hideBox() override { visible = false; }
-  QString text() const override { return text_; }
-  QStringList shown;
-  bool visible = false;
+using testsupport::RecordingStatus;
 
- private:
-  QString text_;
-};
 
 QByteArray gbk(const QString& text) {
   return codepage::encode(text, "GBK");
