@@ -13,10 +13,6 @@ bool OffersNextPage(const QString& html) {
          html.contains(QLatin1String(">Suivant"));
 }
 
-bool IsBlockPage(const QString& html) {
-  return html.contains(QLatin1String("/sorry/image"));
-}
-
 int JudgeResultHtml(const QString& html, int page, const QStringList& matchStrings) {
   if (web::ContainsTarget(html, matchStrings)) return page;
   if (!OffersNextPage(html)) return kListEnded;
@@ -62,7 +58,7 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
     web0_.waitForScript(loadedJs, stop_, wait::kNoBound);
     const QString html = web0_.html();
     // Stopped: judge what is shown, without the box or a retry.
-    if (walker::IsBlockPage(html) && !stop_.isSet()) {
+    if (web::IsBlockPage(html) && !stop_.isSet()) {
       if (blockHandler_) blockHandler_();
       if (!stop_.isSet()) continue;  // the same page again, as often as the block page comes
     }

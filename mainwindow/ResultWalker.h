@@ -21,8 +21,6 @@ inline constexpr int kFoundThreshold = 900;
 
 // ">下一页", ">下一頁" or ">Suivant" in the page's HTML.
 bool OffersNextPage(const QString& html);
-// Google's block page.
-bool IsBlockPage(const QString& html);
 // The verdict on a results page that is not a block page.
 int JudgeResultHtml(const QString& html, int page, const QStringList& matchStrings);
 

@@ -29,4 +29,7 @@ Engine EngineOf(const QString& baseAddress);
 // The body text of a loaded engine page holds "google ", "baidu " or "sogou." (lower-cased).
 bool EnginePageLoaded(const QString& bodyText);
 
+// The engine's block page (its captcha image) instead of results.
+bool IsBlockPage(const QString& html);
+
 }  // namespace web
