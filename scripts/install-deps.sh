@@ -8,7 +8,7 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-  qtkeychain-qt6-dev libsqlite3-dev
+  qtkeychain-qt6-dev
   # run time: browser engine, database drivers
   libqt6webenginecore6-bin libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   tdsodbc unixodbc
