@@ -35,13 +35,13 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   main_ = std::make_unique<Fdomain>(stop, db);
   StatusBox& status = main_->statusBox();
   AccountContext& account = signIn_.account();
-  keywords_ = std::make_unique<KeywordPage>(main_->TabControlPage3, db, stop, status,
-                                            *main_->lhide_process,
-                                            [&db, &account] { return GetMyCode(db, account); });
+  keywords_ =
+      std::make_unique<KeywordPage>(main_->TabControlPage3, db, stop, status, *main_->lhide_process,
+                                    [&db, &account] { return GetMyCode(db, account); });
   articles_ = std::make_unique<ArticlePage>(main_->TabControlPage7, stop, status);
   analysis_ = std::make_unique<analysis::AnalysisPage>(main_->TabControlPage4, db, stop, status);
-  accountPage_ = std::make_unique<AccountPage>(db, account, main_->TabControlPage1,
-                                               main_->TabControlPage5);
+  accountPage_ =
+      std::make_unique<AccountPage>(db, account, main_->TabControlPage1, main_->TabControlPage5);
   PurchaseWidgets purchase;
   purchase.lbuynum = keywords_->lbuynum;
   purchase.lbuymoneyall = keywords_->lbuymoneyall;

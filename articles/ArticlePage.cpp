@@ -122,7 +122,8 @@ void ArticlePage::buildLayout() {
   head->addWidget(larticle_kind);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {lreset, laddkey, linfromfile, louttofile, lpreview, PushButton5, PushButton7})
+  for (QPushButton* b :
+       {lreset, laddkey, linfromfile, louttofile, lpreview, PushButton5, PushButton7})
     buttons->addWidget(b);
   buttons->addStretch(1);
 
@@ -316,9 +317,8 @@ void ArticlePage::importArticle() {
 
 void ArticlePage::exportArticle() {
   stop_.clear();
-  const QString name =
-      dialogs::chooseSaveFile(QStringLiteral("保存"), articles::articleFileFilter(),
-                              articles::kExportInitialName);
+  const QString name = dialogs::chooseSaveFile(
+      QStringLiteral("保存"), articles::articleFileFilter(), articles::kExportInitialName);
   if (articles::isUnchangedSaveName(name) || !articles::isTextFileName(name)) return;
   QString error;
   if (!articles::exportArticle(name, articleText(), &error)) {

@@ -75,10 +75,14 @@ const char kMouseDownBody[] =
 
 const char* toString(Action a) {
   switch (a) {
-    case Action::Ok: return "Ok";
-    case Action::Stale: return "Stale";
-    case Action::Gone: return "Gone";
-    case Action::Failed: return "Failed";
+    case Action::Ok:
+      return "Ok";
+    case Action::Stale:
+      return "Stale";
+    case Action::Gone:
+      return "Gone";
+    case Action::Failed:
+      return "Failed";
   }
   return "?";
 }
@@ -132,19 +136,27 @@ void Browser::setSilent(bool on) {
   options_.silent = on;
   if (page_) page_->applyOptions(options_);
 }
-bool Browser::isSilent() const { return options_.silent; }
+bool Browser::isSilent() const {
+  return options_.silent;
+}
 void Browser::setConfirmAnswer(bool yes) {
   options_.confirmAnswer = yes;
   if (page_) page_->applyOptions(options_);
 }
-QStringList Browser::suppressedDialogs() const { return dialogs_; }
-void Browser::clearSuppressedDialogs() { dialogs_.clear(); }
+QStringList Browser::suppressedDialogs() const {
+  return dialogs_;
+}
+void Browser::clearSuppressedDialogs() {
+  dialogs_.clear();
+}
 
 void Browser::setAcceptBadCertificates(bool accept) {
   options_.acceptBadCertificates = accept;
   if (page_) page_->applyOptions(options_);
 }
-QStringList Browser::certificateErrors() const { return certErrors_; }
+QStringList Browser::certificateErrors() const {
+  return certErrors_;
+}
 
 void Browser::setScriptsEnabled(bool on) {
   options_.scriptsEnabled = on;
@@ -155,7 +167,9 @@ void Browser::setRemoteLoadsEnabled(bool on) {
   if (page_) page_->applyOptions(options_);
 }
 
-void Browser::setNewWindowTarget(Browser* target) { newWindowTarget_ = target; }
+void Browser::setNewWindowTarget(Browser* target) {
+  newWindowTarget_ = target;
+}
 
 // --- async ---------------------------------------------------------------------------------
 
@@ -222,7 +236,8 @@ std::optional<Snapshot> parseSnapshot(const QVariant& v, quint64 generation) {
 }
 }  // namespace
 
-void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback, unsigned fields) {
+void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback,
+                            unsigned fields) {
   const quint64 generation = ++generation_;
   runScript(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields),
             [generation, cb = std::move(callback)](const QVariant& v) {
@@ -259,7 +274,9 @@ std::optional<QVariant> Browser::evaluate(const QString& script, int boundMs) {
   return evaluate(script, never, boundMs);
 }
 
-QUrl Browser::location() const { return page_ ? page_->url() : QUrl(); }
+QUrl Browser::location() const {
+  return page_ ? page_->url() : QUrl();
+}
 
 QString Browser::html() {
   const auto v = evaluate(QStringLiteral(
@@ -307,7 +324,9 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   const int startFinished = loadsFinished_;
   if (!navigate(url)) return false;
   bool result = false;
-  auto remaining = [&] { return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed())); };
+  auto remaining = [&] {
+    return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
+  };
   const wait::Result r = wait::until(
       [&] {
         if (loadsFinished_ > startFinished) {
@@ -340,13 +359,14 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
   if (!page_ || stop.isSet()) return false;
   QElapsedTimer clock;
   clock.start();
-  auto remaining = [&] { return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed())); };
+  auto remaining = [&] {
+    return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
+  };
   const quint64 stamp = ++docStamp_;
   evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
   // setHtml travels as a data: URL limited to 2 MB once percent-encoded; larger texts are written
   // into a blank document instead.
-  const bool large = text.size() > 500000 &&
-                     text.toUtf8().toPercentEncoding().size() > 1900000;
+  const bool large = text.size() > 500000 && text.toUtf8().toPercentEncoding().size() > 1900000;
   page_->setHtml(large ? QString() : text, baseUrl);
   wait::Result r = wait::until(
       [&] {
@@ -356,9 +376,9 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
       stop, remaining());
   if (r != wait::Result::Done) return false;
   if (large) {
-    const auto v = evaluate(QStringLiteral("document.open(); document.write(%1); document.close(); true")
-                                .arg(js(text)),
-                            stop, remaining() < 0 ? kScriptBoundMs * 3 : remaining());
+    const auto v = evaluate(
+        QStringLiteral("document.open(); document.write(%1); document.close(); true").arg(js(text)),
+        stop, remaining() < 0 ? kScriptBoundMs * 3 : remaining());
     if (!v) return false;
   }
   if (text.isEmpty()) {
@@ -375,7 +395,8 @@ bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
 
 std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned fields) {
   const quint64 generation = ++generation_;
-  const auto v = evaluate(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields), stop, boundMs);
+  const auto v =
+      evaluate(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields), stop, boundMs);
   if (!v) return std::nullopt;
   return parseSnapshot(*v, generation);
 }
@@ -408,7 +429,8 @@ Action Browser::click(const Snapshot& snap, int index) {
 }
 
 Action Browser::setValue(const Snapshot& snap, int index, const QString& value) {
-  return act(snap, index, QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
+  return act(snap, index,
+             QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
 }
 
 Action Browser::fireMouseDown(const Snapshot& snap, int index) {
@@ -416,7 +438,8 @@ Action Browser::fireMouseDown(const Snapshot& snap, int index) {
 }
 
 Action Browser::setInnerText(const Snapshot& snap, int index, const QString& text) {
-  return act(snap, index, QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
+  return act(snap, index,
+             QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
 }
 
 Action Browser::actById(const QString& id, const QString& body) {
@@ -425,19 +448,22 @@ Action Browser::actById(const QString& id, const QString& body) {
 }
 
 Action Browser::submitForm(const QString& formId) {
-  return actById(formId,
-                 QStringLiteral("if (!(e instanceof HTMLFormElement)) return 'failed';"
-                                " HTMLFormElement.prototype.submit.call(e);"));
+  return actById(formId, QStringLiteral("if (!(e instanceof HTMLFormElement)) return 'failed';"
+                                        " HTMLFormElement.prototype.submit.call(e);"));
 }
 
-Action Browser::clickById(const QString& id) { return actById(id, QString::fromLatin1(kClickBody)); }
+Action Browser::clickById(const QString& id) {
+  return actById(id, QString::fromLatin1(kClickBody));
+}
 
 Action Browser::setInnerTextById(const QString& id, const QString& text) {
-  return actById(id, QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
+  return actById(id,
+                 QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
 }
 
 Action Browser::setValueById(const QString& id, const QString& value) {
-  return actById(id, QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
+  return actById(id,
+                 QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
 }
 
 ElementInfo Browser::elementById(const QString& id) {

@@ -24,10 +24,12 @@
 //   QUrl location()                          the current location (page url)
 //   QString html()                           document.documentElement.outerHTML; "" for a page that
 //                                            was cleared / has no content
-//   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page and
+//   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page
+//   and
 //                                            waits until html() reads ""
-//   QString bodyText()                       document.body.innerText ("" without a body or on an error page)
-//   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call;
+//   QString bodyText()                       document.body.innerText ("" without a body or on an
+//   error page) std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE
+//   script call;
 //                                            optional field mask (browser::Field) for big pages
 //   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
 //                                            act on snap.elements[index] in the page; Action::Stale
@@ -42,18 +44,18 @@
 //   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
 //
 // Scripts of the facade run in an isolated world (QWebEngineScript::ApplicationWorld): they see the
-// DOM, not the page's JavaScript globals, so a page cannot tamper with the snapshot bookkeeping; DOM
-// events fired from there (click, mousedown, submit) do reach the page's own handlers.
+// DOM, not the page's JavaScript globals, so a page cannot tamper with the snapshot bookkeeping;
+// DOM events fired from there (click, mousedown, submit) do reach the page's own handlers.
 //
 // Silent mode (on by default, setSilent(false) to switch it off): alert/confirm/prompt never open a
 // box (confirm answers confirmAnswer(), default false; prompt is cancelled); they are recorded in
 // suppressedDialogs(); console messages are dropped. With silent mode off, the dialogs go through
 // common/Dialogs.h hooks (so tests still capture them).
-// Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true) (client.ini);
-// each one is recorded in certificateErrors() and signalled by certificateRefused().
-// Preview view (article preview): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no script runs,
-// no http(s)/file request leaves the page, and link navigations are refused; the facade's own
-// scripts (html(), bodyText(), ...) still work.
+// Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true)
+// (client.ini); each one is recorded in certificateErrors() and signalled by certificateRefused().
+// Preview view (article preview): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no
+// script runs, no http(s)/file request leaves the page, and link navigations are refused; the
+// facade's own scripts (html(), bodyText(), ...) still work.
 
 #include <QList>
 #include <QObject>
@@ -73,29 +75,38 @@
 
 namespace browser {
 
-inline constexpr int kScriptBoundMs = 10000;     // bound of one script round trip
-inline constexpr int kNavigateBoundMs = 60000;   // default bound of navigateAndWait / setHtml
+inline constexpr int kScriptBoundMs = 10000;    // bound of one script round trip
+inline constexpr int kNavigateBoundMs = 60000;  // default bound of navigateAndWait / setHtml
 
 // One element of the document, as the browser reports it (document.all order).
 struct Element {
-  int index = -1;        // position in Snapshot::elements (and in document.all)
-  QString tagName;       // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
-  QString name;          // Name: the name property, else the name attribute
-  QString value;         // value property (inputs, textareas, selects, buttons), else ""
-  QString href;          // href as the browser resolves it (A, AREA, LINK, BASE), else ""
-  QString innerText;     // innerText (rendered text); textContent for non-HTML elements
+  int index = -1;     // position in Snapshot::elements (and in document.all)
+  QString tagName;    // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
+  QString name;       // Name: the name property, else the name attribute
+  QString value;      // value property (inputs, textareas, selects, buttons), else ""
+  QString href;       // href as the browser resolves it (A, AREA, LINK, BASE), else ""
+  QString innerText;  // innerText (rendered text); textContent for non-HTML elements
   QString innerHTML;
-  QString title;         // Title: the title property/attribute
-  QString content;       // content attribute (META)
-  QString onDragStart;   // text of the ondragstart attribute
+  QString title;        // Title: the title property/attribute
+  QString content;      // content attribute (META)
+  QString onDragStart;  // text of the ondragstart attribute
   QString id;
 };
 
 // Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper:
 // InnerHTML and inner text of <html>/<body> are each as large as the page.
 enum Field : unsigned {
-  TagName = 1, Name = 2, Value = 4, Href = 8, InnerText = 16, InnerHTML = 32, Title = 64,
-  Content = 128, OnDragStart = 256, Id = 512, AllFields = 1023
+  TagName = 1,
+  Name = 2,
+  Value = 4,
+  Href = 8,
+  InnerText = 16,
+  InnerHTML = 32,
+  Title = 64,
+  Content = 128,
+  OnDragStart = 256,
+  Id = 512,
+  AllFields = 1023
 };
 
 struct Snapshot {
@@ -108,9 +119,9 @@ struct Snapshot {
 
 enum class Action {
   Ok,
-  Stale,    // the snapshot is not the latest of this page, or the document was replaced
-  Gone,     // the element (or the form / id) is no longer in the document
-  Failed,   // bad index, script failure, time-out or stop
+  Stale,   // the snapshot is not the latest of this page, or the document was replaced
+  Gone,    // the element (or the form / id) is no longer in the document
+  Failed,  // bad index, script failure, time-out or stop
 };
 const char* toString(Action a);
 
@@ -140,17 +151,20 @@ class Browser : public QObject {
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
   bool isSilent() const;
-  void setConfirmAnswer(bool yes);  // what confirm() returns in silent mode (default false)
+  void setConfirmAnswer(bool yes);        // what confirm() returns in silent mode (default false)
   QStringList suppressedDialogs() const;  // "alert: text", "confirm: text", "prompt: text"
   void clearSuppressedDialogs();
 
   void setAcceptBadCertificates(bool accept);  // default false: refused
   QStringList certificateErrors() const;       // "url | description" of each refused one
 
-  void setScriptsEnabled(bool on);       // page scripts (the facade's own still run)
-  void setRemoteLoadsEnabled(bool on);   // off: no http(s)/ftp/ws/file requests, no navigations
+  void setScriptsEnabled(bool on);      // page scripts (the facade's own still run)
+  void setRemoteLoadsEnabled(bool on);  // off: no http(s)/ftp/ws/file requests, no navigations
   // Both off at once: the article preview.
-  void makePreview() { setScriptsEnabled(false); setRemoteLoadsEnabled(false); }
+  void makePreview() {
+    setScriptsEnabled(false);
+    setRemoteLoadsEnabled(false);
+  }
 
   // New windows opened by this page (window.open, target=_blank) load in `target` (Webgo); the
   // target is switched to silent mode. nullptr: new windows are ignored (recorded only).
@@ -164,7 +178,8 @@ class Browser : public QObject {
   bool navigate(const QUrl& url);
   void stopLoading();
   void runScript(const QString& js, std::function<void(const QVariant&)> callback);
-  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback, unsigned fields = AllFields);
+  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback,
+                     unsigned fields = AllFields);
   bool lastLoadOk() const { return lastLoadOk_; }
   bool isLoading() const { return loading_; }
 
@@ -177,7 +192,9 @@ class Browser : public QObject {
   bool setHtml(const QString& text, StopFlag& stop, int boundMs = kNavigateBoundMs,
                const QUrl& baseUrl = QUrl());
   bool setHtml(const QString& text, int boundMs = kNavigateBoundMs, const QUrl& baseUrl = QUrl());
-  bool clear(StopFlag& stop, int boundMs = kNavigateBoundMs) { return setHtml(QString(), stop, boundMs); }
+  bool clear(StopFlag& stop, int boundMs = kNavigateBoundMs) {
+    return setHtml(QString(), stop, boundMs);
+  }
   QString bodyText();
   QString title();
 
@@ -203,7 +220,8 @@ class Browser : public QObject {
   wait::Result waitForScript(const QString& js, StopFlag& stop, int boundMs = wait::kNoBound);
   wait::Result waitForBodyText(const std::function<bool(const QString&)>& predicate, StopFlag& stop,
                                int boundMs = wait::kNoBound);
-  wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs = wait::kNoBound);
+  wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop,
+                                     int boundMs = wait::kNoBound);
 
  signals:
   void loadStarted();
@@ -215,7 +233,7 @@ class Browser : public QObject {
  private:
   friend class SilentPage;
   void adoptPage(SilentPage* page);  // binds the facade to a (new) page
-  SilentPage* pageForNewWindow();     // called by the opener's createWindow
+  SilentPage* pageForNewWindow();    // called by the opener's createWindow
   Action act(const Snapshot& snap, int index, const QString& body);
   Action actById(const QString& id, const QString& body);
   static Action parseAction(const std::optional<QVariant>& v);

@@ -40,7 +40,8 @@ SilentPage::SilentPage(Browser* facade, QObject* parent)
 void SilentPage::applyOptions(const PageOptions& options) {
   options_ = options;
   settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, options.scriptsEnabled);
-  settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, options.remoteLoads);
+  settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                           options.remoteLoads);
   settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
   blocker_->blocking = !options.remoteLoads;
 }
@@ -71,8 +72,9 @@ bool SilentPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString
   return false;  // cancelled, silent or not: the client never answers a page's prompt
 }
 
-void SilentPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                          int lineNumber, const QString& sourceID) {
+void SilentPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                          const QString& message, int lineNumber,
+                                          const QString& sourceID) {
   if (options_.silent) return;
   QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }

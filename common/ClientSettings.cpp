@@ -14,7 +14,8 @@ ClientSettings& currentStore() {
 
 QString ClientSettings::defaultValue(const QString& key) {
   static const QHash<QString, QString> defaults = {
-      {QStringLiteral("bootstrap_url"), QStringLiteral("http://www.seoyouhua.cn/geturl/dataurl.php")},
+      {QStringLiteral("bootstrap_url"),
+       QStringLiteral("http://www.seoyouhua.cn/geturl/dataurl.php")},
       {QStringLiteral("bootstrap_user"), QStringLiteral("olednbmk")},
       {QStringLiteral("bootstrap_pass"), QStringLiteral("kaw#@q")},
       {QStringLiteral("support_address"), QStringLiteral("http://www.seoyouhua.cn")},
@@ -38,20 +39,27 @@ ClientSettings ClientSettings::load(const QString& path) {
   if (!QFile::exists(path)) return settings;
   QSettings ini(path, QSettings::IniFormat);
   ini.beginGroup(QStringLiteral("client"));
-  for (const QString& key : ini.childKeys()) settings.values_.insert(key, ini.value(key).toString());
+  for (const QString& key : ini.childKeys())
+    settings.values_.insert(key, ini.value(key).toString());
   return settings;
 }
 
-const ClientSettings& ClientSettings::current() { return currentStore(); }
+const ClientSettings& ClientSettings::current() {
+  return currentStore();
+}
 
-void ClientSettings::setCurrent(const ClientSettings& settings) { currentStore() = settings; }
+void ClientSettings::setCurrent(const ClientSettings& settings) {
+  currentStore() = settings;
+}
 
 QString ClientSettings::value(const QString& key) const {
   const auto it = values_.constFind(key);
   return it != values_.constEnd() ? *it : defaultValue(key);
 }
 
-void ClientSettings::set(const QString& key, const QString& value) { values_.insert(key, value); }
+void ClientSettings::set(const QString& key, const QString& value) {
+  values_.insert(key, value);
+}
 
 bool ClientSettings::checkCertificates() const {
   const QString v = value(QStringLiteral("check_certificates")).trimmed().toLower();

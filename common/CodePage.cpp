@@ -46,8 +46,12 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
 
 }  // namespace
 
-void setName(const QString& n) { nameStore() = n.trimmed().isEmpty() ? QStringLiteral("GBK") : n; }
-QString name() { return nameStore(); }
+void setName(const QString& n) {
+  nameStore() = n.trimmed().isEmpty() ? QStringLiteral("GBK") : n;
+}
+QString name() {
+  return nameStore();
+}
 
 QByteArray encode(const QString& text, const QByteArray& charset, bool* ok) {
   return convert(text.toUtf8(), "UTF-8", charset, ok);

@@ -43,19 +43,31 @@ Hooks& current() {
 
 }  // namespace
 
-void setProgramTitle(const QString& title) { titleStore() = title; }
-QString programTitle() { return titleStore(); }
+void setProgramTitle(const QString& title) {
+  titleStore() = title;
+}
+QString programTitle() {
+  return titleStore();
+}
 
-void showMessage(const QString& text) { current().message(text); }
-bool askYesNo(const QString& text) { return current().ask(text); }
+void showMessage(const QString& text) {
+  current().message(text);
+}
+bool askYesNo(const QString& text) {
+  return current().ask(text);
+}
 QString chooseOpenFile(const QString& title, const QString& filter) {
   return current().openFileName(title, filter);
 }
 QString chooseSaveFile(const QString& title, const QString& filter, const QString& initialName) {
   return current().saveFileName(title, filter, initialName);
 }
-void openUrl(const QUrl& url) { current().openUrl(url); }
-void setClipboardText(const QString& text) { current().setClipboard(text); }
+void openUrl(const QUrl& url) {
+  current().openUrl(url);
+}
+void setClipboardText(const QString& text) {
+  current().setClipboard(text);
+}
 
 Hooks installHooks(const Hooks& hooks) {
   Hooks previous = current();
@@ -84,7 +96,9 @@ DialogCapture::DialogCapture() {
   previous_ = installHooks(h);
 }
 
-DialogCapture::~DialogCapture() { installHooks(previous_); }
+DialogCapture::~DialogCapture() {
+  installHooks(previous_);
+}
 
 QString DialogCapture::takeMessages() {
   const QString all = messages.join(QLatin1Char('\n'));

@@ -51,11 +51,11 @@ class DialogCapture {
   QStringList questions;
   QList<QUrl> openedUrls;
   QString clipboard;
-  QList<bool> answers;         // taken front first; empty means "No"
-  QStringList fileNames;       // taken front first for open and save dialogs; empty means cancel
-  QStringList initialNames;    // the name each save dialog started with
+  QList<bool> answers;       // taken front first; empty means "No"
+  QStringList fileNames;     // taken front first for open and save dialogs; empty means cancel
+  QStringList initialNames;  // the name each save dialog started with
 
-  QString takeMessages();      // all messages joined by "\n", then cleared
+  QString takeMessages();  // all messages joined by "\n", then cleared
 
  private:
   Hooks previous_;

@@ -36,7 +36,8 @@ std::unique_ptr<Node> parse(const QString& source) {
       }
       auto node = std::make_unique<Node>();
       node->name = xml.name().toString();
-      for (const auto& a : xml.attributes()) node->attrs.insert(a.qualifiedName().toString(), a.value().toString());
+      for (const auto& a : xml.attributes())
+        node->attrs.insert(a.qualifiedName().toString(), a.value().toString());
       Node* raw = node.get();
       stack.last()->children.push_back(std::move(node));
       stack << raw;
@@ -79,9 +80,12 @@ QString textStyle(const Node& n) {
   const QString fg = color(n.attrs.value(QStringLiteral("Foreground")));
   if (!fg.isEmpty()) css << QStringLiteral("color:%1").arg(fg);
   if (n.attrs.contains(QStringLiteral("FontWeight")))
-    css << (isBold(n.attrs.value(QStringLiteral("FontWeight"))) ? QStringLiteral("font-weight:bold")
-                                                               : QStringLiteral("font-weight:normal"));
-  if (n.attrs.value(QStringLiteral("FontStyle")).trimmed().compare(u"italic", Qt::CaseInsensitive) == 0)
+    css << (isBold(n.attrs.value(QStringLiteral("FontWeight")))
+                ? QStringLiteral("font-weight:bold")
+                : QStringLiteral("font-weight:normal"));
+  if (n.attrs.value(QStringLiteral("FontStyle"))
+          .trimmed()
+          .compare(u"italic", Qt::CaseInsensitive) == 0)
     css << QStringLiteral("font-style:italic");
   return css.join(QLatin1Char(';'));
 }
@@ -183,15 +187,17 @@ QString render(const Node& n) {
     if (brush.isEmpty()) brush = QStringLiteral("#000000");
     const int thickness = intAttr(n, QStringLiteral("BorderThickness"), 1);
     const int padding = intAttr(n, QStringLiteral("Padding"), 0);
-    return QStringLiteral("<table border=\"%1\" cellspacing=\"0\" cellpadding=\"%2\" "
-                          "style=\"border-color:%3;border-style:solid\"><tr><td>%4</td></tr></table>")
+    return QStringLiteral(
+               "<table border=\"%1\" cellspacing=\"0\" cellpadding=\"%2\" "
+               "style=\"border-color:%3;border-style:solid\"><tr><td>%4</td></tr></table>")
         .arg(thickness)
         .arg(padding)
         .arg(brush, renderChildren(n));
   }
   if (tag == u"StackPanel") {
-    const bool horizontal =
-        n.attrs.value(QStringLiteral("Orientation")).trimmed().compare(u"horizontal", Qt::CaseInsensitive) == 0;
+    const bool horizontal = n.attrs.value(QStringLiteral("Orientation"))
+                                .trimmed()
+                                .compare(u"horizontal", Qt::CaseInsensitive) == 0;
     QString out = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
     if (horizontal) out += QStringLiteral("<tr>");
     for (const auto& c : n.children) {
@@ -237,12 +243,23 @@ QString escape(const QString& value) {
   out.reserve(value.size());
   for (QChar c : value) {
     switch (c.unicode()) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      case '\'': out += QLatin1String("&apos;"); break;
-      case '"': out += QLatin1String("&quot;"); break;
-      default: out += c;
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '\'':
+        out += QLatin1String("&apos;");
+        break;
+      case '"':
+        out += QLatin1String("&quot;");
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -8,7 +8,9 @@
 namespace numbertext {
 namespace {
 
-bool fitsInt16(long value) { return value >= -32768 && value <= 32767; }
+bool fitsInt16(long value) {
+  return value >= -32768 && value <= 32767;
+}
 
 }  // namespace
 

@@ -53,7 +53,9 @@ void ResultGrid::setChecked(int row, int column, bool checked) {
   it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void ResultGrid::clearData() { setRowCount(1); }
+void ResultGrid::clearData() {
+  setRowCount(1);
+}
 
 int ResultGrid::addDataRow() {
   const int row = rowCount();

@@ -6,14 +6,19 @@ namespace wait {
 
 const char* toString(Result r) {
   switch (r) {
-    case Result::Done: return "Done";
-    case Result::Stopped: return "Stopped";
-    case Result::TimedOut: return "TimedOut";
+    case Result::Done:
+      return "Done";
+    case Result::Stopped:
+      return "Stopped";
+    case Result::TimedOut:
+      return "TimedOut";
   }
   return "?";
 }
 
-void yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void yield() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void Loop::finish() {
   finished_ = true;
@@ -26,11 +31,26 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
   Result result = Result::Done;
   // Returns true when the wait is over (and sets result).
   auto check = [&]() -> bool {
-    if (finished_) { result = Result::Done; return true; }
-    if (stop && stop->isSet()) { result = Result::Stopped; return true; }
-    if (predicate && predicate()) { result = Result::Done; return true; }
-    if (finished_) { result = Result::Done; return true; }  // the predicate may have yielded
-    if (boundMs >= 0 && clock.elapsed() >= boundMs) { result = Result::TimedOut; return true; }
+    if (finished_) {
+      result = Result::Done;
+      return true;
+    }
+    if (stop && stop->isSet()) {
+      result = Result::Stopped;
+      return true;
+    }
+    if (predicate && predicate()) {
+      result = Result::Done;
+      return true;
+    }
+    if (finished_) {
+      result = Result::Done;
+      return true;
+    }  // the predicate may have yielded
+    if (boundMs >= 0 && clock.elapsed() >= boundMs) {
+      result = Result::TimedOut;
+      return true;
+    }
     return false;
   };
   if (check()) return result;

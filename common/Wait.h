@@ -12,22 +12,26 @@
 // The wait helper: every long operation of the client waits through here, on the UI thread.
 //
 //   wait::yield();                                   // process pending events once
-//   wait::until(pred, stop, boundMs);                // poll pred on a short timer (local event loop)
-//   wait::forSignal(obj, &Obj::sig, stop, boundMs);  // local event loop until the signal fires
-//   wait::forMs(ms, stop);                           // a responsive pause (ends early on stop)
+//   wait::until(pred, stop, boundMs);                // poll pred on a short timer (local event
+//   loop) wait::forSignal(obj, &Obj::sig, stop, boundMs);  // local event loop until the signal
+//   fires wait::forMs(ms, stop);                           // a responsive pause (ends early on
+//   stop)
 //
-// A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is a
-// plain bool, so the poll timer is what notices it: within one poll interval) or when the optional
-// bound (milliseconds, < 0 = none) has elapsed (TimedOut). No busy loop: between polls the thread
-// sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt WebEngine work.
+// A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is
+// a plain bool, so the poll timer is what notices it: within one poll interval) or when the
+// optional bound (milliseconds, < 0 = none) has elapsed (TimedOut). No busy loop: between polls the
+// thread sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt WebEngine
+// work.
 namespace wait {
 
 enum class Result { Done, Stopped, TimedOut };
 
-inline constexpr int kPollMs = 20;     // poll interval of every wait
+inline constexpr int kPollMs = 20;  // poll interval of every wait
 inline constexpr int kNoBound = -1;
 
-inline bool ok(Result r) { return r == Result::Done; }
+inline bool ok(Result r) {
+  return r == Result::Done;
+}
 const char* toString(Result r);
 
 // Processes pending events once (the message-loop yield).

@@ -13,7 +13,9 @@ QString required(const Recordset& rs, const QString& column) {
 }
 
 // A column shown as a button's text: NULL shows as no text.
-QString optional(const Recordset& rs, const QString& column) { return rs.text(column); }
+QString optional(const Recordset& rs, const QString& column) {
+  return rs.text(column);
+}
 
 ServiceConfig readRow(const Recordset& rs) {
   ServiceConfig c;

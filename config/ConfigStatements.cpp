@@ -2,6 +2,8 @@
 
 namespace configsql {
 
-Statement selectServiceConfig() { return Statement(QStringLiteral("SELECT * FROM lconfig_all")); }
+Statement selectServiceConfig() {
+  return Statement(QStringLiteral("SELECT * FROM lconfig_all"));
+}
 
 }  // namespace configsql

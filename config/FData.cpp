@@ -8,8 +8,8 @@ FData::FData(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("fdata"));
   auto* layout = new QVBoxLayout(this);
   for (const char* name : {"lver", "ldownurl", "ldomainurl", "lqqimg", "lqqurl", "ltaobaoimg",
-                           "ltaobaourl", "lbuyurl", "llinkurl", "lwhoisurl", "lipurl",
-                           "lipmessurl", "lbaktext", "lregtransurl", "lmailurl", "lpaybyalipay"})
+                           "ltaobaourl", "lbuyurl", "llinkurl", "lwhoisurl", "lipurl", "lipmessurl",
+                           "lbaktext", "lregtransurl", "lmailurl", "lpaybyalipay"})
     layout->addWidget(addLabel(QString::fromLatin1(name)));
   for (int i = 0; i < 3; ++i) {
     lcndns[i] = addLabel(QStringLiteral("lcndns_%1").arg(i));
@@ -32,14 +32,26 @@ QString FData::caption(const QString& name) const {
 }
 
 void FData::showConfig(const ServiceConfig& c) {
-  const std::pair<const char*, const QString*> values[] = {
-      {"lver", &c.ver},           {"ldownurl", &c.downUrl},       {"ldomainurl", &c.domainUrl},
-      {"lqqimg", &c.qqImg},       {"lqqurl", &c.qqUrl},           {"ltaobaoimg", &c.taobaoImg},
-      {"ltaobaourl", &c.taobaoUrl}, {"lbuyurl", &c.buyUrl},       {"llinkurl", &c.linkUrl},
-      {"lwhoisurl", &c.whoisUrl}, {"lipurl", &c.ipUrl},           {"lipmessurl", &c.ipMessUrl},
-      {"lbaktext", &c.bakText},   {"lregtransurl", &c.regTransUrl}, {"lmailurl", &c.mailUrl},
-      {"lpaybyalipay", &c.payByAlipay}, {"lcndns_0", &c.cndnsRegUrl}, {"lcndns_2", &c.cndnsUser}};
-  for (const auto& [name, value] : values) labels_.value(QString::fromLatin1(name))->setText(*value);
+  const std::pair<const char*, const QString*> values[] = {{"lver", &c.ver},
+                                                           {"ldownurl", &c.downUrl},
+                                                           {"ldomainurl", &c.domainUrl},
+                                                           {"lqqimg", &c.qqImg},
+                                                           {"lqqurl", &c.qqUrl},
+                                                           {"ltaobaoimg", &c.taobaoImg},
+                                                           {"ltaobaourl", &c.taobaoUrl},
+                                                           {"lbuyurl", &c.buyUrl},
+                                                           {"llinkurl", &c.linkUrl},
+                                                           {"lwhoisurl", &c.whoisUrl},
+                                                           {"lipurl", &c.ipUrl},
+                                                           {"lipmessurl", &c.ipMessUrl},
+                                                           {"lbaktext", &c.bakText},
+                                                           {"lregtransurl", &c.regTransUrl},
+                                                           {"lmailurl", &c.mailUrl},
+                                                           {"lpaybyalipay", &c.payByAlipay},
+                                                           {"lcndns_0", &c.cndnsRegUrl},
+                                                           {"lcndns_2", &c.cndnsUser}};
+  for (const auto& [name, value] : values)
+    labels_.value(QString::fromLatin1(name))->setText(*value);
   lcndns[1]->clear();
   hide();
 }

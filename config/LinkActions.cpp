@@ -23,8 +23,12 @@ void openAddress(const QString& address) {
   dialogs::openUrl(url);
 }
 
-QString helpPageAddress(const QString& webUrl) { return webUrl + QStringLiteral("download/help.asp"); }
+QString helpPageAddress(const QString& webUrl) {
+  return webUrl + QStringLiteral("download/help.asp");
+}
 
-void copyText(const QString& text) { dialogs::setClipboardText(text); }
+void copyText(const QString& text) {
+  dialogs::setClipboardText(text);
+}
 
 }  // namespace links

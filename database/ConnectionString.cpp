@@ -50,9 +50,9 @@ QMap<QString, QString> parseAdoConnectionString(const QString& text) {
 }
 
 QString odbcStringFor(const QMap<QString, QString>& ado, QString* error) {
-  QString server = first(ado, {QStringLiteral("data source"), QStringLiteral("server"),
-                               QStringLiteral("address"), QStringLiteral("addr"),
-                               QStringLiteral("network address")});
+  QString server = first(
+      ado, {QStringLiteral("data source"), QStringLiteral("server"), QStringLiteral("address"),
+            QStringLiteral("addr"), QStringLiteral("network address")});
   if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) server = server.mid(4);
   if (server.isEmpty()) {
     if (error) *error = QStringLiteral("连接字符串缺少服务器地址");
@@ -80,8 +80,10 @@ QString odbcStringFor(const QMap<QString, QString>& ado, QString* error) {
   if (security == QLatin1String("sspi") || security == QLatin1String("true")) {
     parts << QStringLiteral("Trusted_Connection=Yes");
   } else {
-    ok = ok && add(QStringLiteral("UID"), first(ado, {QStringLiteral("user id"), QStringLiteral("uid")}));
-    ok = ok && add(QStringLiteral("PWD"), first(ado, {QStringLiteral("password"), QStringLiteral("pwd")}));
+    ok = ok &&
+         add(QStringLiteral("UID"), first(ado, {QStringLiteral("user id"), QStringLiteral("uid")}));
+    ok = ok && add(QStringLiteral("PWD"),
+                   first(ado, {QStringLiteral("password"), QStringLiteral("pwd")}));
   }
   if (!ok) {
     if (error) *error = QStringLiteral("连接字符串含有无法传递的字符");
@@ -110,7 +112,8 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
   if (provider == QLatin1String("postgresql")) {
     t.dialect = Dialect::PostgreSql;
     t.driver = QStringLiteral("QPSQL");
-    t.host = first(ado, {QStringLiteral("server"), QStringLiteral("host"), QStringLiteral("data source")});
+    t.host = first(
+        ado, {QStringLiteral("server"), QStringLiteral("host"), QStringLiteral("data source")});
     t.port = first(ado, {QStringLiteral("port")}).toInt();
     if (t.port <= 0) t.port = 5432;
     t.databaseName = first(ado, {QStringLiteral("database"), QStringLiteral("initial catalog")});
@@ -119,7 +122,8 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
     t.connectOptions = QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds);
     return t;
   }
-  if (provider.startsWith(QLatin1String("sqloledb")) || provider.startsWith(QLatin1String("sqlncli")) ||
+  if (provider.startsWith(QLatin1String("sqloledb")) ||
+      provider.startsWith(QLatin1String("sqlncli")) ||
       provider.startsWith(QLatin1String("msoledbsql"))) {
     t.dialect = Dialect::SqlServer;
     t.driver = QStringLiteral("QODBC");

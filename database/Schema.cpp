@@ -31,12 +31,24 @@ struct Table {
 
 constexpr const char* kPastDate = "2000-01-01 00:00:00";
 
-Column id() { return {"lid", Kind::Id}; }
-Column text(const char* name, int size) { return {name, Kind::Text, size}; }
-Column code(const char* name) { return {name, Kind::Text, 50}; }
-Column money(const char* name) { return {name, Kind::Money, 0, true, Default::Value, "0"}; }
-Column counter(const char* name) { return {name, Kind::Int, 0, true, Default::Value, "0"}; }
-Column now(const char* name) { return {name, Kind::DateTime, 0, true, Default::Now}; }
+Column id() {
+  return {"lid", Kind::Id};
+}
+Column text(const char* name, int size) {
+  return {name, Kind::Text, size};
+}
+Column code(const char* name) {
+  return {name, Kind::Text, 50};
+}
+Column money(const char* name) {
+  return {name, Kind::Money, 0, true, Default::Value, "0"};
+}
+Column counter(const char* name) {
+  return {name, Kind::Int, 0, true, Default::Value, "0"};
+}
+Column now(const char* name) {
+  return {name, Kind::DateTime, 0, true, Default::Now};
+}
 
 const std::vector<Table>& tables() {
   static const std::vector<Table> all = {
@@ -83,12 +95,7 @@ const std::vector<Table>& tables() {
         {"ldiscount", Kind::Text, 20, true, Default::Value, "1"}},
        {}},
       {"lrecord",
-       {id(),
-        text("lkind", 50),
-        code("lfrom"),
-        code("lto"),
-        text("ltext", 500),
-        money("lmoney"),
+       {id(), text("lkind", 50), code("lfrom"), code("lto"), text("ltext", 500), money("lmoney"),
         now("ltime")},
        {{"lfrom"}, {"lto"}}},
       {"lconfig_all",
@@ -190,7 +197,8 @@ QString clockOf(Dialect d) {
 
 QString defaultValue(Dialect d, const Column& c, bool forAlter) {
   switch (c.def) {
-    case Default::None: return {};
+    case Default::None:
+      return {};
     case Default::Now:
       return forAlter && d == Dialect::Sqlite ? quoted(QLatin1String(kPastDate)) : clockOf(d);
     case Default::Value: {
@@ -198,7 +206,8 @@ QString defaultValue(Dialect d, const Column& c, bool forAlter) {
       const bool number = c.kind == Kind::Int || c.kind == Kind::Money;
       if (number) return v;
       // An unseparated date is read the same way whatever the server's DATEFORMAT.
-      if (d == Dialect::SqlServer && c.kind == Kind::DateTime) return quoted(QStringLiteral("20000101"));
+      if (d == Dialect::SqlServer && c.kind == Kind::DateTime)
+        return quoted(QStringLiteral("20000101"));
       if (d == Dialect::SqlServer && (c.kind == Kind::Text || c.kind == Kind::LongText))
         return QLatin1Char('N') + quoted(v);
       return quoted(v);
@@ -215,7 +224,8 @@ QString columnDefinition(Dialect d, const Table& t, const Column& c, bool forAlt
   if (c.notNull && !(forAlter && def.isEmpty())) out += QStringLiteral(" NOT NULL");
   if (!def.isEmpty()) {
     if (d == Dialect::SqlServer)
-      out += QStringLiteral(" CONSTRAINT df_%1_%2").arg(QLatin1String(t.name), QLatin1String(c.name));
+      out +=
+          QStringLiteral(" CONSTRAINT df_%1_%2").arg(QLatin1String(t.name), QLatin1String(c.name));
     out += QStringLiteral(" DEFAULT ") + def;
   }
   return out;
@@ -276,13 +286,16 @@ QStringList indexStatements(Dialect dialect) {
   return out;
 }
 
-QStringList schemaStatements(Dialect dialect) { return tableStatements(dialect) + indexStatements(dialect); }
+QStringList schemaStatements(Dialect dialect) {
+  return tableStatements(dialect) + indexStatements(dialect);
+}
 
 QString addColumnStatement(Dialect dialect, const QString& table, const QString& column) {
   const Table* t = findTable(table);
   if (!t) return {};
   for (const auto& c : t->columns) {
-    if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0 || c.kind == Kind::Id) continue;
+    if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0 || c.kind == Kind::Id)
+      continue;
     const QString def = columnDefinition(dialect, *t, c, true);
     if (dialect == Dialect::SqlServer)
       return QStringLiteral("ALTER TABLE dbo.%1 ADD %2").arg(QLatin1String(t->name), def);

@@ -45,7 +45,9 @@ bool isPlainIdentifier(const QString& name);
 }  // namespace schema
 
 // The names the brief gives, outside the namespace.
-inline QStringList schemaStatements(Dialect dialect) { return schema::schemaStatements(dialect); }
+inline QStringList schemaStatements(Dialect dialect) {
+  return schema::schemaStatements(dialect);
+}
 inline QStringList postgresClientRoleStatements(const QString& role, const QString& password,
                                                 const QString& database = QString()) {
   return schema::postgresClientRoleStatements(role, password, database);

@@ -148,4 +148,6 @@ void ServiceDatabase::commit() {
     throw DbError(describe(QSqlDatabase::database(connectionName_, false).lastError()));
 }
 
-void ServiceDatabase::rollback() { QSqlDatabase::database(connectionName_, false).rollback(); }
+void ServiceDatabase::rollback() {
+  QSqlDatabase::database(connectionName_, false).rollback();
+}

@@ -7,9 +7,12 @@ namespace {
 
 QString clockFor(Dialect dialect) {
   switch (dialect) {
-    case Dialect::SqlServer: return QStringLiteral("getdate()");
-    case Dialect::PostgreSql: return QStringLiteral("LOCALTIMESTAMP");
-    case Dialect::Sqlite: return QStringLiteral("datetime('now','localtime')");
+    case Dialect::SqlServer:
+      return QStringLiteral("getdate()");
+    case Dialect::PostgreSql:
+      return QStringLiteral("LOCALTIMESTAMP");
+    case Dialect::Sqlite:
+      return QStringLiteral("datetime('now','localtime')");
   }
   return {};
 }
@@ -17,8 +20,10 @@ QString clockFor(Dialect dialect) {
 // Whole days between a and b counted as midnights crossed, like SQL Server's datediff(day,a,b).
 QString dayDiffFor(Dialect dialect, const QString& a, const QString& b) {
   switch (dialect) {
-    case Dialect::SqlServer: return QStringLiteral("datediff(day,%1,%2)").arg(a, b);
-    case Dialect::PostgreSql: return QStringLiteral("(CAST(%2 AS date) - CAST(%1 AS date))").arg(a, b);
+    case Dialect::SqlServer:
+      return QStringLiteral("datediff(day,%1,%2)").arg(a, b);
+    case Dialect::PostgreSql:
+      return QStringLiteral("(CAST(%2 AS date) - CAST(%1 AS date))").arg(a, b);
     case Dialect::Sqlite:
       return QStringLiteral("CAST(julianday(date(%2)) - julianday(date(%1)) AS INTEGER)").arg(a, b);
   }
@@ -108,7 +113,9 @@ Statement& Statement::bind(const QString& name, const QVariant& value) {
   return *this;
 }
 
-QString Statement::render(Dialect dialect) const { return translate(sql_, dialect); }
+QString Statement::render(Dialect dialect) const {
+  return translate(sql_, dialect);
+}
 
 QString Statement::renderLiteral(Dialect dialect) const {
   const QString sql = render(dialect);

@@ -32,8 +32,9 @@ QPushButton* makeLink(const QString& name, QWidget* parent) {
   auto* b = makeButton(name, QString(), parent);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: #1a4fa0; border: none; padding: 2px 6px; }"
-                                  "QPushButton:hover { text-decoration: underline; }"));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { color: #1a4fa0; border: none; padding: 2px 6px; }"
+                     "QPushButton:hover { text-decoration: underline; }"));
   return b;
 }
 
@@ -75,7 +76,9 @@ Fdomain::Fdomain(StopFlag& stop, ServiceDatabase& db, QWidget* parent)
 
 Fdomain::~Fdomain() = default;
 
-StatusBox& Fdomain::statusBox() { return *floadtxt; }
+StatusBox& Fdomain::statusBox() {
+  return *floadtxt;
+}
 
 void Fdomain::buildLayout() {
   auto* central = new QWidget(this);
@@ -88,10 +91,11 @@ void Fdomain::buildLayout() {
   lupnew = makeButton(QStringLiteral("lupnew"), QStringLiteral("点击升级"), central);
   lupnew2 = new MarkupButton(QStringLiteral("lupnew2"), central);
   lupnew2->setMarkup(QStringLiteral("升级到新版"));
-  lupnew3 = makeButton(QStringLiteral("lupnew3"), QStringLiteral("有重要更新 强烈建议升级"), central);
+  lupnew3 =
+      makeButton(QStringLiteral("lupnew3"), QStringLiteral("有重要更新 强烈建议升级"), central);
   lupnew3->setStyleSheet(QStringLiteral("QPushButton { color: #c0392b; font-weight: bold; }"));
-  for (QPushButton* b : {static_cast<QPushButton*>(lupnew), static_cast<QPushButton*>(lupnew2),
-                         lupnew3}) {
+  for (QPushButton* b :
+       {static_cast<QPushButton*>(lupnew), static_cast<QPushButton*>(lupnew2), lupnew3}) {
     b->setCursor(Qt::PointingHandCursor);
     b->hide();
   }
@@ -110,8 +114,7 @@ void Fdomain::buildLayout() {
   top->addWidget(lupnew2);
   top->addWidget(lupnew3);
   top->addStretch(1);
-  for (QWidget* w : {lweburltop, lhelp, lkeymsg, PushButton1, loutb})
-    top->addWidget(w);
+  for (QWidget* w : {lweburltop, lhelp, lkeymsg, PushButton1, loutb}) top->addWidget(w);
 
   // The page control; tab 3 holds two pages side by side.
   tabcontrolnew = new QTabWidget(central);
@@ -163,9 +166,9 @@ void Fdomain::buildLayout() {
   auto* contacts = new QHBoxLayout;
   contacts->setSpacing(2);
   contacts->addWidget(contactCaption);
-  for (QWidget* w : {static_cast<QWidget*>(lemail), static_cast<QWidget*>(lqq),
-                     static_cast<QWidget*>(ltaobao), static_cast<QWidget*>(lhomeurl),
-                     static_cast<QWidget*>(lweburl)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(lemail), static_cast<QWidget*>(lqq), static_cast<QWidget*>(ltaobao),
+        static_cast<QWidget*>(lhomeurl), static_cast<QWidget*>(lweburl)})
     contacts->addWidget(w);
   contacts->addStretch(1);
   contacts->addWidget(lweblist, 1);
@@ -270,7 +273,9 @@ void Fdomain::requestEnd() {
   emit endRequested();
 }
 
-void Fdomain::rotateAdvert() { showAdvert(RotateAdvert(db_, advertDraw_)); }
+void Fdomain::rotateAdvert() {
+  showAdvert(RotateAdvert(db_, advertDraw_));
+}
 
 void Fdomain::showAdvert(const AdvertTick& tick) {
   if (!tick.ran) return;

@@ -24,7 +24,9 @@ void MarkupButton::setMarkup(const QString& markupText) {
   updateGeometry();
 }
 
-QString MarkupButton::plainCaption() const { return markup::toPlainText(markup_); }
+QString MarkupButton::plainCaption() const {
+  return markup::toPlainText(markup_);
+}
 
 QSize MarkupButton::sizeHint() const {
   // As tall as a plain button with the same caption, wide enough for the rendered face.
@@ -37,4 +39,6 @@ QSize MarkupButton::sizeHint() const {
   return {std::max(plain.width(), face.width() + 20), std::max(plain.height(), face.height() + 6)};
 }
 
-QSize MarkupButton::minimumSizeHint() const { return sizeHint(); }
+QSize MarkupButton::minimumSizeHint() const {
+  return sizeHint();
+}

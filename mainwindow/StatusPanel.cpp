@@ -22,7 +22,9 @@ void StatusPanel::showText(const QString& text) {
   show();
 }
 
-void StatusPanel::hideBox() { hide(); }
+void StatusPanel::hideBox() {
+  hide();
+}
 
 bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) placeInParent();

@@ -54,7 +54,8 @@ QString quoteAdoValue(const QString& value) {
 QString randomPassword() {
   QString out;
   for (int i = 0; i < 4; ++i)
-    out += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    out += QString::number(QRandomGenerator::system()->generate(), 16)
+               .rightJustified(8, QLatin1Char('0'));
   return out;
 }
 
@@ -66,7 +67,8 @@ QSqlDatabase openPostgres(const QString& name, const SetupOptions& o, const QStr
   db.setPassword(o.pgPassword);
   db.setDatabaseName(database);
   db.setConnectOptions(QStringLiteral("connect_timeout=15"));
-  if (!db.open()) fail(QStringLiteral("cannot open PostgreSQL database %1").arg(database), db.lastError());
+  if (!db.open())
+    fail(QStringLiteral("cannot open PostgreSQL database %1").arg(database), db.lastError());
   exec(db, QStringLiteral("SET client_min_messages TO warning"));  // no "already exists" notices
   return db;
 }
@@ -76,8 +78,10 @@ void ensurePostgresDatabase(const SetupOptions& o) {
     throw std::runtime_error("--pg-database must be a plain lower-case name");
   {
     QSqlDatabase admin = openPostgres(kAdminConnection, o, QStringLiteral("postgres"));
-    if (count(admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {o.pgDatabase}) == 0)
-      exec(admin, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(o.pgDatabase));
+    if (count(admin, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"),
+              {o.pgDatabase}) == 0)
+      exec(admin, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                      .arg(o.pgDatabase));
     admin.close();
   }
   QSqlDatabase::removeDatabase(kAdminConnection);
@@ -130,8 +134,9 @@ void seedConfiguration(QSqlDatabase& db, quint16 port) {
       {QStringLiteral("lweburl_seo"), base + QStringLiteral("/web/")},
       {QStringLiteral("lbakuser"), QStringLiteral("bakuser")},
       {QStringLiteral("lbakpass"), QStringLiteral("bakpass")},
-      {QStringLiteral("lseolist"), base + QStringLiteral("/|") + base + QStringLiteral("/links.html|") +
-                                       base + QStringLiteral("/web/")},
+      {QStringLiteral("lseolist"), base + QStringLiteral("/|") + base +
+                                       QStringLiteral("/links.html|") + base +
+                                       QStringLiteral("/web/")},
       {QStringLiteral("lnumevery_seo"), 10},
   };
   QStringList columns, marks;
@@ -141,7 +146,9 @@ void seedConfiguration(QSqlDatabase& db, quint16 port) {
     marks << QStringLiteral("?");
     binds << v.second;
   }
-  run(db, QStringLiteral("INSERT INTO lconfig_all (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+  run(db,
+      QStringLiteral("INSERT INTO lconfig_all (%1) VALUES (%2)")
+          .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
       binds);
 }
 
@@ -154,7 +161,10 @@ void seedGrades(QSqlDatabase& db) {
       {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")},
   };
   for (const auto& g : grades)
-    run(db, QStringLiteral("INSERT INTO ldlset (lgrade, lgradename, lmoney, ldiscount) VALUES (?, ?, ?, ?)"), g);
+    run(db,
+        QStringLiteral(
+            "INSERT INTO ldlset (lgrade, lgradename, lmoney, ldiscount) VALUES (?, ?, ?, ?)"),
+        g);
 }
 
 void seedAdvertisements(QSqlDatabase& db, quint16 port) {
@@ -162,7 +172,8 @@ void seedAdvertisements(QSqlDatabase& db, quint16 port) {
   const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
   const QList<QVariantList> ads = {
       {1, QStringLiteral("欢迎使用演示服务：关键词排名一目了然"), base + QStringLiteral("/")},
-      {1, QStringLiteral("推广有奖：推荐新用户购买关键词可获提成"), base + QStringLiteral("/links.html")},
+      {1, QStringLiteral("推广有奖：推荐新用户购买关键词可获提成"),
+       base + QStringLiteral("/links.html")},
       {1, QStringLiteral("代理招募中，累计充值即享折扣"), base + QStringLiteral("/buy.html")},
       {2, QStringLiteral("（其他类别的广告，客户端不显示）"), base + QStringLiteral("/")},
   };
@@ -170,14 +181,19 @@ void seedAdvertisements(QSqlDatabase& db, quint16 port) {
     run(db, QStringLiteral("INSERT INTO lad (lkind, ltext, laddress) VALUES (?, ?, ?)"), a);
 }
 
-void seedAccount(QSqlDatabase& db, const QString& code, const QString& user, const QString& password,
-                 const QString& email, const QString& from, int balance, int deposits) {
-  if (count(db, QStringLiteral("SELECT count(*) FROM luser_domain WHERE lcode_disc = ?"), {code}) > 0) return;
+void seedAccount(QSqlDatabase& db, const QString& code, const QString& user,
+                 const QString& password, const QString& email, const QString& from, int balance,
+                 int deposits) {
+  if (count(db, QStringLiteral("SELECT count(*) FROM luser_domain WHERE lcode_disc = ?"), {code}) >
+      0)
+    return;
   run(db,
-      QStringLiteral("INSERT INTO luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from) "
-                     "VALUES (?, ?, ?, ?, ?)"),
+      QStringLiteral(
+          "INSERT INTO luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from) "
+          "VALUES (?, ?, ?, ?, ?)"),
       {code, user, passwordDigest(password), email, from});
-  run(db, QStringLiteral("UPDATE luser_domain SET lmoneynow = ?, lmoneyall = ? WHERE lcode_disc = ?"),
+  run(db,
+      QStringLiteral("UPDATE luser_domain SET lmoneynow = ?, lmoneyall = ? WHERE lcode_disc = ?"),
       {balance, deposits, code});
 }
 
@@ -188,9 +204,11 @@ void seed(QSqlDatabase& db, quint16 port) {
     seedGrades(db);
     seedAdvertisements(db, port);
     seedAccount(db, SeedAccounts::promoterCode(), SeedAccounts::promoterUser(),
-                SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(), 0, 0);
-    seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(), SeedAccounts::demoPassword(),
-                QStringLiteral("demo1234@demo.test"), SeedAccounts::promoterCode(), 100, 600);
+                SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(),
+                0, 0);
+    seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(),
+                SeedAccounts::demoPassword(), QStringLiteral("demo1234@demo.test"),
+                SeedAccounts::promoterCode(), 100, 600);
     seedKeywords(db, port, SeedAccounts::demoCode(), SeedAccounts::promoterCode());
   } catch (...) {
     db.rollback();
@@ -227,7 +245,8 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
       db.setDatabaseName(file.absoluteFilePath());
       db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-      if (!db.open()) fail(QStringLiteral("cannot open %1").arg(file.absoluteFilePath()), db.lastError());
+      if (!db.open())
+        fail(QStringLiteral("cannot open %1").arg(file.absoluteFilePath()), db.lastError());
       result.connectionString =
           QStringLiteral("Provider=SQLite;Data Source=") + quoteAdoValue(file.absoluteFilePath());
     } else if (o.backend == QLatin1String("postgres") || o.backend == QLatin1String("postgresql")) {
@@ -247,10 +266,11 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
       for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
         exec(db, sql);
-      result.connectionString = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
-                                    .arg(quoteAdoValue(o.pgHost))
-                                    .arg(o.pgPort)
-                                    .arg(o.pgDatabase, o.clientRole, quoteAdoValue(password));
+      result.connectionString =
+          QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+              .arg(quoteAdoValue(o.pgHost))
+              .arg(o.pgPort)
+              .arg(o.pgDatabase, o.clientRole, quoteAdoValue(password));
     }
     db.close();
   }

@@ -43,8 +43,8 @@ struct SetupResult {
 
 SetupResult prepareDatabase(const SetupOptions& options);
 
-// The password digest the client computes: the first 8 hex digits, lower-case, of MD5 of the password
-// with spaces removed and lower-cased.
+// The password digest the client computes: the first 8 hex digits, lower-case, of MD5 of the
+// password with spaces removed and lower-cased.
 QString passwordDigest(const QString& password);
 
 // The connection string with the two marker texts put in (before the provider and before the

@@ -37,10 +37,12 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("seo-service"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Stand-in service: database schema and seed, connection bootstrap and simulated sites on 127.0.0.1."));
+  parser.setApplicationDescription(
+      QStringLiteral("Stand-in service: database schema and seed, connection bootstrap and "
+                     "simulated sites on 127.0.0.1."));
   parser.addHelpOption();
-  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
                                 QStringLiteral("port"), QStringLiteral("18080"));
   const QCommandLineOption backend(QStringLiteral("backend"), QStringLiteral("sqlite or postgres."),
                                    QStringLiteral("name"), QStringLiteral("sqlite"));
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
                                   QStringLiteral("host"), QStringLiteral("127.0.0.1"));
   const QCommandLineOption pgPort(QStringLiteral("pg-port"), QStringLiteral("PostgreSQL port."),
                                   QStringLiteral("port"), QStringLiteral("5432"));
-  const QCommandLineOption pgUser(QStringLiteral("pg-user"), QStringLiteral("PostgreSQL administrative user."),
+  const QCommandLineOption pgUser(QStringLiteral("pg-user"),
+                                  QStringLiteral("PostgreSQL administrative user."),
                                   QStringLiteral("user"), QStringLiteral("postgres"));
   const QCommandLineOption pgPassword(QStringLiteral("pg-password"),
                                       QStringLiteral("Password of the administrative user."),
@@ -61,25 +64,34 @@ int main(int argc, char** argv) {
   const QCommandLineOption pgRole(QStringLiteral("pg-client-role"),
                                   QStringLiteral("The limited role handed out to clients."),
                                   QStringLiteral("role"), QStringLiteral("seo_client"));
-  const QCommandLineOption pgRolePassword(QStringLiteral("pg-client-password"),
-                                          QStringLiteral("Its password (default: a random one per run)."),
-                                          QStringLiteral("password"), QString());
-  const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed the demo rows (idempotent)."));
-  const QCommandLineOption formUser(QStringLiteral("form-user"), QStringLiteral("Expected usernamewith."),
+  const QCommandLineOption pgRolePassword(
+      QStringLiteral("pg-client-password"),
+      QStringLiteral("Its password (default: a random one per run)."), QStringLiteral("password"),
+      QString());
+  const QCommandLineOption seed(QStringLiteral("seed"),
+                                QStringLiteral("Seed the demo rows (idempotent)."));
+  const QCommandLineOption formUser(QStringLiteral("form-user"),
+                                    QStringLiteral("Expected usernamewith."),
                                     QStringLiteral("text"), QStringLiteral("olednbmk"));
-  const QCommandLineOption formPass(QStringLiteral("form-pass"), QStringLiteral("Expected passwith."),
-                                    QStringLiteral("text"), QStringLiteral("kaw#@q"));
-  const QCommandLineOption printPort(QStringLiteral("print-port"),
-                                     QStringLiteral("Print the port on standard output once listening."));
-  const QCommandLineOption initOnly(QStringLiteral("init-only"),
-                                    QStringLiteral("Prepare the database, print the seeded codes, and exit."));
-  const QCommandLineOption siteBase(QStringLiteral("site-port"),
-                                    QStringLiteral("Port written into seeded addresses (default: --port)."),
-                                    QStringLiteral("port"), QString());
-  const QCommandLineOption noMarkers(QStringLiteral("no-markers"),
-                                     QStringLiteral("Leave the marker texts out of the first line."));
-  parser.addOptions({port, backend, db, pgHost, pgPort, pgUser, pgPassword, pgDatabase, pgRole, pgRolePassword,
-                     seed, formUser, formPass, printPort, initOnly, siteBase, noMarkers});
+  const QCommandLineOption formPass(QStringLiteral("form-pass"),
+                                    QStringLiteral("Expected passwith."), QStringLiteral("text"),
+                                    QStringLiteral("kaw#@q"));
+  const QCommandLineOption printPort(
+      QStringLiteral("print-port"),
+      QStringLiteral("Print the port on standard output once listening."));
+  const QCommandLineOption initOnly(
+      QStringLiteral("init-only"),
+      QStringLiteral("Prepare the database, print the seeded codes, and exit."));
+  const QCommandLineOption siteBase(
+      QStringLiteral("site-port"),
+      QStringLiteral("Port written into seeded addresses (default: --port)."),
+      QStringLiteral("port"), QString());
+  const QCommandLineOption noMarkers(
+      QStringLiteral("no-markers"),
+      QStringLiteral("Leave the marker texts out of the first line."));
+  parser.addOptions({port, backend, db, pgHost, pgPort, pgUser, pgPassword, pgDatabase, pgRole,
+                     pgRolePassword, seed, formUser, formPass, printPort, initOnly, siteBase,
+                     noMarkers});
   parser.process(app);
 
   bool ok = false;
@@ -100,7 +112,8 @@ int main(int argc, char** argv) {
   setup.clientRole = parser.value(pgRole);
   setup.clientPassword = parser.value(pgRolePassword);
   setup.seed = parser.isSet(seed);
-  setup.sitePort = parser.isSet(siteBase) ? quint16(parser.value(siteBase).toUInt()) : quint16(portValue);
+  setup.sitePort =
+      parser.isSet(siteBase) ? quint16(parser.value(siteBase).toUInt()) : quint16(portValue);
 
   service::SetupResult prepared;
   try {
@@ -109,14 +122,16 @@ int main(int argc, char** argv) {
     say(QStringLiteral("database setup failed: %1").arg(QString::fromLocal8Bit(e.what())));
     return 1;
   }
-  for (const QString& column : prepared.upgraded) say(QStringLiteral("added column %1").arg(column));
+  for (const QString& column : prepared.upgraded)
+    say(QStringLiteral("added column %1").arg(column));
 
   if (parser.isSet(initOnly)) {
     std::printf("backend=%s\n", dialectName(prepared.dialect).toUtf8().constData());
     if (setup.seed) {
       using A = service::SeedAccounts;
-      std::printf("promoter_code=%s\npromoter_user=%s\npromoter_password=%s\n", qPrintable(A::promoterCode()),
-                  qPrintable(A::promoterUser()), qPrintable(A::promoterPassword()));
+      std::printf("promoter_code=%s\npromoter_user=%s\npromoter_password=%s\n",
+                  qPrintable(A::promoterCode()), qPrintable(A::promoterUser()),
+                  qPrintable(A::promoterPassword()));
       std::printf("demo_code=%s\ndemo_user=%s\ndemo_password=%s\n", qPrintable(A::demoCode()),
                   qPrintable(A::demoUser()), qPrintable(A::demoPassword()));
     }
@@ -134,10 +149,12 @@ int main(int argc, char** argv) {
   testsites::DemoSiteOptions sites;
   sites.formUser = parser.value(formUser);
   sites.formPass = parser.value(formPass);
-  sites.line1 = parser.isSet(noMarkers) ? prepared.connectionString : service::withMarkers(prepared.connectionString);
+  sites.line1 = parser.isSet(noMarkers) ? prepared.connectionString
+                                        : service::withMarkers(prepared.connectionString);
   sites.line2 = prepared.connectionString;
   sites.port = server.port();
-  sites.engineScenarioFile = QFileInfo(setup.sqlitePath).absoluteDir().filePath(QStringLiteral("engine-scenarios.json"));
+  sites.engineScenarioFile =
+      QFileInfo(setup.sqlitePath).absoluteDir().filePath(QStringLiteral("engine-scenarios.json"));
   QString encodeError;
   if (testsites::bootstrapAnswer(sites, &encodeError).isEmpty()) {
     say(QStringLiteral("the connection data cannot be written in the number-text code (%1); "

@@ -17,10 +17,18 @@ struct FieldBoxes {
 // A refused input moves the focus into the box at fault.
 inline void focusField(Field field, const FieldBoxes& boxes) {
   switch (field) {
-    case Field::Name: boxes.name->setFocus(); break;
-    case Field::Password: boxes.password->setFocus(); break;
-    case Field::Repeat: boxes.repeat->setFocus(); break;
-    case Field::Email: boxes.email->setFocus(); break;
+    case Field::Name:
+      boxes.name->setFocus();
+      break;
+    case Field::Password:
+      boxes.password->setFocus();
+      break;
+    case Field::Repeat:
+      boxes.repeat->setFocus();
+      break;
+    case Field::Email:
+      boxes.email->setFocus();
+      break;
   }
 }
 

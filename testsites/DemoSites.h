@@ -35,7 +35,9 @@ QMap<QString, QString> parseFormBody(const QByteArray& body);
 QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error = nullptr);
 
 // The answer for a wrong form pair or a failed encoding: too short to hold connection data.
-inline QByteArray noConnectionData() { return QByteArrayLiteral("0"); }
+inline QByteArray noConnectionData() {
+  return QByteArrayLiteral("0");
+}
 
 // Registers every demo route on server. The bootstrap answers POST "/geturl/dataurl.php" on any
 // host; other methods there get 405; unknown paths 404.

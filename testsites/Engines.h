@@ -84,7 +84,6 @@ class SimulatedEngines {
   // The host variants served: "www", "noform", "lateform".
   static QStringList homeVariants();
 
-
  private:
   Response answer(const QString& engine, const Request& request);
   Response resultsPage(const QString& engine, const QString& keyword, int page);

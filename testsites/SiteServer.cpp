@@ -26,15 +26,24 @@ bool sendAll(int fd, const QByteArray& data) {
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Payload Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -78,11 +87,15 @@ Response Response::redirect(const QString& location, int status) {
   return r;
 }
 
-Response Response::notFound() { return html(QStringLiteral("<html><body>404</body></html>"), 404); }
+Response Response::notFound() {
+  return html(QStringLiteral("<html><body>404</body></html>"), 404);
+}
 
 SiteServer::SiteServer() = default;
 
-SiteServer::~SiteServer() { stop(); }
+SiteServer::~SiteServer() {
+  stop();
+}
 
 void SiteServer::route(const QString& host, const QString& path, Handler handler) {
   std::lock_guard lock(mutex_);
@@ -237,11 +250,13 @@ void SiteServer::serve(int fd) {
     for (int i = 1; i < lines.size(); ++i) {
       const QByteArray line = lines[i].trimmed();
       const qsizetype colon = line.indexOf(':');
-      if (colon > 0) request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+      if (colon > 0)
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     const qint64 length = request.header("Content-Length").toLongLong();
     if (length < 0 || length > maxBody_) {
-      sendAll(fd, "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      sendAll(fd,
+              "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       return;
     }
     const qsizetype total = headerEnd + 4 + length;

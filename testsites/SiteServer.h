@@ -35,9 +35,9 @@ struct Response {
   int status = 200;
   QByteArray contentType = "text/html; charset=utf-8";
   QByteArray body;
-  HeaderList headers;  // extra headers (Location, Set-Cookie, ...)
-  int delayMs = 0;     // wait this long before answering
-  bool silent = false; // never answer; the connection is held until the server stops
+  HeaderList headers;   // extra headers (Location, Set-Cookie, ...)
+  int delayMs = 0;      // wait this long before answering
+  bool silent = false;  // never answer; the connection is held until the server stops
 
   static Response html(const QString& text, int status = 200);
   static Response text(const QByteArray& bytes, const QByteArray& type = "text/plain");

@@ -1,11 +1,11 @@
 #include "testsites/TlsSite.h"
 
+#include <QSemaphore>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslKey>
 #include <QtNetwork/QSslServer>
 #include <QtNetwork/QSslSocket>
-#include <QSemaphore>
 
 namespace testsites {
 
@@ -81,13 +81,16 @@ class TlsSite::Thread : public QThread {
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
           if (!socket->readAll().contains("\r\n\r\n")) return;
           const QByteArray body = site_->body_;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                        "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+          socket->write(
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+              "Content-Length: " +
+              QByteArray::number(body.size()) + "\r\n\r\n" + body);
           ++site_->served_;
           socket->disconnectFromHost();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                         [socket] { socket->deleteLater(); });
       }
     });
     ok = QSslSocket::supportsSsl() && server.listen(QHostAddress::LocalHost, 0);

@@ -17,8 +17,8 @@ class TlsSite {
 
   bool start();  // false when TLS is unavailable or listening failed
   quint16 port() const { return port_; }
-  int connections() const { return connections_; }      // TCP connections accepted
-  int requestsServed() const { return served_; }         // HTTP answers sent after a handshake
+  int connections() const { return connections_; }  // TCP connections accepted
+  int requestsServed() const { return served_; }    // HTTP answers sent after a handshake
 
  private:
   class Thread;

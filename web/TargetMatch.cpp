@@ -53,6 +53,8 @@ bool EnginePageLoaded(const QString& bodyText) {
          t.contains(QLatin1String("sogou."));
 }
 
-bool IsBlockPage(const QString& html) { return html.contains(QLatin1String("/sorry/image")); }
+bool IsBlockPage(const QString& html) {
+  return html.contains(QLatin1String("/sorry/image"));
+}
 
 }  // namespace web

@@ -31,7 +31,9 @@ QStringList seedStatements(const Seed& seed) {
 
 }  // namespace
 
-PurchaseDatabase::~PurchaseDatabase() { drop(); }
+PurchaseDatabase::~PurchaseDatabase() {
+  drop();
+}
 
 bool PurchaseDatabase::create(const Seed& seed, QString* why) {
   const auto ado = testsupport::createPostgresDatabase(why);
@@ -54,7 +56,8 @@ void PurchaseDatabase::drop() {
 
 qint64 PurchaseDatabase::keywordId(int account) const {
   return testsupport::scalar(
-             ado_, QStringLiteral("select lid from lkeyrecordsql where lcode_disc='b%1'").arg(account))
+             ado_,
+             QStringLiteral("select lid from lkeyrecordsql where lcode_disc='b%1'").arg(account))
       .toLongLong();
 }
 

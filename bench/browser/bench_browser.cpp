@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "server did not start\n");
     return 1;
   }
-  const QString large = server.baseUrl(QStringLiteral("pages.localhost")) + QStringLiteral("/large");
+  const QString large =
+      server.baseUrl(QStringLiteral("pages.localhost")) + QStringLiteral("/large");
 
   QWebEngineView facadeView, bareView;
   browser::Browser facade(&facadeView);
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     snapBare.push_back(t.nsecsElapsed() / 1e6);
   }
 
-  const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade), sb = median(snapBare);
+  const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade),
+               sb = median(snapBare);
   std::printf("bench_browser: %d rounds, medians, page %s\n", rounds, qPrintable(large));
   std::printf("snapshot (facade, one call, all fields): %8.1f ms  %d elements\n", sf, elements);
   std::printf("snapshot (tagName, Name, href, id only)  : %8.1f ms\n", median(snapWalker));

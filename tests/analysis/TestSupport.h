@@ -5,12 +5,11 @@
 #include <QVector>
 
 #include "common/ResultGrid.h"
-#include "testsites/WebEngineEnvironment.h"
 #include "tests/support/RecordingStatus.h"
+#include "testsites/WebEngineEnvironment.h"
 
 // Shared by the analysis tests: the two result grids laid out as the main window lays them out.
 using testsupport::RecordingStatus;
-
 
 inline QVector<GridColumn> keyGridColumns() {
   return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},

@@ -22,9 +22,7 @@ class ClientAppTest : public QObject {
   QString previousDir_;
 
  public:
-  static void initMain() {
-    testsites::prepareWebEngineEnvironment();
-  }
+  static void initMain() { testsites::prepareWebEngineEnvironment(); }
 
  private slots:
   void initTestCase() {
@@ -90,7 +88,8 @@ class ClientAppTest : public QObject {
     signUp.lmail->setText(QStringLiteral("New@Example.cn"));
     signUp.lautologin->setChecked(true);
     QTest::mouseClick(signUp.llogin, Qt::LeftButton);
-    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join('|')), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join('|')),
+                              15000);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(app.account().userName, QStringLiteral("newuser1"));
     QCOMPARE(app.account().email, QStringLiteral("new@example.cn"));

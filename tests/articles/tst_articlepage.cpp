@@ -17,15 +17,14 @@
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
 #include "common/Wait.h"
+#include "tests/support/RecordingStatus.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TranslatorPage.h"
 #include "testsites/WebEngineEnvironment.h"
-#include "tests/support/RecordingStatus.h"
 
 namespace {
 
 using testsupport::RecordingStatus;
-
 
 QByteArray gbk(const QString& text) {
   return codepage::encode(text, "GBK");
@@ -70,9 +69,7 @@ class ArticlePageTest : public QObject {
   Q_OBJECT
 
  public:
-  static void initMain() {
-    testsites::prepareWebEngineEnvironment();
-  }
+  static void initMain() { testsites::prepareWebEngineEnvironment(); }
 
  private:
   testsites::SiteServer server_;

@@ -1,5 +1,5 @@
-#include <QtTest>
 #include <QWebEngineView>
+#include <QtTest>
 
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
@@ -28,9 +28,7 @@ class TstBrowser : public QObject {
   Q_OBJECT
 
  public:
-  static void initMain() {
-    testsites::prepareWebEngineEnvironment();
-  }
+  static void initMain() { testsites::prepareWebEngineEnvironment(); }
 
  private:
   testsites::SiteServer server_;
@@ -78,8 +76,9 @@ class TstBrowser : public QObject {
     QCOMPARE(b.click(*snap, rel), Action::Ok);
     StopFlag stop;
     QCOMPARE(b.waitForLocationChange(before, stop, 10000), wait::Result::Done);
-    QCOMPARE(b.waitForBodyText([](const QString& t) { return t.contains("result:rel"); }, stop, 10000),
-             wait::Result::Done);
+    QCOMPARE(
+        b.waitForBodyText([](const QString& t) { return t.contains("result:rel"); }, stop, 10000),
+        wait::Result::Done);
   }
   void snapshotFields() {
     Browser b;
@@ -88,7 +87,8 @@ class TstBrowser : public QObject {
     QVERIFY(s);
     QCOMPARE(s->generation, b.generation());
     QCOMPARE(s->url, QUrl(url("/plain")));
-    const int meta = find(*s, [](const auto& e) { return e.tagName == "META" && e.name == "Description"; });
+    const int meta =
+        find(*s, [](const auto& e) { return e.tagName == "META" && e.name == "Description"; });
     QVERIFY(meta >= 0);
     QCOMPARE(s->elements[meta].content, QStringLiteral("a plain page"));
     const int title = find(*s, [](const auto& e) { return e.tagName == "TITLE"; });
@@ -137,7 +137,8 @@ class TstBrowser : public QObject {
 
   void unreachable_data() {
     QTest::addColumn<QString>("address");
-    QTest::newRow("closed port ip") << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
+    QTest::newRow("closed port ip")
+        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
     QTest::newRow("closed port localhost")
         << QString("http://dead.localhost:%1/x").arg(testsites::SiteServer::closedPort());
   }
@@ -177,8 +178,10 @@ class TstBrowser : public QObject {
     QVERIFY(!b.bodyText().contains("baidu "));
     QElapsedTimer t;
     t.start();
-    QCOMPARE(b.waitForBodyText([](const QString& text) { return text.toLower().contains("baidu "); }, stop, 10000),
-             wait::Result::Done);
+    QCOMPARE(
+        b.waitForBodyText([](const QString& text) { return text.toLower().contains("baidu "); },
+                          stop, 10000),
+        wait::Result::Done);
     QVERIFY(t.elapsed() < 3000);
     QVERIFY(b.html().contains("id=\"late\""));
     QCOMPARE(b.waitForScript("document.getElementById('late')", stop, 1000), wait::Result::Done);
@@ -216,10 +219,19 @@ class TstBrowser : public QObject {
     QElapsedTimer t;
     t.start();
     switch (kind) {
-      case 0: QVERIFY(!b.navigateAndWait(url("/never"), stop)); break;
-      case 1: QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop), wait::Result::Stopped); break;
-      case 2: QCOMPARE(b.waitForScript("false", stop), wait::Result::Stopped); break;
-      case 3: QCOMPARE(b.waitForLocationChange(b.location(), stop), wait::Result::Stopped); break;
+      case 0:
+        QVERIFY(!b.navigateAndWait(url("/never"), stop));
+        break;
+      case 1:
+        QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop),
+                 wait::Result::Stopped);
+        break;
+      case 2:
+        QCOMPARE(b.waitForScript("false", stop), wait::Result::Stopped);
+        break;
+      case 3:
+        QCOMPARE(b.waitForLocationChange(b.location(), stop), wait::Result::Stopped);
+        break;
       case 4:
         b.navigate(url("/never"));
         QCOMPARE(wait::until([&] { return !b.snapshot(stop); }, stop), wait::Result::Stopped);
@@ -268,8 +280,10 @@ class TstBrowser : public QObject {
   void newWindowHandOver_data() {
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("window.open") << "open" << "/plain?w=1";
-    QTest::newRow("target=_blank") << "blank" << "/plain?w=2";
+    QTest::newRow("window.open") << "open"
+                                 << "/plain?w=1";
+    QTest::newRow("target=_blank") << "blank"
+                                   << "/plain?w=2";
   }
   void newWindowHandOver() {
     QFETCH(QString, opener);
@@ -284,8 +298,10 @@ class TstBrowser : public QObject {
     auto s = web0.snapshot();
     QVERIFY(s);
     QCOMPARE(web0.click(*s, byId(*s, opener)), Action::Ok);
-    QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000), wait::Result::Done);
-    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains("Hello plain"); }, stop, 10000),
+    QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
+             wait::Result::Done);
+    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains("Hello plain"); }, stop,
+                                   10000),
              wait::Result::Done);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(web0.newWindowCount(), 1);
@@ -353,15 +369,18 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url("/form"), stop, 20000));
     auto s = b.snapshot();
     QVERIFY(s);
-    const int input = find(*s, [](const auto& e) { return e.tagName == "INPUT" && e.name == "wd"; });
+    const int input =
+        find(*s, [](const auto& e) { return e.tagName == "INPUT" && e.name == "wd"; });
     QVERIFY(input >= 0);
     QCOMPARE(s->elements[input].value, QStringLiteral("ok"));
-    const QString keyword = QStringLiteral("关键词a&b'\"\\</script>");  // (the test server keeps '+' for a space)
+    const QString keyword =
+        QStringLiteral("关键词a&b'\"\\</script>");  // (the test server keeps '+' for a space)
     QCOMPARE(b.setValue(*s, input, keyword), Action::Ok);
     QCOMPARE(b.submitForm("nope"), Action::Gone);
     QCOMPARE(b.submitForm("f"), Action::Ok);
-    QCOMPARE(b.waitForBodyText([&](const QString& t) { return t.startsWith("result:"); }, stop, 10000),
-             wait::Result::Done);
+    QCOMPARE(
+        b.waitForBodyText([&](const QString& t) { return t.startsWith("result:"); }, stop, 10000),
+        wait::Result::Done);
     QCOMPARE(b.bodyText().trimmed(), "result:" + keyword);
     QVERIFY(b.location().toString().contains("/result?wd="));
   }
@@ -378,12 +397,14 @@ class TstBrowser : public QObject {
     auto again = b.snapshot();
     QCOMPARE(again->elements[m].href, url("/result?wd=md"));
     QCOMPARE(b.click(*again, m), Action::Ok);
-    QCOMPARE(b.waitForBodyText([](const QString& t) { return t.contains("result:md"); }, stop, 10000),
-             wait::Result::Done);
+    QCOMPARE(
+        b.waitForBodyText([](const QString& t) { return t.contains("result:md"); }, stop, 10000),
+        wait::Result::Done);
   }
 
   void translatorPage() {
-    // The translator page's shape: language anchors by ondragstart, ids, visibility, innerText write.
+    // The translator page's shape: language anchors by ondragstart, ids, visibility, innerText
+    // write.
     Browser b;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url("/translator"), stop, 20000));
@@ -392,18 +413,23 @@ class TstBrowser : public QObject {
     int clicks = 0;
     for (const auto& e : s->elements) {
       if (e.tagName != "A") continue;
-      if (e.onDragStart.contains("_ToDDL") && e.innerHTML == QStringLiteral("法语")) clicks += b.click(*s, e.index) == Action::Ok;
-      if (e.onDragStart.contains("_FromDDL") && e.innerHTML == QStringLiteral("简体中文")) clicks += b.click(*s, e.index) == Action::Ok;
+      if (e.onDragStart.contains("_ToDDL") && e.innerHTML == QStringLiteral("法语"))
+        clicks += b.click(*s, e.index) == Action::Ok;
+      if (e.onDragStart.contains("_FromDDL") && e.innerHTML == QStringLiteral("简体中文"))
+        clicks += b.click(*s, e.index) == Action::Ok;
     }
     QCOMPARE(clicks, 2);
     QCOMPARE(b.setInnerTextById("InputText", QStringLiteral("你好")), Action::Ok);
     QCOMPARE(b.setInnerTextById("TranslationOutput", QString()), Action::Ok);
     QCOMPARE(b.clickById("TranslateButton"), Action::Ok);
     QCOMPARE(b.elementById("AjaxWaitImage").styleVisibility, QStringLiteral("visible"));
-    QCOMPARE(wait::until([&] {
-               const auto busy = b.elementById("AjaxWaitImage");
-               return busy.styleVisibility != "visible" && !b.elementById("TranslationOutput").innerText.isEmpty();
-             }, stop, 10000),
+    QCOMPARE(wait::until(
+                 [&] {
+                   const auto busy = b.elementById("AjaxWaitImage");
+                   return busy.styleVisibility != "visible" &&
+                          !b.elementById("TranslationOutput").innerText.isEmpty();
+                 },
+                 stop, 10000),
              wait::Result::Done);
     QCOMPARE(b.elementById("TranslationOutput").innerText, QStringLiteral("[zh>fr] 你好"));
   }
@@ -460,10 +486,12 @@ class TstBrowser : public QObject {
     Browser preview(&view);
     preview.makePreview();
     StopFlag stop;
-    const QString page = QString("<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
-                                 "document.title='ran'</script><img src='%1'>"
-                                 "<a id='l' href='%2'>go</a>")
-                             .arg(url("/img"), url("/plain"));
+    const QString page =
+        QString(
+            "<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
+            "document.title='ran'</script><img src='%1'>"
+            "<a id='l' href='%2'>go</a>")
+            .arg(url("/img"), url("/plain"));
     QVERIFY(preview.setHtml(page, stop, 10000));
     QVERIFY(preview.bodyText().contains("static"));
     QVERIFY(!preview.bodyText().contains("ran"));
@@ -480,7 +508,8 @@ class TstBrowser : public QObject {
     // The same page in a normal view runs the script and loads the image (the control case).
     Browser normal;
     QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url("/"))));
-    QCOMPARE(wait::until([&] { return server_.requestCount("/img") > before; }, stop, 5000), wait::Result::Done);
+    QCOMPARE(wait::until([&] { return server_.requestCount("/img") > before; }, stop, 5000),
+             wait::Result::Done);
     QVERIFY(normal.bodyText().contains("ran"));
   }
 
@@ -500,7 +529,8 @@ class TstBrowser : public QObject {
     Browser lax;
     lax.setAcceptBadCertificates(true);
     QVERIFY(lax.navigateAndWait(address, stop, 20000));
-    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains("secret over tls"); }, stop, 5000),
+    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains("secret over tls"); },
+                                 stop, 5000),
              wait::Result::Done);
   }
 };

@@ -11,54 +11,71 @@ class TstMarkup : public QObject {
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("empty") << "" << "" << true;
-    QTest::newRow("plain text") << "hello" << "hello" << true;
-    QTest::newRow("textblock") << "<TextBlock>推广软件有提成</TextBlock>" << "推广软件有提成" << true;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+    QTest::newRow("plain text") << "hello"
+                                << "hello" << true;
+    QTest::newRow("textblock") << "<TextBlock>推广软件有提成</TextBlock>"
+                               << "推广软件有提成" << true;
     QTest::newRow("version caption")
         << "<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>3.2</Run></TextBlock>"
         << "Version <span style=\"color:#0000ff;font-weight:bold\">3.2</span>" << true;
     QTest::newRow("red run and line breaks")
-        << "<TextBlock TextWrapping='Wrap'><Run Foreground='red'>一</Run><LineBreak/> <LineBreak/>二</TextBlock>"
+        << "<TextBlock TextWrapping='Wrap'><Run Foreground='red'>一</Run><LineBreak/> "
+           "<LineBreak/>二</TextBlock>"
         << "<span style=\"color:#ff0000\">一</span><br/> <br/>二" << true;
-    QTest::newRow("text attribute escaped")
-        << "<TextBlock Text='a &lt;b&gt; &amp; &apos;c&apos;'/>" << "a &lt;b&gt; &amp; 'c'" << true;
+    QTest::newRow("text attribute escaped") << "<TextBlock Text='a &lt;b&gt; &amp; &apos;c&apos;'/>"
+                                            << "a &lt;b&gt; &amp; 'c'" << true;
     QTest::newRow("html in text escaped") << "<TextBlock>&lt;script&gt;x&lt;/script&gt;</TextBlock>"
                                           << "&lt;script&gt;x&lt;/script&gt;" << true;
     QTest::newRow("hex colour") << "<Run Foreground='#123456'>x</Run>"
                                 << "<span style=\"color:#123456\">x</span>" << true;
     QTest::newRow("css injection in colour dropped")
-        << "<Run Foreground='red;background:url(x)'>x</Run>" << "x" << true;
-    QTest::newRow("unknown colour dropped") << "<Run Foreground='notacolour'>x</Run>" << "x" << true;
+        << "<Run Foreground='red;background:url(x)'>x</Run>"
+        << "x" << true;
+    QTest::newRow("unknown colour dropped") << "<Run Foreground='notacolour'>x</Run>"
+                                            << "x" << true;
     QTest::newRow("normal weight") << "<Run FontWeight='Normal'>x</Run>"
                                    << "<span style=\"font-weight:normal\">x</span>" << true;
-    QTest::newRow("unknown tag transparent") << "<TextBlock><Blink>hi</Blink></TextBlock>" << "hi" << true;
+    QTest::newRow("unknown tag transparent") << "<TextBlock><Blink>hi</Blink></TextBlock>"
+                                             << "hi" << true;
     QTest::newRow("right aligned") << "<TextBlock TextAlignment='Right' Text='r'/>"
                                    << "<div align=\"right\">r</div>" << true;
     QTest::newRow("border")
-        << "<Border BorderThickness='2' BorderBrush='orange' Margin='0, 2, 0, 2' Padding='3'>x</Border>"
+        << "<Border BorderThickness='2' BorderBrush='orange' Margin='0, 2, 0, 2' "
+           "Padding='3'>x</Border>"
         << "<table border=\"2\" cellspacing=\"0\" cellpadding=\"3\" "
            "style=\"border-color:#ffa500;border-style:solid\"><tr><td>x</td></tr></table>"
         << true;
     QTest::newRow("horizontal stack")
-        << "<StackPanel Orientation='Horizontal'><TextBlock Text='a'/><TextBlock Text='b'/></StackPanel>"
-        << "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>a</td><td>b</td></tr></table>" << true;
+        << "<StackPanel Orientation='Horizontal'><TextBlock Text='a'/><TextBlock "
+           "Text='b'/></StackPanel>"
+        << "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>a</td><td>b</td></tr></table>"
+        << true;
     QTest::newRow("grid cells")
-        << "<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/>"
-           "</Grid.ColumnDefinitions><Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
-           "<TextBlock Text='A'/><TextBlock Grid.Row='1' Text='B'/><TextBlock Grid.Column='1' Text='C'/>"
+        << "<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/><ColumnDefinition "
+           "Width='*'/>"
+           "</Grid.ColumnDefinitions><Grid.RowDefinitions><RowDefinition/><RowDefinition/></"
+           "Grid.RowDefinitions>"
+           "<TextBlock Text='A'/><TextBlock Grid.Row='1' Text='B'/><TextBlock Grid.Column='1' "
+           "Text='C'/>"
            "<TextBlock Grid.Column='1' Grid.Row='1' Text='D'/></Grid>"
         << "<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>A</td><td>C</td></tr>"
            "<tr><td>B</td><td>D</td></tr></table>"
         << true;
-    QTest::newRow("unbalanced") << "<TextBlock><Run>x</TextBlock>" << "&lt;TextBlock&gt;&lt;Run&gt;x&lt;/TextBlock&gt;"
-                                << false;
-    QTest::newRow("unclosed") << "<TextBlock>x" << "&lt;TextBlock&gt;x" << false;
-    QTest::newRow("quote in value") << "<TextBlock Text='it's'/>" << "&lt;TextBlock Text='it's'/&gt;" << false;
+    QTest::newRow("unbalanced") << "<TextBlock><Run>x</TextBlock>"
+                                << "&lt;TextBlock&gt;&lt;Run&gt;x&lt;/TextBlock&gt;" << false;
+    QTest::newRow("unclosed") << "<TextBlock>x"
+                              << "&lt;TextBlock&gt;x" << false;
+    QTest::newRow("quote in value") << "<TextBlock Text='it's'/>"
+                                    << "&lt;TextBlock Text='it's'/&gt;" << false;
     QTest::newRow("bare ampersand") << "<TextBlock>a & b</TextBlock>"
                                     << "&lt;TextBlock&gt;a &amp; b&lt;/TextBlock&gt;" << false;
-    QTest::newRow("stray close") << "</TextBlock>" << "&lt;/TextBlock&gt;" << false;
-    QTest::newRow("root escape attempt") << "x</markup-root><b>y</b><markup-root>"
-                                         << "x&lt;/markup-root&gt;&lt;b&gt;y&lt;/b&gt;&lt;markup-root&gt;" << false;
+    QTest::newRow("stray close") << "</TextBlock>"
+                                 << "&lt;/TextBlock&gt;" << false;
+    QTest::newRow("root escape attempt")
+        << "x</markup-root><b>y</b><markup-root>"
+        << "x&lt;/markup-root&gt;&lt;b&gt;y&lt;/b&gt;&lt;markup-root&gt;" << false;
   }
   void richText() {
     QFETCH(QString, markup);
@@ -78,18 +95,19 @@ class TstMarkup : public QObject {
   void escapedValuesRoundTrip() {
     // An agent-level item with values from the database, escaped on insertion.
     QFETCH(QString, value);
-    const QString item = "<Border BorderThickness='2' BorderBrush='blue' Margin='0, 2, 0, 2' Padding='3'>"
-                         "<StackPanel Orientation='Horizontal'><Grid><Grid.ColumnDefinitions>"
-                         "<ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
-                         "<Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
-                         "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' Text='" +
-                         markup::escape(value) +
-                         "累计存款要求：'/>"
-                         "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' Foreground='Navy' "
-                         "Text='可享受折扣价：'/>"
-                         "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='500'/>"
-                         "<TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='0.8'/>"
-                         "</Grid></StackPanel></Border>";
+    const QString item =
+        "<Border BorderThickness='2' BorderBrush='blue' Margin='0, 2, 0, 2' Padding='3'>"
+        "<StackPanel Orientation='Horizontal'><Grid><Grid.ColumnDefinitions>"
+        "<ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
+        "<Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
+        "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' Text='" +
+        markup::escape(value) +
+        "累计存款要求：'/>"
+        "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' Foreground='Navy' "
+        "Text='可享受折扣价：'/>"
+        "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='500'/>"
+        "<TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='0.8'/>"
+        "</Grid></StackPanel></Border>";
     bool ok = false;
     const QString rich = markup::toRichText(item, &ok);
     QVERIFY(ok);
@@ -103,7 +121,8 @@ class TstMarkup : public QObject {
 
   void label() {
     QLabel l;
-    markup::applyToLabel(&l, "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V3.2版</Run></TextBlock>");
+    markup::applyToLabel(
+        &l, "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V3.2版</Run></TextBlock>");
     QCOMPARE(l.textFormat(), Qt::RichText);
     QVERIFY(l.text().contains("V3.2版"));
     markup::applyToLabel(nullptr, "x");  // no crash

@@ -38,9 +38,15 @@ class TstWait : public QObject {
     t.start();
     wait::Result r{};
     switch (kind) {
-      case 0: r = wait::until([] { return false; }, stop, 10000); break;
-      case 1: r = wait::forSignal(this, &TstWait::ping, stop, 10000); break;
-      case 2: r = wait::forMs(10000, stop); break;
+      case 0:
+        r = wait::until([] { return false; }, stop, 10000);
+        break;
+      case 1:
+        r = wait::forSignal(this, &TstWait::ping, stop, 10000);
+        break;
+      case 2:
+        r = wait::forMs(10000, stop);
+        break;
       case 3: {
         wait::Loop loop;
         r = loop.run(&stop, 10000);

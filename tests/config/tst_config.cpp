@@ -52,13 +52,13 @@ class ConfigTest : public QObject {
     return ado;
   }
 
-#define SERVICE_DB(backend, rows, out)                                   \
-  do {                                                                   \
-    (out) = database(backend, rows);                                     \
-    if ((out).startsWith(QLatin1String("skip:"))) {                      \
-      if (testsupport::serversRequired()) QFAIL(qPrintable(out));        \
-      QSKIP(qPrintable(out));                                            \
-    }                                                                    \
+#define SERVICE_DB(backend, rows, out)                            \
+  do {                                                            \
+    (out) = database(backend, rows);                              \
+    if ((out).startsWith(QLatin1String("skip:"))) {               \
+      if (testsupport::serversRequired()) QFAIL(qPrintable(out)); \
+      QSKIP(qPrintable(out));                                     \
+    }                                                             \
   } while (0)
 
  private slots:
@@ -69,14 +69,19 @@ class ConfigTest : public QObject {
     QTest::addColumn<bool>("lupnew");  // lupnew and lupnew2 go together
     QTest::addColumn<bool>("lupnew3");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("1: no upgrade") << "sqlite" << "1" << "a.cn|b.cn" << false << false
-                                   << QStringList{"a.cn", "b.cn"};
+    QTest::newRow("1: no upgrade") << "sqlite"
+                                   << "1"
+                                   << "a.cn|b.cn" << false << false << QStringList{"a.cn", "b.cn"};
     QTest::newRow("1.5: two upgrade buttons, trailing |")
-        << "sqlite" << "1.5" << "a.cn|b.cn|" << true << false << QStringList{"a.cn", "b.cn", ""};
-    QTest::newRow("3.2: all three") << "sqlite" << "3.2" << "only.cn" << true << true
-                                    << QStringList{"only.cn"};
-    QTest::newRow("postgres 3.2") << "postgres" << "3.2" << "|x|" << true << true
-                                  << QStringList{"", "x", ""};
+        << "sqlite"
+        << "1.5"
+        << "a.cn|b.cn|" << true << false << QStringList{"a.cn", "b.cn", ""};
+    QTest::newRow("3.2: all three") << "sqlite"
+                                    << "3.2"
+                                    << "only.cn" << true << true << QStringList{"only.cn"};
+    QTest::newRow("postgres 3.2") << "postgres"
+                                  << "3.2"
+                                  << "|x|" << true << true << QStringList{"", "x", ""};
   }
   void loadsVersionAndList() {
     QFETCH(QString, backend);
@@ -110,12 +115,10 @@ class ConfigTest : public QObject {
     QCOMPARE(up.lupnew, lupnew);
     QCOMPARE(up.lupnew2, lupnew);
     QCOMPARE(up.lupnew3, lupnew3);
-    QCOMPARE(versionMarkup(c.ver),
-             "<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>" + ver +
-                 "</Run></TextBlock>");
-    QCOMPARE(upgradeMarkup(c.ver),
-             "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V" + ver +
-                 "版</Run></TextBlock>");
+    QCOMPARE(versionMarkup(c.ver), "<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>" +
+                                       ver + "</Run></TextBlock>");
+    QCOMPARE(upgradeMarkup(c.ver), "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V" +
+                                       ver + "版</Run></TextBlock>");
 
     // The hidden window holds the values; the secret stays out of its labels.
     FData fdata;
@@ -138,9 +141,10 @@ class ConfigTest : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("message");  // the message, or its prefix ending in "："
     QTest::newRow("empty table") << QStringList{}
-                                 << QStringLiteral("数据库打开出错，请联系管理员support@svc.example");
-    QTest::newRow("NULL download page")
-        << QStringList{configRow("2", "a", "ldownurl_seo")} << QStringLiteral("设置数据打开错误，请重试：");
+                                 << QStringLiteral(
+                                        "数据库打开出错，请联系管理员support@svc.example");
+    QTest::newRow("NULL download page") << QStringList{configRow("2", "a", "ldownurl_seo")}
+                                        << QStringLiteral("设置数据打开错误，请重试：");
     QTest::newRow("NULL web list") << QStringList{configRow("2", "a", "lseolist")}
                                    << QStringLiteral("设置数据打开错误，请重试：");
   }
@@ -215,8 +219,9 @@ class ConfigTest : public QObject {
     QTest::addColumn<QStringList>("shown");  // text shown for each draw 0, 0.5, 0.99
     QTest::newRow("one") << "sqlite" << QStringList{advertRow(1, "甲"), advertRow(2, "乙")} << 1
                          << QStringList{"甲", "甲", "甲"};
-    QTest::newRow("none of kind 1") << "sqlite" << QStringList{advertRow(2, "乙"), advertRow(0, "丙")}
-                                    << 0 << QStringList{"", "", ""};
+    QTest::newRow("none of kind 1")
+        << "sqlite" << QStringList{advertRow(2, "乙"), advertRow(0, "丙")} << 0
+        << QStringList{"", "", ""};
     QTest::newRow("empty table") << "sqlite" << QStringList{} << 0 << QStringList{"", "", ""};
     QTest::newRow("two among others")
         << "postgres" << QStringList{advertRow(1, "a"), advertRow(3, "x"), advertRow(1, "b")} << 2
@@ -247,13 +252,15 @@ class ConfigTest : public QObject {
     QString ado;
     SERVICE_DB(QStringLiteral("sqlite"), QStringList{advertRow(1, "a")}, ado);
     Service s(ado);
-    s.db.currentQuery = Statement("update lkeyrecordsql set lnowpage=1 where lid=:id").bind("id", 9);
+    s.db.currentQuery =
+        Statement("update lkeyrecordsql set lnowpage=1 where lid=:id").bind("id", 9);
     s.stop.set();  // a user's stop request made just before the tick
     const AdvertTick tick = RotateAdvert(s.db);
     QVERIFY(tick.ran);
     QCOMPARE(tick.count, 1);
     QVERIFY(s.stop.isSet());
-    QCOMPARE(s.db.currentQuery.sql(), QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id"));
+    QCOMPARE(s.db.currentQuery.sql(),
+             QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id"));
   }
 
   void tickWithoutConnectionEndsQuietly() {
@@ -269,12 +276,18 @@ class ConfigTest : public QObject {
     QTest::addColumn<QString>("url");  // empty: nothing opens
     QTest::newRow("http") << "http://web.svc.example/download/help.asp"
                           << "http://web.svc.example/download/help.asp";
-    QTest::newRow("bare host") << "www.svc.example/pay" << "http://www.svc.example/pay";
-    QTest::newRow("mail") << "mailto:help@svc.example" << "mailto:help@svc.example";
-    QTest::newRow("blanks around") << "  https://a.example/ " << "https://a.example/";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("local file") << "file:///bin/sh" << "";
-    QTest::newRow("script") << "javascript:alert(1)" << "";
+    QTest::newRow("bare host") << "www.svc.example/pay"
+                               << "http://www.svc.example/pay";
+    QTest::newRow("mail") << "mailto:help@svc.example"
+                          << "mailto:help@svc.example";
+    QTest::newRow("blanks around") << "  https://a.example/ "
+                                   << "https://a.example/";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("local file") << "file:///bin/sh"
+                                << "";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "";
   }
   void addressesThatMayOpen() {
     QFETCH(QString, text);
@@ -288,8 +301,10 @@ class ConfigTest : public QObject {
   void helpAddressJoinsDirectly_data() {
     QTest::addColumn<QString>("web");
     QTest::addColumn<QString>("help");
-    QTest::newRow("trailing slash") << "http://w.example/" << "http://w.example/download/help.asp";
-    QTest::newRow("no slash") << "http://w.example" << "http://w.exampledownload/help.asp";
+    QTest::newRow("trailing slash") << "http://w.example/"
+                                    << "http://w.example/download/help.asp";
+    QTest::newRow("no slash") << "http://w.example"
+                              << "http://w.exampledownload/help.asp";
   }
   void helpAddressJoinsDirectly() {
     QFETCH(QString, web);

@@ -16,8 +16,10 @@ class ConfigStatementsTest : public QObject {
   static void rows() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("documented");
-    QTest::newRow("configuration row") << "config" << "SELECT * FROM lconfig_all";
-    QTest::newRow("advertisements of kind 1") << "adverts" << "select * from lad where lkind=1";
+    QTest::newRow("configuration row") << "config"
+                                       << "SELECT * FROM lconfig_all";
+    QTest::newRow("advertisements of kind 1") << "adverts"
+                                              << "select * from lad where lkind=1";
   }
 
   static Statement build(const QString& name) {

@@ -34,15 +34,18 @@ class ServiceDatabaseTest : public QObject {
     Statement insert(
         "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
         "(:code,:name,:pass,:mail,:from)");
-    insert.bind("code", "S1201011").bind("name", "o'neil").bind("pass", "abcd1234")
-        .bind("mail", "a@b.cn").bind("from", "P1");
+    insert.bind("code", "S1201011")
+        .bind("name", "o'neil")
+        .bind("pass", "abcd1234")
+        .bind("mail", "a@b.cn")
+        .bind("from", "P1");
     db.currentQuery = insert;
     db.RunStatement();
     QCOMPARE(connects, 1);
     QVERIFY(!db.rsmain.isOpen());
 
-    QVERIFY(db.query(db.rslist,
-                     Statement("select * from luser_domain where lusername=:n").bind("n", "o'neil")));
+    QVERIFY(db.query(
+        db.rslist, Statement("select * from luser_domain where lusername=:n").bind("n", "o'neil")));
     QCOMPARE(connects, 1);  // stays open
     QCOMPARE(db.rslist.recordCount(), 1);
     QCOMPARE(db.rslist.text("lcode_disc"), QStringLiteral("S1201011"));

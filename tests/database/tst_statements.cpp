@@ -11,8 +11,7 @@ class StatementsTest : public QObject {
     QTest::addColumn<QVariantList>("values");  // name, value, name, value ...
     QTest::addColumn<QString>("expected");
     QTest::newRow("text quoted, quote doubled")
-        << "select lid from luser_domain where lcode_disc=:code"
-        << QVariantList{"code", "a'b"}
+        << "select lid from luser_domain where lcode_disc=:code" << QVariantList{"code", "a'b"}
         << "select lid from luser_domain where lcode_disc='a''b'";
     QTest::newRow("number bare, longer name not eaten")
         << "update luser_domain set lusenum_seo=:n,lcode_disc_from=:nfrom where lid=:id"
@@ -40,12 +39,13 @@ class StatementsTest : public QObject {
     QTest::addColumn<QString>("expected");
     const QString sql = "select lid from lseoactlist where datediff(day,ltime,getdate())=0";
     QTest::newRow("sqlserver") << int(Dialect::SqlServer) << sql;
-    QTest::newRow("postgres")
-        << int(Dialect::PostgreSql)
-        << "select lid from lseoactlist where (CAST(LOCALTIMESTAMP AS date) - CAST(ltime AS date))=0";
-    QTest::newRow("sqlite") << int(Dialect::Sqlite)
-                            << "select lid from lseoactlist where CAST(julianday(date(datetime('now',"
-                               "'localtime'))) - julianday(date(ltime)) AS INTEGER)=0";
+    QTest::newRow("postgres") << int(Dialect::PostgreSql)
+                              << "select lid from lseoactlist where (CAST(LOCALTIMESTAMP AS date) "
+                                 "- CAST(ltime AS date))=0";
+    QTest::newRow("sqlite")
+        << int(Dialect::Sqlite)
+        << "select lid from lseoactlist where CAST(julianday(date(datetime('now',"
+           "'localtime'))) - julianday(date(ltime)) AS INTEGER)=0";
   }
   void dialectClock() {
     QFETCH(int, dialect);
@@ -58,10 +58,13 @@ class StatementsTest : public QObject {
     QTest::addColumn<QString>("ado");
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("databaseName");
-    QTest::newRow("sqlite") << "Provider=SQLite;Data Source=/tmp/x.db" << "QSQLITE" << "/tmp/x.db";
+    QTest::newRow("sqlite") << "Provider=SQLite;Data Source=/tmp/x.db"
+                            << "QSQLITE"
+                            << "/tmp/x.db";
     QTest::newRow("postgres, provider in capitals")
         << "PROVIDER=PostgreSQL;Server=127.0.0.1;Port=5439;Database=seo;User ID=u;Password=p"
-        << "QPSQL" << "seo";
+        << "QPSQL"
+        << "seo";
     QTest::newRow("sql server")
         << "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=sa;"
            "Initial Catalog=seo;Data Source=tcp:10.0.0.5,1433"
@@ -73,9 +76,13 @@ class StatementsTest : public QObject {
         << "QODBC"
         << "DRIVER={FreeTDS};SERVER={db\\inst};DATABASE={seo};UID={a}}b};PWD={p;q};"
            "TDS_Version=auto;ClientCharset=UTF-8;Timeout=15";
-    QTest::newRow("unknown provider") << "Provider=Jet;Data Source=x.mdb" << "" << "";
+    QTest::newRow("unknown provider") << "Provider=Jet;Data Source=x.mdb"
+                                      << ""
+                                      << "";
     QTest::newRow("value that cannot be carried")
-        << "Provider=MSOLEDBSQL;Server=h;Password=\"a};b\"" << "" << "";
+        << "Provider=MSOLEDBSQL;Server=h;Password=\"a};b\""
+        << ""
+        << "";
   }
   void providers() {
     QFETCH(QString, ado);

@@ -101,7 +101,8 @@ class RuntimeComponentsTest : public QObject {
     const auto result = CheckRuntimeComponents(p);
     QVERIFY(result.copied.isEmpty());
     QVERIFY(!result.missing.isEmpty());
-    QVERIFY(result.message.startsWith("部分文件缺失或安装受阻，请将setup目录下的.ocx和.dll文件手工复制到"));
+    QVERIFY(result.message.startsWith(
+        "部分文件缺失或安装受阻，请将setup目录下的.ocx和.dll文件手工复制到"));
     QVERIFY(result.message.contains(p.resources));
     QVERIFY(result.message.contains("libqt6webenginecore6"));
   }
@@ -136,7 +137,8 @@ class RuntimeComponentsTest : public QObject {
 
   // Two real processes: the first copy listens, the second asks it to close.
   void secondCopyClosesFirst() {
-    const QString program = QStringLiteral("seo-client-test-%1").arg(QCoreApplication::applicationPid());
+    const QString program =
+        QStringLiteral("seo-client-test-%1").arg(QCoreApplication::applicationPid());
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildEnv, program);

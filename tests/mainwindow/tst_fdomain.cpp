@@ -68,12 +68,34 @@ class FdomainTest : public QObject {
     QCOMPARE(tabs->widget(2), w.TabControlPage4);
     QVERIFY(tabs->widget(3)->isAncestorOf(w.TabControlPage1));
     QVERIFY(tabs->widget(3)->isAncestorOf(w.TabControlPage5));
-    for (const char* name : {"TabControlPage3", "TabControlPage7", "TabControlPage4",
-                             "TabControlPage1", "TabControlPage5", "floadtxt", "lhide_process",
-                             "lbuymoneyone_hide", "loutb", "PushButton1", "lkeymsg", "lhelp",
-                             "lweburl", "lweburltop", "lupnew", "lupnew2", "lupnew3", "lemail", "lqq",
-                             "ltaobao", "lhomeurl", "lweblist", "lvertext", "ladtext", "ladstat",
-                             "ladid", "ladaddress", "Timer1"})
+    for (const char* name : {"TabControlPage3",
+                             "TabControlPage7",
+                             "TabControlPage4",
+                             "TabControlPage1",
+                             "TabControlPage5",
+                             "floadtxt",
+                             "lhide_process",
+                             "lbuymoneyone_hide",
+                             "loutb",
+                             "PushButton1",
+                             "lkeymsg",
+                             "lhelp",
+                             "lweburl",
+                             "lweburltop",
+                             "lupnew",
+                             "lupnew2",
+                             "lupnew3",
+                             "lemail",
+                             "lqq",
+                             "ltaobao",
+                             "lhomeurl",
+                             "lweblist",
+                             "lvertext",
+                             "ladtext",
+                             "ladstat",
+                             "ladid",
+                             "ladaddress",
+                             "Timer1"})
       QVERIFY2(w.findChild<QObject*>(name), name);
     QVERIFY(!w.findChild<QObject*>("lbakpass"));  // a secret never sits in a control
     QCOMPARE(w.Timer1->interval(), 30000);
@@ -189,15 +211,24 @@ class FdomainTest : public QObject {
   void linkButtonsOpenTheirAddress_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("url");
-    QTest::newRow("lemail") << "lemail" << "mailto:help@svc.example";
-    QTest::newRow("lqq") << "lqq" << "http://svc.example/qq";
-    QTest::newRow("ltaobao") << "ltaobao" << "http://shop.example/";
-    QTest::newRow("lhomeurl") << "lhomeurl" << "http://www.svc.example/";
-    QTest::newRow("lweburl") << "lweburl" << "http://web.svc.example/";
-    QTest::newRow("lweburltop") << "lweburltop" << "http://web.svc.example/";
-    QTest::newRow("lupnew") << "lupnew" << "http://svc.example/down";
-    QTest::newRow("lupnew2") << "lupnew2" << "http://svc.example/down";
-    QTest::newRow("lupnew3") << "lupnew3" << "http://svc.example/down";
+    QTest::newRow("lemail") << "lemail"
+                            << "mailto:help@svc.example";
+    QTest::newRow("lqq") << "lqq"
+                         << "http://svc.example/qq";
+    QTest::newRow("ltaobao") << "ltaobao"
+                             << "http://shop.example/";
+    QTest::newRow("lhomeurl") << "lhomeurl"
+                              << "http://www.svc.example/";
+    QTest::newRow("lweburl") << "lweburl"
+                             << "http://web.svc.example/";
+    QTest::newRow("lweburltop") << "lweburltop"
+                                << "http://web.svc.example/";
+    QTest::newRow("lupnew") << "lupnew"
+                            << "http://svc.example/down";
+    QTest::newRow("lupnew2") << "lupnew2"
+                             << "http://svc.example/down";
+    QTest::newRow("lupnew3") << "lupnew3"
+                             << "http://svc.example/down";
   }
   void linkButtonsOpenTheirAddress() {
     QFETCH(QString, button);
@@ -221,14 +252,21 @@ class FdomainTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("opened");  // after the panel is closed; empty: nothing
-    QTest::newRow("lhelp, trailing slash")
-        << "lhelp" << "http://web.svc.example/" << "关键词优化说明" << "感谢使用Pellar软件"
-        << "http://web.svc.example/download/help.asp";
-    QTest::newRow("lhelp, no slash") << "lhelp" << "http://web.svc.example" << "关键词优化说明"
+    QTest::newRow("lhelp, trailing slash") << "lhelp"
+                                           << "http://web.svc.example/"
+                                           << "关键词优化说明"
+                                           << "感谢使用Pellar软件"
+                                           << "http://web.svc.example/download/help.asp";
+    QTest::newRow("lhelp, no slash") << "lhelp"
+                                     << "http://web.svc.example"
+                                     << "关键词优化说明"
                                      << "感谢使用Pellar软件"
                                      << "http://web.svc.exampledownload/help.asp";
-    QTest::newRow("lkeymsg") << "lkeymsg" << "http://web.svc.example/" << "关键词购买说明"
-                             << "感谢使用qorvex软件" << "";
+    QTest::newRow("lkeymsg") << "lkeymsg"
+                             << "http://web.svc.example/"
+                             << "关键词购买说明"
+                             << "感谢使用qorvex软件"
+                             << "";
   }
   void helpPanels() {
     QFETCH(QString, button);
@@ -293,7 +331,8 @@ class FdomainTest : public QObject {
     QTest::newRow("one") << QStringList{"insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')"}
                          << "1" << "春季优惠";
     QTest::newRow("other kinds only")
-        << QStringList{"insert into lad(lkind,ltext,laddress) values (2,'x','y')"} << "0" << "";
+        << QStringList{"insert into lad(lkind,ltext,laddress) values (2,'x','y')"} << "0"
+        << "";
   }
   void advertTick() {
     QFETCH(QStringList, rows);

@@ -30,7 +30,8 @@ inline Answer exchange(quint16 port, const QByteArray& request, int timeoutMs = 
   socket.write(request);
   socket.waitForBytesWritten(timeoutMs);
   while (clock.elapsed() < timeoutMs) {
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed())))) {
+    if (socket.bytesAvailable() == 0 &&
+        !socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed())))) {
       if (socket.state() != QAbstractSocket::ConnectedState) a.closedByPeer = true;
       break;
     }
@@ -42,7 +43,8 @@ inline Answer exchange(quint16 port, const QByteArray& request, int timeoutMs = 
       const qsizetype cl = head.toLower().indexOf("content-length:");
       if (cl >= 0) {
         const qsizetype eol = head.indexOf("\r\n", cl);
-        const qint64 length = head.mid(cl + 15, eol < 0 ? -1 : eol - cl - 15).trimmed().toLongLong();
+        const qint64 length =
+            head.mid(cl + 15, eol < 0 ? -1 : eol - cl - 15).trimmed().toLongLong();
         if (a.raw.size() >= end + 4 + length) break;
       }
     }
@@ -56,10 +58,12 @@ inline Answer exchange(quint16 port, const QByteArray& request, int timeoutMs = 
   return a;
 }
 
-inline QByteArray post(const QByteArray& path, const QByteArray& body, const QByteArray& host = "127.0.0.1") {
+inline QByteArray post(const QByteArray& path, const QByteArray& body,
+                       const QByteArray& host = "127.0.0.1") {
   return "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\nReferer: http://" + host + path +
          "\r\nUser-Agent: Mozilla/4.0\r\nConnection: close\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + body;
+         QByteArray::number(body.size()) +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + body;
 }
 
 inline QByteArray get(const QByteArray& path, const QByteArray& host = "127.0.0.1") {

@@ -22,9 +22,13 @@ namespace {
 const QByteArray kPath = "/geturl/dataurl.php";
 const QByteArray kGoodForm = "usernamewith=olednbmk&passwith=kaw#@q";
 
-QString serviceBinary() { return qEnvironmentVariable("SEO_SERVICE_BIN"); }
+QString serviceBinary() {
+  return qEnvironmentVariable("SEO_SERVICE_BIN");
+}
 
-bool serversRequired() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+bool serversRequired() {
+  return qEnvironmentVariable("CI") == QLatin1String("true");
+}
 
 // The arguments that point seo-service at the test PostgreSQL server and a new database.
 std::optional<QStringList> postgresArgs(QString* why, QString* database = nullptr) {
@@ -37,16 +41,18 @@ std::optional<QStringList> postgresArgs(QString* why, QString* database = nullpt
   }
   const QString name = QStringLiteral("svc_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
   if (database) *database = name;
-  return QStringList{QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
-                     QStringLiteral("--pg-port"), port, QStringLiteral("--pg-user"), user,
+  return QStringList{QStringLiteral("--backend"),     QStringLiteral("postgres"),
+                     QStringLiteral("--pg-host"),     host,
+                     QStringLiteral("--pg-port"),     port,
+                     QStringLiteral("--pg-user"),     user,
                      QStringLiteral("--pg-database"), name};
 }
 
-#define REQUIRE_POSTGRES(args, why, database)                 \
-  const auto args = postgresArgs(&why, &database);            \
-  if (!args) {                                                \
-    if (serversRequired()) QFAIL(qPrintable(why));            \
-    QSKIP(qPrintable(why));                                   \
+#define REQUIRE_POSTGRES(args, why, database)      \
+  const auto args = postgresArgs(&why, &database); \
+  if (!args) {                                     \
+    if (serversRequired()) QFAIL(qPrintable(why)); \
+    QSKIP(qPrintable(why));                        \
   }
 
 struct Service {
@@ -59,8 +65,9 @@ Service startService(const QStringList& args) {
   Service s;
   s.process = std::make_unique<QProcess>();
   s.process->setProcessChannelMode(QProcess::SeparateChannels);
-  s.process->start(serviceBinary(), args + QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                                       QStringLiteral("--print-port")});
+  s.process->start(serviceBinary(),
+                   args + QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                      QStringLiteral("--print-port")});
   if (!s.process->waitForStarted(10000)) {
     s.error = QStringLiteral("seo-service did not start: ") + s.process->errorString();
     return s;
@@ -75,7 +82,8 @@ Service startService(const QStringList& args) {
   }
   s.port = quint16(out.trimmed().toUInt());
   if (s.port == 0)
-    s.error = QStringLiteral("no port printed; stderr: ") + QString::fromLocal8Bit(s.process->readAllStandardError());
+    s.error = QStringLiteral("no port printed; stderr: ") +
+              QString::fromLocal8Bit(s.process->readAllStandardError());
   return s;
 }
 
@@ -119,7 +127,8 @@ QString cleanLine(QString line) {
 }
 
 QString digest(const QString& password) {
-  return QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().left(8));
+  return QString::fromLatin1(
+      QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex().left(8));
 }
 
 // A connection for checks, from an ADO string (the client's own parsing).
@@ -161,13 +170,17 @@ class TstSeoService : public QObject {
   QTemporaryDir dir_;
   Service main_;
 
-  QByteArray goodAnswer() { return probe::exchange(main_.port, probe::post(kPath, kGoodForm)).body; }
+  QByteArray goodAnswer() {
+    return probe::exchange(main_.port, probe::post(kPath, kGoodForm)).body;
+  }
 
  private slots:
   void initTestCase() {
-    QVERIFY2(!serviceBinary().isEmpty() && QFile::exists(serviceBinary()), "SEO_SERVICE_BIN not set");
+    QVERIFY2(!serviceBinary().isEmpty() && QFile::exists(serviceBinary()),
+             "SEO_SERVICE_BIN not set");
     QVERIFY(dir_.isValid());
-    main_ = startService({QStringLiteral("--db"), dir_.filePath(QStringLiteral("main.sqlite")), QStringLiteral("--seed")});
+    main_ = startService({QStringLiteral("--db"), dir_.filePath(QStringLiteral("main.sqlite")),
+                          QStringLiteral("--seed")});
     QVERIFY2(main_.port != 0, qPrintable(main_.error));
   }
 
@@ -196,7 +209,8 @@ class TstSeoService : public QObject {
       QSqlDatabase db = openAdo(QStringLiteral("answer"), parts[2], &error);
       QVERIFY2(error.isEmpty(), qPrintable(error));
       QSqlQuery q(db);
-      QVERIFY(q.exec(QStringLiteral("select lpass, lcode_disc_from from luser_domain where lusername='demo1234'")));
+      QVERIFY(q.exec(QStringLiteral(
+          "select lpass, lcode_disc_from from luser_domain where lusername='demo1234'")));
       QVERIFY(q.next());
       QCOMPARE(q.value(0).toString(), digest(QStringLiteral("demo1234")));
       QCOMPARE(q.value(1).toString(), QStringLiteral("s0800001"));
@@ -226,7 +240,8 @@ class TstSeoService : public QObject {
 
   void encodedFormIsAccepted() {
     // The same pair percent-encoded, as a form encoder would send it.
-    const auto a = probe::exchange(main_.port, probe::post(kPath, "usernamewith=olednbmk&passwith=kaw%23%40q"));
+    const auto a = probe::exchange(main_.port,
+                                   probe::post(kPath, "usernamewith=olednbmk&passwith=kaw%23%40q"));
     QCOMPARE(decodeAnswer(a.body).size(), 3);
   }
 
@@ -234,16 +249,26 @@ class TstSeoService : public QObject {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");  // 0: closed without an answer
     QTest::newRow("GET bootstrap") << probe::get(kPath) << 405;
-    QTest::newRow("PUT bootstrap") << QByteArray("PUT " + kPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n") << 405;
-    QTest::newRow("DELETE bootstrap") << QByteArray("DELETE " + kPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") << 405;
+    QTest::newRow("PUT bootstrap")
+        << QByteArray("PUT " + kPath +
+                      " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
+        << 405;
+    QTest::newRow("DELETE bootstrap")
+        << QByteArray("DELETE " + kPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        << 405;
     QTest::newRow("POST other path") << probe::post("/geturl/other.php", kGoodForm) << 404;
     QTest::newRow("POST traversal") << probe::post("/../../etc/passwd", kGoodForm) << 404;
     QTest::newRow("GET unknown") << probe::get("/nothing/here") << 404;
     QTest::newRow("garbage line") << QByteArray("HELLO\r\n\r\n") << 400;
-    QTest::newRow("huge declared body") << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n") << 413;
-    QTest::newRow("negative length") << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n") << 413;
+    QTest::newRow("huge declared body")
+        << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n")
+        << 413;
+    QTest::newRow("negative length")
+        << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n")
+        << 413;
     QTest::newRow("huge sent body") << probe::post(kPath, QByteArray(2 * 1024 * 1024, 'a')) << 413;
-    QTest::newRow("endless header") << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(200 * 1024, 'x')) << 0;
+    QTest::newRow("endless header")
+        << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(200 * 1024, 'x')) << 0;
   }
   void badRequestsAreRefused() {
     QFETCH(QByteArray, request);
@@ -287,15 +312,24 @@ class TstSeoService : public QObject {
   void seededLinkAddressesAnswer_data() {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("lweburl_seo") << "lweburl_seo" << "";
-    QTest::newRow("help page") << "lweburl_seo" << "download/help.asp";
-    QTest::newRow("ldownurl_seo") << "ldownurl_seo" << "";
-    QTest::newRow("lmailurl") << "lmailurl" << "";
-    QTest::newRow("lqqurl") << "lqqurl" << "";
-    QTest::newRow("ltaobaourl") << "ltaobaourl" << "";
-    QTest::newRow("lhomeurl") << "lhomeurl" << "";
-    QTest::newRow("lbuyurl") << "lbuyurl" << "";
-    QTest::newRow("lregtransurl") << "lregtransurl" << "";
+    QTest::newRow("lweburl_seo") << "lweburl_seo"
+                                 << "";
+    QTest::newRow("help page") << "lweburl_seo"
+                               << "download/help.asp";
+    QTest::newRow("ldownurl_seo") << "ldownurl_seo"
+                                  << "";
+    QTest::newRow("lmailurl") << "lmailurl"
+                              << "";
+    QTest::newRow("lqqurl") << "lqqurl"
+                            << "";
+    QTest::newRow("ltaobaourl") << "ltaobaourl"
+                                << "";
+    QTest::newRow("lhomeurl") << "lhomeurl"
+                              << "";
+    QTest::newRow("lbuyurl") << "lbuyurl"
+                             << "";
+    QTest::newRow("lregtransurl") << "lregtransurl"
+                                  << "";
   }
   void seededLinkAddressesAnswer() {
     QFETCH(QString, column);
@@ -303,10 +337,12 @@ class TstSeoService : public QObject {
     QString error, address;
     {
       QSqlDatabase db = openAdo(QStringLiteral("links"),
-                                QStringLiteral("Provider=SQLite;Data Source=") + dir_.filePath(QStringLiteral("main.sqlite")),
+                                QStringLiteral("Provider=SQLite;Data Source=") +
+                                    dir_.filePath(QStringLiteral("main.sqlite")),
                                 &error);
       QVERIFY2(error.isEmpty(), qPrintable(error));
-      address = scalar(db, QStringLiteral("select %1 from lconfig_all").arg(column)).toString() + suffix;
+      address =
+          scalar(db, QStringLiteral("select %1 from lconfig_all").arg(column)).toString() + suffix;
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("links"));
@@ -352,11 +388,12 @@ class TstSeoService : public QObject {
       // Both accounts have activated keywords with chances, so that either one's optimisation
       // run visits the other's.
       for (const char* code : {"s0800001", "s0900002"})
-        QVERIFY2(scalar(db, QStringLiteral("select count(*) from lkeyrecordsql where lstate='激活' and "
-                                           "lup=0 and lnumremain>0 and lcode_disc='%1'")
-                                .arg(QLatin1String(code)))
-                         .toInt() >= 1,
-                 code);
+        QVERIFY2(
+            scalar(db, QStringLiteral("select count(*) from lkeyrecordsql where lstate='激活' and "
+                                      "lup=0 and lnumremain>0 and lcode_disc='%1'")
+                           .arg(QLatin1String(code)))
+                    .toInt() >= 1,
+            code);
 
       // Every column of the configuration row holds a value.
       {
@@ -366,20 +403,29 @@ class TstSeoService : public QObject {
         const QSqlRecord r = q.record();
         QCOMPARE(r.count(), schema::columnNames(QStringLiteral("lconfig_all")).size());
         for (int i = 0; i < r.count(); ++i) QVERIFY2(!r.isNull(i), qPrintable(r.fieldName(i)));
-        QVERIFY(q.value(QStringLiteral("lip")).toString().startsWith(QLatin1String("http://127.0.0.1:")));
+        QVERIFY(q.value(QStringLiteral("lip"))
+                    .toString()
+                    .startsWith(QLatin1String("http://127.0.0.1:")));
       }
 
       // The promoter and the demo account, with the password digest.
-      QCOMPARE(scalar(db, QStringLiteral("select lpass from luser_domain where lcode_disc='s0800001'")).toString(),
-               digest(QStringLiteral("promoter123")));
-      QCOMPARE(scalar(db, QStringLiteral("select lpass from luser_domain where lusername='demo1234'")).toString(),
-               digest(QStringLiteral("demo1234")));
+      QCOMPARE(
+          scalar(db, QStringLiteral("select lpass from luser_domain where lcode_disc='s0800001'"))
+              .toString(),
+          digest(QStringLiteral("promoter123")));
+      QCOMPARE(
+          scalar(db, QStringLiteral("select lpass from luser_domain where lusername='demo1234'"))
+              .toString(),
+          digest(QStringLiteral("demo1234")));
 
       // Insertion defaults of the keyword and the account insert.
       QSqlQuery q(db);
-      QVERIFY2(q.exec(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,lnowpage) "
-                                     "values ('s0900002','关键词','www.example.test','百度','http://www.baidu.localhost',1)")),
-               qPrintable(q.lastError().text()));
+      QVERIFY2(
+          q.exec(QStringLiteral(
+              "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,lnowpage) "
+              "values "
+              "('s0900002','关键词','www.example.test','百度','http://www.baidu.localhost',1)")),
+          qPrintable(q.lastError().text()));
       QVERIFY(q.exec(QStringLiteral("select * from lkeyrecordsql where lkeyword='关键词'")));
       QVERIFY(q.next());
       QCOMPARE(q.value(QStringLiteral("lstate")).toString(), QStringLiteral("失活"));
@@ -393,12 +439,17 @@ class TstSeoService : public QObject {
       const QString endText = q.value(QStringLiteral("lmemtimeend")).toString();
       QVERIFY2(endText.startsWith(QLatin1String("2000-01-01")), qPrintable(endText));
       QVERIFY(end.isValid() && end < QDateTime::currentDateTime());
-      QVERIFY(QDateTime::fromString(q.value(QStringLiteral("ltime")).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                    QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+      QVERIFY(QDateTime::fromString(q.value(QStringLiteral("ltime"))
+                                        .toString()
+                                        .left(19)
+                                        .replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .isValid());
       q.finish();
 
-      QVERIFY(q.exec(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) "
-                                    "values ('S1200003','newuser','12345678','new@demo.test','s0800001')")));
+      QVERIFY(q.exec(QStringLiteral(
+          "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) "
+          "values ('S1200003','newuser','12345678','new@demo.test','s0800001')")));
       QVERIFY(q.exec(QStringLiteral("select * from luser_domain where lcode_disc='S1200003'")));
       QVERIFY(q.next());
       for (const char* money : {"lmoneynow", "lmoneyall", "lmoneyfrom", "lmoneyfromall"}) {
@@ -409,15 +460,22 @@ class TstSeoService : public QObject {
       q.finish();
 
       // lcode_disc is unique; row identifiers are 64-bit.
-      QVERIFY(!q.exec(QStringLiteral("insert into luser_domain(lcode_disc,lusername) values ('S1200003','dup')")));
-      QVERIFY2(q.exec(QStringLiteral("insert into lad(lid,lkind,ltext,laddress) values (5000000000,3,'big','x')")),
+      QVERIFY(!q.exec(QStringLiteral(
+          "insert into luser_domain(lcode_disc,lusername) values ('S1200003','dup')")));
+      QVERIFY2(q.exec(QStringLiteral(
+                   "insert into lad(lid,lkind,ltext,laddress) values (5000000000,3,'big','x')")),
                qPrintable(q.lastError().text()));
-      QCOMPARE(scalar(db, QStringLiteral("select lid from lad where lid=5000000000")).toLongLong(), 5000000000LL);
+      QCOMPARE(scalar(db, QStringLiteral("select lid from lad where lid=5000000000")).toLongLong(),
+               5000000000LL);
 
       // The lookup indexes.
       const QString indexQuery = backend == QLatin1String("sqlite")
-                                     ? QStringLiteral("select count(*) from sqlite_master where type='index' and (name like 'ix%' or name like 'ux%')")
-                                     : QStringLiteral("select count(*) from pg_indexes where indexname like 'ix_%' or indexname like 'ux_%'");
+                                     ? QStringLiteral(
+                                           "select count(*) from sqlite_master where type='index' "
+                                           "and (name like 'ix%' or name like 'ux%')")
+                                     : QStringLiteral(
+                                           "select count(*) from pg_indexes where indexname like "
+                                           "'ix_%' or indexname like 'ux_%'");
       QVERIFY(scalar(db, indexQuery).toInt() >= 10);
       db.close();
     }
@@ -431,9 +489,11 @@ class TstSeoService : public QObject {
       db.setDatabaseName(file);
       QVERIFY(db.open());
       QSqlQuery q(db);
-      QVERIFY(q.exec(QStringLiteral("create table luser_domain (lid INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                    "lcode_disc TEXT NOT NULL, lusername TEXT, lpass TEXT)")));
-      QVERIFY(q.exec(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass) values ('S1','old','x')")));
+      QVERIFY(
+          q.exec(QStringLiteral("create table luser_domain (lid INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "lcode_disc TEXT NOT NULL, lusername TEXT, lpass TEXT)")));
+      QVERIFY(q.exec(QStringLiteral(
+          "insert into luser_domain(lcode_disc,lusername,lpass) values ('S1','old','x')")));
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
@@ -444,8 +504,14 @@ class TstSeoService : public QObject {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
       db.setDatabaseName(file);
       QVERIFY(db.open());
-      QCOMPARE(scalar(db, QStringLiteral("select lusenum_seo from luser_domain where lcode_disc='S1'")).toInt(), 0);
-      QCOMPARE(scalar(db, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='S1'")).toInt(), 0);
+      QCOMPARE(
+          scalar(db, QStringLiteral("select lusenum_seo from luser_domain where lcode_disc='S1'"))
+              .toInt(),
+          0);
+      QCOMPARE(
+          scalar(db, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='S1'"))
+              .toInt(),
+          0);
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
@@ -456,7 +522,8 @@ class TstSeoService : public QObject {
     REQUIRE_POSTGRES(pg, why, database);
     Service s = startService(*pg + QStringList{QStringLiteral("--seed")});
     QVERIFY2(s.port != 0, qPrintable(s.error));
-    const QStringList parts = decodeAnswer(probe::exchange(s.port, probe::post(kPath, kGoodForm)).body);
+    const QStringList parts =
+        decodeAnswer(probe::exchange(s.port, probe::post(kPath, kGoodForm)).body);
     stopService(s);
     QCOMPARE(parts.size(), 3);
     const QString line = cleanLine(parts[1]);
@@ -471,12 +538,15 @@ class TstSeoService : public QObject {
       QVERIFY2(error.isEmpty(), qPrintable(error));
       QSqlQuery q(db);
       // What the client does: read, insert (with the sequence), update, delete.
-      QVERIFY2(q.exec(QStringLiteral("select count(*) from luser_domain")), qPrintable(q.lastError().text()));
-      QVERIFY2(q.exec(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword) values ('s0900002','k')")),
+      QVERIFY2(q.exec(QStringLiteral("select count(*) from luser_domain")),
+               qPrintable(q.lastError().text()));
+      QVERIFY2(q.exec(QStringLiteral(
+                   "insert into lkeyrecordsql(lcode_disc,lkeyword) values ('s0900002','k')")),
                qPrintable(q.lastError().text()));
       QVERIFY(q.exec(QStringLiteral("update lkeyrecordsql set lup=1 where lkeyword='k'")));
       QVERIFY(q.exec(QStringLiteral("delete from lkeyrecordsql where lkeyword='k'")));
-      QVERIFY(q.exec(QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('127.0.0.1','s0900002')")));
+      QVERIFY(q.exec(QStringLiteral(
+          "insert into lseoactlist(lip,lcode_disc) values ('127.0.0.1','s0900002')")));
       // No DDL.
       QVERIFY(!q.exec(QStringLiteral("create table lsneaky (a int)")));
       QVERIFY(!q.exec(QStringLiteral("create temporary table lsneaky (a int)")));
@@ -492,8 +562,9 @@ class TstSeoService : public QObject {
 
   void refusesTakenPort() {
     QProcess p;
-    p.start(serviceBinary(), {QStringLiteral("--db"), dir_.filePath(QStringLiteral("second.sqlite")),
-                              QStringLiteral("--port"), QString::number(main_.port)});
+    p.start(serviceBinary(),
+            {QStringLiteral("--db"), dir_.filePath(QStringLiteral("second.sqlite")),
+             QStringLiteral("--port"), QString::number(main_.port)});
     QVERIFY(p.waitForFinished(30000));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(p.readAllStandardError().contains("cannot listen"));
@@ -501,7 +572,8 @@ class TstSeoService : public QObject {
   }
 
   void stopsCleanlyOnSigterm() {
-    Service s = startService({QStringLiteral("--db"), dir_.filePath(QStringLiteral("stop.sqlite"))});
+    Service s =
+        startService({QStringLiteral("--db"), dir_.filePath(QStringLiteral("stop.sqlite"))});
     QVERIFY2(s.port != 0, qPrintable(s.error));
     // A connection held open does not keep it from stopping.
     QTcpSocket idle;
@@ -515,8 +587,8 @@ class TstSeoService : public QObject {
   }
 
   void rejectsUnknownBackend() {
-    QCOMPARE(initOnly({QStringLiteral("--backend"), QStringLiteral("oracle"), QStringLiteral("--db"),
-                       dir_.filePath(QStringLiteral("x.sqlite"))}) == 0,
+    QCOMPARE(initOnly({QStringLiteral("--backend"), QStringLiteral("oracle"),
+                       QStringLiteral("--db"), dir_.filePath(QStringLiteral("x.sqlite"))}) == 0,
              false);
   }
 };

@@ -20,8 +20,10 @@ class TstSiteServer : public QObject {
     server.route(QString(), QStringLiteral("/p"), Response::text("ok"));
     QVERIFY(server.start());
     const QByteArray request =
-        "POST /p?x=1 HTTP/1.1\r\nReferer: http://h/p\r\nUser-Agent: Mozilla/4.0\r\nConnection: close\r\n"
-        "Content-Length: 5\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: www.a.localhost:1\r\n\r\nhello";
+        "POST /p?x=1 HTTP/1.1\r\nReferer: http://h/p\r\nUser-Agent: Mozilla/4.0\r\nConnection: "
+        "close\r\n"
+        "Content-Length: 5\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: "
+        "www.a.localhost:1\r\n\r\nhello";
     const auto a = probe::exchange(server.port(), request);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.body, QByteArray("ok"));
@@ -33,7 +35,8 @@ class TstSiteServer : public QObject {
     QCOMPARE(seen[0].query.value(QStringLiteral("x")), QStringLiteral("1"));
     QStringList names;
     for (const auto& h : seen[0].headers) names << QString::fromLatin1(h.first);
-    QCOMPARE(names, (QStringList{"Referer", "User-Agent", "Connection", "Content-Length", "Content-Type", "Host"}));
+    QCOMPARE(names, (QStringList{"Referer", "User-Agent", "Connection", "Content-Length",
+                                 "Content-Type", "Host"}));
     QCOMPARE(server.requestCount(QStringLiteral("/p")), 1);
   }
 
@@ -41,10 +44,14 @@ class TstSiteServer : public QObject {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("suffix host") << QByteArray("www.baidu.localhost") << QByteArray("/s") << QByteArray("engine");
-    QTest::newRow("exact host wins, later") << QByteArray("127.0.0.1") << QByteArray("/s") << QByteArray("loopback");
-    QTest::newRow("prefix path") << QByteArray("any") << QByteArray("/static/a/b.css") << QByteArray("static");
-    QTest::newRow("unknown") << QByteArray("www.baidu.localhost") << QByteArray("/x") << QByteArray("<html><body>404</body></html>");
+    QTest::newRow("suffix host") << QByteArray("www.baidu.localhost") << QByteArray("/s")
+                                 << QByteArray("engine");
+    QTest::newRow("exact host wins, later")
+        << QByteArray("127.0.0.1") << QByteArray("/s") << QByteArray("loopback");
+    QTest::newRow("prefix path") << QByteArray("any") << QByteArray("/static/a/b.css")
+                                 << QByteArray("static");
+    QTest::newRow("unknown") << QByteArray("www.baidu.localhost") << QByteArray("/x")
+                             << QByteArray("<html><body>404</body></html>");
   }
   void routesByHostAndPath() {
     QFETCH(QByteArray, host);
@@ -87,7 +94,8 @@ class TstSiteServer : public QObject {
 
   void redirectAndTooLarge() {
     SiteServer server;
-    server.route(QString(), QStringLiteral("/old"), Response::redirect(QStringLiteral("http://127.0.0.1/new")));
+    server.route(QString(), QStringLiteral("/old"),
+                 Response::redirect(QStringLiteral("http://127.0.0.1/new")));
     server.setMaxBodyBytes(10);
     QVERIFY(server.start());
     const auto r = probe::exchange(server.port(), probe::get("/old"));
@@ -117,7 +125,8 @@ class TstSiteServer : public QObject {
       QVERIFY(s->waitForConnected(2000));
     }
     QTest::qWait(200);
-    QCOMPARE(probe::exchange(server.port(), probe::get("/"), 1500).status, 0);  // refused while full
+    QCOMPARE(probe::exchange(server.port(), probe::get("/"), 1500).status,
+             0);  // refused while full
     delete a;
     delete b;
     QTest::qWait(400);  // the two workers see the close and end
@@ -134,10 +143,15 @@ class TstSiteServer : public QObject {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pass");
-    QTest::newRow("raw") << QByteArray("usernamewith=olednbmk&passwith=kaw#@q") << "olednbmk" << "kaw#@q";
-    QTest::newRow("encoded") << QByteArray("usernamewith=olednbmk&passwith=kaw%23%40q") << "olednbmk" << "kaw#@q";
-    QTest::newRow("plus is space") << QByteArray("usernamewith=a+b&passwith=") << "a b" << "";
-    QTest::newRow("first wins") << QByteArray("usernamewith=a&usernamewith=b") << "a" << "";
+    QTest::newRow("raw") << QByteArray("usernamewith=olednbmk&passwith=kaw#@q") << "olednbmk"
+                         << "kaw#@q";
+    QTest::newRow("encoded") << QByteArray("usernamewith=olednbmk&passwith=kaw%23%40q")
+                             << "olednbmk"
+                             << "kaw#@q";
+    QTest::newRow("plus is space") << QByteArray("usernamewith=a+b&passwith=") << "a b"
+                                   << "";
+    QTest::newRow("first wins") << QByteArray("usernamewith=a&usernamewith=b") << "a"
+                                << "";
   }
   void formBody() {
     QFETCH(QByteArray, body);
@@ -155,12 +169,15 @@ class TstSiteServer : public QObject {
     options.line2 = QStringLiteral("Provider=SQLite;Data Source=/tmp/a.sqlite");
     testsites::registerDemoSites(server, options);
     QVERIFY(server.start());
-    const auto good = probe::exchange(server.port(), probe::post("/geturl/dataurl.php", "usernamewith=olednbmk&passwith=kaw#@q"));
+    const auto good = probe::exchange(
+        server.port(), probe::post("/geturl/dataurl.php", "usernamewith=olednbmk&passwith=kaw#@q"));
     QCOMPARE(good.status, 200);
     const auto plain = numbertext::decode(QString::fromLatin1(good.body));
     QVERIFY(plain);
-    QCOMPARE(*plain, QStringLiteral("service|data|") + options.line1 + QStringLiteral("|data|") + options.line2);
-    const auto wrong = probe::exchange(server.port(), probe::post("/geturl/dataurl.php", "usernamewith=x&passwith=y"));
+    QCOMPARE(*plain, QStringLiteral("service|data|") + options.line1 + QStringLiteral("|data|") +
+                         options.line2);
+    const auto wrong = probe::exchange(
+        server.port(), probe::post("/geturl/dataurl.php", "usernamewith=x&passwith=y"));
     QCOMPARE(wrong.body, testsites::noConnectionData());
     QCOMPARE(probe::exchange(server.port(), probe::get("/geturl/dataurl.php")).status, 405);
   }

@@ -51,7 +51,9 @@ void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
 
 }  // namespace
 
-bool serversRequired() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+bool serversRequired() {
+  return qEnvironmentVariable("CI") == QLatin1String("true");
+}
 
 QString createSqliteDatabase(const QString& dir) {
   static QAtomicInt counter;
@@ -74,15 +76,14 @@ std::optional<QString> createPostgresDatabase(QString* why) {
     return std::nullopt;
   }
   const QString dbName = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
-  QString error = applyWith(
-      QStringLiteral("QPSQL"),
-      [&](QSqlDatabase& db) {
-        db.setHostName(host);
-        db.setPort(port.toInt());
-        db.setUserName(user);
-        db.setDatabaseName(QStringLiteral("postgres"));
-      },
-      {QStringLiteral("CREATE DATABASE %1").arg(dbName)});
+  QString error = applyWith(QStringLiteral("QPSQL"),
+                            [&](QSqlDatabase& db) {
+                              db.setHostName(host);
+                              db.setPort(port.toInt());
+                              db.setUserName(user);
+                              db.setDatabaseName(QStringLiteral("postgres"));
+                            },
+                            {QStringLiteral("CREATE DATABASE %1").arg(dbName)});
   if (!error.isEmpty()) {
     if (why) *why = QStringLiteral("PostgreSQL unreachable: ") + error;
     return std::nullopt;
@@ -129,13 +130,12 @@ QVariant scalar(const QString& adoConnectionString, const QString& sql) {
 void dropPostgresDatabase(const QString& adoConnectionString) {
   const auto target = connectionTargetFor(adoConnectionString, nullptr);
   if (!target || target->dialect != Dialect::PostgreSql) return;
-  applyWith(
-      QStringLiteral("QPSQL"),
-      [&](QSqlDatabase& db) {
-        setupFromAdo(db, *target);
-        db.setDatabaseName(QStringLiteral("postgres"));
-      },
-      {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(target->databaseName)});
+  applyWith(QStringLiteral("QPSQL"),
+            [&](QSqlDatabase& db) {
+              setupFromAdo(db, *target);
+              db.setDatabaseName(QStringLiteral("postgres"));
+            },
+            {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(target->databaseName)});
 }
 
 }  // namespace testsupport

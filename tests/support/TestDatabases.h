@@ -33,17 +33,17 @@ void dropPostgresDatabase(const QString& adoConnectionString);
 
 // Gives the ADO connection string of the data row's backend ("sqlite" or "postgres"), skipping
 // PostgreSQL when no server is configured (failing instead when CI=true).
-#define SEO_TEST_DATABASE(backend, dir, out)                                        \
-  do {                                                                              \
-    if ((backend) == QLatin1String("sqlite")) {                                     \
-      (out) = testsupport::createSqliteDatabase(dir);                               \
-    } else {                                                                        \
-      QString why_;                                                                 \
-      const auto pg_ = testsupport::createPostgresDatabase(&why_);                  \
-      if (!pg_) {                                                                   \
-        if (testsupport::serversRequired()) QFAIL(qPrintable(why_));                \
-        QSKIP(qPrintable(why_));                                                    \
-      }                                                                             \
-      (out) = *pg_;                                                                 \
-    }                                                                               \
+#define SEO_TEST_DATABASE(backend, dir, out)                         \
+  do {                                                               \
+    if ((backend) == QLatin1String("sqlite")) {                      \
+      (out) = testsupport::createSqliteDatabase(dir);                \
+    } else {                                                         \
+      QString why_;                                                  \
+      const auto pg_ = testsupport::createPostgresDatabase(&why_);   \
+      if (!pg_) {                                                    \
+        if (testsupport::serversRequired()) QFAIL(qPrintable(why_)); \
+        QSKIP(qPrintable(why_));                                     \
+      }                                                              \
+      (out) = *pg_;                                                  \
+    }                                                                \
   } while (0)
