@@ -6,28 +6,9 @@ namespace articles {
 
 namespace {
 
+// The anchor's markup is HTML: an entry must not break out of its attribute or element.
 QString escapeHtml(const QString& value) {
-  QString out;
-  out.reserve(value.size());
-  for (QChar c : value) {
-    switch (c.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return value.toHtmlEscaped();
 }
 
 bool windowTakesLink(QStringView window) {

@@ -239,30 +239,8 @@ QString toPlainText(const QString& source, bool* ok) {
 }
 
 QString escape(const QString& value) {
-  QString out;
-  out.reserve(value.size());
-  for (QChar c : value) {
-    switch (c.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '\'':
-        out += QLatin1String("&apos;");
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  QString out = value.toHtmlEscaped();
+  return out.replace(QLatin1Char('\''), QLatin1String("&apos;"));
 }
 
 void applyToLabel(QLabel* label, const QString& source) {
