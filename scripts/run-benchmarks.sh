@@ -5,6 +5,7 @@
 # cluster. --no-build skips the install and build steps.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$(pwd)
 
 BUILD_DIR=${BUILD_DIR:-build-bench}
 if [ "${1:-}" != "--no-build" ]; then
@@ -15,7 +16,8 @@ fi
 
 PG_ENV=$(bash scripts/pg-cluster.sh start)
 eval "$PG_ENV"
-trap 'bash scripts/pg-cluster.sh stop "$SEO_PG_DIR" || true' EXIT
+# An absolute path: the commands below change folder.
+trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
 export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER
 
 run() {

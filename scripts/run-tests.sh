@@ -4,13 +4,15 @@
 # Extra arguments go to ctest (for example: -L service, -R tst_schema).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$(pwd)
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
 PG_ENV=$(bash scripts/pg-cluster.sh start)  # fails the run when the server cannot start
 eval "$PG_ENV"
-trap 'bash scripts/pg-cluster.sh stop "$SEO_PG_DIR" || true' EXIT
+# An absolute path: the commands below change folder.
+trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
 export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER
 
 cd "${BUILD_DIR:-build}"
