@@ -3,6 +3,7 @@
 
 #include "database/ServiceDatabase.h"
 #include "exchange/ExchangeStatements.h"
+#include "tests/support/KeywordRows.h"
 #include "tests/support/TestDatabases.h"
 
 // The statements of the optimisation run and the daily credit: the documented SQL Server text
@@ -112,24 +113,14 @@ class ExchangeStatementsTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     const QString paidEnd = QDate::currentDate().addDays(30).toString("yyyy-MM-dd 00:00:00");
-    const QString free = QStringLiteral("2000-01-01 00:00:00");
-    auto add = [&](qint64 id, const QString& code, const QString& state, int up, int remain,
-                   const QString& end) {
-      db.execute(Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
-                           "lsearchurl,lnowpage,lstate,lup,lnumremain,lmemtimeend) values "
-                           "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)")
-                     .bind("id", id)
-                     .bind("c", code)
-                     .bind("s", state)
-                     .bind("up", up)
-                     .bind("r", remain)
-                     .bind("e", end));
-    };
-    add(7, "S0900002", "激活", 0, 3, free);
-    add(9, "S0900002", "激活", 1, 3, free);
-    add(15, "S0900002", "失活", 0, 3, free);
-    add(11, "S0800001", "激活", 0, 0, paidEnd);
-    add(13, "S0800001", "激活", 0, 0, free);
+    for (const testsupport::KeywordRow& row : {
+             testsupport::KeywordRow{7, "S0900002", "激活", testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{9, "S0900002", "激活", testsupport::kLapsed, 1, 3},
+             testsupport::KeywordRow{15, "S0900002", "失活", testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{11, "S0800001", "激活", paidEnd},
+             testsupport::KeywordRow{13, "S0800001", "激活"},
+         })
+      testsupport::insertKeyword(db, row);
     const QString yesterday =
         QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss");
     db.execute(Statement("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')"));

@@ -3,6 +3,7 @@
 
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordStatements.h"
+#include "tests/support/KeywordRows.h"
 #include "tests/support/TestDatabases.h"
 
 // The statements of the keyword list, rank update and keyword editing: the documented SQL Server
@@ -127,18 +128,12 @@ class KeywordStatementsTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     const QString paidEnd = QDate::currentDate().addDays(30).toString("yyyy-MM-dd 00:00:00");
-    auto add = [&](qint64 id, const QString& code, const QString& state, const QString& end) {
-      db.execute(
-          Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                    "lnowpage,lstate,lmemtimeend) values (:id,:c,'k','t','百度','u',5,:s,:e)")
-              .bind("id", id)
-              .bind("c", code)
-              .bind("s", state)
-              .bind("e", end));
-    };
-    add(7, "S0900002", "激活", "2000-01-01 00:00:00");
-    add(9, "S0900002", "激活", paidEnd);
-    add(11, "S0800001", "激活", "2000-01-01 00:00:00");
+    for (const testsupport::KeywordRow& row : {
+             testsupport::KeywordRow{7, "S0900002", "激活"},
+             testsupport::KeywordRow{9, "S0900002", "激活", paidEnd},
+             testsupport::KeywordRow{11, "S0800001", "激活"},
+         })
+      testsupport::insertKeyword(db, row);
     if (backend == QLatin1String("postgres"))  // the fixture gave the ids itself
       db.execute(Statement("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)"));
     QVERIFY(db.query(db.rsmain, build(name)));
