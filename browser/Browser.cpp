@@ -287,12 +287,22 @@ QString Browser::html() {
   return v ? v->toString() : QString();
 }
 
+namespace {
+// True on Chromium's own error page (refused, unreachable) or a document without a body. The error
+// page's location may still read as the failed address, so its own frame element tells it too.
+constexpr auto kNothingShownJs =
+    "(location.protocol === 'chrome-error:' || !document.body ||"
+    " !!document.getElementById('main-frame-error'))";
+}  // namespace
+
+bool Browser::pageShown() {
+  const auto v = evaluate(QStringLiteral("!%1").arg(QLatin1String(kNothingShownJs)));
+  return v && v->toBool();
+}
+
 QString Browser::bodyText() {
-  // Chromium's own error page (refused, unreachable) is no text of the site. Its location may
-  // still read as the failed address, so its own frame element tells it too.
-  const auto v = evaluate(QStringLiteral(
-      "location.protocol === 'chrome-error:' || !document.body ||"
-      " document.getElementById('main-frame-error') ? '' : document.body.innerText"));
+  const auto v = evaluate(
+      QStringLiteral("%1 ? '' : document.body.innerText").arg(QLatin1String(kNothingShownJs)));
   return v ? v->toString() : QString();
 }
 

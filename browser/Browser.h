@@ -195,6 +195,9 @@ class Browser : public QObject {
   bool clear(StopFlag& stop, int boundMs = kNavigateBoundMs) {
     return setHtml(QString(), stop, boundMs);
   }
+  // The one test of "a real page was shown": false on Chromium's own error page, for a document
+  // without a body, and when the page cannot be read. Verdicts are drawn only from a shown page.
+  bool pageShown();
   QString bodyText();
   QString title();
 

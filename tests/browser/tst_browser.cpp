@@ -50,6 +50,7 @@ class TstBrowser : public QObject {
     QVERIFY(b.html().contains("Hello plain"));
     QVERIFY(b.html().startsWith("<html"));
     QVERIFY(b.bodyText().contains("Hello plain"));
+    QVERIFY(b.pageShown());
     QCOMPARE(b.title(), QStringLiteral("Plain page"));
   }
 
@@ -153,7 +154,8 @@ class TstBrowser : public QObject {
     QVERIFY(!b.lastLoadOk());
   }
 
-  // Chromium's error page is no text of the site, from the first moment it shows until it goes.
+  // Chromium's error page is no text of the site and no shown page, from the first moment it shows
+  // until it goes.
   void errorPageHasNoBodyText_data() { unreachable_data(); }
   void errorPageHasNoBodyText() {
     QFETCH(QString, address);
@@ -165,6 +167,7 @@ class TstBrowser : public QObject {
         [&] {
           const QString text = b.bodyText();
           if (!text.isEmpty()) seen << text;
+          if (b.pageShown()) seen << QStringLiteral("shown at ") + b.location().toString();
           return false;
         },
         stop, 3000);
