@@ -2,26 +2,17 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/BootstrapAnswer.h"
 #include "startup/BootstrapHost.h"
+#include "web/HttpGet.h"
 
 namespace {
 
 const QString kWrong = QStringLiteral("wrong");
-
-QString requestFailure(QNetworkReply* reply, const QStringList& certificateErrors) {
-  if (!certificateErrors.isEmpty()) return certificateErrors.join(QLatin1String("; "));
-  if (reply->error() == QNetworkReply::OperationCanceledError) return QStringLiteral("操作超时");
-  return reply->errorString();
-}
 
 }  // namespace
 
@@ -42,51 +33,24 @@ QString Bootstrap::BytesToBstr(const QByteArray& body, const QString& codeBase) 
 }
 
 QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
-  QNetworkAccessManager manager;  // a fresh request object: no cookies, no cache
-  QNetworkRequest request{QUrl(url)};
-  const QByteArray body = formBody();
-  // The endpoint sees these five in this order, after Host; Qt appends its own encoding and
-  // language offers.
-  request.setRawHeader("Referer", url.toUtf8());
-  request.setRawHeader("User-Agent", "Mozilla/4.0");
-  request.setRawHeader("Connection", "Keep-Alive");
-  request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-  request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
-  request.setTransferTimeout(timeoutMs_);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
-  QNetworkReply* reply = manager.post(request, body);
-  QStringList certificateErrors;
-  QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                   [&, reply](const QList<QSslError>& errors) {
-                     if (!settings_.checkCertificates()) {
-                       reply->ignoreSslErrors();
-                       return;
-                     }
-                     for (const QSslError& e : errors) certificateErrors << e.errorString();
-                   });
-  if (!reply->isFinished()) {
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // Synchronous for the user: nothing typed or clicked reaches the windows meanwhile.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-
-  // An answer with an HTTP error status still carries a body, which is what the endpoint said;
-  // failures of the connection, the protocol or the certificate carry none.
-  const int code = reply->error();
-  const bool httpStatus = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-  if ((code != QNetworkReply::NoError && !httpStatus) || !certificateErrors.isEmpty()) {
-    const QString description = requestFailure(reply, certificateErrors);
-    delete reply;
-    dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") + description);
+  // The same request writer as every other request of the client: the endpoint sees Host and the
+  // five headers in their order, nothing else.
+  web::HttpRequest request;
+  request.method = "POST";
+  request.body = formBody();
+  request.timeoutMs = timeoutMs_;
+  request.maxBodyBytes = kMaxBodyBytes;
+  request.checkCertificates = settings_.checkCertificates();
+  request.stop = &db_.stopFlag();
+  const web::HttpResult answer = web::SendRequest(url, request);
+  if (answer.outcome == web::HttpResult::Outcome::Stopped) return kWrong;  // the user ended it
+  // Whatever status the endpoint answered with, its body is what it said; only a request that
+  // got no complete answer fails here.
+  if (!answer.answered()) {
+    dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") + answer.error);
     return kWrong;
   }
-  const QByteArray bytes = reply->readAll();
-  delete reply;
+  const QByteArray& bytes = answer.body;
   if (bytes.size() <= 1) return QString::fromLatin1(bytes);
   try {
     return BytesToBstr(bytes, coding);
@@ -108,6 +72,11 @@ void Bootstrap::lconnrun() {
 
   bool failedWithError = false;
   lastAnswer_ = GetBodydata(settings_.bootstrapUrl(), QStringLiteral("utf-8"));
+  if (stop.isSet()) {  // stopped or quitting while the request ran: nothing more to say
+    status.hideBox();
+    running_ = false;
+    return;
+  }
   const auto choice = bootstrapanswer::choose(lastAnswer_, host_.networkLine());
   QString errorDescription;
   if (choice.outcome == bootstrapanswer::Outcome::Fault) {

@@ -25,7 +25,9 @@ class CharsetError : public std::runtime_error {
 // ServiceDatabase::setConnector, so any query that finds the connection closed runs it.
 class Bootstrap {
  public:
-  static constexpr int kTimeoutMs = 20 * 1000;  // each phase of the request
+  // The whole request, redirects included, counted from its start; and the largest answer.
+  static constexpr int kTimeoutMs = 20 * 1000;
+  static constexpr qint64 kMaxBodyBytes = 64 * 1024;
 
   Bootstrap(ServiceDatabase& db, BootstrapHost& host,
             const ClientSettings& settings = ClientSettings::current());
@@ -33,9 +35,11 @@ class Bootstrap {
   // Opens the connection, or sets the stop flag after telling the user why not.
   void lconnrun();
 
-  // The synchronous POST to the endpoint at url. Returns the body decoded in the charset
-  // coding (a body of one byte or none comes back undecoded), or "wrong" after showing the
-  // request's message. The UI thread waits in a local event loop that takes no user input.
+  // The synchronous POST to the endpoint at url. Returns the body of the answer, whatever its
+  // status, decoded in the charset coding (a body of one byte or none comes back undecoded), or
+  // "wrong" after showing the request's message (no answer within kTimeoutMs, a body over
+  // kMaxBodyBytes, a failed connection or certificate). The UI thread waits in a local event
+  // loop that keeps the windows working; the stop flag ends the wait with "wrong" and no message.
   QString GetBodydata(const QString& url, const QString& coding);
 
   // Decodes bytes in the named charset; throws CharsetError for an unknown name.

@@ -5,6 +5,7 @@
 
 #include "common/CodePage.h"
 #include "common/Wait.h"
+#include "web/HttpAnswerParser.h"
 
 namespace web {
 
@@ -21,179 +22,100 @@ bool isDefaultPort(const QUrl& url) {
          (url.scheme() == QLatin1String("https") && port == 443);
 }
 
-struct Answer {
-  int status = 0;
-  QByteArray location;
-  QByteArray charset;
-  QByteArray body;
-};
+using Outcome = HttpResult::Outcome;
 
-// Reads one HTTP/1.x answer from bytes as they arrive.
-class AnswerParser {
- public:
-  // Returns true once the answer is complete (or known to end with the connection).
-  bool feed(const QByteArray& bytes) {
-    buffer_ += bytes;
-    if (!headersDone_ && !parseHeaders()) return false;
-    return bodyComplete();
-  }
-  // The peer closed the connection: complete when the length was the connection's end.
-  bool closedComplete() {
-    if (!headersDone_) return false;
-    if (chunked_) return bodyComplete();
-    if (length_ >= 0) return buffer_.size() >= length_;
-    answer.body = buffer_;
-    return true;
-  }
-  bool failed() const { return failed_; }
-  Answer answer;
+HttpResult failure(Outcome outcome, const QString& error) {
+  HttpResult r;
+  r.outcome = outcome;
+  r.error = error;
+  return r;
+}
 
- private:
-  bool parseHeaders() {
-    const qsizetype end = buffer_.indexOf("\r\n\r\n");
-    if (end < 0) return false;
-    const QList<QByteArray> lines = buffer_.left(end).split('\n');
-    buffer_.remove(0, end + 4);
-    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-    bool ok = false;
-    answer.status = statusLine.value(1).toInt(&ok);
-    if (!statusLine.value(0).startsWith("HTTP/1.") || !ok) {
-      failed_ = true;
-      return false;
-    }
-    if (answer.status >= 100 && answer.status < 200) {  // an interim answer: the real one follows
-      answer = Answer();
-      return parseHeaders();
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      const qsizetype colon = line.indexOf(':');
-      if (colon <= 0) continue;
-      const QByteArray name = line.left(colon).trimmed().toLower();
-      const QByteArray value = line.mid(colon + 1).trimmed();
-      if (name == "content-length") {
-        length_ = value.toLongLong(&ok);
-        if (!ok || length_ < 0) length_ = -1;
-      } else if (name == "transfer-encoding") {
-        chunked_ = value.toLower().contains("chunked");
-      } else if (name == "location") {
-        answer.location = value;
-      } else if (name == "content-type") {
-        for (const QByteArray& part : value.split(';')) {
-          const QByteArray p = part.trimmed();
-          if (p.toLower().startsWith("charset="))
-            answer.charset = p.mid(8).trimmed().replace('"', QByteArray());
-        }
-      }
-    }
-    headersDone_ = true;
-    if (answer.status == 204 || answer.status == 304) length_ = 0;
-    return true;
-  }
+QString tooLarge(qint64 cap) {
+  return QStringLiteral("应答超过 %1 字节").arg(cap);
+}
 
-  bool bodyComplete() {
-    if (chunked_) return decodeChunks();
-    if (length_ >= 0 && buffer_.size() >= length_) {
-      answer.body = buffer_.left(length_);
-      return true;
-    }
-    return false;  // without a length the body ends with the connection
-  }
-
-  bool decodeChunks() {
-    QByteArray body;
-    qsizetype pos = 0;
-    for (;;) {
-      const qsizetype eol = buffer_.indexOf("\r\n", pos);
-      if (eol < 0) return false;
-      bool ok = false;
-      const qint64 size =
-          buffer_.mid(pos, eol - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
-      if (!ok || size < 0) {
-        failed_ = true;
-        return false;
-      }
-      pos = eol + 2;
-      if (size == 0) {
-        answer.body = body;
-        return true;  // trailers, if any, are not needed
-      }
-      if (buffer_.size() < pos + size + 2) return false;
-      body += buffer_.mid(pos, size);
-      pos += size + 2;
-    }
-  }
-
-  QByteArray buffer_;
-  bool headersDone_ = false;
-  bool chunked_ = false;
-  qint64 length_ = -1;
-  bool failed_ = false;
-};
-
-// One request/answer exchange; nullopt-like failure through ok.
-bool fetchOnce(const QUrl& url, StopFlag& stop, int boundMs, Answer* out) {
+// One request/answer exchange within boundMs.
+HttpResult fetchOnce(const QUrl& url, const QByteArray& method, const QByteArray& body,
+                     const HttpRequest& options, StopFlag& stop, int boundMs) {
   const bool tls = url.scheme() == QLatin1String("https");
-  if (tls && !QSslSocket::supportsSsl()) return false;
+  if (tls && !QSslSocket::supportsSsl())
+    return failure(Outcome::Failed, QStringLiteral("TLS 不可用"));
   QSslSocket socket;
-  AnswerParser parser;
+  if (tls && !options.checkCertificates) socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+  HttpAnswerParser parser(options.maxBodyBytes);
   wait::Loop loop;
-  bool ok = false;
-  const QByteArray request = BuildGetRequest(url);
+  QElapsedTimer clock;
+  clock.start();
+  QString error;
+  QStringList certificateErrors;
+  const QByteArray request = BuildRequest(url, method, body);
 
-  auto send = [&] { socket.write(request); };
-  QObject::connect(&socket, tls ? &QSslSocket::encrypted : &QSslSocket::connected, &socket, send);
+  auto settled = [&] { return parser.state() != HttpAnswerParser::State::Incomplete; };
+  QObject::connect(&socket, tls ? &QSslSocket::encrypted : &QSslSocket::connected, &socket,
+                   [&] { socket.write(request); });
   QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] {
-    if (parser.feed(socket.readAll())) {
-      ok = true;
+    // A peer that keeps sending must not keep this handler from seeing the bound.
+    if (parser.feed(socket.readAll()) != HttpAnswerParser::State::Incomplete ||
+        (boundMs >= 0 && clock.elapsed() >= boundMs))
       loop.finish();
-    } else if (parser.failed()) {
-      loop.finish();
-    }
   });
-  QObject::connect(&socket, &QSslSocket::errorOccurred, &socket,
-                   [&](QAbstractSocket::SocketError error) {
-                     if (error == QAbstractSocket::RemoteHostClosedError) {
-                       parser.feed(socket.readAll());
-                       ok = parser.closedComplete();
-                     }
-                     loop.finish();
-                   });
-  QObject::connect(&socket, &QSslSocket::disconnected, &socket, [&] {
+  QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&](const QList<QSslError>& errors) {
+    for (const QSslError& e : errors) certificateErrors << e.errorString();
+  });
+  auto ended = [&] {
     if (loop.finished()) return;
     parser.feed(socket.readAll());
-    ok = parser.closedComplete();
+    parser.closed();
     loop.finish();
-  });
+  };
+  QObject::connect(&socket, &QSslSocket::errorOccurred, &socket,
+                   [&](QAbstractSocket::SocketError code) {
+                     if (code != QAbstractSocket::RemoteHostClosedError)
+                       error = socket.errorString();
+                     ended();
+                   });
+  QObject::connect(&socket, &QSslSocket::disconnected, &socket, ended);
 
   const quint16 port = quint16(url.port(tls ? 443 : 80));
   if (tls) {
-    socket.connectToHostEncrypted(url.host(), port);  // the peer's certificate is verified
+    socket.connectToHostEncrypted(url.host(), port);
   } else {
     socket.connectToHost(url.host(), port);
   }
-  const wait::Result r = loop.run(&stop, boundMs);
+  const wait::Result waited = loop.run(&stop, boundMs, settled);
+  socket.disconnect();  // what abort() emits must not complete an answer cut short by the bound
   socket.abort();
-  if (r != wait::Result::Done || !ok || parser.failed()) return false;
-  *out = parser.answer;
-  return true;
+
+  using State = HttpAnswerParser::State;
+  if (parser.state() == State::Complete) {
+    HttpResult r;
+    r.outcome = Outcome::Answered;
+    r.status = parser.status();
+    r.charset = parser.charset();
+    r.body = parser.body();
+    r.location = parser.location();
+    return r;
+  }
+  if (parser.state() == State::TooLarge)
+    return failure(Outcome::TooLarge, tooLarge(options.maxBodyBytes));
+  if (!certificateErrors.isEmpty())
+    return failure(Outcome::Failed, certificateErrors.join(QLatin1String("; ")));
+  if (!error.isEmpty()) return failure(Outcome::Failed, error);
+  if (parser.state() == State::Malformed)
+    return failure(Outcome::Failed, QStringLiteral("应答不完整或格式错误"));
+  if (waited == wait::Result::Stopped)
+    return failure(Outcome::Stopped, QStringLiteral("操作已取消"));
+  return failure(Outcome::TimedOut, QStringLiteral("操作超时"));
 }
 
-QString decodeBody(const Answer& answer) {
-  QByteArray body = answer.body;
-  if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.mid(3));
-  if (!answer.charset.isEmpty() && answer.charset.toLower() != "utf-8" &&
-      answer.charset.toLower() != "utf8") {
-    bool ok = false;
-    const QString text = codepage::decode(body, answer.charset, &ok);
-    if (ok) return text;
-  }
-  return QString::fromUtf8(body);
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
 
-QByteArray BuildGetRequest(const QUrl& url) {
+QByteArray BuildRequest(const QUrl& url, const QByteArray& method, const QByteArray& body) {
   QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
   if (target.isEmpty()) target = "/";
   if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
@@ -201,47 +123,75 @@ QByteArray BuildGetRequest(const QUrl& url) {
   if (!isDefaultPort(url)) host += ':' + QByteArray::number(url.port());
   const QByteArray referer = url.adjusted(QUrl::RemoveFragment).toEncoded();
   QByteArray r;
-  r += "GET " + target + " HTTP/1.1\r\n";
+  r += method + ' ' + target + " HTTP/1.1\r\n";
   r += "Host: " + host + "\r\n";
   r += "Referer: " + referer + "\r\n";
   r += "User-Agent: Mozilla/4.0\r\n";
   r += "Connection: Keep-Alive\r\n";
-  r += "Content-Length: 0\r\n";
+  r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   r += "Content-Type: application/x-www-form-urlencoded\r\n";
   r += "\r\n";
+  r += body;
   return r;
 }
 
-QString HttpGetText(const QString& url, const QString& kind, StopFlag* stop, int timeoutMs) {
-  (void)RequestKindOf(kind);  // both kinds send and decode alike
+QByteArray BuildGetRequest(const QUrl& url) {
+  return BuildRequest(url, "GET", QByteArray());
+}
+
+HttpResult SendRequest(const QString& url, const HttpRequest& request) {
   StopFlag never;
-  StopFlag& flag = stop ? *stop : never;
+  StopFlag& stop = request.stop ? *request.stop : never;
   QUrl current(url.trimmed(), QUrl::TolerantMode);
+  QByteArray method = request.method;
+  QByteArray body = request.body;
   QElapsedTimer clock;
   clock.start();
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     const QString scheme = current.scheme().toLower();
     if (!current.isValid() || current.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-      return kWrong;
+      return failure(Outcome::Failed, QStringLiteral("无效的地址：") + current.toString());
     current.setScheme(scheme);
-    const int left = timeoutMs < 0 ? wait::kNoBound : int(timeoutMs - clock.elapsed());
-    if (timeoutMs >= 0 && left <= 0) return kWrong;
-    Answer answer;
-    if (!fetchOnce(current, flag, left, &answer)) return kWrong;
-    const bool redirect = answer.status == 301 || answer.status == 302 || answer.status == 303 ||
-                          answer.status == 307 || answer.status == 308;
-    if (redirect && !answer.location.isEmpty()) {
-      const QUrl next = current.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
-      if (current.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))
-        return kWrong;  // never step down from TLS
-      current = next;
-      continue;
+    int left = wait::kNoBound;
+    if (request.timeoutMs >= 0) {
+      left = int(request.timeoutMs - clock.elapsed());
+      if (left <= 0) return failure(Outcome::TimedOut, QStringLiteral("操作超时"));
     }
-    if (answer.status < 200 || answer.status > 299) return kWrong;
-    return decodeBody(answer);
+    HttpResult answer = fetchOnce(current, method, body, request, stop, left);
+    if (!answer.answered() || !isRedirect(answer.status) || answer.location.isEmpty())
+      return answer;
+    const QUrl next = current.resolved(QUrl::fromEncoded(answer.location, QUrl::TolerantMode));
+    if (current.scheme() == QLatin1String("https") &&
+        next.scheme().toLower() != QLatin1String("https"))
+      return failure(Outcome::Failed, QStringLiteral("拒绝从 https 转向 http：") + next.toString());
+    if (answer.status != 307 && answer.status != 308) {
+      method = "GET";
+      body.clear();
+    }
+    current = next;
   }
-  return kWrong;
+  return failure(Outcome::Failed, QStringLiteral("转向次数过多"));
+}
+
+QString DecodeBody(const QByteArray& body, const QByteArray& charset) {
+  if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.mid(3));
+  if (!charset.isEmpty() && charset.toLower() != "utf-8" && charset.toLower() != "utf8") {
+    bool ok = false;
+    const QString text = codepage::decode(body, charset, &ok);
+    if (ok) return text;
+  }
+  return QString::fromUtf8(body);
+}
+
+QString HttpGetText(const QString& url, const QString& kind, StopFlag* stop, int timeoutMs) {
+  (void)RequestKindOf(kind);  // both kinds send and decode alike
+  HttpRequest request;
+  request.timeoutMs = timeoutMs;
+  request.stop = stop;
+  const HttpResult answer = SendRequest(url, request);
+  if (!answer.answered() || answer.status < 200 || answer.status > 299) return kWrong;
+  return DecodeBody(answer.body, answer.charset);
 }
 
 QString mip(const QString& gurl, StopFlag* stop) {
