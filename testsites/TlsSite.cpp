@@ -6,6 +6,7 @@
 #include <QtNetwork/QSslKey>
 #include <QtNetwork/QSslServer>
 #include <QtNetwork/QSslSocket>
+#include <memory>
 
 namespace testsites {
 
@@ -78,8 +79,18 @@ class TlsSite::Thread : public QThread {
     QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
       while (QTcpSocket* socket = server.nextPendingConnection()) {
         ++site_->connections_;
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          if (!socket->readAll().contains("\r\n\r\n")) return;
+        auto received = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+          *received += socket->readAll();
+          const qsizetype end = received->indexOf("\r\n\r\n");
+          if (end < 0) return;
+          const QByteArray head = received->left(end).toLower();
+          const qsizetype at = head.indexOf("\r\ncontent-length:");
+          const qsizetype length =
+              at < 0 ? 0 : head.mid(at + 17).split('\r').value(0).trimmed().toLongLong();
+          if (received->size() < end + 4 + length) return;  // the body is still coming
+          site_->setLastRequest(*received);
+          received->clear();
           const QByteArray body = site_->body_;
           socket->write(
               "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
@@ -102,6 +113,16 @@ class TlsSite::Thread : public QThread {
  private:
   TlsSite* site_;
 };
+
+void TlsSite::setLastRequest(const QByteArray& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastRequest_ = request;
+}
+
+QByteArray TlsSite::lastRequest() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastRequest_;
+}
 
 TlsSite::TlsSite(QByteArray body) : body_(std::move(body)) {}
 

@@ -1,7 +1,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include "ScriptedAnswerServer.h"
 #include "StartupFixtures.h"
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
@@ -11,6 +13,7 @@
 #include "testsites/TlsSite.h"
 
 using testsites::Response;
+Q_DECLARE_METATYPE(testsupport::ScriptedAnswerServer::Step)
 
 // Every path of the connection bootstrap against a real loopback endpoint served from the
 // server's own threads (the request blocks this thread).
@@ -32,6 +35,23 @@ class BootstrapTest : public QObject {
   const QString connError = QStringLiteral("数据库连接出错，请稍后重试，或联系管理员：");
   const QString loginFailed = QStringLiteral("数据库登录失败，请重试");
   const QString requestError = QStringLiteral("登录域名数据库出错，请联系管理员：");
+
+  static QByteArray expectedPost(quint16 port, const QString& url, const QByteArray& body) {
+    return "POST /geturl/dataurl.php HTTP/1.1\r\n"
+           "Host: 127.0.0.1:" +
+           QByteArray::number(port) +
+           "\r\n"
+           "Referer: " +
+           url.toUtf8() +
+           "\r\n"
+           "User-Agent: Mozilla/4.0\r\n"
+           "Connection: Keep-Alive\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) +
+           "\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n\r\n" +
+           body;
+  }
 
  private slots:
   void answers_data() {
@@ -188,7 +208,8 @@ class BootstrapTest : public QObject {
     QCOMPARE(server.requestCount(QStringLiteral("/geturl/dataurl.php")), 1);
   }
 
-  // The endpoint sees the five headers in their order and the form fields from the settings.
+  // The endpoint sees exactly Host and the five headers in their order, then the form fields
+  // from the settings; nothing of its own is added.
   void requestHeadersAndBody() {
     testsites::SiteServer server;
     server.route(QString(), QStringLiteral("/geturl/dataurl.php"), Response::text("x"));
@@ -206,24 +227,103 @@ class BootstrapTest : public QObject {
 
     const auto requests = server.requests();
     QCOMPARE(requests.size(), 1);
-    const auto& r = requests.first();
-    QVERIFY2(r.raw.startsWith("POST /geturl/dataurl.php HTTP/1.1\r\n"), r.raw.constData());
-    QCOMPARE(r.body, QByteArray("usernamewith=client7&passwith=s#cr@t"));
-    // Host leads (HTTP/1.1 needs it); the five follow in their order.
-    QCOMPARE(r.headers.value(0).first.toLower(), QByteArray("host"));
-    QList<QByteArray> names;
-    for (const auto& h : r.headers.mid(1)) names << h.first.toLower();
-    const QList<QByteArray> expected = {"referer", "user-agent", "connection", "content-length",
-                                        "content-type"};
-    QCOMPARE(names.mid(0, 5), expected);
-    // After them Qt adds its own encoding and language offers, nothing else.
-    for (const QByteArray& extra : names.mid(5))
-      QVERIFY2(extra == "accept-encoding" || extra == "accept-language", extra.constData());
-    QCOMPARE(r.header("Referer"), url.toUtf8());
-    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/4.0"));
-    QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
-    QCOMPARE(r.header("Content-Length"), QByteArray::number(r.body.size()));
-    QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(requests.first().raw,
+             expectedPost(server.port(), url, "usernamewith=client7&passwith=s#cr@t"));
+  }
+
+  // Any status the endpoint answers with is an answer: its body is what the endpoint said.
+  void answerBodyKeptWhateverTheStatus_data() {
+    QTest::addColumn<int>("status");
+    for (int status : {200, 201, 400, 404, 407, 418, 500}) QTest::addRow("%d", status) << status;
+  }
+  void answerBodyKeptWhateverTheStatus() {
+    QFETCH(int, status);
+    testsites::SiteServer server;
+    Response answer = Response::text("said by the endpoint", "text/plain; charset=utf-8");
+    answer.status = status;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), answer);
+    QVERIFY(server.start());
+    const QString url = server.baseUrl() + QStringLiteral("/geturl/dataurl.php");
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settingsFor(url));
+    dialogs::DialogCapture capture;
+    QCOMPARE(bootstrap.GetBodydata(url, QStringLiteral("utf-8")),
+             QStringLiteral("said by the endpoint"));
+    QCOMPARE(capture.takeMessages(), QString());
+  }
+
+  // An endpoint that trickles, sends without end or announces too much cannot hold the login
+  // beyond the deadline, counted from the request, nor fill the memory: the request's message
+  // names the reason, then the login failure.
+  void hostileEndpoint_data() {
+    QTest::addColumn<QList<testsupport::ScriptedAnswerServer::Step>>("steps");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("reason");
+    using Step = testsupport::ScriptedAnswerServer::Step;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("one byte every 300 ms")
+        << QList<Step>{{ok + "Content-Length: 1000\r\n\r\n", 0}, {"9", 300}} << true
+        << QStringLiteral("操作超时");
+    QTest::newRow("header bytes every 300 ms")
+        << QList<Step>{{ok, 0}, {"X", 300}} << true << QStringLiteral("操作超时");
+    QTest::newRow("endless body") << QList<Step>{{ok + "\r\n", 0}, {QByteArray(16384, '9'), 0}}
+                                  << true << QStringLiteral("应答超过 65536 字节");
+    QTest::newRow("endless chunks") << QList<Step>{{ok + "Transfer-Encoding: chunked\r\n\r\n", 0},
+                                                   {"400\r\n" + QByteArray(1024, '9') + "\r\n", 0}}
+                                    << true << QStringLiteral("应答超过 65536 字节");
+    QTest::newRow("length over the cap")
+        << QList<Step>{{ok + "Content-Length: 65537\r\n\r\n", 0}, {QByteArray(65537, '9'), 0}}
+        << false << QStringLiteral("应答超过 65536 字节");
+  }
+  void hostileEndpoint() {
+    QFETCH(QList<testsupport::ScriptedAnswerServer::Step>, steps);
+    QFETCH(bool, endless);
+    QFETCH(QString, reason);
+    testsupport::ScriptedAnswerServer server(steps, endless);
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host, settingsFor(server.url(QStringLiteral("/geturl/dataurl.php"))));
+    const int deadline = 1500;
+    bootstrap.setTimeoutMs(deadline);
+    dialogs::DialogCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    bootstrap.lconnrun();
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < deadline + 4000, qPrintable(QString::number(took)));
+    QCOMPARE(capture.messages, QStringList({requestError + reason, loginFailed}));
+    QVERIFY(stop.isSet());
+    QVERIFY(!db.isOpen());
+  }
+
+  // The stop flag ends the wait at once: no request message and no login failure to add.
+  void stoppedWhileWaiting() {
+    testsites::SiteServer server;
+    Response silent;
+    silent.silent = true;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), silent);
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host,
+                        settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
+    dialogs::DialogCapture capture;
+    QTimer::singleShot(300, [&] { stop.set(); });
+    QElapsedTimer clock;
+    clock.start();
+    bootstrap.lconnrun();
+    QVERIFY2(clock.elapsed() < Bootstrap::kTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(capture.takeMessages(), QString());
+    QVERIFY(stop.isSet());
+    QVERIFY(!db.isOpen());
+    QVERIFY(!host.visible);
+    server.stop();
   }
 
   // A self-signed certificate fails the request unless client.ini turns checking off.
@@ -252,6 +352,9 @@ class BootstrapTest : public QObject {
     QCOMPARE(db.isOpen(), opens);
     if (opens) {
       QCOMPARE(capture.takeMessages(), QString());
+      // Over TLS the endpoint sees the same request bytes as over plain HTTP.
+      QCOMPARE(site.lastRequest(),
+               expectedPost(site.port(), url, "usernamewith=olednbmk&passwith=kaw#@q"));
       return;
     }
     QCOMPARE(site.requestsServed(), 0);
