@@ -44,10 +44,13 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
     : QObject(parent), db_(db), account_(account) {
   for (int i = 0; i < 3; ++i) {
     lmessget[i] = named(new QLabel(page1), QStringLiteral("lmessget_%1").arg(i));
+    lmessget[i]->setTextFormat(Qt::PlainText);
     lmessget[i]->hide();
   }
   lname_old = named(new QLabel(page1), QStringLiteral("lname_old"));
   lmail_old = named(new QLabel(page1), QStringLiteral("lmail_old"));
+  lname_old->setTextFormat(Qt::PlainText);
+  lmail_old->setTextFormat(Qt::PlainText);
   lname_old->hide();
   lmail_old->hide();
   for (int i = 0; i < 7; ++i)

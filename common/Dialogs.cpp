@@ -19,11 +19,14 @@ Hooks defaultHooks() {
   h.message = [](const QString& text) {
     QMessageBox box(QMessageBox::Information, titleStore(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // messages carry database errors and page texts
     box.exec();
   };
   h.ask = [](const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), titleStore(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, titleStore(), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // questions name keywords from the database
+    return box.exec() == QMessageBox::Yes;
   };
   h.openFileName = [](const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);

@@ -41,6 +41,7 @@ QPushButton* makeLink(const QString& name, QWidget* parent) {
 QLabel* makeHidden(const QString& name, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
   l->hide();
   return l;
 }

@@ -71,6 +71,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 QLabel* hiddenLabel(QWidget* parent, const QString& name) {
   auto* l = named<QLabel>(parent, name);
+  l->setTextFormat(Qt::PlainText);
   l->setVisible(false);
   return l;
 }
@@ -150,11 +151,15 @@ void KeywordPage::buildLayout() {
   buy->setTitle(QStringLiteral("关键词购买"));
   lkeymess = named<QLabel>(buy, QStringLiteral("lkeymess"));
   lkeymess->setWordWrap(true);
+  lkeymess->setTextFormat(Qt::PlainText);  // keyword, target and engine come from the database
   lmemmess = named<QLabel>(buy, QStringLiteral("lmemmess"));
+  lmemmess->setTextFormat(Qt::PlainText);
   slid_hide = hiddenLabel(buy, QStringLiteral("slid_hide"));
   lbuynum = named<QLineEdit>(buy, QStringLiteral("lbuynum"));
   lbuymoneyall = named<QLabel>(buy, QStringLiteral("lbuymoneyall"));
+  lbuymoneyall->setTextFormat(Qt::PlainText);
   lmoneyone = named<QLabel>(buy, QStringLiteral("lmoneyone"));
+  lmoneyone->setTextFormat(Qt::PlainText);  // the price as the configuration row holds it
   lbuykey = button(buy, QStringLiteral("lbuykey"), QStringLiteral("购买"));
   auto* bl = new QGridLayout(buy);
   bl->addWidget(lkeymess, 0, 0, 1, 3);

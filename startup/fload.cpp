@@ -70,8 +70,11 @@ void fload::buildControls() {
   lusenet = named(new QComboBox(this), "lusenet");
   lrememberpass = named(new QCheckBox(QStringLiteral("记住密码"), this), "lrememberpass");
   lcodefrom = named(new QLabel(this), "lcodefrom");
+  lcodefrom->setTextFormat(Qt::PlainText);  // from general.ini or set.dat
   ltimelast = named(new QLabel(this), "ltimelast");
+  ltimelast->setTextFormat(Qt::PlainText);
   floadtxt = named(new QLabel(this), "floadtxt");
+  floadtxt->setTextFormat(Qt::PlainText);
   floadtxt->setAlignment(Qt::AlignCenter);
   floadtxt->setFrameShape(QFrame::StyledPanel);
   floadtxt->setAutoFillBackground(true);

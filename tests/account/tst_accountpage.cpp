@@ -65,6 +65,24 @@ class AccountPageTest : public QObject {
     QCOMPARE(relogin.count(), 1);
   }
 
+  // Account fields holding markup are kept and shown as the text they are.
+  void fieldsShowMarkupAsIs() {
+    PageBench b(sqliteWithAccounts());
+    const QString markup = QStringLiteral("<img src=x><b>buyer");
+    b.account.userName = markup;
+    b.account.email = markup + QStringLiteral("@x.cn");
+    b.account.code = markup;
+    b.page->refresh();
+    const QList<QPair<const char*, QString>> labels = {
+        {"lname_old", markup}, {"lmail_old", markup + "@x.cn"}, {"lmessget_1", markup}};
+    for (const auto& [name, text] : labels) {
+      auto* label = b.window.findChild<QLabel*>(QLatin1String(name));
+      QVERIFY2(label, name);
+      QCOMPARE(label->text(), text);
+      QVERIFY2(label->textFormat() == Qt::PlainText, name);
+    }
+  }
+
   void detailsChange_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mail");

@@ -249,6 +249,19 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(kw()->lmemmess->text(), QString("会员有效期至：2030-05-06"));
     QCOMPARE(kw()->slid_hide->text(), QString::number(id));
   }
+
+  // A keyword and target holding markup are shown on the purchase panel as the text they are.
+  void purchaseChoiceShowsMarkupAsIs() {
+    kwtest::Keyword k{"<img src=x><b>买", "<b>buy.example.com", "百度", engines_.url("baidu"), 1};
+    const qint64 id = fx_->addKeyword(k);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    kw()->grid1->cellDoubleClicked2(rowOf(id), 4);
+    QCOMPARE(kw()->lkeymess->text(),
+             QString("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度"));
+    for (QLabel* label : {kw()->lkeymess, kw()->lmemmess, kw()->lmoneyone, kw()->lbuymoneyall})
+      QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+  }
 };
 
 QTEST_MAIN(TstKeywordEditing)

@@ -86,6 +86,20 @@ class FloadTest : public QObject {
     QVERIFY(w.llogin->isEnabled());
   }
 
+  // The promoter code comes from general.ini: shown as the text it is.
+  void promoterCodeShownAsIs() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("general.ini")), "<img src=x><b>P1234");
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    AccountContext account;
+    dialogs::DialogCapture capture;
+    fload w(db, account, nullptr, dir.path());
+    w.show();
+    QCOMPARE(w.lcodefrom->text(), QStringLiteral("<img src=x><b>P1234"));
+    QCOMPARE(w.lcodefrom->textFormat(), Qt::PlainText);
+  }
+
   // A damaged set.dat: the window opens with the defaults.
   void damagedSettingsGiveDefaults() {
     QTemporaryDir dir;
