@@ -143,6 +143,11 @@ void Browser::setConfirmAnswer(bool yes) {
   options_.confirmAnswer = yes;
   if (page_) page_->applyOptions(options_);
 }
+void Browser::noteDialog(const QString& kind, const QString& text) {
+  if (dialogs_.size() >= kMaxDialogs) dialogs_.removeFirst();
+  dialogs_ << kind + text.left(kMaxDialogText);
+}
+
 QStringList Browser::suppressedDialogs() const {
   return dialogs_;
 }

@@ -151,8 +151,12 @@ class Browser : public QObject {
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
   bool isSilent() const;
-  void setConfirmAnswer(bool yes);        // what confirm() returns in silent mode (default false)
-  QStringList suppressedDialogs() const;  // "alert: text", "confirm: text", "prompt: text"
+  void setConfirmAnswer(bool yes);  // what confirm() returns in silent mode (default false)
+  // "alert: text", "confirm: text", "prompt: text": the last kMaxDialogs, oldest first, each
+  // text cut to kMaxDialogText characters (a page may call alert() in a loop).
+  QStringList suppressedDialogs() const;
+  static constexpr int kMaxDialogs = 100;
+  static constexpr int kMaxDialogText = 1000;
   void clearSuppressedDialogs();
 
   void setAcceptBadCertificates(bool accept);  // default false: refused
@@ -251,6 +255,7 @@ class Browser : public QObject {
   int newWindows_ = 0;
   bool lastLoadOk_ = false;
   bool loading_ = false;
+  void noteDialog(const QString& kind, const QString& text);
   QStringList dialogs_;
   QStringList certErrors_;
   QList<QMetaObject::Connection> connections_;

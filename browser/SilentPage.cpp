@@ -57,18 +57,18 @@ QWebEnginePage* SilentPage::createWindow(WebWindowType) {
 }
 
 void SilentPage::javaScriptAlert(const QUrl&, const QString& msg) {
-  if (facade_) facade_->dialogs_ << QStringLiteral("alert: ") + msg;
+  if (facade_) facade_->noteDialog(QStringLiteral("alert: "), msg);
   if (!options_.silent) dialogs::showMessage(msg);
 }
 
 bool SilentPage::javaScriptConfirm(const QUrl&, const QString& msg) {
-  if (facade_) facade_->dialogs_ << QStringLiteral("confirm: ") + msg;
+  if (facade_) facade_->noteDialog(QStringLiteral("confirm: "), msg);
   if (!options_.silent) return dialogs::askYesNo(msg);
   return options_.confirmAnswer;
 }
 
 bool SilentPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString&, QString*) {
-  if (facade_) facade_->dialogs_ << QStringLiteral("prompt: ") + msg;
+  if (facade_) facade_->noteDialog(QStringLiteral("prompt: "), msg);
   return false;  // cancelled, silent or not: the client never answers a page's prompt
 }
 

@@ -39,6 +39,12 @@ class TstBrowser : public QObject {
  private slots:
   void initTestCase() {
     testsites::registerBrowserPages(server_);
+    // 250 alerts, the last one long, then a marker.
+    server_.route(
+        QString(), QStringLiteral("/alert-loop"),
+        testsites::Response::html(QStringLiteral(
+            "<html><body><script>for (var i = 1; i <= 250; i++) alert('n' + i + (i == "
+            "250 ? 'x'.repeat(5000) : ''));</script><p id='done'>done</p></body></html>")));
     QVERIFY(server_.start());
   }
 
@@ -257,6 +263,19 @@ class TstBrowser : public QObject {
              QStringList({"alert: hello alert", "confirm: sure?", "prompt: name?"}));
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(capture.questions.isEmpty());
+  }
+
+  // A page that alerts in a loop: only the last entries are kept, each one cut short.
+  void suppressedDialogsKeepTheLastOnes() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/alert-loop"), stop, 20000));
+    QCOMPARE(b.waitForScript("document.getElementById('done')", stop, 10000), wait::Result::Done);
+    const QStringList kept = b.suppressedDialogs();
+    QCOMPARE(kept.size(), 100);
+    QCOMPARE(kept.first(), QStringLiteral("alert: n151"));
+    QCOMPARE(kept.at(98), QStringLiteral("alert: n249"));
+    QCOMPARE(kept.last(), QStringLiteral("alert: n250") + QString(1000 - 4, QLatin1Char('x')));
   }
 
   void dialogsThroughHooksWhenNotSilent() {
