@@ -13,6 +13,8 @@
 #include "account/Payment.h"
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
+#include "common/Markup.h"
+#include "config/LinkActions.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/FieldFocus.h"
@@ -29,6 +31,24 @@ template <typename T>
 T* named(T* widget, const QString& name) {
   widget->setObjectName(name);
   return widget;
+}
+
+// A button whose caption ends in a bold blue word ("注册" + "更新"), drawn by a label over the
+// button face; the whole caption stays the button's accessible name.
+QPushButton* markupButton(const QString& plain, const QString& emphasised, const QString& name) {
+  auto* button = named(new QPushButton, name);
+  auto* face = named(new QLabel(button), name + QStringLiteral("_caption"));
+  face->setAlignment(Qt::AlignCenter);
+  face->setAttribute(Qt::WA_TransparentForMouseEvents);
+  markup::applyToLabel(face, QStringLiteral("<TextBlock>%1<Run FontWeight='Bold' "
+                                            "Foreground='blue'>%2</Run></TextBlock>")
+                                 .arg(markup::escape(plain), markup::escape(emphasised)));
+  auto* layout = new QHBoxLayout(button);
+  layout->setContentsMargins(8, 2, 8, 2);
+  layout->addWidget(face);
+  button->setAccessibleName(plain + emphasised);
+  button->setMinimumSize(face->sizeHint() + QSize(20, 6));
+  return button;
 }
 
 QLineEdit* moneyBox(const QString& name, bool typed) {
@@ -65,8 +85,9 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
   lpass->setEchoMode(QLineEdit::Password);
   lpassre = named(new QLineEdit, QStringLiteral("lpassre"));
   lpassre->setEchoMode(QLineEdit::Password);
-  lupdate = named(new QPushButton(QStringLiteral("注册更新")), QStringLiteral("lupdate"));
-  PushButton2 = named(new QPushButton(QStringLiteral("重新登录")), QStringLiteral("PushButton2"));
+  lupdate = markupButton(QStringLiteral("注册"), QStringLiteral("更新"), QStringLiteral("lupdate"));
+  PushButton2 =
+      markupButton(QStringLiteral("重新"), QStringLiteral("登录"), QStringLiteral("PushButton2"));
   lpaybysoft =
       named(new QPushButton(QStringLiteral("支付宝在线即时充值")), QStringLiteral("lpaybysoft"));
 
@@ -191,7 +212,7 @@ void AccountPage::pay() {
   try {
     const QString code = GetMyCode(db_, account_);
     if (code.size() < 2) return;
-    dialogs::openUrl(payment::paymentAddress(paymentPage_, amount, code));
+    links::openAddress(payment::paymentAddress(paymentPage_, amount, code));
   } catch (const DbError& e) {
     db_.stopFlag().set();
     dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());

@@ -43,8 +43,10 @@ QString linkStateText(LinkState state) {
 
 bool isRequestedAddress(const QString& address) {
   if (!address.contains(QLatin1String("http://"), Qt::CaseSensitive)) return false;
-  // "javascript:go('http://...')" or "file:///...http://..." must never be fetched.
-  const QUrl url(address, QUrl::StrictMode);
+  // "javascript:go('http://...')" or "file:///...http://..." must never be fetched. Tolerant
+  // parsing: the browser reports hrefs with "|", "^", "{", "}", "`" or a backslash as they stand in
+  // the page.
+  const QUrl url(address, QUrl::TolerantMode);
   return url.isValid() && url.scheme() == QLatin1String("http") && !url.host().isEmpty();
 }
 

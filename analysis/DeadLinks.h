@@ -22,8 +22,9 @@ enum class LinkState { Checking, Unknown, Failed, Dead, Valid };
 // "检测中", "未知", "连接失败", "死链", "有效".
 QString linkStateText(LinkState state);
 
-// Only plain-http addresses are requested: the text must contain "http://" (case-sensitive) and be
-// an http address. https, mail, script and file addresses stay untested.
+// Only plain-http addresses are requested: the text must contain "http://" (case-sensitive) and
+// parse (tolerantly) as an http address with a host. https, mail, script and file addresses stay
+// untested.
 bool isRequestedAddress(const QString& address);
 
 // The status code tells a dead link: 404 is dead, any other answer valid, no answer failed.

@@ -32,17 +32,25 @@ void resetControls(const AnalysisControls& c) {
 
 enum class Load { Refused, Failed, Stopped, Shown };
 
-// Loads the page and waits until it shows text. Ends early when the load fails (the page will never
-// show its text) or on the stop flag; a page that stays below 20 characters waits for the stop.
+// Loads the page and waits until it shows text. Ends early when the load fails with nothing shown
+// (the browser's own error page, or no body) or on the stop flag; a page that stays below 20
+// characters waits for the stop. The engine reports a 404 or 500 answer as a failed load even when
+// the answer carries a whole page: such a page is analysed like any other.
 Load loadPage(browser::Browser& web, const QString& address, StopFlag& stop,
               const AnalysisOptions& options) {
-  bool failed = false;
+  bool loadFailed = false;
   QObject context;
   QObject::connect(&web, &browser::Browser::loadFinished, &context,
-                   [&failed](bool ok) { failed = failed || !ok; });
+                   [&loadFailed](bool ok) { loadFailed = loadFailed || !ok; });
   if (!web.navigate(navigationAddress(address))) return Load::Refused;
+  bool failed = false;
   const wait::Result shown = wait::until(
-      [&] { return failed || characterCount(web.bodyText()) >= kShownTextLength; }, stop);
+      [&] {
+        // Asked again on every poll: the error page may replace the old document a moment later.
+        failed = loadFailed && !web.pageShown();
+        return failed || characterCount(web.bodyText()) >= kShownTextLength;
+      },
+      stop);
   if (failed) return Load::Failed;
   if (shown != wait::Result::Done) return Load::Stopped;
   wait::until([&] { return characterCount(web.bodyText()) >= kFullTextLength; }, stop,

@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// The markup of the help panels, captions and agent list (Parts 8.3, 9.1, 9.2) turned into Qt rich
-// text for QLabel / QTextDocument:
+// The markup of the help panels, captions and agent list (account page, configuration window, link
+// buttons) turned into Qt rich text for QLabel / QTextDocument:
 //   TextBlock (Text, Foreground, FontWeight, FontStyle, TextAlignment) -> <span>/<div>
 //   Run (Text, Foreground, FontWeight, FontStyle)  -> <span style=...>;  LineBreak -> <br/>
 //   Bold / Italic / Underline                       -> <b> / <i> / <u>

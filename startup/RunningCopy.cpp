@@ -18,15 +18,23 @@ QString RunningCopy::socketNameFor(const QString& program) {
   return QStringLiteral("%1-%2").arg(program).arg(::getuid());
 }
 
+bool RunningCopy::findRunningCopy(int timeoutMs) {
+  peer_ = std::make_unique<QLocalSocket>();
+  peer_->connectToServer(name_);
+  if (peer_->waitForConnected(timeoutMs)) return true;
+  peer_.reset();
+  return false;
+}
+
 bool RunningCopy::askRunningCopyToClose(int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(name_);
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.write(kClose);
-  socket.waitForBytesWritten(timeoutMs);
+  if ((!peer_ || peer_->state() != QLocalSocket::ConnectedState) && !findRunningCopy(timeoutMs))
+    return false;
+  const std::unique_ptr<QLocalSocket> socket = std::move(peer_);
+  socket->write(kClose);
+  socket->waitForBytesWritten(timeoutMs);
   // The other copy answers once it has taken the request.
-  socket.waitForReadyRead(timeoutMs);
-  socket.disconnectFromServer();
+  socket->waitForReadyRead(timeoutMs);
+  socket->disconnectFromServer();
   return true;
 }
 

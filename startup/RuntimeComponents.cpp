@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTextStream>
 
@@ -49,14 +51,101 @@ QString findCaseBlind(const QString& dir, const QString& name) {
   return {};
 }
 
+namespace odbcsetup {
+
+QString driversFileFromOdbcinst(const QString& output) {
+  // "DRIVERS............: /etc/odbcinst.ini"
+  for (const QString& line : output.split(QLatin1Char('\n'))) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon < 0 || !line.startsWith(QLatin1String("DRIVERS"))) continue;
+    return line.mid(colon + 1).trimmed();
+  }
+  return {};
+}
+
+QString freeTdsDriverEntry(const QString& odbcinstIni) {
+  QFile file(odbcinstIni);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QString section;
+  QString named;   // Driver= of [FreeTDS]
+  QString byFile;  // the first Driver= naming libtdsodbc.so
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      section = line.mid(1, line.size() - 2).trimmed();
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0 || line.left(eq).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive))
+      continue;
+    const QString value = line.mid(eq + 1).trimmed();
+    if (section.compare(kOdbcSection, Qt::CaseInsensitive) == 0 && named.isEmpty()) named = value;
+    if (byFile.isEmpty() && QFileInfo(value).fileName().compare(QLatin1String(kFreeTdsDriverFile),
+                                                                Qt::CaseInsensitive) == 0)
+      byFile = value;
+  }
+  return named.isEmpty() ? byFile : named;
+}
+
+QStringList driverSearchFolders(const QString& librariesPath, const QString& usrLib) {
+  QStringList folders;
+  auto add = [&folders](const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    if (!folder.isEmpty() && !folders.contains(clean)) folders << clean;
+  };
+  if (!librariesPath.isEmpty()) add(librariesPath + QStringLiteral("/odbc"));
+  for (const QString& triplet :
+       QDir(usrLib).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs, QDir::Name))
+    add(usrLib + QLatin1Char('/') + triplet + QStringLiteral("/odbc"));
+  if (!librariesPath.isEmpty()) add(librariesPath);
+  add(usrLib + QStringLiteral("/odbc"));
+  return folders;
+}
+
+QString freeTdsDriverFolder(const QString& driverEntry, const QStringList& searchFolders) {
+  const QFileInfo entry(driverEntry);
+  if (!driverEntry.isEmpty() && entry.isAbsolute() && entry.exists()) return entry.absolutePath();
+  const QString fileName =
+      driverEntry.isEmpty() ? QString::fromLatin1(kFreeTdsDriverFile) : entry.fileName();
+  for (const QString& folder : searchFolders)
+    if (!findCaseBlind(folder, fileName).isEmpty()) return folder;
+  return searchFolders.value(0);
+}
+
+}  // namespace odbcsetup
+
+namespace {
+
+// The odbcinst.ini unixODBC reads, as "odbcinst -j" reports it; empty when the tool is missing or
+// does not answer within a few seconds.
+QString odbcinstDriversFile() {
+  QProcess odbcinst;
+  odbcinst.start(QStringLiteral("odbcinst"), {QStringLiteral("-j")}, QIODevice::ReadOnly);
+  if (!odbcinst.waitForFinished(3000)) {
+    odbcinst.kill();
+    odbcinst.waitForFinished(1000);
+    return {};
+  }
+  if (odbcinst.exitStatus() != QProcess::NormalExit || odbcinst.exitCode() != 0) return {};
+  return odbcsetup::driversFileFromOdbcinst(
+      QString::fromLocal8Bit(odbcinst.readAllStandardOutput().left(64 * 1024)));
+}
+
+}  // namespace
+
 ComponentPlaces ComponentPlaces::forThisBuild() {
   ComponentPlaces p;
   p.sqlDrivers = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers");
   p.libexec = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath);
   p.resources = QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/resources");
-  p.odbcDrivers = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc");
+  const QString driversFile = odbcinstDriversFile();
   const QString sysIni = qEnvironmentVariable("ODBCSYSINI");
-  p.odbcSysIni = sysIni.isEmpty() ? QStringLiteral("/etc") : sysIni;
+  p.odbcSysIni = !driversFile.isEmpty() ? QFileInfo(driversFile).absolutePath()
+                 : sysIni.isEmpty()     ? QStringLiteral("/etc")
+                                        : sysIni;
+  p.odbcDrivers = odbcsetup::freeTdsDriverFolder(
+      odbcsetup::freeTdsDriverEntry(QDir(p.odbcSysIni).filePath(QStringLiteral("odbcinst.ini"))),
+      odbcsetup::driverSearchFolders(QLibraryInfo::path(QLibraryInfo::LibrariesPath)));
   p.programSetup = QCoreApplication::applicationDirPath() + QStringLiteral("/setup");
   p.currentSetup = QDir::current().filePath(QStringLiteral("setup"));
   return p;

@@ -20,12 +20,39 @@ struct ComponentPlaces {
   QString libexec;       // QtWebEngineProcess
   QString resources;     // WebEngine resources
   QString odbcDrivers;   // the FreeTDS ODBC driver
-  QString odbcSysIni;    // folder of odbcinst.ini (ODBCSYSINI, else /etc)
+  QString odbcSysIni;    // folder of the odbcinst.ini unixODBC reads
   QString programSetup;  // "setup" beside the program
   QString currentSetup;  // "setup" in the current directory
 
+  // Qt's own folders; unixODBC's configuration as "odbcinst -j" reports it (else ODBCSYSINI, else
+  // /etc); the FreeTDS driver where that configuration's Driver= entry or the multiarch library
+  // folder puts it.
   static ComponentPlaces forThisBuild();
 };
+
+// Finding the FreeTDS driver the way unixODBC does, in plain functions over texts and folders.
+namespace odbcsetup {
+
+inline constexpr auto kFreeTdsDriverFile = "libtdsodbc.so";
+
+// The odbcinst.ini path from "odbcinst -j" output (its DRIVERS line); empty when not given.
+QString driversFileFromOdbcinst(const QString& output);
+
+// The Driver= value of the [FreeTDS] section of an odbcinst.ini, else of the first section whose
+// driver file is libtdsodbc.so; empty when neither is there or the file cannot be read.
+QString freeTdsDriverEntry(const QString& odbcinstIni);
+
+// The folders a driver registered by bare name is looked for in: the multiarch folder of this
+// build's libraries first (libraries + "/odbc", such as /usr/lib/x86_64-linux-gnu/odbc), then
+// every other multiarch folder, the libraries folder itself and /usr/lib/odbc.
+QStringList driverSearchFolders(const QString& librariesPath, const QString& usrLib = "/usr/lib");
+
+// The folder that holds the driver: that of an absolute Driver= entry when the file is there, else
+// the first search folder holding the entry's file name (libtdsodbc.so when there is no entry),
+// else the first search folder (where a copy from "setup" goes).
+QString freeTdsDriverFolder(const QString& driverEntry, const QStringList& searchFolders);
+
+}  // namespace odbcsetup
 
 // Support files (copied from the program's setup folder), then registered components (copied
 // from the current directory's setup folder and registered).

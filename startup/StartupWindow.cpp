@@ -12,16 +12,28 @@ StartupWindow::StartupWindow(const QString& program, QWidget* parent)
   connect(&runningCopy_, &RunningCopy::closeRequested, this, &StartupWindow::closeRequested);
 }
 
+void StartupWindow::load() {
+  run(nullptr);
+}
+
 void StartupWindow::load(const ComponentPlaces& places) {
+  run(&places);
+}
+
+void StartupWindow::run(const ComponentPlaces* places) {
   hide();
-  if (runningCopy_.askRunningCopyToClose())
+  // The user reads the message first; the running copy is asked to close once it is confirmed.
+  if (runningCopy_.findRunningCopy()) {
     dialogs::showMessage(QStringLiteral("程序初始化错误，请重新启动"));
+    runningCopy_.askRunningCopyToClose();
+  }
   runningCopy_.listen();
 
   const QString marker = findCaseBlind(QDir::currentPath(), QStringLiteral("setdomain.ini"));
   if (marker.size() > 1) {
     QFile::remove(marker);
-    const auto result = CheckRuntimeComponents(places, [] { QCoreApplication::processEvents(); });
+    const auto result = CheckRuntimeComponents(places ? *places : ComponentPlaces::forThisBuild(),
+                                               [] { QCoreApplication::processEvents(); });
     if (!result.message.isEmpty()) dialogs::showMessage(result.message);
   }
   emit showLogin();

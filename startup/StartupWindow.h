@@ -13,8 +13,10 @@ class StartupWindow : public QWidget {
  public:
   explicit StartupWindow(const QString& program, QWidget* parent = nullptr);
 
-  // The start-up sequence; places are where the components are looked for.
-  void load(const ComponentPlaces& places = ComponentPlaces::forThisBuild());
+  // The start-up sequence; places are where the components are looked for (found for this build
+  // only when the check runs).
+  void load();
+  void load(const ComponentPlaces& places);
 
   RunningCopy& runningCopy() { return runningCopy_; }
 
@@ -24,5 +26,7 @@ class StartupWindow : public QWidget {
   void closeRequested();
 
  private:
+  void run(const ComponentPlaces* places);
+
   RunningCopy runningCopy_;
 };

@@ -97,6 +97,30 @@ const QList<AnalysisPage>& analysisPages() {
          QStringLiteral("setTimeout(function () { var p = document.createElement('p');"
                         " p.textContent = 'LATE:' + '%1'; document.body.appendChild(p); }, 700);")
              .arg(text)});
+    // Error answers that still carry a whole page, as many sites send for a missing address.
+    const QList<AnalysisAnchor> errorPageAnchors = {
+        {QStringLiteral("返回首页"), QString(), QStringLiteral("/link/ok")},
+        {QStringLiteral("网站地图"), QStringLiteral("地图"), QStringLiteral("/link/missing")}};
+    AnalysisPage notFound{
+        QStringLiteral("notfound"),
+        {QStringLiteral("页面不存在")},
+        QStringLiteral("<meta name=\"description\" content=\"您访问的页面不存在\">\n"
+                       "<meta name=\"keywords\" content=\"网站优化,页面\">"),
+        QStringLiteral("很抱歉，您要找的页面已经删除或者从未存在。") + text,
+        errorPageAnchors,
+        QString(),
+        404};
+    p.append(notFound);
+    AnalysisPage failing{
+        QStringLiteral("failing"),
+        {QStringLiteral("服务器忙")},
+        QStringLiteral("<meta name=\"description\" content=\"服务器暂时无法处理\">\n"
+                       "<meta name=\"keywords\" content=\"网站优化,服务器\">"),
+        QStringLiteral("服务器暂时出了点问题，请稍后再来。") + text,
+        errorPageAnchors,
+        QString(),
+        500};
+    p.append(failing);
     return p;
   }();
   return pages;
@@ -121,6 +145,14 @@ QList<LinkCase> linkCases(quint16 port) {
       {QStringLiteral("redirect to ok"), base + QStringLiteral("/link/redirect"), valid, true},
       {QStringLiteral("redirect to 404"), base + QStringLiteral("/link/redirect404"), dead, true},
       {QStringLiteral("slow"), base + QStringLiteral("/link/slow?ms=1200"), valid, true},
+      // Characters the browser leaves as they are in a query.
+      {QStringLiteral("bar in the query"), base + QStringLiteral("/link/ok?q=a|b"), valid, true},
+      {QStringLiteral("caret in the query"), base + QStringLiteral("/link/ok?q=a^b"), valid, true},
+      {QStringLiteral("braces in the query"), base + QStringLiteral("/link/ok?q={a}"), valid, true},
+      {QStringLiteral("backquote in the query"), base + QStringLiteral("/link/ok?q=a`b"), valid,
+       true},
+      {QStringLiteral("backslash in the query"), base + QStringLiteral("/link/ok?q=a\\b"), valid,
+       true},
       {QStringLiteral("silent"), base + QStringLiteral("/link/silent"), failed, true},
       {QStringLiteral("refused port"),
        QStringLiteral("http://127.0.0.1:%1/link/ok").arg(SiteServer::closedPort()), failed, true},
@@ -166,9 +198,10 @@ QString largeAnalysisPageHtml() {
 void registerAnalysisPages(SiteServer& server, const QString& host) {
   for (const auto& page : analysisPages()) {
     server.route(host, QStringLiteral("/seo/") + page.name, [page](const Request& r) {
-      return Response::html(analysisPageHtml(page, portOf(r)));
+      return Response::html(analysisPageHtml(page, portOf(r)), page.status);
     });
   }
+  server.route(host, QStringLiteral("/seo/nobody"), Response::html(QString(), 404));
   server.route(host, QStringLiteral("/seo/links"), [](const Request& r) {
     QString body;
     for (const auto& c : linkCases(portOf(r)))

@@ -12,6 +12,7 @@
 //   /seo/<name>   one page per row of analysisPages()
 //   /seo/links    one anchor per row of linkCases()
 //   /seo/skip     a very slow link, then a healthy one
+//   /seo/nobody   a 404 answer without a body
 //   /seo/custom   ?t= title, d= description, k= keywords, b= body text (anything left out is
 //   absent) /seo/large    10,000 anchors and about 1 MB of text /seo/many?n=  n anchors to healthy
 //   loopback links (default 200) /link/...     the link answers: ok, missing (404), error (500),
@@ -32,10 +33,12 @@ struct AnalysisPage {
   QString meta;        // META elements as written in the head
   QString text;        // body text (HTML-escaped when served)
   QList<AnalysisAnchor> anchors;
-  QString script;  // a script at the end of the body
+  QString script;    // a script at the end of the body
+  int status = 200;  // HTTP status the page is served with
 };
 
-// known, twotitles, bare (no meta keywords, no anchors), quotes, empty, late, redirecting.
+// known, twotitles, bare (no meta keywords, no anchors), quotes, empty, late, and two error answers
+// that carry a whole page: notfound (404) and failing (500).
 const QList<AnalysisPage>& analysisPages();
 const AnalysisPage* findAnalysisPage(const QString& name);
 

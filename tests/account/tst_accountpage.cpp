@@ -1,6 +1,8 @@
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "account/AccountPage.h"
@@ -245,35 +247,87 @@ class AccountPageTest : public QObject {
     }
   }
 
+  // The payment page comes from the service's configuration and goes through the same link filter
+  // as every other link: only http, https and mailto open.
   void payment_data() {
+    QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("url");  // empty: refused
-    QTest::newRow("0.5") << "0.5"
-                         << "";
-    QTest::newRow("0") << "0"
-                       << "";
-    QTest::newRow("text") << "abc"
-                          << "";
-    QTest::newRow("1") << "1"
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<QString>("url");      // empty: nothing opens
+    const QString page = "http://pay.test/alipay.asp";
+    const QString tooLittle = "在线支付每笔不能小于1元";
+    QTest::newRow("0.5") << page << "0.5" << tooLittle << "";
+    QTest::newRow("0") << page << "0" << tooLittle << "";
+    QTest::newRow("text") << page << "abc" << tooLittle << "";
+    QTest::newRow("1") << page << "1"
+                       << ""
                        << "http://pay.test/alipay.asp?moneypay=1&code=b200";
-    QTest::newRow("12.5") << " 12.5 "
+    QTest::newRow("12.5") << page << " 12.5 "
+                          << ""
                           << "http://pay.test/alipay.asp?moneypay=12.5&code=b200";
+    QTest::newRow("https page") << "https://pay.test/a.asp"
+                                << "2"
+                                << ""
+                                << "https://pay.test/a.asp?moneypay=2&code=b200";
+    QTest::newRow("script address") << "javascript:alert(1)//"
+                                    << "1"
+                                    << ""
+                                    << "";
+    QTest::newRow("file address") << "file:///etc/passwd#"
+                                  << "1"
+                                  << ""
+                                  << "";
   }
   void payment() {
+    QFETCH(QString, base);
     QFETCH(QString, amount);
+    QFETCH(QString, message);
     QFETCH(QString, url);
     PageBench b(sqliteWithAccounts());
-    b.page->setServiceValues("http://pay.test/alipay.asp", "10001", "help@pay.test");
+    b.page->setServiceValues(base, "10001", "help@pay.test");
     b.page->lmoneytxt[2]->setText(amount);
     dialogs::DialogCapture capture;
     b.page->lpaybysoft->click();
-    if (url.isEmpty()) {
-      QCOMPARE(capture.messages, QStringList{"在线支付每笔不能小于1元"});
-      QVERIFY(capture.openedUrls.isEmpty());
-    } else {
-      QCOMPARE(capture.messages, QStringList());
-      QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(url)});
-    }
+    QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(capture.openedUrls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
+  }
+
+  // The two account buttons end their captions in a bold blue word.
+  void captionsWithBoldBlueWord_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("blueWord");
+    QTest::newRow("lupdate") << "lupdate"
+                             << "注册更新"
+                             << "更新";
+    QTest::newRow("PushButton2") << "PushButton2"
+                                 << "重新登录"
+                                 << "登录";
+  }
+  void captionsWithBoldBlueWord() {
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, blueWord);
+    PageBench b(sqliteWithAccounts());
+    auto* pushButton = b.window.findChild<QPushButton*>(button);
+    QVERIFY(pushButton);
+    QCOMPARE(pushButton->accessibleName(), caption);
+    auto* face = pushButton->findChild<QLabel*>();
+    QVERIFY(face && face->isVisible());
+    QTextDocument doc;
+    doc.setHtml(face->text());
+    QCOMPARE(doc.toPlainText(), caption);
+    // Every character of the blue word, and only those, is bold and blue.
+    QString bold;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const bool blueBold = f.charFormat().fontWeight() >= QFont::Bold &&
+                              f.charFormat().foreground().color() == QColor(Qt::blue);
+        if (blueBold) bold += f.text();
+      }
+    QCOMPARE(bold, blueWord);
+    QVERIFY(face->width() >= face->sizeHint().width());  // the whole caption fits
   }
 
   void helpPanels_data() {

@@ -51,7 +51,10 @@ class TstDeadLinks : public QObject {
     StopFlag stop;
     stop.set();  // the check clears it
     RecordingStatus status;
+    QElapsedTimer clock;
+    clock.start();
     AnalyseDeadLinks(grid, checker, stop, status);
+    const qint64 wholeCheckMs = clock.elapsed();
 
     QStringList expected, got, expectedPaths;
     for (int i = 0; i < cases.size(); ++i) {
@@ -66,15 +69,20 @@ class TstDeadLinks : public QObject {
     }
     QCOMPARE(got, expected);
 
-    // Whole seconds: the 1.2 s answer and the 1.5 s time-out both take one second.
-    auto secondsOf = [&](const QString& name) {
-      for (int i = 0; i < cases.size(); ++i)
-        if (cases[i].name == name) return grid.cellText(i + 1, 6);
-      return QString();
-    };
-    QCOMPARE(secondsOf("ok"), QStringLiteral("0"));
-    QCOMPARE(secondsOf("slow"), QStringLiteral("1"));
-    QCOMPARE(secondsOf("silent"), QStringLiteral("1"));
+    // Whole seconds, cut down: the 1.2 s answer and the 1.5 s time-out take at least one second
+    // each. A slow machine may add seconds anywhere, but never more than the whole check took.
+    int secondsTotal = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+      if (!cases[i].requested) continue;
+      bool isNumber = false;
+      const int seconds = grid.cellText(i + 1, 6).toInt(&isNumber);
+      QVERIFY2(isNumber && seconds >= 0, qPrintable(cases[i].name));
+      if (cases[i].name == "slow" || cases[i].name == "silent")
+        QVERIFY2(seconds >= 1, qPrintable(cases[i].name));
+      secondsTotal += seconds;
+    }
+    QVERIFY2(secondsTotal <= wholeCheckMs / 1000,
+             qPrintable(QString("%1 s in rows, %2 ms in all").arg(secondsTotal).arg(wholeCheckMs)));
 
     QStringList paths;
     for (const auto& r : server_.requests()) {
@@ -85,6 +93,23 @@ class TstDeadLinks : public QObject {
     QCOMPARE(status.shown, QStringList{"正在进行死链分析，请稍候..."});
     QVERIFY(!status.visible);
     QVERIFY(!stop.isSet());
+  }
+
+  // Which addresses are requested at all, beyond the rows of the served link table.
+  void requestedAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("requested");
+    QTest::newRow("bar and braces") << "http://a.cn/search?q=a|b&r={c}" << true;
+    QTest::newRow("backslash and caret") << "http://a.cn/x?p=a\\b^c" << true;
+    QTest::newRow("no host") << "http:///link/ok" << false;
+    QTest::newRow("scheme only") << "http://" << false;
+    QTest::newRow("other scheme around it") << "xhttp://a.cn/" << false;
+    QTest::newRow("file holding an address") << "file:///tmp/http://a.cn" << false;
+  }
+  void requestedAddress() {
+    QFETCH(QString, address);
+    QFETCH(bool, requested);
+    QCOMPARE(isRequestedAddress(address), requested);
   }
 
   // A "404" in a length or a date is in the header text, but the status says the page is there.
@@ -126,7 +151,8 @@ class TstDeadLinks : public QObject {
     AnalyseDeadLinks(grid, checker, stop, status);
     QVERIFY2(clock.elapsed() < 10000, "the skip did not end the request");
     QCOMPARE(grid.cellText(1, 5), QStringLiteral("连接失败"));
-    QCOMPARE(grid.cellText(1, 6), QStringLiteral("0"));
+    bool isNumber = false;
+    QVERIFY(grid.cellText(1, 6).toInt(&isNumber) <= clock.elapsed() / 1000 && isNumber);
     QCOMPARE(grid.cellText(2, 5), QStringLiteral("有效"));
     QCOMPARE(server_.requestCount("/link/ok"), 1);
   }

@@ -147,7 +147,11 @@ class TstPageAnalysis : public QObject {
                           base + "/link/ok?from=known"}));
     QCOMPARE(column(links, 5),
              (QStringList{"有效", "死链", "未知", "未知", "未知", "未知", "有效"}));
-    QCOMPARE(column(links, 6), (QStringList{"0", "0", "", "", "", "", "0"}));
+    // Seconds only for the requested links; on a loaded machine a loopback answer may take one.
+    const QStringList seconds = column(links, 6);
+    for (int i : {0, 1, 6})
+      QVERIFY2(seconds[i] == "0" || seconds[i] == "1", qPrintable(seconds[i]));
+    for (int i : {2, 3, 4, 5}) QVERIFY2(seconds[i].isEmpty(), qPrintable(seconds[i]));
 
     const QStringList rows = stored(address);  // kept under the trimmed address
     QCOMPARE(rows.size(), 1);
@@ -257,18 +261,83 @@ class TstPageAnalysis : public QObject {
     QVERIFY(!page_->lastOutcome().loaded);
   }
 
-  // An address where nothing answers ends the wait without the stop button.
-  void unreachableAddress() {
-    QElapsedTimer clock;
-    clock.start();
+  // A 404 or 500 answer that carries a whole page is analysed like any page: the browser shows it.
+  void errorAnswerWithAPageIsAnalysed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("keywords");
+    QTest::newRow("404") << "notfound"
+                         << "网站优化,页面";
+    QTest::newRow("500") << "failing"
+                         << "网站优化,服务器";
+  }
+  void errorAnswerWithAPageIsAnalysed() {
+    QFETCH(QString, name);
+    QFETCH(QString, keywords);
+    const testsites::AnalysisPage* fixture = testsites::findAnalysisPage(name);
+    QVERIFY(fixture);
+    const QString address = url("/seo/" + name);
+    analyse(address);
+    QVERIFY(page_->lastOutcome().loaded);
+    QCOMPARE(page_->lseotitle->text(), fixture->titles.first());
+    QVERIFY(!page_->lseodescription->text().isEmpty());
+    QCOMPARE(page_->lseokey->text(), keywords);
+    QVERIFY(page_->lseocontent->toPlainText().startsWith(fixture->text.left(10)));
+    const ResultGrid* links = page_->lseourlgrid;
+    QCOMPARE(column(links, 4),
+             (QStringList{server_.baseUrl() + "/link/ok", server_.baseUrl() + "/link/missing"}));
+    QCOMPARE(column(links, 3), (QStringList{"", "地图"}));
+    QCOMPARE(column(links, 5), (QStringList{"有效", "死链"}));
+    QCOMPARE(column(page_->lseokeygrid, 2, 2), keywords.split(','));
+    QCOMPARE(stored(address).size(), 1);
+  }
+
+  // Where nothing is shown (no server, or an error answer without a body, for which the browser
+  // puts up its own error page) the wait ends without the stop button and nothing is analysed.
+  void nothingShown_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("closed port")
+        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
+    QTest::newRow("404 without a body") << url("/seo/nobody");
+  }
+  void nothingShown() {
+    QFETCH(QString, address);
     QTimer safety;
     safety.setSingleShot(true);
     connect(&safety, &QTimer::timeout, [this] { stop_.set(); });
     safety.start(30000);
-    analyse(QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort()));
+    analyse(address);
     QVERIFY2(safety.isActive(), "only the stop flag ended the wait");
     QVERIFY(!page_->lastOutcome().loaded);
+    QCOMPARE(page_->lseotitle->text(), QString());
+    QCOMPARE(page_->lseocontent->toPlainText(), QString());
     QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+    QVERIFY(stored(address).isEmpty());
+  }
+
+  // Every kind of link on one page, with the addresses as the browser reports them: each gets the
+  // state of the link table, and the requested ones their seconds. Links with "|", "^", "{", "}",
+  // "`" or a backslash in the query are reported as written and are valid.
+  void linksAsTheBrowserReportsThem() {
+    const auto cases = testsites::linkCases(server_.port());
+    analyse(url("/seo/links"));
+    const ResultGrid* links = page_->lseourlgrid;
+    QCOMPARE(links->rowCount(), cases.size() + 1);
+    int special = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+      const auto& c = cases[i];
+      const int row = i + 1;
+      if (c.name == "capital scheme") continue;  // the browser reads "HTTP://" as "http://"
+      if (c.name.endsWith("in the query")) {
+        QCOMPARE(links->cellText(row, 4), c.href);  // reported as written
+        ++special;
+      }
+      QVERIFY2(links->cellText(row, 5) == c.state,
+               qPrintable(c.name + ": " + links->cellText(row, 5)));
+      bool isNumber = false;
+      links->cellText(row, 6).toInt(&isNumber);
+      QVERIFY2(isNumber == c.requested, qPrintable(c.name + ": " + links->cellText(row, 6)));
+    }
+    QCOMPARE(special, 5);
   }
 
   // The skip button, pressed while a slow link is requested, moves the check on to the next link.

@@ -72,27 +72,40 @@ class ClientAppTest : public QObject {
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 
+  // The new account signs in by its user name whatever login mode the login window was left in
+  // (with 注册信箱 or 识别码 the user name would not find the account).
+  void signUpSignsTheNewUserIn_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("用户名") << 0 << QStringLiteral("newuser1");
+    QTest::newRow("注册信箱") << 1 << QStringLiteral("newuser2");
+    QTest::newRow("识别码") << 2 << QStringLiteral("newuser3");
+  }
   void signUpSignsTheNewUserIn() {
+    QFETCH(int, mode);
+    QFETCH(QString, name);
     dialogs::DialogCapture capture;
     ClientApp app;
     app.start();
     fload& login = app.loginWindow();
     QTRY_VERIFY(login.isVisible());
-    login.lname->setText(QStringLiteral("newuser1"));
+    login.llogmade->setCurrentIndex(mode);
+    login.lname->setText(name);
     QTest::mouseClick(login.lupdate, Qt::LeftButton);
     SignUpWindow& signUp = app.signUpWindow();
     QTRY_VERIFY(signUp.isVisible());
-    QCOMPARE(signUp.lname->text(), QStringLiteral("newuser1"));
+    QCOMPARE(signUp.lname->text(), name);
     signUp.lpass->setText(QStringLiteral("Pass 1234"));
     signUp.lrepass->setText(QStringLiteral("pass1234"));
-    signUp.lmail->setText(QStringLiteral("New@Example.cn"));
+    signUp.lmail->setText(name + QStringLiteral("@Example.cn"));
     signUp.lautologin->setChecked(true);
     QTest::mouseClick(signUp.llogin, Qt::LeftButton);
     QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join('|')),
                               15000);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
-    QCOMPARE(app.account().userName, QStringLiteral("newuser1"));
-    QCOMPARE(app.account().email, QStringLiteral("new@example.cn"));
+    QCOMPARE(app.account().userName, name);
+    QCOMPARE(app.account().email, name + QStringLiteral("@example.cn"));
+    QCOMPARE(login.llogmade->currentIndex(), 0);
     QVERIFY(!signUp.isVisible());
     app.stopFlag().set();  // ending the event loop here would end the test run
   }

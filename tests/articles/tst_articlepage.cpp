@@ -394,8 +394,12 @@ class ArticlePageTest : public QObject {
   void missingTranslatorPageWaitsForStop() {
     Fixture f;  // lwebtran never navigated
     f.page->setArticleText(QStringLiteral("text"));
+    QElapsedTimer clock;
+    clock.start();
     QTimer::singleShot(800, [&f] { f.stop.set(); });
     QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    // Only the stop ended it (a timer may fire a little early, never much).
+    QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.page->articleText(), QStringLiteral("text"));
   }
 

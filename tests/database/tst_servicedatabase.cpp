@@ -70,15 +70,35 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(shown.size(), 2);  // one per attempt, nothing of its own
   }
 
-  void shortStatementDoesNothing() {
+  // Five characters or fewer run nothing (not even the connection); six connect and run. Either
+  // way rsmain, open beforehand, is closed afterwards.
+  void statementLength_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("connects");
+    QTest::newRow("5 characters, not SQL") << "abcde" << 0;
+    QTest::newRow("6 characters") << "vacuum" << 1;
+  }
+  void statementLength() {
+    QFETCH(QString, sql);
+    QFETCH(int, connects);
+    const QString ado = testsupport::createSqliteDatabase(dir_.path());
     StopFlag stop;
     ServiceDatabase db(stop);
     db.InitDatabaseObjects();
-    int connects = 0;
-    db.setConnector([&] { ++connects; });
-    db.currentQuery = Statement("x=1 ");
-    db.RunStatement();
-    QCOMPARE(connects, 0);
+    db.open(ado);
+    QVERIFY(db.query(db.rsmain, Statement("select lid from luser_domain"), false));
+    QVERIFY(db.rsmain.isOpen());
+    db.close();
+    int opened = 0;
+    db.setConnector([&] {
+      ++opened;
+      db.open(ado);
+    });
+    db.currentQuery = Statement(sql);
+    db.RunStatement();  // "abcde" would throw if it reached the database
+    QCOMPARE(opened, connects);
+    QCOMPARE(db.isOpen(), connects > 0);
+    QVERIFY(!db.rsmain.isOpen());
     QVERIFY(!stop.isSet());
   }
 

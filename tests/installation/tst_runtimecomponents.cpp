@@ -135,6 +135,77 @@ class RuntimeComponentsTest : public QObject {
     QVERIFY(capture.messages[0].contains(p.sqlDrivers));
   }
 
+  // The FreeTDS driver where unixODBC finds it: an absolute Driver= entry of odbcinst.ini, or a
+  // bare name looked for in the multiarch library folders (this build's architecture first).
+  void freeTdsDriverFolder_data() {
+    QTest::addColumn<QString>("ini");        // odbcinst.ini; "" = no file. ROOT = the fixture root
+    QTest::addColumn<QString>("libraries");  // this build's library folder
+    QTest::addColumn<QString>("driverAt");   // folder holding libtdsodbc.so; "" = none
+    QTest::addColumn<QString>("expected");
+    const QString x86 = "usr/lib/x86_64-linux-gnu", arm = "usr/lib/aarch64-linux-gnu";
+    const QString bare =
+        "[FreeTDS]\nDescription=TDS driver\nDriver=libtdsodbc.so\nSetup=libtdsS.so\n";
+    QTest::newRow("bare name, this architecture") << bare << x86 << x86 + "/odbc" << x86 + "/odbc";
+    QTest::newRow("bare name, another architecture")
+        << bare << arm << x86 + "/odbc" << x86 + "/odbc";
+    QTest::newRow("bare name in the library folder itself") << bare << arm << arm << arm;
+    QTest::newRow("absolute entry outside the library folders")
+        << "[FreeTDS]\nDriver = ROOT/opt/freetds/lib/libtdsodbc.so\n"
+        << x86 << "opt/freetds/lib"
+        << "opt/freetds/lib";
+    QTest::newRow("registered under another name")
+        << "[ODBC "
+           "Driver]\nDriver=ROOT/opt/other/libtdsodbc.so\n[SQLite]\nDriver=libsqlite3odbc.so\n"
+        << x86 << "opt/other"
+        << "opt/other";
+    QTest::newRow("absolute entry whose file is gone")
+        << "[FreeTDS]\nDriver=ROOT/opt/gone/libtdsodbc.so\n"
+        << arm << arm + "/odbc" << arm + "/odbc";
+    QTest::newRow("no configuration") << "" << arm << "usr/lib/odbc"
+                                      << "usr/lib/odbc";
+    QTest::newRow("not installed: copied into this architecture's folder")
+        << bare << arm << "" << arm + "/odbc";
+  }
+  void freeTdsDriverFolder() {
+    QFETCH(QString, ini);
+    QFETCH(QString, libraries);
+    QFETCH(QString, driverAt);
+    QFETCH(QString, expected);
+    const QString root = dir_.filePath(QString("odbc-%1").arg(QTest::currentDataTag()));
+    QDir().mkpath(root + "/usr/lib/x86_64-linux-gnu");
+    QDir().mkpath(root + "/usr/lib/aarch64-linux-gnu");
+    QDir().mkpath(root + "/etc");
+    if (!driverAt.isEmpty()) touch(root + '/' + driverAt + "/libtdsodbc.so");
+    const QString iniPath = root + "/etc/odbcinst.ini";
+    if (!ini.isEmpty()) {
+      QFile f(iniPath);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QString(ini).replace("ROOT", root).toUtf8());
+    }
+    const QString folder = odbcsetup::freeTdsDriverFolder(
+        odbcsetup::freeTdsDriverEntry(iniPath),
+        odbcsetup::driverSearchFolders(root + '/' + libraries, root + "/usr/lib"));
+    QCOMPARE(folder, root + '/' + expected);
+  }
+
+  void odbcinstReportsItsConfiguration() {
+    const QString output =
+        "unixODBC 2.3.11\nDRIVERS............: /opt/odbc/odbcinst.ini\n"
+        "SYSTEM DATA SOURCES: /opt/odbc/odbc.ini\nUSER DATA SOURCES..: /root/.odbc.ini\n";
+    QCOMPARE(odbcsetup::driversFileFromOdbcinst(output), QString("/opt/odbc/odbcinst.ini"));
+    QCOMPARE(odbcsetup::driversFileFromOdbcinst("odbcinst: command not found"), QString());
+  }
+
+  // On this machine (FreeTDS installed from Debian's package) the check finds the installed driver
+  // in the configuration unixODBC itself reads.
+  void thisMachineFindsTheInstalledDriver() {
+    if (!QFile::exists("/usr/bin/odbcinst") && qEnvironmentVariable("CI") != "true")
+      QSKIP("unixODBC is not installed here");
+    const ComponentPlaces p = ComponentPlaces::forThisBuild();
+    QVERIFY2(!findCaseBlind(p.odbcDrivers, "libtdsodbc.so").isEmpty(), qPrintable(p.odbcDrivers));
+    QVERIFY2(QFile::exists(p.odbcSysIni + "/odbcinst.ini"), qPrintable(p.odbcSysIni));
+  }
+
   // Two real processes: the first copy listens, the second asks it to close.
   void secondCopyClosesFirst() {
     const QString program =
@@ -147,10 +218,19 @@ class RuntimeComponentsTest : public QObject {
     QVERIFY(first.waitForReadyRead(10000));
     QCOMPARE(first.readLine().trimmed(), QByteArray("listening"));
 
-    dialogs::DialogCapture capture;
+    // The message comes first: while it is shown, the first copy has not been asked to close.
+    QStringList messages;
+    bool askedBeforeMessage = true;
+    const dialogs::Hooks previous = dialogs::installHooks({[&](const QString& text) {
+      messages << text;
+      askedBeforeMessage = first.state() != QProcess::Running ||
+                           (first.waitForReadyRead(1000) && first.peek(64).contains("closed"));
+    }});
     StartupWindow second(program);
     second.load(places(dir_.filePath("copy")));
-    QCOMPARE(capture.messages, QStringList{"程序初始化错误，请重新启动"});
+    dialogs::installHooks(previous);
+    QCOMPARE(messages, QStringList{"程序初始化错误，请重新启动"});
+    QVERIFY(!askedBeforeMessage);
     if (first.state() != QProcess::NotRunning) QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.exitCode(), 0);
     QVERIFY(first.readAll().contains("closed"));

@@ -183,7 +183,44 @@ class BootstrapTest : public QObject {
     server.stop();
   }
 
-  void defaultTimeoutIsTwentySeconds() { QCOMPARE(Bootstrap::kTimeoutMs, 20000); }
+  // Without a time-out of its own, a bootstrap waits out an endpoint that answers within seconds
+  // and gives up on a silent one after about twenty.
+  void defaultTimeOut_data() {
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("answer after 3 s") << true;
+    QTest::newRow("no answer") << false;
+  }
+  void defaultTimeOut() {
+    QFETCH(bool, answers);
+    const QString a = sqlite(QStringLiteral("default-timeout.db"));
+    Response response = Response::text(
+        fixtures::encodedAnswer(QStringLiteral("x|data|") + a + QStringLiteral("|data|")));
+    response.delayMs = 3000;
+    response.silent = !answers;
+    testsites::SiteServer server;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"), response);
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    fixtures::RecordingHost host;
+    Bootstrap bootstrap(db, host,
+                        settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
+    dialogs::DialogCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    bootstrap.lconnrun();
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(db.isOpen(), answers);
+    if (answers) {
+      QCOMPARE(capture.takeMessages(), QString());
+    } else {
+      QVERIFY2(elapsed >= 19000, qPrintable(QString::number(elapsed)));
+      QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
+      QCOMPARE(capture.messages.size(), 2);
+      QVERIFY2(capture.messages[0].startsWith(requestError), qPrintable(capture.messages[0]));
+    }
+    server.stop();
+  }
 
   // A slow answer within the time-out and a redirect are both followed to the connection.
   void slowAndRedirected() {

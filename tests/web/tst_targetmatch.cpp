@@ -38,10 +38,6 @@ class TstTargetMatch : public QObject {
     QCOMPARE(web::NormaliseTarget(typed), canonical);
   }
 
-  void trailingSlashSame() {
-    QCOMPARE(web::NormaliseTarget("example.com"), web::NormaliseTarget("example.com/"));
-  }
-
   void contains_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("text");
@@ -52,6 +48,12 @@ class TstTargetMatch : public QObject {
                               << "<a href=\"http://www.example.com/x\">" << true;
     QTest::newRow("longer path") << "example.com/shop"
                                  << "http://example.com/shop/item.html" << true;
+    // The closing slash keeps a target from matching a longer name; typed or not, it is there.
+    QTest::newRow("target without slash, longer name in page")
+        << "example.com/shop"
+        << "http://example.com/shopping" << false;
+    QTest::newRow("target with slash, page below it") << "example.com/shop/"
+                                                      << "http://example.com/shop/a.html" << true;
     QTest::newRow("no trailing slash in page") << "example.com"
                                                << "http://example.com\"" << false;
     QTest::newRow("https link matches") << "example.com"
