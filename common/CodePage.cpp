@@ -115,6 +115,11 @@ QString toUnicode(const QByteArray& bytes, bool* ok) {
 }
 
 int ansiCode(QChar c, bool* ok) {
+  // Half of a surrogate pair is no character; converted alone it would turn into "?".
+  if (c.isSurrogate()) {
+    if (ok) *ok = false;
+    return 0;
+  }
   bool good = false;
   const QByteArray b = fromUnicode(QString(c), &good);
   if (ok) *ok = good && !b.isEmpty() && b.size() <= 2;

@@ -22,8 +22,12 @@ std::optional<QString> unencodable(const SavedSettings& s) {
       {QStringLiteral("推荐人识别码"), s.promoterCode}};
   for (const auto& [what, value] : values) {
     for (qsizetype i = 0; i < value.size(); ++i) {
-      if (!numbertext::encode(value.mid(i, 1)))
-        return QStringLiteral("%1中的字符“%2”无法写入set.dat").arg(what, value.mid(i, 1));
+      // A character beyond the BMP is named whole, not by half of its surrogate pair.
+      const qsizetype length = value[i].isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+      const QString character = value.mid(i, length);
+      if (!numbertext::encode(character))
+        return QStringLiteral("%1中的字符“%2”无法写入set.dat").arg(what, character);
+      i += length - 1;
     }
   }
   return std::nullopt;

@@ -371,6 +371,20 @@ class ArticlePageTest : public QObject {
     QCOMPARE(capture.messages.size(), 2);
     QVERIFY(capture.messages[1].startsWith(QStringLiteral("文章导出有错误发生：")));
     QVERIFY(f.stop.isSet());
+
+    // A full disk: the old export stays byte for byte, and the user is told which file.
+    const QString old = f.dir.filePath("old.txt");
+    writeAll(old, gbk("旧文章\r\n"));
+    f.page->setArticleText(QStringLiteral("新文章").repeated(3000));
+    capture.fileNames << old;
+    {
+      testsupport::FullDisk full;
+      QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    }
+    QCOMPARE(capture.messages.size(), 3);
+    QVERIFY(capture.messages[2].startsWith(QStringLiteral("文章导出有错误发生：")));
+    QVERIFY2(capture.messages[2].contains(old), qPrintable(capture.messages[2]));
+    QCOMPARE(readAll(old), gbk("旧文章\r\n"));
   }
 
   void previewShowsTheArticleAndRunsNoScript() {

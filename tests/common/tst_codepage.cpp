@@ -52,6 +52,9 @@ class CodePageTest : public QObject {
 
   void unmappable() {
     bool ok = true;
+    codepage::ansiCode(QStringLiteral("😀")[0], &ok);  // half of a surrogate pair
+    QVERIFY(!ok);
+    ok = true;
     codepage::toUnicode(QByteArray("\xff\xff"), &ok);
     QVERIFY(!ok);
     QCOMPARE(codepage::toUnicode(codepage::fromUnicode(QStringLiteral("关键词"))),

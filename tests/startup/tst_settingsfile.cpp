@@ -231,6 +231,9 @@ class SettingsFileTest : public QObject {
     QTest::newRow("name the code cannot hold")
         << "张三"
         << "pw" << false << true << false << unsaved + "登录账号中的字符“张”无法写入set.dat";
+    QTest::newRow("name outside GBK")
+        << "ab😀"
+        << "pw" << false << true << false << unsaved + "登录账号中的字符“😀”无法写入set.dat";
     QTest::newRow("password with |, no store")
         << "abcd"
         << "p|w" << true << false << false << unsaved + "登录密码中含有“|”，无法保存";
@@ -275,6 +278,36 @@ class SettingsFileTest : public QObject {
     QCOMPARE(readAll(dir.filePath(QStringLiteral("set.dat"))), before);
     QCOMPARE(store.entries, entries);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"set.dat"});
+  }
+
+  // Values with a lone "=" or with characters of the other texts are kept as they are.
+  void carriedValuesReadBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("= in the name and the password") << "a=b"
+                                                    << "p=w";
+    QTest::newRow("quote, percent, blanks") << "o'k %1"
+                                            << " pw ";
+    QTest::newRow("a key name without =") << "password"
+                                          << "username";
+  }
+  void carriedValuesReadBack() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    FakeSecretStore noStore;
+    noStore.reachable = false;
+    SavedSettings s;
+    s.userName = name;
+    s.password = password;
+    s.rememberPassword = 1;
+    s.promoterCode = QStringLiteral("P=1");
+    QString error;
+    QVERIFY2(SettingsFile(dir.path(), &noStore).write(s, &error), qPrintable(error));
+    const SavedSettings back = SettingsFile(dir.path(), &noStore).read();
+    QCOMPARE(back.userName, name);
+    QCOMPARE(back.password, password);
+    QCOMPARE(back.promoterCode, QStringLiteral("P=1"));
   }
 
   // Each client folder keeps its own remembered password in the one store.
