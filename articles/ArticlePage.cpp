@@ -199,14 +199,18 @@ void ArticlePage::LoadKeyTree() {
   qint64 counter = articles::counterValue(lkeytree_hide->text());
   const articles::KeyListFile file(keyFileName_);
   QStringList lines;
-  // A missing or unreadable file leaves the tree empty; nothing is reported.
-  if (file.readLines(&lines)) {
+  QString error;
+  // A missing file is an empty list. An unreadable one is reported and left alone: deleting
+  // entries reads the file again and never writes it from an incomplete list.
+  if (file.readLines(&lines, &error)) {
     for (const QString& line : lines) {
       ++counter;
       if (stop_.isSet()) break;
       addKeyNode(counter, line);
       wait::yield();
     }
+  } else {
+    dialogs::showMessage(QStringLiteral("关键词列表读取有错误发生：") + error);
   }
   lkeytree_hide->setText(QString::number(counter));
 }
@@ -264,13 +268,18 @@ void ArticlePage::addKeyEntry() {
 
 void ArticlePage::deleteTickedEntries() {
   stop_.clear();
+  QList<int> ticked;
   for (int i = lkeytree->topLevelItemCount() - 1; i >= 0 && !stop_.isSet(); --i) {
-    if (lkeytree->topLevelItem(i)->checkState(0) == Qt::Checked)
-      delete lkeytree->takeTopLevelItem(i);
+    if (lkeytree->topLevelItem(i)->checkState(0) == Qt::Checked) ticked << i;
   }
+  // The file is read whole again and loses only the ticked lines; the nodes go once it is
+  // saved, so the list never shows less than the file holds.
   QString error;
-  if (!articles::KeyListFile(keyFileName_).rewrite(keyEntries(), &error))
+  if (articles::KeyListFile(keyFileName_).removeEntries(keyEntries(), ticked, &error)) {
+    for (int i : ticked) delete lkeytree->takeTopLevelItem(i);
+  } else {
     dialogs::showMessage(QStringLiteral("删除关键词有错误发生：") + error);
+  }
   stop_.set();
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace articles {
@@ -47,7 +49,7 @@ bool KeyListFile::readLines(QStringList* lines, QString* error) const {
   lines->clear();
   const QString path = resolvedPath();
   if (!QFileInfo::exists(path)) return true;
-  ReadResult r = readTextFile(path);
+  ReadResult r = readTextFile(path, Guess::CodePageOnly);
   if (!r.ok) {
     if (error) *error = r.error;
     return false;
@@ -60,7 +62,7 @@ KeyListFile::Existing KeyListFile::existing() const {
   Existing e;
   const QString path = resolvedPath();
   if (!QFileInfo::exists(path)) return e;
-  const ReadResult r = readTextFile(path);
+  const ReadResult r = readTextFile(path, Guess::CodePageOnly);
   if (r.ok) {
     e.encoding = r.encoding;
     e.endsOpen = !r.text.isEmpty() && !r.text.endsWith(QLatin1Char('\n')) &&
@@ -74,6 +76,27 @@ bool KeyListFile::appendLine(const QString& line, QString* error) const {
   // A last line without its line end would otherwise swallow the new entry.
   const QString text = (e.endsOpen ? kCrLf : QString()) + line + kCrLf;
   return appendTextFile(resolvedPath(), text, e.encoding, error);
+}
+
+std::optional<QStringList> KeyListFile::removeEntries(const QStringList& shown,
+                                                      const QList<int>& ticked,
+                                                      QString* error) const {
+  QStringList lines;
+  if (!readLines(&lines, error)) return std::nullopt;
+  QStringList kept = lines;
+  if (lines.mid(0, shown.size()) == shown) {
+    // The list shows the file's first lines, in order (all of them after a complete load).
+    QList<int> positions = ticked;
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    for (int i : positions)
+      if (i >= 0 && i < kept.size()) kept.removeAt(i);
+  } else {
+    // The file changed since it was shown: one line of each ticked text goes.
+    for (int i : ticked)
+      if (i >= 0 && i < shown.size()) kept.removeOne(shown[i]);
+  }
+  if (!rewrite(kept, error)) return std::nullopt;
+  return kept;
 }
 
 bool KeyListFile::rewrite(const QStringList& lines, QString* error) const {

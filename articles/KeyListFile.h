@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "articles/TextFile.h"
 
 // The keyword link list's only storage: one entry ("keyword|address") per line, lines ended by
-// CR LF, in the code page of client.ini. A file that an editor saved as UTF-8 is read as such and
-// kept in UTF-8 when entries are added or the file is rewritten.
+// CR LF, in the code page of client.ini. Without a byte-order mark the file is always read in
+// the code page (the client wrote it so); a file that an editor saved with a UTF-8 or UTF-16 mark
+// is read as such and kept so when entries are added or the file is rewritten.
 namespace articles {
 
 inline const QString kKeyFileName = QStringLiteral("file_key.txt");
@@ -31,6 +33,12 @@ class KeyListFile {
   bool appendLine(const QString& line, QString* error = nullptr) const;
   // Replaces the file with these lines.
   bool rewrite(const QStringList& lines, QString* error = nullptr) const;
+  // Drops the ticked entries from the file as it is now: it is read whole first, and only the
+  // ticked lines go (a list that shows only part of the file leaves the rest alone). shown: the
+  // entries the list shows, ticked: their positions. The lines kept, or nothing (error set, the
+  // file untouched) when the file cannot be read or saved.
+  std::optional<QStringList> removeEntries(const QStringList& shown, const QList<int>& ticked,
+                                           QString* error = nullptr) const;
 
  private:
   struct Existing {

@@ -1,9 +1,10 @@
 #include "articles/TextFile.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "common/CodePage.h"
+#include "common/FileSave.h"
 
 namespace articles {
 
@@ -12,12 +13,6 @@ namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LeBom("\xFF\xFE", 2);
 const QByteArray kUtf16BeBom("\xFE\xFF", 2);
-
-bool isAscii(const QByteArray& bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 // The first character the code page cannot hold, as a message.
 QString unencodableMessage(const QString& text) {
@@ -37,9 +32,10 @@ QString unencodableMessage(const QString& text) {
 
 }  // namespace
 
-DecodedText decodeText(const QByteArray& bytes) {
+DecodedText decodeText(const QByteArray& bytes, Guess guess) {
   DecodedText out;
   bool ok = false;
+  const QString cp = codepage::name().toUpper().remove(QLatin1Char('-'));
   if (bytes.startsWith(kUtf8Bom)) {
     out.encoding = TextEncoding::Utf8Bom;
     out.text = codepage::decode(bytes.mid(3), "UTF-8", &ok);
@@ -49,27 +45,26 @@ DecodedText decodeText(const QByteArray& bytes) {
   } else if (bytes.startsWith(kUtf16BeBom)) {
     out.encoding = TextEncoding::Utf16BeBom;
     out.text = codepage::decode(bytes.mid(2), "UTF-16BE", &ok);
+  } else if (cp == QLatin1String("UTF8")) {
+    out.encoding = TextEncoding::Utf8;
+    out.text = codepage::decode(bytes, "UTF-8", &ok);
+  } else if (guess == Guess::Utf8WhenCertain &&
+             codepage::utf8Form(bytes) == codepage::Utf8Form::Long) {
+    // Short GBK text is often valid UTF-8 made of 2-byte sequences ("医院" is D2 BD D4 BA);
+    // only 3- and 4-byte sequences, which Chinese in UTF-8 always has, tell UTF-8 apart.
+    out.encoding = TextEncoding::Utf8;
+    out.text = codepage::decode(bytes, "UTF-8", &ok);
   } else {
-    // Text in a double-byte code page is almost never valid UTF-8 beyond a few characters; a file
-    // that is valid UTF-8 was written as UTF-8.
-    const QString cp = codepage::name().toUpper().remove(QLatin1Char('-'));
-    if (!isAscii(bytes) && cp != QLatin1String("UTF8")) {
-      QString utf8 = codepage::decode(bytes, "UTF-8", &ok);
-      if (ok) {
-        out.ok = true;
-        out.encoding = TextEncoding::Utf8;
-        out.text = utf8;
-        return out;
-      }
-    }
-    out.encoding = cp == QLatin1String("UTF8") ? TextEncoding::Utf8 : TextEncoding::CodePage;
+    out.encoding = TextEncoding::CodePage;
     out.text = codepage::toUnicode(bytes, &ok);
   }
   out.ok = ok;
   if (!ok) {
     out.text.clear();
     out.error = out.encoding == TextEncoding::CodePage
-                    ? QStringLiteral("文件不是%1或UTF-8编码的文本").arg(codepage::name())
+                    ? (guess == Guess::Utf8WhenCertain
+                           ? QStringLiteral("文件不是%1或UTF-8编码的文本").arg(codepage::name())
+                           : QStringLiteral("文件不是%1编码的文本").arg(codepage::name()))
                     : QStringLiteral("文件中有无效的Unicode编码");
   }
   return out;
@@ -134,23 +129,24 @@ QString toLf(const QString& text) {
   return out;
 }
 
-ReadResult readTextFile(const QString& path) {
+ReadResult readTextFile(const QString& path, Guess guess) {
   ReadResult r;
+  const QString shown = QDir::toNativeSeparators(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    r.error = QStringLiteral("无法打开文件 %1（%2）").arg(path, file.errorString());
+    r.error = QStringLiteral("无法打开文件 %1（%2）").arg(shown, file.errorString());
     return r;
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    r.error = QStringLiteral("无法读取文件 %1（%2）").arg(path, file.errorString());
+    r.error = QStringLiteral("无法读取文件 %1（%2）").arg(shown, file.errorString());
     return r;
   }
-  DecodedText d = decodeText(bytes);
+  DecodedText d = decodeText(bytes, guess);
   r.ok = d.ok;
   r.text = std::move(d.text);
   r.encoding = d.encoding;
-  r.error = d.error;
+  if (!d.ok) r.error = QStringLiteral("无法读取文件 %1（%2）").arg(shown, d.error);
   return r;
 }
 
@@ -159,12 +155,7 @@ bool writeTextFile(const QString& path, const QString& text, TextEncoding encodi
   bool ok = false;
   const QByteArray bytes = encodeText(text, encoding, &ok, error);
   if (!ok) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = QStringLiteral("无法写入文件 %1（%2）").arg(path, file.errorString());
-    return false;
-  }
-  return true;
+  return filesave::saveWholeFile(path, bytes, error);
 }
 
 bool appendTextFile(const QString& path, const QString& text, TextEncoding encoding,
@@ -177,12 +168,7 @@ bool appendTextFile(const QString& path, const QString& text, TextEncoding encod
   if (!ok) return false;
   if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom)
     bytes = bytes.mid(2);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size()) {
-    if (error) *error = QStringLiteral("无法写入文件 %1（%2）").arg(path, file.errorString());
-    return false;
-  }
-  return true;
+  return filesave::appendToFile(path, bytes, error);
 }
 
 }  // namespace articles

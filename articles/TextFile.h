@@ -8,8 +8,9 @@
 // code page of client.ini, lines ended by CR LF.
 //
 // Reading also accepts what current editors write: a file that starts with a UTF-8 or UTF-16
-// byte-order mark, or whose bytes are valid UTF-8 (and not plain ASCII), is read as such, so such
-// a file never turns into mojibake. Everything else is read in the code page.
+// byte-order mark is read as such. Without a mark, a file is taken as UTF-8 only when it is valid
+// UTF-8 with 3- or 4-byte sequences (see codepage::utf8Form); everything else is read in the code
+// page, so short code-page text that happens to be valid UTF-8 stays what it was.
 namespace articles {
 
 enum class TextEncoding {
@@ -29,8 +30,12 @@ struct DecodedText {
   QString error;  // why the bytes could not be read
 };
 
+// Whether a file without a byte-order mark may be UTF-8: an outside file may, a file the client
+// writes itself (the keyword link list) is in the code page.
+enum class Guess { Utf8WhenCertain, CodePageOnly };
+
 // Decides the encoding of a file's bytes (see above) and converts them.
-DecodedText decodeText(const QByteArray& bytes);
+DecodedText decodeText(const QByteArray& bytes, Guess guess = Guess::Utf8WhenCertain);
 
 // Converts text for a file in the given encoding (with its byte-order mark). Fails, naming the
 // first character, when the code page cannot hold a character.
@@ -53,13 +58,14 @@ struct ReadResult {
   QString error;
 };
 
-// Reads and decodes a whole file.
-ReadResult readTextFile(const QString& path);
+// Reads and decodes a whole file; an error names the file.
+ReadResult readTextFile(const QString& path, Guess guess = Guess::Utf8WhenCertain);
 
-// Writes the bytes of text in the encoding; replaces the file only when everything was written.
+// Writes the bytes of text in the encoding; replaces the file only when everything is on disk.
 bool writeTextFile(const QString& path, const QString& text, TextEncoding encoding,
                    QString* error = nullptr);
-// Appends text in the encoding (no byte-order mark); creates the file when missing.
+// Appends text in the encoding (no byte-order mark); creates the file when missing. A failed
+// append leaves the file as it was.
 bool appendTextFile(const QString& path, const QString& text, TextEncoding encoding,
                     QString* error = nullptr);
 

@@ -1,7 +1,6 @@
 #include "common/ClientSettings.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
@@ -36,11 +35,28 @@ QString ClientSettings::defaultValue(const QString& key) {
 
 ClientSettings ClientSettings::load(const QString& path) {
   ClientSettings settings;
-  if (!QFile::exists(path)) return settings;
-  QSettings ini(path, QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("client"));
-  for (const QString& key : ini.childKeys())
-    settings.values_.insert(key, ini.value(key).toString());
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return settings;
+  // Read by hand rather than with QSettings, whose own syntax turns "a, b" into a list, cuts
+  // "a;b" at the ";" and drops backslashes.
+  QString text = QString::fromUtf8(file.read(kMaxFileSize));
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  bool inClient = false;
+  for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
+    const QString line = rawLine.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+      continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      inClient = line.mid(1, line.size() - 2)
+                     .trimmed()
+                     .compare(QLatin1String("client"), Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (!inClient || eq <= 0) continue;
+    const QString key = line.left(eq).trimmed();
+    if (!settings.values_.contains(key)) settings.values_.insert(key, line.mid(eq + 1).trimmed());
+  }
   return settings;
 }
 

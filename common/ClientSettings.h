@@ -5,6 +5,9 @@
 
 // Local settings of the client, read from "client.ini" in the current directory (beside set.dat).
 // Every key has a built-in default for the real service; the demo and the tests write their own.
+// The file is UTF-8 text; in its [client] section each line is key=value, and the value is the
+// whole rest of the line after the first "=" (blanks around key and value trimmed; no quoting,
+// so ",", ";" and "\" are plain characters). Lines starting with ";" or "#" are comments.
 //
 //   [client]
 //   bootstrap_url, bootstrap_user, bootstrap_pass, support_address, program_title,
@@ -12,6 +15,8 @@
 //   check_certificates, id_prefix, keychain
 class ClientSettings {
  public:
+  static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
   // Reads the file once; a missing file or key gives the default.
   static ClientSettings load(const QString& path = QStringLiteral("client.ini"));
   // The settings the running client uses (loaded from the current directory on first use).

@@ -44,7 +44,47 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
   return out;
 }
 
+bool isUtf8Name(const QByteArray& charset) {
+  const QByteArray c = charset.toUpper().replace("-", "").replace("_", "");
+  return c == "UTF8";
+}
+
 }  // namespace
+
+Utf8Form utf8Form(const QByteArray& bytes) {
+  Utf8Form form = Utf8Form::Ascii;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // overlong
+      if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;   // overlong
+      if (b == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+      return Utf8Form::Invalid;
+    }
+    if (i + length > n) return Utf8Form::Invalid;
+    if (p[i + 1] < low || p[i + 1] > high) return Utf8Form::Invalid;
+    for (int k = 2; k < length; ++k)
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return Utf8Form::Invalid;
+    form = length == 2 && form != Utf8Form::Long ? Utf8Form::TwoByteOnly : Utf8Form::Long;
+    i += length;
+  }
+  return form;
+}
 
 void setName(const QString& n) {
   nameStore() = n.trimmed().isEmpty() ? QStringLiteral("GBK") : n;
@@ -58,6 +98,11 @@ QByteArray encode(const QString& text, const QByteArray& charset, bool* ok) {
 }
 
 QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok) {
+  // iconv lets some sequences through that are no UTF-8 (F4 90 80 80 lies beyond U+10FFFF).
+  if (isUtf8Name(charset) && utf8Form(bytes) == Utf8Form::Invalid) {
+    if (ok) *ok = false;
+    return {};
+  }
   return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
 }
 
@@ -70,6 +115,11 @@ QString toUnicode(const QByteArray& bytes, bool* ok) {
 }
 
 int ansiCode(QChar c, bool* ok) {
+  // Half of a surrogate pair is no character; converted alone it would turn into "?".
+  if (c.isSurrogate()) {
+    if (ok) *ok = false;
+    return 0;
+  }
   bool good = false;
   const QByteArray b = fromUnicode(QString(c), &good);
   if (ok) *ok = good && !b.isEmpty() && b.size() <= 2;

@@ -13,7 +13,19 @@ QString name();
 QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
 QString toUnicode(const QByteArray& bytes, bool* ok = nullptr);
 
-// Conversion in a named character set (for bodies that name their own).
+// How a byte string stands as UTF-8 (strict: no overlong form, no surrogate, nothing beyond
+// U+10FFFF).
+enum class Utf8Form {
+  Invalid,      // not UTF-8
+  Ascii,        // only single bytes below 0x80
+  TwoByteOnly,  // valid, but its longest sequences have two bytes (GBK pairs can look like that)
+  Long,         // valid with a 3- or 4-byte sequence, which double-byte code-page text never forms
+                // across a whole file and which every Chinese character in UTF-8 has
+};
+Utf8Form utf8Form(const QByteArray& bytes);
+
+// Conversion in a named character set (for bodies that name their own). UTF-8 is taken strictly
+// (see utf8Form).
 QByteArray encode(const QString& text, const QByteArray& charset, bool* ok = nullptr);
 QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok = nullptr);
 

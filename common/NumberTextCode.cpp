@@ -47,7 +47,8 @@ std::optional<QString> decode(const QString& text, QString* error) {
       return std::nullopt;
     }
     const double code = std::nearbyint((value - kOffset) / kMultiplier);  // halves to even
-    if (std::fabs(code) > 65535) {
+    // "nan" and "inf" read as numbers; only a finite value may be cast to int.
+    if (!std::isfinite(code) || std::fabs(code) > 65535) {
       if (error) *error = QStringLiteral("无效的过程调用或参数");
       return std::nullopt;
     }

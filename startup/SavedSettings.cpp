@@ -1,25 +1,39 @@
 #include "startup/SavedSettings.h"
 
+#include <QHash>
+#include <QStringList>
+
 namespace {
 
-// The value after the first "key=", up to the next "|" or the end; nothing when absent.
-std::optional<QString> valueOf(const QString& text, const QString& key) {
-  const QString marker = key + QLatin1Char('=');
-  const qsizetype at = text.indexOf(marker);
-  if (at < 0) return std::nullopt;
-  const qsizetype begin = at + marker.size();
-  const qsizetype end = text.indexOf(QLatin1Char('|'), begin);
-  return text.mid(begin, end < 0 ? -1 : end - begin);
+const QStringList& keys() {
+  static const QStringList k = {QStringLiteral("usenet"),    QStringLiteral("logmade"),
+                                QStringLiteral("username"),  QStringLiteral("password"),
+                                QStringLiteral("autologin"), QStringLiteral("rememberpass"),
+                                QStringLiteral("codefrom"),  QStringLiteral("timelast")};
+  return k;
 }
 
-bool readIndex(const QString& text, const QString& key, int max, int* out) {
-  const auto v = valueOf(text, key);
-  if (!v) return true;
+// The "key=value" pieces between the "|": a value is what follows the first "=" of its piece,
+// and the first piece of a key counts. Taken by piece rather than by searching the text for
+// "key=", so a value that holds such a text (a name "mypassword=1") does not stand for a key.
+QHash<QString, QString> pieces(const QString& text) {
+  QHash<QString, QString> out;
+  for (const QString& piece : text.split(QLatin1Char('|'))) {
+    const qsizetype eq = piece.indexOf(QLatin1Char('='));
+    if (eq < 0) continue;
+    const QString key = piece.left(eq);
+    if (!out.contains(key)) out.insert(key, piece.mid(eq + 1));
+  }
+  return out;
+}
+
+// A value that is no valid index keeps the default: the rest of the file still counts.
+void readIndex(const QHash<QString, QString>& values, const QString& key, int max, int* out) {
+  const auto it = values.constFind(key);
+  if (it == values.constEnd()) return;
   bool ok = false;
-  const int n = v->trimmed().toInt(&ok);
-  if (!ok || n < 0 || n > max) return false;
-  *out = n;
-  return true;
+  const int n = it->trimmed().toInt(&ok);
+  if (ok && n >= 0 && n <= max) *out = n;
 }
 
 }  // namespace
@@ -34,19 +48,33 @@ QString SavedSettings::toText() const {
          QStringLiteral("|");
 }
 
-std::optional<SavedSettings> SavedSettings::fromText(const QString& text) {
+std::optional<QString> SavedSettings::refusal() const {
+  const std::pair<QString, QString> values[] = {
+      {QStringLiteral("登录账号"), userName},
+      {QStringLiteral("登录密码"), rememberPassword == 1 ? password : QString()},
+      {QStringLiteral("推荐人识别码"), promoterCode}};
+  for (const auto& [what, value] : values) {
+    if (value.contains(QLatin1Char('|'))) return QStringLiteral("%1中含有“|”，无法保存").arg(what);
+    for (const QString& key : keys()) {
+      if (value.contains(key + QLatin1Char('=')))
+        return QStringLiteral("%1中含有“%2=”，无法保存").arg(what, key);
+    }
+  }
+  return std::nullopt;
+}
+
+SavedSettings SavedSettings::fromText(const QString& text) {
   SavedSettings s;
   if (text.size() <= 10) return s;
-  if (!readIndex(text, QStringLiteral("usenet"), 1, &s.networkLine)) return std::nullopt;
-  if (!readIndex(text, QStringLiteral("logmade"), 2, &s.loginMode)) return std::nullopt;
-  if (auto v = valueOf(text, QStringLiteral("username"))) s.userName = *v;
-  if (auto v = valueOf(text, QStringLiteral("password"))) s.password = *v;
-  if (!readIndex(text, QStringLiteral("rememberpass"), 1, &s.rememberPassword)) return std::nullopt;
-  if (auto v = valueOf(text, QStringLiteral("codefrom"))) s.promoterCode = *v;
-  if (auto v = valueOf(text, QStringLiteral("timelast"))) {
-    if (!parseLoginTime(*v).isValid()) return std::nullopt;
-    s.lastLogin = *v;
-  }
+  const QHash<QString, QString> values = pieces(text);
+  readIndex(values, QStringLiteral("usenet"), 1, &s.networkLine);
+  readIndex(values, QStringLiteral("logmade"), 2, &s.loginMode);
+  s.userName = values.value(QStringLiteral("username"));
+  s.password = values.value(QStringLiteral("password"));
+  readIndex(values, QStringLiteral("rememberpass"), 1, &s.rememberPassword);
+  s.promoterCode = values.value(QStringLiteral("codefrom"));
+  const auto time = values.constFind(QStringLiteral("timelast"));
+  if (time != values.constEnd() && parseLoginTime(*time).isValid()) s.lastLogin = *time;
   return s;
 }
 

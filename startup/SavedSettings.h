@@ -23,9 +23,14 @@ struct SavedSettings {
   // The plain text; the password only when remembered; the auto-login mark always 0.
   QString toText() const;
 
+  // Why the text form cannot carry these settings, or nothing: a value with "|" would be cut
+  // and one with a "key=" of the form would be taken for that key by readers that search for
+  // it. Only the values the file holds count (the password only when remembered).
+  std::optional<QString> refusal() const;
+
   // Parses the decoded text. A text of 10 characters or fewer gives the defaults; a key that
-  // does not occur keeps its default. Nothing when a value is no valid index, mark or date.
-  static std::optional<SavedSettings> fromText(const QString& text);
+  // does not occur, or whose value is no valid index, mark or date, keeps its default.
+  static SavedSettings fromText(const QString& text);
 };
 
 // The time of the last login as a date, for the 48-hour rule (invalid when unreadable).

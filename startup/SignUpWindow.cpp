@@ -1,5 +1,6 @@
 #include "startup/SignUpWindow.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,17 +68,24 @@ void SignUpWindow::openWith(const QString& loginName, const QString& promoterCod
   activateWindow();
 }
 
+void SignUpWindow::closeEvent(QCloseEvent* event) {
+  // Closing unloads the window: the next opening starts from empty boxes.
+  for (QLineEdit* box : {lname, lpass, lrepass, lmail}) box->clear();
+  lautologin->setChecked(false);
+  QWidget::closeEvent(event);
+}
+
 void SignUpWindow::signUp() {
+  // The boxes show the normalised inputs before any check speaks.
+  for (QLineEdit* box : {lname, lpass, lrepass, lmail})
+    box->setText(signuprules::normalise(box->text()));
   const signup::Input input{lname->text(), lpass->text(), lrepass->text(), lmail->text()};
   const QString prefix = signup::prefixLetter(ClientSettings::current().idPrefix());
+  const bool autoLogin = lautologin->isChecked();
   const signup::Outcome out = signup::run(db_, input, promoterCode_, prefix);
 
-  lname->setText(out.normalised.name);
-  lpass->setText(out.normalised.password);
-  lrepass->setText(out.normalised.repeat);
-  lmail->setText(out.normalised.email);
   if (out.focus) signuprules::focusField(*out.focus, {lname, lpass, lrepass, lmail});
-  if (out.created && lautologin->isChecked()) {
+  if (out.created && autoLogin) {
     emit autoLoginRequested(out.normalised.name, out.normalised.password);
     close();
   }

@@ -32,6 +32,9 @@ class SignUpWindow : public QWidget {
   // (not the digest) for the login window's boxes, then its login.
   void autoLoginRequested(const QString& userName, const QString& password);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void signUp();
 

@@ -227,8 +227,9 @@ void fload::login() {
     } else {
       emit signedIn();
       // The sign-in stands even when the file cannot take these settings (a name the code
-      // cannot hold): the previous file is kept whole.
-      saveset();
+      // cannot hold, a full disk): the previous file is kept whole and the user is told.
+      QString error;
+      if (!saveset(&error)) dialogs::showMessage(error);
       if (!lrememberpass->isChecked()) lpass->clear();
       hide();
     }
@@ -242,7 +243,7 @@ void fload::login() {
   llogin->setEnabled(true);
 }
 
-bool fload::saveset() {
+bool fload::saveset(QString* error) {
   SavedSettings s;
   s.networkLine = lusenet->currentIndex();
   s.loginMode = llogmade->currentIndex();
@@ -251,7 +252,7 @@ bool fload::saveset() {
   s.password = s.rememberPassword == 1 ? lpass->text() : QString();
   s.promoterCode = lcodefrom->text();
   s.lastLogin = QDateTime::currentDateTime().toString(SavedSettings::kTimeFormat);
-  return SettingsFile(settingsFolder(), secrets_).write(s);
+  return SettingsFile(settingsFolder(), secrets_).write(s, error);
 }
 
 void fload::keyPressEvent(QKeyEvent* event) {

@@ -46,8 +46,9 @@ class fload : public QWidget, public BootstrapHost {
   // Pressing llogin: the input checks, then login().
   void tryLogin();
   void login();
-  // Writes set.dat from the controls; false when it could not (the old file stays).
-  bool saveset();
+  // Writes set.dat from the controls; false, with a message for the user in error, when it
+  // could not (the old file stays).
+  bool saveset(QString* error = nullptr);
 
   int networkLine() const override;
   StatusBox& statusPanel() override;

@@ -8,6 +8,7 @@
 #include "articles/Preview.h"
 #include "articles/TextFile.h"
 #include "common/CodePage.h"
+#include "tests/support/FullDisk.h"
 #include "testsites/TranslatorPage.h"
 
 using namespace articles;
@@ -203,6 +204,19 @@ class ArticleLogicTest : public QObject {
     while (big.size() < 5 * 1024 * 1024 / 2 - 20) big += QStringLiteral("伪原创文章内容 abc\r\n");
     big.chop(2);
     QTest::newRow("5 MB GBK") << gbk(big + "\r\n") << big << gbk(big + "\r\n");
+    // Short GBK text that is also valid UTF-8 (2-byte sequences only) stays GBK.
+    QTest::newRow("two GBK characters that look like UTF-8")
+        << QByteArray("\xD2\xBD\xD4\xBA") << QStringLiteral("医院")
+        << QByteArray("\xD2\xBD\xD4\xBA\r\n");
+    QTest::newRow("one GBK character that looks like UTF-8")
+        << QByteArray("\xC4\xE3") << QStringLiteral("你") << QByteArray("\xC4\xE3\r\n");
+    QTest::newRow("short UTF-8 without mark")
+        << QStringLiteral("医院").toUtf8() << QStringLiteral("医院") << gbk("医院\r\n");
+    QTest::newRow("empty file") << QByteArray() << QString() << QByteArray("\r\n");
+    QTest::newRow("one byte") << QByteArray("a") << QStringLiteral("a") << QByteArray("a\r\n");
+    QTest::newRow("UTF-16 with mark")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(u"医院\r\n"), 8)
+        << QStringLiteral("医院") << gbk("医院\r\n");
   }
   void roundTrip() {
     QFETCH(QByteArray, bytes);
@@ -222,6 +236,10 @@ class ArticleLogicTest : public QObject {
     QTest::addColumn<bool>("exists");
     QTest::newRow("missing file") << QByteArray() << false;
     QTest::newRow("neither GBK nor UTF-8") << QByteArray("ok \x81\x20 broken") << true;
+    QTest::newRow("FF FF") << QByteArray("\xFF\xFF") << true;
+    QTest::newRow("UTF-16 of odd length") << QByteArray("\xFF\xFE\x3B\x53\x62") << true;
+    QTest::newRow("UTF-8 mark, then beyond U+10FFFF")
+        << QByteArray("\xEF\xBB\xBF\xF4\x90\x80\x80") << true;
   }
   void unreadableImports() {
     QFETCH(QByteArray, bytes);
@@ -231,7 +249,7 @@ class ArticleLogicTest : public QObject {
     if (exists) writeAll(p, bytes);
     const ImportResult r = importArticle(p);
     QVERIFY(!r.ok);
-    QVERIFY(!r.error.isEmpty());
+    QVERIFY2(r.error.contains(p), qPrintable(r.error));
     QVERIFY(r.text.isEmpty());
   }
 
@@ -242,6 +260,20 @@ class ArticleLogicTest : public QObject {
     QVERIFY(!exportArticle(p, QStringLiteral("文章😀"), &error));
     QVERIFY2(error.contains(QStringLiteral("😀")), qPrintable(error));
     QCOMPARE(readAll(p), QByteArray("old content"));
+  }
+
+  // The disk refuses the bytes: the old export stays byte for byte.
+  void exportOnAFullDiskKeepsTheOldFile() {
+    const QString p = path("full.txt");
+    writeAll(p, gbk("旧的文章\r\n"));
+    QString error;
+    {
+      testsupport::FullDisk full;
+      QVERIFY(full.isValid());
+      QVERIFY(!exportArticle(p, QStringLiteral("新的文章").repeated(5000), &error));
+    }
+    QVERIFY2(error.contains(p), qPrintable(error));
+    QCOMPARE(readAll(p), gbk("旧的文章\r\n"));
   }
 
   void exportToAnUnwritablePathFails() {

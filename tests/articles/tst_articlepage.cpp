@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <QtTest>
+#include <optional>
 
 #include "articles/ArticlePage.h"
 #include "articles/Languages.h"
@@ -17,6 +18,7 @@
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
 #include "common/Wait.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/RecordingStatus.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TranslatorPage.h"
@@ -183,6 +185,73 @@ class ArticlePageTest : public QObject {
     QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("6"));
   }
 
+  // The keyword file through the page: what is read, what the list shows, what is said, and
+  // the bytes on disk afterwards. A rewrite never starts from an incomplete list.
+  void keyFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("steps");      // what the user does after the first activation
+    QTest::addColumn<QStringList>("shown");  // the list at the end
+    QTest::addColumn<QString>("message");    // the start of the one message, empty: none
+    QTest::addColumn<QByteArray>("after");   // the file at the end
+    const QByteArray fourLines = "a|1\r\n\xFF\xFF\r\nb|2\r\nc|3\r\n";
+    QTest::newRow("undecodable line: reported, deleting keeps the file")
+        << fourLines << "delete" << QStringList{}
+        << QStringLiteral("关键词列表读取有错误发生：无法读取文件 ") << fourLines;
+    QByteArray many;
+    for (int i = 1; i <= 3000; ++i) many += QByteArray("k") + QByteArray::number(i) + "|u\r\n";
+    QTest::newRow("load stopped early: deleting drops the ticked line only")
+        << many << "stop load, tick first, delete" << QStringList{} << QString()
+        << many.mid(QByteArray("k1|u\r\n").size());
+    QTest::newRow("short GBK entry read in the code page")
+        << gbk("医院|http://a.cn\r\n") << "" << QStringList{"医院|http://a.cn"} << QString()
+        << gbk("医院|http://a.cn\r\n");
+    QTest::newRow("file changed since it was shown: the ticked text goes")
+        << gbk("a|1\r\nb|2\r\n") << "prepend x|0, tick first, delete" << QStringList{"b|2"}
+        << QString() << gbk("x|0\r\nb|2\r\n");
+    QTest::newRow("full disk: adding is refused, the file stays")
+        << gbk("a|1\r\n") << "full disk, add" << QStringList{"a|1"}
+        << QStringLiteral("新增关键词有错误发生：") << gbk("a|1\r\n");
+    QTest::newRow("full disk: deleting is refused, list and file stay")
+        << gbk("a|1\r\nb|2\r\n") << "full disk, tick first, delete" << QStringList{"a|1", "b|2"}
+        << QStringLiteral("删除关键词有错误发生：") << gbk("a|1\r\nb|2\r\n");
+  }
+  void keyFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, after);
+    Fixture f;
+    dialogs::DialogCapture capture;
+    writeAll(f.keyFile(), file);
+    f.stop.clear();
+    if (steps.contains(QLatin1String("stop load")))
+      QTimer::singleShot(0, [&f] { f.stop.set(); });  // 暂停 while the list loads
+    f.page->LoadKeyTree();
+    if (steps.contains(QLatin1String("stop load"))) {
+      QVERIFY(f.page->lkeytree->topLevelItemCount() < 3000);
+      QVERIFY(f.page->lkeytree->topLevelItemCount() > 0);
+      shown = f.page->keyEntries().mid(1);
+    }
+    if (steps.contains(QLatin1String("prepend"))) writeAll(f.keyFile(), gbk("x|0\r\n") + file);
+    if (steps.contains(QLatin1String("tick first")))
+      f.page->lkeytree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    {
+      std::optional<testsupport::FullDisk> full;
+      if (steps.contains(QLatin1String("full disk"))) full.emplace();
+      if (steps.contains(QLatin1String("add"))) f.addEntry("新词", "http://n.cn");
+      if (steps.contains(QLatin1String("delete")))
+        QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+    }
+    QCOMPARE(f.page->keyEntries(), shown);
+    QCOMPARE(capture.messages.size(), message.isEmpty() ? 0 : steps == "delete" ? 2 : 1);
+    if (!message.isEmpty()) {
+      QVERIFY2(capture.messages[0].startsWith(message), qPrintable(capture.messages[0]));
+      QVERIFY2(capture.messages.last().contains(f.keyFile()), qPrintable(capture.messages.last()));
+    }
+    QCOMPARE(readAll(f.keyFile()), after);
+  }
+
   void addRefusedWhenTheFileCannotHoldIt() {
     Fixture f;
     dialogs::DialogCapture capture;
@@ -302,6 +371,20 @@ class ArticlePageTest : public QObject {
     QCOMPARE(capture.messages.size(), 2);
     QVERIFY(capture.messages[1].startsWith(QStringLiteral("文章导出有错误发生：")));
     QVERIFY(f.stop.isSet());
+
+    // A full disk: the old export stays byte for byte, and the user is told which file.
+    const QString old = f.dir.filePath("old.txt");
+    writeAll(old, gbk("旧文章\r\n"));
+    f.page->setArticleText(QStringLiteral("新文章").repeated(3000));
+    capture.fileNames << old;
+    {
+      testsupport::FullDisk full;
+      QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    }
+    QCOMPARE(capture.messages.size(), 3);
+    QVERIFY(capture.messages[2].startsWith(QStringLiteral("文章导出有错误发生：")));
+    QVERIFY2(capture.messages[2].contains(old), qPrintable(capture.messages[2]));
+    QCOMPARE(readAll(old), gbk("旧文章\r\n"));
   }
 
   void previewShowsTheArticleAndRunsNoScript() {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include "StartupFixtures.h"
 #include "common/Dialogs.h"
@@ -15,6 +16,7 @@
 #include "startup/PasswordDigest.h"
 #include "startup/SettingsFile.h"
 #include "startup/fload.h"
+#include "tests/support/FullDisk.h"
 #include "testsites/SiteServer.h"
 
 namespace {
@@ -205,15 +207,21 @@ class FloadTest : public QObject {
     QTest::addColumn<bool>("remember");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<bool>("fileRewritten");
+    QTest::addColumn<bool>("fullDisk");    // the disk fills once the account is signed in
+    QTest::addColumn<QString>("message");  // the start of what the user is told after sign-in
     QTest::newRow("remembered") << "Demo User"
-                                << "Pass Word" << true << true << true;
+                                << "Pass Word" << true << true << true << false << QString();
     QTest::newRow("not remembered") << "demouser"
-                                    << "password" << false << true << true;
+                                    << "password" << false << true << true << false << QString();
     QTest::newRow("wrong password") << "demouser"
-                                    << "password1" << true << false << false;
+                                    << "password1" << true << false << false << false << QString();
     // The name cannot be written in the settings code: the sign-in stands, the old file stays.
     QTest::newRow("Chinese name") << "张三丰用户"
-                                  << "password" << true << true << false;
+                                  << "password" << true << true << false << false
+                                  << QStringLiteral("登录设置未能保存：登录账号中的字符“张”");
+    QTest::newRow("remembered on a full disk")
+        << "demouser"
+        << "password" << true << true << false << true << QStringLiteral("登录设置未能保存：文件 ");
   }
   void signIn() {
     QFETCH(QString, name);
@@ -221,6 +229,8 @@ class FloadTest : public QObject {
     QFETCH(bool, remember);
     QFETCH(bool, succeeds);
     QFETCH(bool, fileRewritten);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, message);
 
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("general.ini")), "P1234");
@@ -266,9 +276,11 @@ class FloadTest : public QObject {
     capture.takeMessages();
 
     bool savedBeforeSignal = true;
+    std::optional<testsupport::FullDisk> full;
     QObject::connect(&w, &fload::signedIn, &w, [&] {
       savedBeforeSignal = readFile(setDat) != before;
       QVERIFY(w.isVisible());
+      if (fullDisk) full.emplace();
     });
     QSignalSpy signedIn(&w, &fload::signedIn);
     w.lname->setText(name);
@@ -276,6 +288,7 @@ class FloadTest : public QObject {
     w.lrememberpass->setChecked(remember);
     w.lusenet->setCurrentIndex(1);
     QTest::mouseClick(w.llogin, Qt::LeftButton);
+    full.reset();
 
     QCOMPARE(signedIn.count(), succeeds ? 1 : 0);
     QVERIFY(w.llogin->isEnabled());
@@ -288,7 +301,8 @@ class FloadTest : public QObject {
       QCOMPARE(readFile(setDat), before);
       return;
     }
-    QCOMPARE(capture.takeMessages(), QString());
+    const QString told = capture.takeMessages();
+    QVERIFY2(message.isEmpty() ? told.isEmpty() : told.startsWith(message), qPrintable(told));
     QVERIFY(!savedBeforeSignal);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.lpass->text(), remember ? password : QString());

@@ -60,6 +60,9 @@ class NumberTextTest : public QObject {
     QTest::newRow("Chinese from its wide number") << "1594973 " << true << "中";
     QTest::newRow("not a number") << "9464 x1 " << false << "";
     QTest::newRow("no character") << "99999999 " << false << "";
+    // Read as numbers by the parser, but no character: refused before any cast to int.
+    QTest::newRow("nan") << "9464 nan " << false << "";
+    QTest::newRow("infinity") << "-inf " << false << "";
   }
   void decode() {
     QFETCH(QString, encoded);

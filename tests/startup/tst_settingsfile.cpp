@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
+#include <optional>
 
 #include "common/NumberTextCode.h"
 #include "startup/SecretStore.h"
 #include "startup/SettingsFile.h"
 #include "startup/SettingsRecord.h"
+#include "tests/support/FullDisk.h"
 
 namespace {
 
@@ -167,11 +169,18 @@ class SettingsFileTest : public QObject {
     QByteArray notNumbers = handBuiltRecord(kText);
     notNumbers.replace(9, 4, "zz x");
     QTest::newRow("not numbers") << notNumbers << damaged << QString();
-    QTest::newRow("bad index") << handBuiltRecord(QStringLiteral("usenet=7|username=abcd|"))
-                               << damaged << QString();
+    // A bad value keeps its default; the rest of the file still counts.
+    QTest::newRow("bad index") << handBuiltRecord(QStringLiteral("usenet=7|username=abcd|")) << read
+                               << "abcd";
     QTest::newRow("bad date") << handBuiltRecord(
                                      QStringLiteral("username=abcd|timelast=2024-13-45 99:00:00|"))
-                              << damaged << QString();
+                              << read << "abcd";
+    QTest::newRow("a name holding timelast= keeps the file")
+        << handBuiltRecord(QStringLiteral("username=timelast=x|timelast=2024-03-05 08:09:10|"))
+        << read << "timelast=x";
+    QTest::newRow("a name holding password= is no password")
+        << handBuiltRecord(QStringLiteral("username=mypassword=1|password=pw|")) << read
+        << "mypassword=1";
     QTest::newRow("ten characters are too short")
         << handBuiltRecord(QStringLiteral("username=a")) << read << QString();
     QTest::newRow("missing keys keep defaults")
@@ -193,6 +202,158 @@ class SettingsFileTest : public QObject {
     QCOMPARE(s.userName, userName);
     if (result != int(SettingsFile::ReadResult::Read) || userName.isEmpty())
       QCOMPARE(s, SavedSettings());
+    if (userName.contains(QLatin1Char('='))) {
+      QCOMPARE(s.password, QString());  // not remembered
+      QVERIFY(s.lastLogin != SavedSettings::kDefaultTime || userName.startsWith("my"));
+    }
+  }
+
+  // Values the text form cannot carry are refused at the save, with a message that names them;
+  // a full disk is refused by the disk. Either way the old file stays byte for byte, and the
+  // secret store keeps what it held.
+  void refusedSaves_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("storeReachable");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("message");
+    const QString unsaved = QStringLiteral("登录设置未能保存：");
+    QTest::newRow("name with key=")
+        << "mypassword=1"
+        << "pw" << false << true << false << unsaved + "登录账号中含有“password=”，无法保存";
+    QTest::newRow("name with |") << "ab|cd"
+                                 << "pw" << false << true << false
+                                 << unsaved + "登录账号中含有“|”，无法保存";
+    QTest::newRow("name with timelast=")
+        << "x timelast=1"
+        << "pw" << false << true << false << unsaved + "登录账号中含有“timelast=”，无法保存";
+    QTest::newRow("name the code cannot hold")
+        << "张三"
+        << "pw" << false << true << false << unsaved + "登录账号中的字符“张”无法写入set.dat";
+    QTest::newRow("name outside GBK")
+        << "ab😀"
+        << "pw" << false << true << false << unsaved + "登录账号中的字符“😀”无法写入set.dat";
+    QTest::newRow("password with |, no store")
+        << "abcd"
+        << "p|w" << true << false << false << unsaved + "登录密码中含有“|”，无法保存";
+    QTest::newRow("full disk, remembered into the store")
+        << "abcd"
+        << "newpass" << true << true << true << unsaved + "文件 ";
+    QTest::newRow("full disk, password forgotten")
+        << "abcd"
+        << "" << false << true << true << unsaved + "文件 ";
+    QTest::newRow("full disk, no store") << "abcd"
+                                         << "newpass" << true << false << true << unsaved + "文件 ";
+  }
+  void refusedSaves() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, remember);
+    QFETCH(bool, storeReachable);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    FakeSecretStore store;
+    SavedSettings old;
+    old.userName = QStringLiteral("previous");
+    old.password = QStringLiteral("oldpass");
+    old.rememberPassword = 1;
+    QVERIFY(SettingsFile(dir.path(), &store).write(old));
+    store.reachable = storeReachable;
+    const auto entries = store.entries;
+    const QByteArray before = readAll(dir.filePath(QStringLiteral("set.dat")));
+
+    SavedSettings s;
+    s.userName = name;
+    s.password = password;
+    s.rememberPassword = remember ? 1 : 0;
+    QString error;
+    {
+      std::optional<testsupport::FullDisk> full;
+      if (fullDisk) full.emplace();
+      QVERIFY(!SettingsFile(dir.path(), &store).write(s, &error));
+    }
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("set.dat"))), before);
+    QCOMPARE(store.entries, entries);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"set.dat"});
+  }
+
+  // Values with a lone "=" or with characters of the other texts are kept as they are.
+  void carriedValuesReadBack_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("= in the name and the password") << "a=b"
+                                                    << "p=w";
+    QTest::newRow("quote, percent, blanks") << "o'k %1"
+                                            << " pw ";
+    QTest::newRow("a key name without =") << "password"
+                                          << "username";
+  }
+  void carriedValuesReadBack() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    FakeSecretStore noStore;
+    noStore.reachable = false;
+    SavedSettings s;
+    s.userName = name;
+    s.password = password;
+    s.rememberPassword = 1;
+    s.promoterCode = QStringLiteral("P=1");
+    QString error;
+    QVERIFY2(SettingsFile(dir.path(), &noStore).write(s, &error), qPrintable(error));
+    const SavedSettings back = SettingsFile(dir.path(), &noStore).read();
+    QCOMPARE(back.userName, name);
+    QCOMPARE(back.password, password);
+    QCOMPARE(back.promoterCode, QStringLiteral("P=1"));
+  }
+
+  // Each client folder keeps its own remembered password in the one store.
+  void foldersKeepTheirOwnPasswords() {
+    QTemporaryDir a, b;
+    FakeSecretStore store;
+    SavedSettings s;
+    s.userName = QStringLiteral("abcd");
+    s.rememberPassword = 1;
+    s.password = QStringLiteral("pass-a");
+    QVERIFY(SettingsFile(a.path(), &store).write(s));
+    s.password = QStringLiteral("pass-b");
+    QVERIFY(SettingsFile(b.path(), &store).write(s));
+    QCOMPARE(SettingsFile(a.path(), &store).read().password, QStringLiteral("pass-a"));
+    QCOMPARE(SettingsFile(b.path(), &store).read().password, QStringLiteral("pass-b"));
+
+    s.rememberPassword = 0;  // unticked in b
+    QVERIFY(SettingsFile(b.path(), &store).write(s));
+    QCOMPARE(SettingsFile(b.path(), &store).read().password, QString());
+    QCOMPARE(SettingsFile(a.path(), &store).read().password, QStringLiteral("pass-a"));
+    // The same folder under another spelling of its path is the same entry.
+    QCOMPARE(SettingsFile(a.path() + QStringLiteral("/."), &store).secretKey(),
+             SettingsFile(a.path(), &store).secretKey());
+    QVERIFY(SettingsFile(a.path(), &store).secretKey() !=
+            SettingsFile(b.path(), &store).secretKey());
+  }
+
+  // An entry under the name all folders once shared is read once, by the first folder that
+  // asks, and moves to that folder's name.
+  void sharedEntryIsTakenOverOnce() {
+    QTemporaryDir a, b;
+    FakeSecretStore store;
+    store.entries[SettingsFile::kSharedSecretKey] = QStringLiteral("older");
+    SavedSettings s;
+    s.userName = QStringLiteral("abcd");
+    s.rememberPassword = 1;
+    for (const QTemporaryDir* d : {&a, &b}) {
+      FakeSecretStore none;
+      none.reachable = true;
+      QVERIFY(SettingsFile(d->path(), &none).write(s));  // a file without a password
+    }
+    QCOMPARE(SettingsFile(a.path(), &store).read().password, QStringLiteral("older"));
+    QVERIFY(!store.entries.count(SettingsFile::kSharedSecretKey));
+    QCOMPARE(store.entries[SettingsFile(a.path()).secretKey()], QStringLiteral("older"));
+    QCOMPARE(SettingsFile(a.path(), &store).read().password, QStringLiteral("older"));
+    QCOMPARE(SettingsFile(b.path(), &store).read().password, QString());
   }
 
   void notRememberedPasswordStaysOut() {
@@ -232,7 +393,7 @@ class SettingsFileTest : public QObject {
     s.rememberPassword = 1;
 
     QVERIFY(SettingsFile(dir.path(), &store).write(s));
-    QCOMPARE(store.entries[SettingsFile::kSecretKey], QStringLiteral("Pa ss"));
+    QCOMPARE(store.entries[SettingsFile(dir.path()).secretKey()], QStringLiteral("Pa ss"));
     QCOMPARE(SettingsFile(dir.path()).read().password, QString());  // the file holds none
     QCOMPARE(SettingsFile(dir.path(), &store).read().password, QStringLiteral("Pa ss"));
 
@@ -249,7 +410,7 @@ class SettingsFileTest : public QObject {
     const SavedSettings s = SettingsFile(dir.path(), &store).read();
     QCOMPARE(s.password, QStringLiteral("pw 12"));
     QVERIFY(SettingsFile(dir.path(), &store).write(s));
-    QCOMPARE(store.entries[SettingsFile::kSecretKey], QStringLiteral("pw 12"));
+    QCOMPARE(store.entries[SettingsFile(dir.path()).secretKey()], QStringLiteral("pw 12"));
     QCOMPARE(SettingsFile(dir.path()).read().password, QString());
   }
 

@@ -178,10 +178,25 @@ class SignUpTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&b.window));
     b.fill(name, pass, repass, mail);
     dialogs::DialogCapture capture;
+    // What the four boxes show when the first message appears.
+    QStringList boxesAtFirstMessage;
+    const dialogs::Hooks recording = dialogs::installHooks({});
+    dialogs::Hooks hooks = recording;
+    hooks.message = [&](const QString& text) {
+      if (boxesAtFirstMessage.isEmpty()) {
+        for (QLineEdit* box : {b.window.lname, b.window.lpass, b.window.lrepass, b.window.lmail})
+          boxesAtFirstMessage << box->text();
+      }
+      recording.message(text);
+    };
+    dialogs::installHooks(hooks);
     b.window.llogin->click();
+    dialogs::installHooks(recording);
 
     QCOMPARE(capture.messages, messages);
     auto normal = [](QString s) { return s.remove(' ').toLower(); };
+    QCOMPARE(boxesAtFirstMessage,
+             (QStringList{normal(name), normal(pass), normal(repass), normal(mail)}));
     QCOMPARE(b.window.lname->text(), normal(name));
     QCOMPARE(b.window.lmail->text(), normal(mail));
     QCOMPARE(b.window.lpass->text(), normal(pass));
@@ -190,6 +205,23 @@ class SignUpTest : public QObject {
     QCOMPARE(accounts(b.db), created ? 3 : 2);
     QVERIFY(b.stop.isSet());
     QVERIFY(b.window.isVisible());  // lautologin clear: the window stays
+  }
+
+  // 退出注册 unloads the window: it opens again with empty boxes and the tick clear, only the
+  // login window's name copied in.
+  void quitEmptiesTheWindow() {
+    const QString ado = testsupport::createSqliteDatabase(dir_.path());
+    seed(ado);
+    WindowBench b(ado);
+    b.fill("name", "secret", "secret", "a@x.cn");
+    b.window.lautologin->setChecked(true);
+    QTest::mouseClick(b.window.lquit, Qt::LeftButton);
+    QVERIFY(!b.window.isVisible());
+    b.window.openWith(QStringLiteral("again"), kPromoter);
+    QCOMPARE(b.window.lname->text(), QStringLiteral("again"));
+    for (QLineEdit* box : {b.window.lpass, b.window.lrepass, b.window.lmail})
+      QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+    QVERIFY(!b.window.lautologin->isChecked());
   }
 
   void promoterCheck_data() {

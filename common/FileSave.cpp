@@ -1,0 +1,69 @@
+#include "common/FileSave.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace filesave {
+namespace {
+
+QString failure(const QString& path, const QString& cause) {
+  return QStringLiteral("文件 %1 未能保存（%2）").arg(QDir::toNativeSeparators(path), cause);
+}
+
+bool fail(QString* error, const QString& path, const QString& cause) {
+  if (error) *error = failure(path, cause);
+  return false;
+}
+
+}  // namespace
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
+                   QFileDevice::Permissions permissions) {
+  QSaveFile file(path);
+  // Buffered, a write error shows only in the flush inside commit(), which Qt 6.4 ignores.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return fail(error, path, file.errorString());
+  if (permissions && !file.setPermissions(permissions)) {
+    const QString cause = file.errorString();
+    file.cancelWriting();
+    return fail(error, path, cause);
+  }
+  if (file.write(bytes) != bytes.size()) {
+    const QString cause = file.errorString();
+    file.cancelWriting();
+    return fail(error, path, cause);
+  }
+  if (!file.commit()) return fail(error, path, file.errorString());
+  return true;
+}
+
+bool appendToFile(const QString& path, const QByteArray& bytes, QString* error) {
+  QFile file(path);
+  const bool existed = file.exists();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    return fail(error, path, file.errorString());
+  const qint64 before = file.size();
+  QString cause;
+  if (file.write(bytes) != bytes.size())
+    cause = file.errorString();
+  else if (::fsync(file.handle()) != 0)
+    cause = qt_error_string(errno);
+  if (cause.isEmpty()) {
+    file.close();
+    if (file.error() == QFileDevice::NoError) return true;
+    cause = file.errorString();
+  }
+  // Part of a line would join the next entry: the file goes back to what it was.
+  if (existed)
+    file.resize(before);
+  else
+    file.remove();
+  return fail(error, path, cause);
+}
+
+}  // namespace filesave
