@@ -22,6 +22,7 @@ using std::chrono::milliseconds;
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr int kReservedWorkers = 4;
+constexpr int kHeldThreads = 192;
 constexpr size_t kQueueLimit = 512;
 constexpr int kSendTimeoutMs = 30000;
 constexpr int kLingerMs =
@@ -161,7 +162,7 @@ void SiteServer::stop() {
   std::vector<std::thread> threads;
   {
     std::lock_guard lock(poolMutex_);
-    for (Pool* pool : {&general_, &reserved_}) {
+    for (Pool* pool : {&general_, &reserved_, &heldPool_}) {
       pool->wake.notify_all();
       for (auto& t : pool->threads) threads.push_back(std::move(t));
       pool->threads.clear();
@@ -169,7 +170,7 @@ void SiteServer::stop() {
   }
   for (auto& t : threads) t.join();  // held waits notice the stop within a tick
   std::lock_guard lock(poolMutex_);
-  for (Pool* pool : {&general_, &reserved_}) {
+  for (Pool* pool : {&general_, &reserved_, &heldPool_}) {
     for (const Job& job : pool->queue) ::close(job.fd);
     pool->queue.clear();
     pool->idle = 0;
@@ -224,13 +225,17 @@ quint16 SiteServer::closedPort() {
 void SiteServer::ioLoop() {
   std::vector<std::unique_ptr<Connection>> connections;
   std::vector<pollfd> polled;
+  Clock::time_point acceptPausedUntil;
   while (running_) {
     polled.clear();
-    polled.push_back({listenFd_, POLLIN, 0});
+    // Out of descriptors, the listening socket stays readable: rest it a moment instead of
+    // spinning, and take the waiting connections once some have closed.
+    const bool accepting = Clock::now() >= acceptPausedUntil;
+    polled.push_back({listenFd_, short(accepting ? POLLIN : 0), 0});
     polled.push_back({wakeFds_[0], POLLIN, 0});
     for (const auto& c : connections)
       polled.push_back({c->fd, short(POLLIN | (c->out.isEmpty() ? 0 : POLLOUT)), 0});
-    int wait = kTickMs * 4;
+    int wait = accepting ? kTickMs * 4 : kTickMs * 2;
     for (const auto& c : connections) wait = std::min(wait, msUntil(c->deadline) + 1);
     ::poll(polled.data(), polled.size(), wait);
     if (!running_) break;
@@ -265,7 +270,8 @@ void SiteServer::ioLoop() {
         connections.push_back(std::move(c));
       }
     }
-    if (polled[0].revents & POLLIN) acceptNew(connections);
+    if ((polled[0].revents & POLLIN) && !acceptNew(connections))
+      acceptPausedUntil = Clock::now() + milliseconds(100);
 
     const auto now = Clock::now();
     for (auto& c : connections) {
@@ -285,10 +291,10 @@ void SiteServer::ioLoop() {
     if (c->fd >= 0) ::close(c->fd);
 }
 
-void SiteServer::acceptNew(std::vector<std::unique_ptr<Connection>>& connections) {
+bool SiteServer::acceptNew(std::vector<std::unique_ptr<Connection>>& connections) {
   for (int round = 0; round < 64; ++round) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;  // none waiting, or out of descriptors until some close
+    if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
     const auto live = std::count_if(connections.begin(), connections.end(),
                                     [](const auto& c) { return !c->dead; });
     if (live >= maxConnections_) {
@@ -313,6 +319,7 @@ void SiteServer::acceptNew(std::vector<std::unique_ptr<Connection>>& connections
     c->deadline = c->since + milliseconds(idleTimeoutMs_);
     connections.push_back(std::move(c));
   }
+  return true;
 }
 
 void SiteServer::readFrom(Connection& c) {
@@ -419,12 +426,22 @@ bool SiteServer::submit(Job job) {
   if (pool.queue.size() >= kQueueLimit) return false;
   pool.queue.push_back(std::move(job));
   if (int(pool.queue.size()) > pool.idle && int(pool.threads.size()) < limit)
-    pool.threads.emplace_back([this, &pool] { workerLoop(pool); });
+    pool.threads.emplace_back([this, &pool] { workerLoop(pool, busy_); });
   pool.wake.notify_one();
   return true;
 }
 
-void SiteServer::workerLoop(Pool& pool) {
+bool SiteServer::submitHeld(Job& job) {
+  std::lock_guard lock(poolMutex_);
+  if (!running_ || heldPool_.queue.size() >= kQueueLimit) return false;
+  heldPool_.queue.push_back(std::move(job));
+  if (int(heldPool_.queue.size()) > heldPool_.idle && int(heldPool_.threads.size()) < kHeldThreads)
+    heldPool_.threads.emplace_back([this] { workerLoop(heldPool_, held_); });
+  heldPool_.wake.notify_one();
+  return true;
+}
+
+void SiteServer::workerLoop(Pool& pool, std::atomic<int>& busy) {
   std::unique_lock lock(poolMutex_);
   while (true) {
     ++pool.idle;
@@ -434,9 +451,9 @@ void SiteServer::workerLoop(Pool& pool) {
     Job job = std::move(pool.queue.front());
     pool.queue.pop_front();
     lock.unlock();
-    ++busy_;
+    ++busy;
     serveJob(job);
-    --busy_;
+    --busy;
     lock.lock();
   }
 }
@@ -457,11 +474,27 @@ bool SiteServer::holdConnection(int fd, int ms) const {
 
 void SiteServer::serveJob(Job& job) {
   Response response;
-  try {
-    response = dispatch(job.request);
-  } catch (const std::exception&) {
-    response = Response::text("error");
-    response.status = 500;
+  if (job.held) {
+    response = *job.held;
+  } else {
+    try {
+      response = dispatch(job.request);
+    } catch (const std::exception&) {
+      response = Response::text("error");
+      response.status = 500;
+    }
+    if (response.silent || response.delayMs > 0) {
+      const int fd = job.fd;
+      job.held = response;
+      if (submitHeld(job)) return;
+      // Every held slot taken: a delayed answer is refused rather than held here.
+      if (!response.silent) {
+        const QByteArray busy = errorAnswer(503);
+        (void)!::send(fd, busy.constData(), busy.size(), MSG_NOSIGNAL);
+      }
+      ::close(fd);
+      return;
+    }
   }
   const int holdLimit = std::max(0, int(holdLimitMs_));
   if (response.silent) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,8 @@
 //
 // One thread reads every connection's requests (with a deadline for each request and for idle
 // connections); complete requests go to worker threads, and reserved paths to workers of their
-// own, so a flood of held or slow requests on the other routes never delays them.
+// own, so a flood of slow requests on the other routes never delays them. Held (silent or
+// delayed) answers wait in threads of their own and so take no worker from the other routes.
 namespace testsites {
 
 using HeaderList = http::HeaderList;
@@ -104,8 +106,9 @@ class SiteServer {
   void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
   // Longest a silent or delayed answer holds its connection (default 120 s).
   void setHoldLimitMs(int ms) { holdLimitMs_ = ms; }
-  // Requests being served right now (in workers, held ones included); for tests and figures.
+  // Requests being served by workers right now, and answers being held; for tests and figures.
   int busyWorkers() const { return busy_; }
+  int heldAnswers() const { return held_; }
 
   // A loopback port on which nothing listens (for refused connections).
   static quint16 closedPort();
@@ -121,7 +124,8 @@ class SiteServer {
     int fd = -1;
     Request request;
     bool keepAlive = false;
-    QByteArray rest;  // bytes of the next requests that already arrived
+    QByteArray rest;               // bytes of the next requests that already arrived
+    std::optional<Response> held;  // an answer to hold back, once the handler has given it
   };
   struct Pool {
     std::deque<Job> queue;
@@ -131,12 +135,14 @@ class SiteServer {
   };
 
   void ioLoop();
-  void acceptNew(std::vector<std::unique_ptr<Connection>>& connections);
+  // False when out of descriptors.
+  bool acceptNew(std::vector<std::unique_ptr<Connection>>& connections);
   void readFrom(Connection& c);
   void takeRequests(Connection& c);
   void refuse(Connection& c, int status);
   bool submit(Job job);
-  void workerLoop(Pool& pool);
+  bool submitHeld(Job& job);
+  void workerLoop(Pool& pool, std::atomic<int>& busy);
   void serveJob(Job& job);
   bool holdConnection(int fd, int ms) const;
   void handBack(int fd, QByteArray rest);
@@ -156,6 +162,7 @@ class SiteServer {
   std::atomic<int> idleTimeoutMs_{15000};
   std::atomic<int> holdLimitMs_{120000};
   std::atomic<int> busy_{0};
+  std::atomic<int> held_{0};
   QSet<QString> reservedPaths_;
   std::thread ioThread_;
   int wakeFds_[2] = {-1, -1};  // workers hand kept-alive connections back through this pipe
@@ -163,6 +170,7 @@ class SiteServer {
   std::mutex poolMutex_;
   Pool general_;
   Pool reserved_;
+  Pool heldPool_;
 };
 
 }  // namespace testsites

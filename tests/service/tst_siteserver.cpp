@@ -252,9 +252,10 @@ class TstSiteServer : public QObject {
       QVERIFY(socket.waitForConnected(2000));
       socket.write(probe::get("/held"));
       QVERIFY(socket.waitForBytesWritten(2000));
-      QTRY_COMPARE_WITH_TIMEOUT(server.busyWorkers(), 1, 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 1, 10000);
     }  // the peer closes
-    QTRY_COMPARE_WITH_TIMEOUT(server.busyWorkers(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 10000);
+    QCOMPARE(server.busyWorkers(), 0);
   }
 
   void heldAnswerEndsAtTheHoldLimit() {
@@ -267,34 +268,48 @@ class TstSiteServer : public QObject {
     const auto a = probe::exchange(server.port(), probe::get("/silent"), 15000);
     QVERIFY(a.closedByPeer);
     QCOMPARE(a.status, 0);
-    QCOMPARE(server.busyWorkers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 5000);
   }
 
-  // Held requests fill every general worker; a reserved path still answers at once.
-  void reservedPathAnswersWhileWorkersAreHeld() {
+  // Held answers wait outside the workers: with more of them than workers, the other routes
+  // still answer, and a reserved path answers while every worker is busy.
+  void heldAnswersAndBusyWorkersLeaveOthersAnswering() {
+    std::atomic<bool> release{false};  // outlives the server and its workers
     SiteServer server;
     server.setMaxWorkers(4);
     Response silent;
     silent.silent = true;
     server.route(QString(), QStringLiteral("/silent"), silent);
+    server.route(QString(), QStringLiteral("/busy"), [&release](const Request&) {
+      QElapsedTimer clock;
+      clock.start();
+      while (!release && clock.elapsed() < 20000) QThread::msleep(10);
+      return Response::text("done");
+    });
     server.route(QString(), QStringLiteral("/boot"), Response::text("boot"));
     server.route(QString(), QStringLiteral("/other"), Response::text("other"));
     server.reservePath(QStringLiteral("/boot"));
     QVERIFY(server.start());
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 12; ++i) {
-      held.push_back(std::make_unique<QTcpSocket>());
-      held.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
-      QVERIFY(held.back()->waitForConnected(2000));
-      held.back()->write(probe::get("/silent"));
-      QVERIFY(held.back()->waitForBytesWritten(2000));
-    }
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    auto send = [&](const QByteArray& path) {
+      open.push_back(std::make_unique<QTcpSocket>());
+      open.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+      QVERIFY(open.back()->waitForConnected(2000));
+      open.back()->write(probe::get(path));
+      QVERIFY(open.back()->waitForBytesWritten(2000));
+    };
+    for (int i = 0; i < 12; ++i) send("/silent");
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 12, 10000);
+    QCOMPARE(probe::exchange(server.port(), probe::get("/other"), 5000).body, QByteArray("other"));
+
+    for (int i = 0; i < 6; ++i) send("/busy");
     QTRY_COMPARE_WITH_TIMEOUT(server.busyWorkers(), 4, 10000);
     for (int i = 0; i < 5; ++i)
       QCOMPARE(probe::exchange(server.port(), probe::get("/boot"), 5000).body, QByteArray("boot"));
-    // Once the held peers leave, the queued ones end too and the other routes answer again.
-    held.clear();
+    release = true;
     QCOMPARE(probe::exchange(server.port(), probe::get("/other"), 10000).body, QByteArray("other"));
+    open.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 10000);
   }
 
   void keepAliveServesSeveralRequests() {
