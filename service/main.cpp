@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
   testsites::SiteServer server;
   server.setMaxBodyBytes(64 * 1024);
   server.setKeepRequests(false);
+  // The bootstrap keeps workers of its own: held or slow requests to the simulated sites must
+  // never keep a client from its connection data.
+  server.reservePath(QStringLiteral("/geturl/dataurl.php"));
   if (!server.start(quint16(portValue))) {
     say(QStringLiteral("cannot listen on 127.0.0.1:%1 (taken?)").arg(portValue));
     return 1;

@@ -6,6 +6,10 @@ namespace testsites {
 
 namespace {
 
+// What a query may ask of these pages: a page of links, or an answer held back for a while.
+constexpr int kMaxLinks = 5000;
+constexpr int kMaxDelayMs = 60000;
+
 QString longChineseText() {
   const QString sentence = QStringLiteral(
       "网站优化是让搜索引擎更好地理解页面内容的工作，关键词应当自然地出现在标题、描述和正文之中。");
@@ -234,7 +238,7 @@ void registerAnalysisPages(SiteServer& server, const QString& host) {
   });
   server.route(host, QStringLiteral("/seo/large"), Response::html(largeAnalysisPageHtml()));
   server.route(host, QStringLiteral("/seo/many"), [](const Request& r) {
-    const int n = r.query.value(QStringLiteral("n"), QStringLiteral("200")).toInt();
+    const int n = r.boundedQuery(QStringLiteral("n"), 200, 0, kMaxLinks);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(portOf(r));
     QString body = QStringLiteral("<p>%1</p>").arg(longChineseText());
     for (int i = 0; i < n; ++i)
@@ -260,7 +264,7 @@ void registerAnalysisPages(SiteServer& server, const QString& host) {
                Response::redirect(QStringLiteral("/link/missing")));
   server.route(host, QStringLiteral("/link/slow"), [](const Request& r) {
     Response slow = linkAnswer(200, "<html><body>slow</body></html>");
-    slow.delayMs = r.query.value(QStringLiteral("ms"), QStringLiteral("1500")).toInt();
+    slow.delayMs = r.boundedQuery(QStringLiteral("ms"), 1500, 0, kMaxDelayMs);
     return slow;
   });
   Response silent;

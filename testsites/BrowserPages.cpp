@@ -39,7 +39,7 @@ void registerBrowserPages(SiteServer& server, const QString& host) {
                        "<input name=\"q\" value=\"v1\"><textarea name=\"ta\">t</textarea>"))));
 
   server.route(host, QStringLiteral("/late"), [](const Request& r) {
-    const int ms = r.query.value(QStringLiteral("ms"), QStringLiteral("600")).toInt();
+    const int ms = r.boundedQuery(QStringLiteral("ms"), 600, 0, 60000);
     return Response::html(
         page(QStringLiteral("Late"), QString(),
              QStringLiteral(

@@ -12,6 +12,9 @@ namespace testsites {
 
 namespace {
 
+// Highest result page a query may ask for; keeps every page and position count far from overflow.
+constexpr int kMaxPage = 1000;
+
 struct EngineShape {
   const char* id;
   const char* host;
@@ -383,11 +386,11 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
   const QString keyword = request.query.value(QLatin1String(s.query));
   int p = 1;
   if (engine == QLatin1String("sogou")) {
-    p = qMax(1, request.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
+    p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);
   } else {
     const QString key =
         engine == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
-    p = qMax(0, request.query.value(key).toInt()) / 10 + 1;
+    p = request.boundedQuery(key, 0, 0, (kMaxPage - 1) * 10) / 10 + 1;
   }
   return resultsPage(engine, keyword, p);
 }

@@ -4,20 +4,31 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "testsites/HttpRequestHead.h"
 
 // A small HTTP/1.1 server on 127.0.0.1 that answers from its own threads, so the client's
 // synchronous requests on the UI thread never deadlock against it. Answers are configured per
 // host and path; requests are kept raw so a test can check the exact header order.
+//
+// One thread reads every connection's requests (with a deadline for each request and for idle
+// connections); complete requests go to worker threads, and reserved paths to workers of their
+// own, so a flood of slow requests on the other routes never delays them. Held (silent or
+// delayed) answers wait in threads of their own and so take no worker from the other routes.
 namespace testsites {
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+using HeaderList = http::HeaderList;
 
 struct Request {
   QByteArray method;
@@ -29,15 +40,20 @@ struct Request {
   QByteArray raw;  // request line, headers and body as received
 
   QByteArray header(const QByteArray& name) const;  // first match, case-insensitive
+  // A whole-number query parameter kept within [low, high]: fallback when it is missing or not a
+  // number, the nearer bound when it lies outside (however many digits it has).
+  int boundedQuery(const QString& name, int fallback, int low, int high) const;
 };
 
 struct Response {
   int status = 200;
   QByteArray contentType = "text/html; charset=utf-8";
   QByteArray body;
-  HeaderList headers;   // extra headers (Location, Set-Cookie, ...)
-  int delayMs = 0;      // wait this long before answering
-  bool silent = false;  // never answer; the connection is held until the server stops
+  HeaderList headers;  // extra headers (Location, Set-Cookie, ...)
+  int delayMs = 0;     // wait this long before answering (at most the hold limit)
+  // Never answer: the connection is held until the peer closes it, the server stops or the hold
+  // limit passes, then closed without an answer.
+  bool silent = false;
 
   static Response html(const QString& text, int status = 200);
   static Response text(const QByteArray& bytes, const QByteArray& type = "text/plain");
@@ -75,8 +91,24 @@ class SiteServer {
   void setMaxBodyBytes(qint64 bytes) { maxBody_ = bytes; }
   // Whether requests() keeps what arrived (on by default; a long-running service turns it off).
   void setKeepRequests(bool keep) { keepRequests_ = keep; }
-  // Connections served at once; further ones are closed at once (default 128).
+  // Connections waiting for or sending a request at once (default 256). At the limit, a new
+  // connection closes the one that has waited longest (answered 503 when part of a request had
+  // arrived).
   void setMaxConnections(int count) { maxConnections_ = count; }
+  // Requests served at once outside the reserved paths (default 64); further ones wait in a
+  // queue of 512, beyond which they are answered 503.
+  void setMaxWorkers(int count) { maxWorkers_ = count; }
+  // Requests for this exact path are served by workers of their own (up to 4 at once).
+  void reservePath(const QString& path);
+  // A request must arrive whole within this time of its first byte (else 408); a connection
+  // with no request under way is closed after the idle time.
+  void setRequestTimeoutMs(int ms) { requestTimeoutMs_ = ms; }
+  void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
+  // Longest a silent or delayed answer holds its connection (default 120 s).
+  void setHoldLimitMs(int ms) { holdLimitMs_ = ms; }
+  // Requests being served by workers right now, and answers being held; for tests and figures.
+  int busyWorkers() const { return busy_; }
+  int heldAnswers() const { return held_; }
 
   // A loopback port on which nothing listens (for refused connections).
   static quint16 closedPort();
@@ -87,10 +119,34 @@ class SiteServer {
     QString path;
     Handler handler;
   };
-  void acceptLoop();
-  void serve(int fd);
+  struct Connection;
+  struct Job {
+    int fd = -1;
+    Request request;
+    bool keepAlive = false;
+    QByteArray rest;               // bytes of the next requests that already arrived
+    std::optional<Response> held;  // an answer to hold back, once the handler has given it
+  };
+  struct Pool {
+    std::deque<Job> queue;
+    std::vector<std::thread> threads;
+    int idle = 0;
+    std::condition_variable wake;
+  };
+
+  void ioLoop();
+  // False when out of descriptors.
+  bool acceptNew(std::vector<std::unique_ptr<Connection>>& connections);
+  void readFrom(Connection& c);
+  void takeRequests(Connection& c);
+  void refuse(Connection& c, int status);
+  bool submit(Job job);
+  bool submitHeld(Job& job);
+  void workerLoop(Pool& pool, std::atomic<int>& busy);
+  void serveJob(Job& job);
+  bool holdConnection(int fd, int ms) const;
+  void handBack(int fd, QByteArray rest);
   Response dispatch(const Request& request) const;
-  bool waitStoppable(int ms) const;
 
   std::vector<Route> routes_;
   mutable std::mutex mutex_;
@@ -100,13 +156,21 @@ class SiteServer {
   quint16 port_ = 0;
   qint64 maxBody_ = 1 << 20;
   std::atomic<bool> keepRequests_{true};
-  std::atomic<int> maxConnections_{128};
-  std::thread acceptThread_;
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Worker> workers_;  // finished ones are joined when the next connection arrives
+  std::atomic<int> maxConnections_{256};
+  std::atomic<int> maxWorkers_{64};
+  std::atomic<int> requestTimeoutMs_{10000};
+  std::atomic<int> idleTimeoutMs_{15000};
+  std::atomic<int> holdLimitMs_{120000};
+  std::atomic<int> busy_{0};
+  std::atomic<int> held_{0};
+  QSet<QString> reservedPaths_;
+  std::thread ioThread_;
+  int wakeFds_[2] = {-1, -1};  // workers hand kept-alive connections back through this pipe
+  std::vector<std::pair<int, QByteArray>> handedBack_;
+  std::mutex poolMutex_;
+  Pool general_;
+  Pool reserved_;
+  Pool heldPool_;
 };
 
 }  // namespace testsites

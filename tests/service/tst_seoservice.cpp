@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/NumberTextCode.h"
 #include "database/ConnectionString.h"
@@ -265,10 +266,26 @@ class TstSeoService : public QObject {
         << 413;
     QTest::newRow("negative length")
         << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n")
-        << 413;
+        << 400;
+    QTest::newRow("length not a number")
+        << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n" +
+                      kGoodForm)
+        << 400;
+    QTest::newRow("duplicate length")
+        << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                      QByteArray::number(kGoodForm.size()) + "\r\nContent-Length: " +
+                      QByteArray::number(kGoodForm.size()) + "\r\n\r\n" + kGoodForm)
+        << 400;
+    QTest::newRow("chunked body")
+        << QByteArray(
+               "POST " + kPath + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               QByteArray::number(kGoodForm.size(), 16) + "\r\n" + kGoodForm + "\r\n0\r\n\r\n")
+        << 501;
+    QTest::newRow("no length") << QByteArray("POST " + kPath + " HTTP/1.1\r\nHost: x\r\n\r\n")
+                               << 411;
     QTest::newRow("huge sent body") << probe::post(kPath, QByteArray(2 * 1024 * 1024, 'a')) << 413;
     QTest::newRow("endless header")
-        << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(200 * 1024, 'x')) << 0;
+        << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(200 * 1024, 'x')) << 431;
   }
   void badRequestsAreRefused() {
     QFETCH(QByteArray, request);
@@ -299,6 +316,69 @@ class TstSeoService : public QObject {
     }
     qDeleteAll(sockets);
     QCOMPARE(decodeAnswer(goodAnswer()).size(), 3);
+    QCOMPARE(main_.process->state(), QProcess::Running);
+  }
+
+  void bareLineEndsAreServed() {
+    const QByteArray request = "POST " + kPath + " HTTP/1.1\nHost: x\nConnection: close\n" +
+                               "Content-Length: " + QByteArray::number(kGoodForm.size()) + "\n\n" +
+                               kGoodForm;
+    const auto a = probe::exchange(main_.port, request, 10000);
+    QCOMPARE(a.status, 200);
+    QCOMPARE(decodeAnswer(a.body).size(), 3);
+  }
+
+  // Held answers, connections that never finish a request, slow answers: the simulated sites
+  // are flooded and the bootstrap still answers every time.
+  void bootstrapAnswersDuringFlood() {
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    auto open = [&](const QByteArray& bytes) {
+      flood.push_back(std::make_unique<QTcpSocket>());
+      flood.back()->connectToHost(QStringLiteral("127.0.0.1"), main_.port);
+      if (flood.back()->waitForConnected(5000) && !bytes.isEmpty()) {
+        flood.back()->write(bytes);
+        flood.back()->waitForBytesWritten(2000);
+      }
+    };
+    for (int i = 0; i < 150; ++i) open(probe::get("/link/silent"));
+    for (int i = 0; i < 20; ++i) open(probe::get("/link/slow?ms=600000"));
+    for (int i = 0; i < 130; ++i) open("GET /seo/known HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    for (int i = 0; i < 10; ++i) {
+      const auto a = probe::exchange(main_.port, probe::post(kPath, kGoodForm), 15000);
+      QCOMPARE(a.status, 200);
+      QCOMPARE(decodeAnswer(a.body).size(), 3);
+    }
+    QCOMPARE(main_.process->state(), QProcess::Running);
+    flood.clear();
+    // The held workers end with their peers: the sites answer again.
+    QCOMPARE(probe::exchange(main_.port, probe::get("/link/ok"), 15000).status, 200);
+  }
+
+  // Numbers in a query are capped: a huge page count or page number neither aborts nor wraps.
+  void oversizedQueriesAreCapped_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("many links") << QByteArray("127.0.0.1") << QByteArray("/seo/many?n=20000000")
+                                << QByteArray("/link/ok?i=4999\"");
+    QTest::newRow("sogou last int page")
+        << QByteArray("www.sogou.localhost") << QByteArray("/web?query=x&page=2147483647")
+        << QByteArray("sogou.com");
+    QTest::newRow("baidu huge offset")
+        << QByteArray("www.baidu.localhost") << QByteArray("/s?wd=x&pn=99999999999999999999")
+        << QByteArray("Baidu");
+    QTest::newRow("google near-int offset")
+        << QByteArray("www.google.localhost") << QByteArray("/search?q=x&start=2147483600")
+        << QByteArray("Google");
+  }
+  void oversizedQueriesAreCapped() {
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, expected);
+    const auto a = probe::exchange(main_.port, probe::get(target, host), 30000);
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.body.contains(expected));
+    QVERIFY(!a.body.contains("/link/ok?i=5000\""));
     QCOMPARE(main_.process->state(), QProcess::Running);
   }
 

@@ -1,5 +1,6 @@
 // The simulated-site server itself: raw requests kept as they arrived, routes by host and path,
-// silent and delayed answers, refused requests, the connection cap; and the demo bootstrap route.
+// silent and delayed answers, refused and malformed requests, deadlines, held answers whose peer
+// left, the connection cap, reserved paths; and the demo bootstrap route.
 #include <QtTest>
 
 #include "common/NumberTextCode.h"
@@ -113,24 +114,246 @@ class TstSiteServer : public QObject {
     QVERIFY(server.requests().isEmpty());
   }
 
-  void connectionCap() {
+  void connectionCapDropsTheLongestWaiting() {
     SiteServer server;
     server.setMaxConnections(2);
     server.route(QString(), QStringLiteral("/"), Response::text("up"));
     QVERIFY(server.start());
-    auto* a = new QTcpSocket;
-    auto* b = new QTcpSocket;
-    for (auto* s : {a, b}) {
-      s->connectToHost(QStringLiteral("127.0.0.1"), server.port());
-      QVERIFY(s->waitForConnected(2000));
-    }
+    QTcpSocket partial;  // the oldest: part of a request, then nothing
+    partial.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(partial.waitForConnected(2000));
+    partial.write("GET / HTTP/1.1\r\nHost: x\r\n");
+    QVERIFY(partial.waitForBytesWritten(2000));
     QTest::qWait(200);
-    QCOMPARE(probe::exchange(server.port(), probe::get("/"), 1500).status,
-             0);  // refused while full
-    delete a;
-    delete b;
-    QTest::qWait(400);  // the two workers see the close and end
-    QCOMPARE(probe::exchange(server.port(), probe::get("/")).body, QByteArray("up"));
+    QTcpSocket idle;
+    idle.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(idle.waitForConnected(2000));
+    QTest::qWait(200);
+    // Full: a new request is still served, and the partial one is told why it was dropped.
+    QCOMPARE(probe::exchange(server.port(), probe::get("/"), 5000).body, QByteArray("up"));
+    QByteArray dropped;
+    QElapsedTimer clock;
+    clock.start();
+    while (!dropped.contains("\r\n\r\n") && clock.elapsed() < 5000 &&
+           partial.state() == QAbstractSocket::ConnectedState) {
+      partial.waitForReadyRead(200);
+      dropped += partial.readAll();
+    }
+    dropped += partial.readAll();
+    QVERIFY2(dropped.startsWith("HTTP/1.1 503"), dropped.constData());
+  }
+
+  // Every request gets an answer: what cannot be served exactly is refused with its status.
+  void malformedRequestsAreAnswered_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray post = "POST / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    QTest::newRow("well formed") << probe::post("/", "abc") << 200;
+    QTest::newRow("length not a number") << post + "Content-Length: abc\r\n\r\nabc" << 400;
+    QTest::newRow("negative length") << post + "Content-Length: -5\r\n\r\n" << 400;
+    QTest::newRow("length with sign") << post + "Content-Length: +3\r\n\r\nabc" << 400;
+    QTest::newRow("overflowing length")
+        << post + "Content-Length: 99999999999999999999999\r\n\r\nabc" << 400;
+    QTest::newRow("duplicate length")
+        << post + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc" << 400;
+    QTest::newRow("length list") << post + "Content-Length: 3, 3\r\n\r\nabc" << 400;
+    QTest::newRow("chunked body") << post +
+                                         "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+                                  << 501;
+    QTest::newRow("chunked and length")
+        << post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\nabc" << 400;
+    QTest::newRow("post without length") << post + "\r\n" << 411;
+    QTest::newRow("declared body too large") << post + "Content-Length: 2048\r\n\r\n" << 413;
+    QTest::newRow("bare LF line ends")
+        << QByteArray("GET / HTTP/1.1\nHost: x\nConnection: close\n\n") << 200;
+    QTest::newRow("bare LF post")
+        << QByteArray("POST / HTTP/1.1\nHost: x\nConnection: close\nContent-Length: 3\n\nabc")
+        << 200;
+    QTest::newRow("mixed line ends")
+        << QByteArray("GET / HTTP/1.1\r\nHost: x\nConnection: close\r\n\n") << 200;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 200;
+    QTest::newRow("folded header")
+        << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n folded\r\nConnection: close\r\n\r\n") << 400;
+    QTest::newRow("space before colon")
+        << QByteArray("GET / HTTP/1.1\r\nHost : x\r\nConnection: close\r\n\r\n") << 400;
+    QTest::newRow("field without colon")
+        << QByteArray("GET / HTTP/1.1\r\nHost x\r\nConnection: close\r\n\r\n") << 400;
+    QTest::newRow("control byte in value")
+        << QByteArray("GET / HTTP/1.1\r\nHost: x\x01y\r\nConnection: close\r\n\r\n") << 400;
+    QTest::newRow("two hosts")
+        << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nHost: y\r\nConnection: close\r\n\r\n") << 400;
+    QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << 400;
+    QTest::newRow("target not a path") << QByteArray("GET x HTTP/1.1\r\nHost: x\r\n\r\n") << 400;
+    QTest::newRow("unknown version") << QByteArray("GET / HTTP/2.0\r\nHost: x\r\n\r\n") << 505;
+    QTest::newRow("head too large")
+        << QByteArray("GET / HTTP/1.1\r\nX: " + QByteArray(70 * 1024, 'x') + "\r\n\r\n") << 431;
+    QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nX: " +
+                                                QByteArray(200 * 1024, 'x'))
+                                  << 431;
+    QByteArray many = "GET / HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 150; ++i) many += "X-" + QByteArray::number(i) + ": 1\r\n";
+    QTest::newRow("too many fields") << many + "\r\n" << 431;
+  }
+  void malformedRequestsAreAnswered() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    SiteServer server;
+    server.setMaxBodyBytes(1024);
+    server.route(QString(), QStringLiteral("/"), Response::text("ok"));
+    QVERIFY(server.start());
+    const auto a = probe::exchange(server.port(), request, 10000);
+    QVERIFY(a.connected);
+    QCOMPARE(a.status, status);
+    if (status == 200) QCOMPARE(a.body, QByteArray("ok"));
+    QCOMPARE(probe::exchange(server.port(), probe::get("/")).body, QByteArray("ok"));
+  }
+
+  // A request that stops half-way is answered 408; a connection that never starts one is closed.
+  void requestAndIdleDeadlines_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");  // 0: closed without an answer
+    QTest::newRow("nothing sent") << QByteArray() << 0;
+    QTest::newRow("half a head") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n") << 408;
+    QTest::newRow("half a body")
+        << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc") << 408;
+  }
+  void requestAndIdleDeadlines() {
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    SiteServer server;
+    server.setRequestTimeoutMs(300);
+    server.setIdleTimeoutMs(300);
+    server.route(QString(), QStringLiteral("/"), Response::text("ok"));
+    QVERIFY(server.start());
+    const auto a = probe::exchange(server.port(), sent, 15000);
+    QVERIFY(a.connected);
+    QCOMPARE(a.status, status);
+    QVERIFY(a.closedByPeer || status != 0);
+    QVERIFY2(a.elapsedMs < 14000, "the server held the connection past its deadline");
+  }
+
+  // A held answer (silent or delayed) gives its worker back as soon as the peer leaves.
+  void heldAnswerEndsWhenPeerLeaves_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("silent") << true;
+    QTest::newRow("delayed") << false;
+  }
+  void heldAnswerEndsWhenPeerLeaves() {
+    QFETCH(bool, silent);
+    SiteServer server;
+    Response held = Response::text("late");
+    held.silent = silent;
+    held.delayMs = silent ? 0 : 100000;
+    server.route(QString(), QStringLiteral("/held"), held);
+    QVERIFY(server.start());
+    {
+      QTcpSocket socket;
+      socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+      QVERIFY(socket.waitForConnected(2000));
+      socket.write(probe::get("/held"));
+      QVERIFY(socket.waitForBytesWritten(2000));
+      QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 1, 10000);
+    }  // the peer closes
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 10000);
+    QCOMPARE(server.busyWorkers(), 0);
+  }
+
+  void heldAnswerEndsAtTheHoldLimit() {
+    SiteServer server;
+    server.setHoldLimitMs(300);
+    Response silent;
+    silent.silent = true;
+    server.route(QString(), QStringLiteral("/silent"), silent);
+    QVERIFY(server.start());
+    const auto a = probe::exchange(server.port(), probe::get("/silent"), 15000);
+    QVERIFY(a.closedByPeer);
+    QCOMPARE(a.status, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 5000);
+  }
+
+  // Held answers wait outside the workers: with more of them than workers, the other routes
+  // still answer, and a reserved path answers while every worker is busy.
+  void heldAnswersAndBusyWorkersLeaveOthersAnswering() {
+    std::atomic<bool> release{false};  // outlives the server and its workers
+    SiteServer server;
+    server.setMaxWorkers(4);
+    Response silent;
+    silent.silent = true;
+    server.route(QString(), QStringLiteral("/silent"), silent);
+    server.route(QString(), QStringLiteral("/busy"), [&release](const Request&) {
+      QElapsedTimer clock;
+      clock.start();
+      while (!release && clock.elapsed() < 20000) QThread::msleep(10);
+      return Response::text("done");
+    });
+    server.route(QString(), QStringLiteral("/boot"), Response::text("boot"));
+    server.route(QString(), QStringLiteral("/other"), Response::text("other"));
+    server.reservePath(QStringLiteral("/boot"));
+    QVERIFY(server.start());
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    auto send = [&](const QByteArray& path) {
+      open.push_back(std::make_unique<QTcpSocket>());
+      open.back()->connectToHost(QStringLiteral("127.0.0.1"), server.port());
+      QVERIFY(open.back()->waitForConnected(2000));
+      open.back()->write(probe::get(path));
+      QVERIFY(open.back()->waitForBytesWritten(2000));
+    };
+    for (int i = 0; i < 12; ++i) send("/silent");
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 12, 10000);
+    QCOMPARE(probe::exchange(server.port(), probe::get("/other"), 5000).body, QByteArray("other"));
+
+    for (int i = 0; i < 6; ++i) send("/busy");
+    QTRY_COMPARE_WITH_TIMEOUT(server.busyWorkers(), 4, 10000);
+    for (int i = 0; i < 5; ++i)
+      QCOMPARE(probe::exchange(server.port(), probe::get("/boot"), 5000).body, QByteArray("boot"));
+    release = true;
+    QCOMPARE(probe::exchange(server.port(), probe::get("/other"), 10000).body, QByteArray("other"));
+    open.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldAnswers(), 0, 10000);
+  }
+
+  void keepAliveServesSeveralRequests() {
+    SiteServer server;
+    server.route(QString(), QStringLiteral("/a"), Response::text("A"));
+    server.route(QString(), QStringLiteral("/b"), Response::text("B"));
+    QVERIFY(server.start());
+    // Two requests in one write, then a third on the same connection.
+    const QByteArray two = "GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\n\r\n";
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(two + probe::get("/a"));  // the last one asks to close
+    QByteArray raw;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 10000)
+      if (socket.waitForReadyRead(200)) raw += socket.readAll();
+    raw += socket.readAll();
+    QCOMPARE(raw.count("HTTP/1.1 200"), 3);
+    QVERIFY(raw.contains("\r\n\r\nA"));
+    QVERIFY(raw.contains("\r\n\r\nB"));
+    QVERIFY(raw.endsWith("\r\n\r\nA"));
+  }
+
+  void queryNumbersAreBounded_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing") << QString() << 200;
+    QTest::newRow("in range") << "37" << 37;
+    QTest::newRow("above") << "20000000" << 5000;
+    QTest::newRow("beyond 32 bits") << "4294967297" << 5000;
+    QTest::newRow("beyond 64 bits") << "99999999999999999999999" << 5000;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("far negative") << "-99999999999999999999999" << 0;
+    QTest::newRow("not a number") << "abc" << 200;
+    QTest::newRow("hex") << "0x10" << 200;
+  }
+  void queryNumbersAreBounded() {
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    Request r;
+    if (!value.isNull()) r.query.insert(QStringLiteral("n"), value);
+    QCOMPARE(r.boundedQuery(QStringLiteral("n"), 200, 0, 5000), expected);
   }
 
   void closedPortRefuses() {
