@@ -21,8 +21,8 @@ Hooks defaultHooks() {
                     QApplication::activeWindow());
     box.exec();
   };
-  h.ask = [](const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), titleStore(), text,
+  h.ask = [](const QString& title, const QString& text) {
+    return QMessageBox::question(QApplication::activeWindow(), title, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   h.openFileName = [](const QString& title, const QString& filter) {
@@ -53,8 +53,11 @@ QString programTitle() {
 void showMessage(const QString& text) {
   current().message(text);
 }
+bool askYesNo(const QString& title, const QString& text) {
+  return current().ask(title, text);
+}
 bool askYesNo(const QString& text) {
-  return current().ask(text);
+  return askYesNo(titleStore(), text);
 }
 QString chooseOpenFile(const QString& title, const QString& filter) {
   return current().openFileName(title, filter);
@@ -78,8 +81,9 @@ Hooks installHooks(const Hooks& hooks) {
 DialogCapture::DialogCapture() {
   Hooks h;
   h.message = [this](const QString& text) { messages << text; };
-  h.ask = [this](const QString& text) {
+  h.ask = [this](const QString& title, const QString& text) {
     questions << text;
+    questionTitles << title;
     return answers.isEmpty() ? false : answers.takeFirst();
   };
   auto takeName = [this](const QString&, const QString&) {

@@ -14,6 +14,7 @@ namespace {
 
 struct EngineShape {
   const char* id;
+  const char* family;  // the engine whose paging and block page it has
   const char* host;
   const char* path;   // results path
   const char* query;  // keyword parameter
@@ -24,12 +25,15 @@ struct EngineShape {
 };
 
 const EngineShape kShapes[] = {
-    {"google", "www.google.localhost", "/search", "q", "f", "下一頁", "© Google 搜索 隐私权 条款",
-     "Google 搜索"},
-    {"baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;", "©2024 Baidu 使用百度前必读",
-     "百度搜索"},
-    {"sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页", "© 2024 sogou.com 京ICP证",
-     "搜狗搜索"},
+    {"google", "google", "www.google.localhost", "/search", "q", "f", "下一頁",
+     "© Google 搜索 隐私权 条款", "Google 搜索"},
+    // The second Google host, in French: its next-page caption is "Suivant".
+    {"google-fr", "google", "www.google.fr.localhost", "/search", "q", "f", "Suivant",
+     "© Google Recherche Confidentialité Conditions", "Recherche Google"},
+    {"baidu", "baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;",
+     "©2024 Baidu 使用百度前必读", "百度搜索"},
+    {"sogou", "sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页",
+     "© 2024 sogou.com 京ICP证", "搜狗搜索"},
 };
 
 const EngineShape* shapeOf(const QString& engine) {
@@ -43,7 +47,8 @@ QString enc(const QString& text) {
 }
 
 // The address of result page p as the engine writes it into its own links.
-QString pageHref(const QString& engine, const QString& keyword, int page) {
+QString pageHref(const QString& engineId, const QString& keyword, int page) {
+  const QString engine = QLatin1String(shapeOf(engineId)->family);
   const QString k = enc(keyword);
   if (engine == QLatin1String("google"))
     return QStringLiteral("/search?q=%1&start=%2").arg(k, QString::number((page - 1) * 10));
@@ -141,6 +146,23 @@ QList<EngineScenario> engineTestScenarios() {
   // Quotes, percent signs and apostrophes in the keyword; the target on page 2.
   add(QStringLiteral("他说\"好\" 100%'s"), 4,
       {{11, QStringLiteral("http://www.target-j.example.com/")}});
+  // Characters an address gives a meaning of its own: sent as they are, "C++ 培训" would reach the
+  // engine as "C   培训", "A&B 对比" as "A", and "C#教程" would lose its page number.
+  add(QStringLiteral("C++ 培训"), 10,
+      {{14, QStringLiteral("http://www.target-plus.example.com/")}});
+  add(QStringLiteral("A&B 对比"), 10, {{25, QStringLiteral("http://www.target-amp.example.com/")}});
+  add(QStringLiteral("C#教程"), 10, {{23, QStringLiteral("http://www.target-hash.example.com/")}});
+  add(QStringLiteral("50%折扣 a=b/c?"), 10,
+      {{12, QStringLiteral("http://www.target-pct.example.com/")}});
+  // Upper-case and slash-less links of the target on pages 1 and 2; the exact link on page 3.
+  add(QStringLiteral("大小写链接"), 5,
+      {{3, QStringLiteral("HTTP://WWW.TARGET-CASE.EXAMPLE.COM/")},
+       {13, QStringLiteral("http://target-case.example.com")},
+       {24, QStringLiteral("http://www.target-case.example.com/")}});
+  // Sponsored entries before the results on every page; the target on page 2.
+  add(QStringLiteral("广告在前"), 5, {{16, QStringLiteral("http://www.target-ad.example.com/")}})
+      .sponsored = {QStringLiteral("http://ad-one.example.org/"),
+                    QStringLiteral("http://ad-two.example.org/")};
   return all;
 }
 
@@ -187,6 +209,8 @@ QList<EngineScenario> fromJson(const QByteArray& bytes, QString* error) {
     s.answerDelayMs = o.value(QLatin1String("answerDelayMs")).toInt();
     s.block = blockFrom(o.value(QLatin1String("block")).toString());
     s.newWindow = o.value(QLatin1String("newWindow")).toBool();
+    for (const QJsonValue& a : o.value(QLatin1String("sponsored")).toArray())
+      s.sponsored << a.toString();
     if (!s.keyword.isEmpty()) out.append(s);
   }
   return out;
@@ -209,6 +233,8 @@ QByteArray toJson(const QList<EngineScenario>& scenarios) {
     if (s.scriptDelayMs > 0) o.insert(QLatin1String("scriptDelayMs"), s.scriptDelayMs);
     if (s.answerDelayMs > 0) o.insert(QLatin1String("answerDelayMs"), s.answerDelayMs);
     if (s.newWindow) o.insert(QLatin1String("newWindow"), true);
+    if (!s.sponsored.isEmpty())
+      o.insert(QLatin1String("sponsored"), QJsonArray::fromStringList(s.sponsored));
     if (s.block != EngineScenario::Block::None)
       o.insert(QLatin1String("block"), blockName(s.block));
     list.append(o);
@@ -325,7 +351,25 @@ void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
 }
 
 QStringList SimulatedEngines::homeVariants() {
-  return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform")};
+  return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform"),
+          QStringLiteral("silent")};
+}
+
+QString SimulatedEngines::refusingBaseUrl(const QString& engine) {
+  return baseUrl(engine, SiteServer::closedPort());
+}
+
+QString SimulatedEngines::silentBaseUrl(const QString& engine, quint16 port) {
+  return baseUrl(engine, port, QStringLiteral("silent"));
+}
+
+QString SimulatedEngines::unresolvableBaseUrl(const QString& engine) {
+  const EngineShape* s = shapeOf(engine);
+  if (!s) return QString();
+  // ".invalid" never resolves; the engine's marker stays in the name.
+  QString host = QLatin1String(s->host);
+  host.replace(QLatin1String(".localhost"), QLatin1String(".invalid"));
+  return QStringLiteral("http://") + host;
 }
 
 void SimulatedEngines::resetBlocks() {
@@ -352,6 +396,12 @@ QString SimulatedEngines::baseUrl(const QString& engine, quint16 port, const QSt
 Response SimulatedEngines::answer(const QString& engine, const Request& request) {
   reloadIfChanged();
   const EngineShape& s = *shapeOf(engine);
+  const QString family = QLatin1String(s.family);
+  if (request.host.startsWith(QLatin1String("silent."))) {
+    Response never;
+    never.silent = true;  // takes the connection and never answers
+    return never;
+  }
   if (request.path == QLatin1String("/") || request.path.isEmpty()) {
     const QString footer =
         QStringLiteral("<p>") + QString::fromUtf8(s.footer) + QStringLiteral("</p>");
@@ -367,7 +417,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
     }
     return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
   }
-  if (engine == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
+  if (family == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
     const QUrl to(request.query.value(QStringLiteral("url")));
     const QString scheme = to.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
@@ -382,11 +432,11 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
   if (request.path != QLatin1String(s.path)) return Response::notFound();
   const QString keyword = request.query.value(QLatin1String(s.query));
   int p = 1;
-  if (engine == QLatin1String("sogou")) {
+  if (family == QLatin1String("sogou")) {
     p = qMax(1, request.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
   } else {
     const QString key =
-        engine == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
+        family == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
     p = qMax(0, request.query.value(key).toInt()) / 10 + 1;
   }
   return resultsPage(engine, keyword, p);
@@ -394,6 +444,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
 
 Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p) {
   const EngineShape& s = *shapeOf(engine);
+  const QString family = QLatin1String(s.family);
   EngineScenario scenario;
   bool known = false;
   bool blocked = false;
@@ -403,7 +454,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     if (const EngineScenario* found = find(engine, keyword)) {
       scenario = *found;
       known = true;
-      if (engine == QLatin1String("google") && scenario.block != EngineScenario::Block::None) {
+      if (family == QLatin1String("google") && scenario.block != EngineScenario::Block::None) {
         int& shown = blocksShown_[engine + QLatin1Char('\n') + keyword];
         blocked = scenario.block == EngineScenario::Block::Always || shown == 0;
         if (blocked) ++shown;
@@ -427,6 +478,10 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     scenario.placed.insert(1, QString());  // no results at all
   }
   QString results;
+  for (const QString& ad : scenario.sponsored)
+    results +=
+        QStringLiteral("<div class=\"ad\"><span>广告</span> <a href=\"%1\">%2 - 推广</a></div>")
+            .arg(ad.toHtmlEscaped(), keyword.toHtmlEscaped());
   if (known || p > 1) {
     for (int i = 1; i <= 10 && p <= scenario.pages; ++i) {
       const int position = (p - 1) * 10 + i;
@@ -434,7 +489,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       if (address.isEmpty()) continue;
       QString attributes;
       if (scenario.newWindow) attributes += QStringLiteral(" target=\"_blank\"");
-      if (engine == QLatin1String("baidu"))
+      if (family == QLatin1String("baidu"))
         attributes +=
             QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
       results +=

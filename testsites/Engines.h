@@ -16,6 +16,7 @@
 // page ("/sorry/image") on demand.
 //
 //   Google  /search?q=KW&start=(p-1)*10   next ">下一頁"   form id "f",  input "q"
+//           (the French host www.google.fr.localhost: next ">Suivant")
 //   Baidu   /s?wd=KW&pn=(p-1)*10&usm=2     next ">下一页"   form id "f",  input "wd"
 //   Sogou   /web?query=KW&page=p           next ">下一页"   form id "sf", input "query"
 //
@@ -42,6 +43,7 @@ struct EngineScenario {
   int answerDelayMs = 0;      // > 0: the server answers this late
   Block block = Block::None;  // Google only: the block page once, or on every request
   bool newWindow = false;     // result links open in a new window (target="_blank")
+  QStringList sponsored;      // sponsored entries shown on every page before the results
 
   // The result address at a rank position (1-based); a filler when nothing is set there.
   QString resultAt(int position) const;
@@ -79,9 +81,16 @@ class SimulatedEngines {
   void clearServed();
 
   // "http://www.baidu.localhost:PORT"; another variant: "http://noform.baidu.localhost:PORT".
+  // Engines: "google", "google-fr" (the French Google host), "baidu", "sogou".
   static QString baseUrl(const QString& engine, quint16 port,
                          const QString& variant = QStringLiteral("www"));
-  // The host variants served: "www", "noform", "lateform".
+  // An engine base address that cannot be reached: nobody listens on its port ("refused"), the
+  // server takes the connection and never answers ("silent", served by registerOn), or its name
+  // does not resolve ("unresolvable").
+  static QString refusingBaseUrl(const QString& engine);
+  static QString silentBaseUrl(const QString& engine, quint16 port);
+  static QString unresolvableBaseUrl(const QString& engine);
+  // The host variants served: "www", "noform", "lateform", "silent".
   static QStringList homeVariants();
 
  private:

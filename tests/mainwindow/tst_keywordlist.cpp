@@ -55,6 +55,7 @@ class TstKeywordList : public QObject {
           "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
           "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
       QVERIFY2(fx_->page->findChild<QWidget*>(name), name);
+    QCOMPARE(fx_->kw->PushButton6->text(), QString("关键词排名更新"));
   }
 
   // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
