@@ -127,6 +127,7 @@ class TstKeywordEditing : public QObject {
   }
   void uploadCouldNotCheck() {
     QFETCH(QString, base);
+    kw()->lsearchkind->setCurrentIndex(1);  // refills the address list
     kw()->lsearchurl->addItem(base);
     dialogs::DialogCapture capture;
     upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
@@ -141,6 +142,7 @@ class TstKeywordEditing : public QObject {
 
   // A host that never answers holds the upload only until the stop button; nothing is stored.
   void uploadStopped() {
+    kw()->lsearchkind->setCurrentIndex(1);
     kw()->lsearchurl->addItem(
         testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port()));
     QTimer::singleShot(800, [this] { fx_->stop.set(); });

@@ -1,6 +1,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
