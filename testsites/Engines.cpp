@@ -279,7 +279,7 @@ bool SimulatedEngines::saveFile(const QString& path, const QList<EngineScenario>
   return true;
 }
 
-QList<EngineScenario> SimulatedEngines::demoScenarios() {
+QList<EngineScenario> SimulatedEngines::demoScenarios(quint16 port) {
   QList<EngineScenario> all;
   auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) {
     EngineScenario s;
@@ -288,15 +288,22 @@ QList<EngineScenario> SimulatedEngines::demoScenarios() {
     s.placed = std::move(placed);
     all.append(s);
   };
-  add(QStringLiteral("网站优化"), 12, {{25, QStringLiteral("http://www.demo-shop.example.com/")}});
-  add(QStringLiteral("关键词排名"), 10,
-      {{8, QStringLiteral("http://www.demo-shop.example.com/news/")}});
-  add(QStringLiteral("SEO服务"), 10,
-      {{44, QStringLiteral("http://www.promoter-site.example.com/")}});
+  // With a port, the targets are sites the same server serves, so a clicked result shows a page.
+  auto site = [port](const QString& name, bool www, const QString& path) {
+    if (port == 0)
+      return QStringLiteral("http://%1%2.example.com%3")
+          .arg(www ? QStringLiteral("www.") : QString(), name, path);
+    return QStringLiteral("http://%1%2.site.localhost:%3%4")
+        .arg(www ? QStringLiteral("www.") : QString(), name)
+        .arg(port)
+        .arg(path);
+  };
+  add(QStringLiteral("网站优化"), 12, {{25, site(QStringLiteral("demo-shop"), true, "/")}});
+  add(QStringLiteral("关键词排名"), 10, {{8, site(QStringLiteral("demo-shop"), true, "/news/")}});
+  add(QStringLiteral("SEO服务"), 10, {{44, site(QStringLiteral("promoter-site"), true, "/")}});
   add(QStringLiteral("推广外包"), 10,
-      {{13, QStringLiteral("http://promoter-site.example.com/service/")}});
-  add(QStringLiteral("新品上市"), 6,
-      {{31, QStringLiteral("http://www.demo-shop.example.com/new/")}});
+      {{13, site(QStringLiteral("promoter-site"), false, "/service/")}});
+  add(QStringLiteral("新品上市"), 6, {{31, site(QStringLiteral("demo-shop"), true, "/new/")}});
   return all;
 }
 
@@ -338,11 +345,11 @@ void SimulatedEngines::registerShared(SiteServer& server,
   }
 }
 
-void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
-  auto engines = std::make_shared<SimulatedEngines>(SimulatedEngines::demoScenarios());
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile, quint16 port) {
+  auto engines = std::make_shared<SimulatedEngines>(SimulatedEngines::demoScenarios(port));
   if (!scenarioFile.isEmpty()) {
     if (!QFileInfo::exists(scenarioFile))
-      SimulatedEngines::saveFile(scenarioFile, SimulatedEngines::demoScenarios());
+      SimulatedEngines::saveFile(scenarioFile, SimulatedEngines::demoScenarios(port));
     QString error;
     if (!engines->loadFile(scenarioFile, &error))
       qWarning("engine scenario %s: %s", qPrintable(scenarioFile), qPrintable(error));

@@ -65,7 +65,9 @@ class SimulatedEngines {
   // Writes a table as that JSON file (the demo's starting scenario).
   static bool saveFile(const QString& path, const QList<EngineScenario>& scenarios,
                        QString* error = nullptr);
-  static QList<EngineScenario> demoScenarios();
+  // The demo's table. With a port, its targets are the target sites on that port
+  // ("http://www.demo-shop.site.localhost:PORT/"); without, example.com addresses.
+  static QList<EngineScenario> demoScenarios(quint16 port = 0);
 
   // Routes on the three engine hosts (this object must outlive the server's use of them).
   void registerOn(SiteServer& server);
@@ -109,6 +111,6 @@ class SimulatedEngines {
 
 // The demo's engines: the scenario file is written with the demo table when it is missing and
 // read again whenever it changes; without a file, the demo table in memory.
-void registerDemoEngines(SiteServer& server, const QString& scenarioFile);
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile, quint16 port = 0);
 
 }  // namespace testsites
