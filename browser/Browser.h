@@ -1,7 +1,7 @@
 #pragma once
 
-// browser::Browser — the ONE facade over Qt WebEngine for every browser-driven Part
-// (4.3 walker, 5.1 optimisation run, 6.1 page analysis, 7.1 rewriting, 7.2 preview).
+// browser::Browser — the ONE facade over Qt WebEngine for every browser-driven feature
+// (the result walker, the optimisation run, page analysis, rewriting, the article preview).
 //
 // Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
 //     browser::Browser web0(ui->Web0);            // installs a browser::SilentPage on the view
