@@ -304,6 +304,8 @@ QList<EngineScenario> SimulatedEngines::demoScenarios(quint16 port) {
   add(QStringLiteral("推广外包"), 10,
       {{13, site(QStringLiteral("promoter-site"), false, "/service/")}});
   add(QStringLiteral("新品上市"), 6, {{31, site(QStringLiteral("demo-shop"), true, "/new/")}});
+  // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
+  add(QStringLiteral("C++ 培训"), 10, {{14, site(QStringLiteral("demo-shop"), true, "/cpp/")}});
   return all;
 }
 
@@ -340,8 +342,10 @@ void SimulatedEngines::registerShared(SiteServer& server,
                                       std::shared_ptr<SimulatedEngines> engines) {
   for (const auto& s : kShapes) {
     const QString engine = QLatin1String(s.id);
-    server.route(QLatin1String(s.host), QStringLiteral("*"),
-                 [engines, engine](const Request& r) { return engines->answer(engine, r); });
+    const QString domain = QLatin1String(s.host).mid(4);  // after "www."
+    for (const QString& variant : homeVariants())
+      server.route(variant + QLatin1Char('.') + domain, QStringLiteral("*"),
+                   [engines, engine](const Request& r) { return engines->answer(engine, r); });
   }
 }
 
