@@ -73,7 +73,7 @@ void KeywordPurchaseController::buy() {
                              QStringLiteral(
                                  "元，一经购买，有效期内将无法更换关键词，是否确认购买？"
                                  "如需更新，请在购买前完成。");
-    if (!dialogs::askYesNo(question)) return;
+    if (!dialogs::askYesNo(QStringLiteral("购买确认"), question)) return;
 
     const QString buyer = GetMyCode(db_, account_);
     if (buyer.size() < 2) return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // browser::Browser — the ONE facade over Qt WebEngine for every browser-driven feature
-// (result walker, optimisation run, page analysis, rewriting, article preview).
+// (the result walker, the optimisation run, page analysis, rewriting, the article preview).
 //
 // Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
 //     browser::Browser web0(ui->Web0);            // installs a browser::SilentPage on the view

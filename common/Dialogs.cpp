@@ -22,8 +22,8 @@ Hooks defaultHooks() {
     box.setTextFormat(Qt::PlainText);  // messages carry database errors and page texts
     box.exec();
   };
-  h.ask = [](const QString& text) {
-    QMessageBox box(QMessageBox::Question, titleStore(), text, QMessageBox::Yes | QMessageBox::No,
+  h.ask = [](const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);  // questions name keywords from the database
     return box.exec() == QMessageBox::Yes;
@@ -56,8 +56,11 @@ QString programTitle() {
 void showMessage(const QString& text) {
   current().message(text);
 }
+bool askYesNo(const QString& title, const QString& text) {
+  return current().ask(title, text);
+}
 bool askYesNo(const QString& text) {
-  return current().ask(text);
+  return askYesNo(titleStore(), text);
 }
 QString chooseOpenFile(const QString& title, const QString& filter) {
   return current().openFileName(title, filter);
@@ -81,8 +84,9 @@ Hooks installHooks(const Hooks& hooks) {
 DialogCapture::DialogCapture() {
   Hooks h;
   h.message = [this](const QString& text) { messages << text; };
-  h.ask = [this](const QString& text) {
+  h.ask = [this](const QString& title, const QString& text) {
     questions << text;
+    questionTitles << title;
     return answers.isEmpty() ? false : answers.takeFirst();
   };
   auto takeName = [this](const QString&, const QString&) {

@@ -13,7 +13,7 @@ namespace dialogs {
 
 struct Hooks {
   std::function<void(const QString& text)> message;
-  std::function<bool(const QString& text)> ask;
+  std::function<bool(const QString& title, const QString& text)> ask;
   std::function<QString(const QString& title, const QString& filter)> openFileName;
   std::function<QString(const QString& title, const QString& filter, const QString& initialName)>
       saveFileName;
@@ -26,7 +26,9 @@ QString programTitle();
 
 // An information box with an OK button and the program's title.
 void showMessage(const QString& text);
-// A Yes/No question; true for Yes.
+// A Yes/No question under the given title; true for Yes.
+bool askYesNo(const QString& title, const QString& text);
+// The same under the program's title.
 bool askYesNo(const QString& text);
 QString chooseOpenFile(const QString& title, const QString& filter);
 // initialName: the file name the dialog starts with.
@@ -49,6 +51,7 @@ class DialogCapture {
 
   QStringList messages;
   QStringList questions;
+  QStringList questionTitles;  // the title of each question, in the same order
   QList<QUrl> openedUrls;
   QString clipboard;
   QList<bool> answers;       // taken front first; empty means "No"

@@ -67,7 +67,12 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
   });
   poll.start();
   while (!over) {
-    loop_.exec(QEventLoop::AllEvents);
+    // -1: the application has been asked to quit, and every nested loop now returns at once.
+    // Waiting on would spin until the bound; the wait ends as stopped instead.
+    if (loop_.exec(QEventLoop::AllEvents) == -1) {
+      result = finished_ ? Result::Done : Result::Stopped;
+      break;
+    }
     // exec() returned: through finish(), the poll, or a quit from elsewhere; re-check.
     if (!over && check()) over = true;
   }

@@ -19,9 +19,10 @@
 //
 // A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is
 // a plain bool, so the poll timer is what notices it: within one poll interval) or when the
-// optional bound (milliseconds, < 0 = none) has elapsed (TimedOut). No busy loop: between polls the
-// thread sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt WebEngine
-// work.
+// optional bound (milliseconds, < 0 = none) has elapsed (TimedOut). Once the application has been
+// asked to quit (QCoreApplication::exit), a wait ends at once as Stopped. No busy loop: between
+// polls the thread sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt
+// WebEngine work.
 namespace wait {
 
 enum class Result { Done, Stopped, TimedOut };

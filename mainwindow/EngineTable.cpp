@@ -1,5 +1,7 @@
 #include "mainwindow/EngineTable.h"
 
+#include <QUrl>
+
 #include "common/ClientSettings.h"
 #include "web/TargetMatch.h"
 
@@ -22,7 +24,14 @@ QStringList EngineAddresses(const QString& engineName) {
   return EngineAddresses(engineName, ClientSettings::current());
 }
 
-QString ResultsAddress(const QString& base, const QString& keyword, int page) {
+QString EncodeKeyword(const QString& keyword) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+}
+
+QString ResultsAddress(const QString& base, const QString& rawKeyword, int page) {
+  // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
+  // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.
+  const QString keyword = EncodeKeyword(rawKeyword);
   switch (web::EngineOf(base)) {
     case web::Engine::Google:
       return base + QStringLiteral("/search?q=") + keyword + QStringLiteral("&start=") +

@@ -18,8 +18,12 @@ QStringList EngineNames();
 QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings);
 QStringList EngineAddresses(const QString& engineName);
 
-// The address of results page p for the keyword, the keyword inserted as stored (no
-// percent-encoding); empty for a base address of no known engine.
+// The keyword as it goes into a results address: UTF-8, every character but letters, digits and
+// "-._~" percent-encoded (space, "+", "&", "#", "%", "?", "=", "/" included), as a form sends it.
+QString EncodeKeyword(const QString& keyword);
+
+// The address of results page p for the keyword (encoded by EncodeKeyword); empty for a base
+// address of no known engine.
 //   Google: base/search?q=KW&start=(p-1)*10   Baidu: base/s?wd=KW&pn=(p-1)*10&usm=2
 //   Sogou:  base/web?query=KW&page=p
 QString ResultsAddress(const QString& base, const QString& keyword, int page);

@@ -5,6 +5,7 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
 
@@ -14,15 +15,40 @@ constexpr int kStopped = -1;
 }  // namespace
 
 int KeywordEditing::searchFirstPage(const QString& keyword, const QString& target,
-                                    const QString& base, const QString& activity) {
+                                    const QString& base, const QString& activity,
+                                    QString* failedAddress) {
   int r = walker::kNotFound;
   for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
     wait::yield();
     ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
     r = check_(p, keyword, target, base);
-    if (r > 0) break;
+    if (r == walker::kNoAnswer && failedAddress) {
+      *failedAddress = engines::ResultsAddress(base, keyword, p);
+      if (failedAddress->isEmpty()) *failedAddress = base;
+    }
+    if (r > 0 || r == walker::kNoAnswer) break;
   }
   return ctx_.stop.isSet() ? kStopped : r;
+}
+
+QString KeywordEditing::keepVerdict(qint64 id, const QString& keyword, const QString& target,
+                                    const QString& base, int r, const QString& failedAddress) {
+  web::KeywordVerdict v;
+  v.keywordId = id;
+  v.keyword = keyword;
+  v.target = target;
+  v.engineBase = base;
+  if (r == walker::kNoAnswer) {
+    v.outcome = web::KeywordVerdict::Outcome::CouldNotCheck;
+    v.failedAddress = failedAddress;
+  } else if (r > 0 && r < walker::kFoundThreshold) {
+    v.outcome = web::KeywordVerdict::Outcome::Found;
+    v.page = r;
+  } else {
+    v.outcome = web::KeywordVerdict::Outcome::NotFound;
+  }
+  lastVerdict_ = v;
+  return web::CouldNotCheckText({v});
 }
 
 void KeywordEditing::finish() {
@@ -53,9 +79,14 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
       dialogs::showMessage(QStringLiteral("请输入目标网址"));
       return {Focus::Target};
     }
-    const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    QString failed;
+    const int r = searchFirstPage(keyword, target, input.engineAddress, activity, &failed);
+    const QString unchecked =
+        r == kStopped ? QString() : keepVerdict(0, keyword, target, input.engineAddress, r, failed);
     if (r == kStopped) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
+    } else if (!unchecked.isEmpty()) {
+      dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
     } else if (r > 0 && r < walker::kFoundThreshold) {
       ctx_.db.query(ctx_.db.rsmain,
                     keywordsql::insertKeyword(code, keyword, target, input.engineName,
@@ -98,10 +129,18 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
                                             : QStringLiteral("请先选择拟更新关键词"));
       return {Focus::Target};
     }
-    const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    QString failed;
+    const int r = searchFirstPage(keyword, target, input.engineAddress, activity, &failed);
+    const QString unchecked =
+        r == kStopped ? QString()
+                      : keepVerdict(id, keyword, target, input.engineAddress, r, failed);
     if (r == kStopped) {
       // Stopped by the user: the record keeps its values.
-    } else if (r > 0 && r < walker::kFoundThreshold) {
+    } else if (!unchecked.isEmpty()) {
+      dialogs::showMessage(unchecked);  // no results page: the record keeps its values
+    } else if (r >= 0 && r < walker::kFoundThreshold) {
+      // Found on page r, or answered on all 100 pages without the target (r = 0): page 0 is
+      // stored and the user is told the engine does not list it.
       const int changed =
           ctx_.db.execute(keywordsql::changeKeyword(keyword, target, input.engineName,
                                                     input.engineAddress, r, id, code),
@@ -110,12 +149,13 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
         result.clearEditor = true;
         if (showList_) showList_();
         dialogs::showMessage(QStringLiteral("关键词更新成功"));
+        if (r == walker::kNotFound) dialogs::showMessage(kNotIndexed);
       } else {
         // A keyword in its paid period (or not the user's) is left as it is; say so.
         dialogs::showMessage(QStringLiteral("会员有效期内的关键词无法更换，关键词未更新"));
       }
     } else {
-      // Not within 100 pages (0) or the list ended (1000): refused like an upload.
+      // The list ended before the target: the record keeps its values.
       dialogs::showMessage(kNotIndexed);
     }
   } catch (const DbError& e) {
@@ -123,6 +163,14 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
   }
   finish();
   return result;
+}
+
+QString KeywordEditing::DeletionText(int deleted, int kept) {
+  if (deleted <= 0)
+    return QStringLiteral("所选的%1个关键词均在会员有效期内，未删除任何关键词").arg(kept);
+  QString text = QStringLiteral("删除成功，共删除%1个关键词").arg(deleted);
+  if (kept > 0) text += QStringLiteral("，%1个会员有效期内的关键词已保留").arg(kept);
+  return text;
 }
 
 void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
@@ -145,10 +193,11 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
       dialogs::showMessage(QStringLiteral("请选择拟删除关键词"));
     } else {
       if (!ctx_.db.isOpen()) ctx_.db.EnsureConnected();
-      if (!ctx_.stop.isSet())
-        ctx_.db.query(ctx_.db.rsmain, keywordsql::deleteKeywords(code, ids), false);
+      if (ctx_.stop.isSet()) return;
+      const int deleted = ctx_.db.execute(keywordsql::deleteKeywords(code, ids), false);
       if (showList_) showList_();
-      dialogs::showMessage(QStringLiteral("删除成功"));
+      // Keywords in a paid period are spared by the statement; the user learns how many.
+      dialogs::showMessage(DeletionText(deleted, int(ids.size()) - deleted));
     }
   } catch (const DbError& e) {
     dialogs::showMessage(QStringLiteral("关键词操作有错误发生,请联系管理员：") + e.description());
@@ -169,8 +218,17 @@ void KeywordEditing::ActivateKeyword(qint64 id) {
         rs.moveFirst();
         const QString end = KeywordList::dateText(rs, QStringLiteral("lmemtimeend"));
         if (!KeywordList::paidPeriodRuns(end, ctx_.today())) {
-          ctx_.db.query(rs, keywordsql::deactivateFreeKeywords(code), false);
-          ctx_.db.query(rs, keywordsql::activateKeyword(id), false);
+          rs.close();
+          // Both or neither: a failure between them would leave the user no active free keyword.
+          ctx_.db.beginTransaction();
+          try {
+            ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
+            ctx_.db.execute(keywordsql::activateKeyword(id), false);
+            ctx_.db.commit();
+          } catch (...) {
+            ctx_.db.rollback();
+            throw;
+          }
         }
       }
     }

@@ -5,6 +5,7 @@
 
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
+#include "web/KeywordVerdict.h"
 
 class ResultGrid;
 
@@ -37,18 +38,28 @@ class KeywordEditing {
   Result ChangeKeyword(const KeywordInput& input, const QString& idText);
   // Deletes the rows whose selection mark is set, sparing keywords with a running paid period.
   void DeleteSelectedKeywords(const ResultGrid& grid);
+  // What the deletion tells the user: how many keywords went and how many paid ones stayed.
+  static QString DeletionText(int deleted, int kept);
   // Makes this free keyword the one active free keyword.
   void ActivateKeyword(qint64 id);
 
   // The first page 1..100 that lists the target, 0 when none does, kListEnded when the list
-  // ended first; -1 when stopped.
+  // ended first, walker::kNoAnswer when a page was not shown (failedAddress then names it); -1
+  // when stopped.
   int searchFirstPage(const QString& keyword, const QString& target, const QString& base,
-                      const QString& activity);
+                      const QString& activity, QString* failedAddress = nullptr);
+
+  // The verdict of the last upload or change that searched the engine to the end.
+  const web::KeywordVerdict& lastVerdict() const { return lastVerdict_; }
 
  private:
   void finish();
+  // Keeps what the search observed; returns the user's text when it could not check.
+  QString keepVerdict(qint64 id, const QString& keyword, const QString& target, const QString& base,
+                      int r, const QString& failedAddress);
 
   KeywordContext& ctx_;
   walker::PageChecker check_;
   std::function<void()> showList_;
+  web::KeywordVerdict lastVerdict_;
 };

@@ -60,6 +60,22 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs) {
 }
 
 void KeywordList::ShowMyKeywords() {
+  // A handler that runs during the per-row yield may ask for the list again; rebuilding inside
+  // the rebuild would reopen the recordset under the running loop. The request is kept and the
+  // list is rebuilt once more after the running rebuild.
+  if (rebuilding_) {
+    again_ = true;
+    return;
+  }
+  rebuilding_ = true;
+  do {
+    again_ = false;
+    rebuild();
+  } while (again_);
+  rebuilding_ = false;
+}
+
+void KeywordList::rebuild() {
   try {
     const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
     ctx_.busy.setText(QStringLiteral("1"));

@@ -26,7 +26,10 @@ class KeywordList {
 
  private:
   void fillRow(int row, int number, const Recordset& rs);
+  void rebuild();
 
   KeywordContext& ctx_;
   ResultGrid& grid_;
+  bool rebuilding_ = false;
+  bool again_ = false;
 };

@@ -173,7 +173,7 @@ void KeywordPage::buildLayout() {
 
   // Buttons of the list.
   lmykeylist = button(this, QStringLiteral("lmykeylist"), QStringLiteral("我的关键词"));
-  PushButton6 = button(this, QStringLiteral("PushButton6"), QStringLiteral("排名更新"));
+  PushButton6 = button(this, QStringLiteral("PushButton6"), QStringLiteral("关键词排名更新"));
   lactivekey = button(this, QStringLiteral("lactivekey"), QStringLiteral("删除所选"));
   lwebgo = button(this, QStringLiteral("lwebgo"), QStringLiteral("开始优化"));
   auto* buttons = new QHBoxLayout;
@@ -314,8 +314,9 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
     lmemmess->setText(QStringLiteral("会员有效期至：") + grid1->cellText(row, 21));
     slid_hide->setText(QString::number(lid));
   } else if (column == 5 && state == QStringLiteral("失活")) {
-    if (dialogs::askYesNo(QStringLiteral("免费关键词一次只能激活一个，") + keyword +
-                          QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
+    if (dialogs::askYesNo(QStringLiteral("关键词激活"),
+                          QStringLiteral("免费关键词一次只能激活一个，") + keyword +
+                              QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
       ActivateKeyword(lid);
   }
 }

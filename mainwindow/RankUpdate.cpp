@@ -4,6 +4,7 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordStatements.h"
 
 namespace {
@@ -20,53 +21,74 @@ int RankUpdate::checkPage(int page, int number, int count, const QString& keywor
   return check_(page, keyword, target, base);
 }
 
-RankUpdate::Outcome RankUpdate::updateOne(int number, int count) {
+std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, int* storedPage) {
   Recordset& rs = ctx_.db.rswork;
   wait::yield();
-  const qint64 lid = rs.value(QStringLiteral("lid")).toLongLong();
-  const QString keyword = rs.text(QStringLiteral("lkeyword"));
-  const QString target = rs.text(QStringLiteral("ltarget"));
+  web::KeywordVerdict v;
+  v.keywordId = rs.value(QStringLiteral("lid")).toLongLong();
+  v.keyword = rs.text(QStringLiteral("lkeyword"));
+  v.target = rs.text(QStringLiteral("ltarget"));
   const QVariant stored = rs.value(QStringLiteral("lnowpage"));
   if (stored.isNull()) throw DbError(QStringLiteral("无效使用 Null"));
   const int s = stored.toInt();
-  const QString base = rs.text(QStringLiteral("lsearchurl"));
+  *storedPage = s;
+  v.engineBase = rs.text(QStringLiteral("lsearchurl"));
   int r = walker::kNotFound;
+  int p = s;
 
-  for (int p = s; p >= 1; --p) {
-    if (ctx_.stop.isSet()) return Outcome::Stopped;
+  // Returns true when the search of this keyword is over (found, list ended or no answer).
+  auto ask = [&](int page) {
+    p = page;
+    r = checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+    return r > 0 || r == walker::kNoAnswer;
+  };
+  for (int page = s; page >= 1; --page) {
+    if (ctx_.stop.isSet()) return std::nullopt;
     wait::yield();
-    r = checkPage(p, number, count, keyword, target, base);
-    if (r > 0) break;
+    if (ask(page)) break;
   }
-  if (ctx_.stop.isSet()) return Outcome::Stopped;
+  if (ctx_.stop.isSet()) return std::nullopt;
   if (r == walker::kNotFound || r == walker::kListEnded) {
     // The list proved shorter than s pages: search it from its start.
     const int start = r == walker::kListEnded ? 1 : s + 1;
-    for (int p = start; p <= kLastPage; ++p) {
-      if (ctx_.stop.isSet()) return Outcome::Stopped;
+    for (int page = start; page <= kLastPage; ++page) {
+      if (ctx_.stop.isSet()) return std::nullopt;
       wait::yield();
-      r = checkPage(p, number, count, keyword, target, base);
-      if (r > 0) break;
+      if (ask(page)) break;
     }
   }
-  if (ctx_.stop.isSet()) return Outcome::Stopped;
+  if (ctx_.stop.isSet()) return std::nullopt;
 
+  if (r == walker::kNoAnswer) {
+    v.outcome = web::KeywordVerdict::Outcome::CouldNotCheck;
+    v.failedAddress = engines::ResultsAddress(v.engineBase, v.keyword, p);
+  } else if (r == walker::kNotFound || r > walker::kFoundThreshold) {
+    v.outcome = web::KeywordVerdict::Outcome::NotFound;
+  } else {
+    v.outcome = web::KeywordVerdict::Outcome::Found;
+    v.page = r;
+  }
+  return v;
+}
+
+bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
+  verdicts_.append(v);
+  if (!v.observed()) return true;
   const QString d = ctx_.todayText();
   Statement statement;
-  // Not found is tested first, so that a keyword stored on page 0 and not found is suspended.
-  if (r == walker::kNotFound || r > walker::kFoundThreshold) {
-    statement = keywordsql::rankSuspend(d, lid);
-  } else if (r == s) {
-    statement = keywordsql::rankSamePage(d, lid);
+  if (v.outcome == web::KeywordVerdict::Outcome::NotFound) {
+    statement = keywordsql::rankSuspend(d, v.keywordId);
+  } else if (v.page == storedPage) {
+    statement = keywordsql::rankSamePage(d, v.keywordId);
   } else {
-    statement = keywordsql::rankMoved(r, d, lid);
+    statement = keywordsql::rankMoved(v.page, d, v.keywordId);
   }
-  if (ctx_.stop.isSet()) return Outcome::Stopped;
-  if (!ctx_.db.query(ctx_.db.rslist, statement)) return Outcome::Stopped;
-  return Outcome::Done;
+  if (ctx_.stop.isSet()) return false;
+  return ctx_.db.query(ctx_.db.rslist, statement);
 }
 
 void RankUpdate::UpdateRanks() {
+  verdicts_.clear();
   try {
     ctx_.stop.clear();
     ctx_.status.showText(kRunning);
@@ -88,8 +110,11 @@ void RankUpdate::UpdateRanks() {
       int number = 1;
       rs.moveFirst();
       while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
-        if (updateOne(number, count) == Outcome::Stopped) {
-          // Stopped inside a keyword: nothing is written for it, the list is not rebuilt.
+        int storedPage = 0;
+        const auto verdict = searchOne(number, count, &storedPage);
+        if (!verdict || !record(*verdict, storedPage)) {
+          // Stopped inside a keyword: nothing is written for it, the list is not rebuilt. The
+          // status box goes too: it would claim an update that no longer runs.
           ctx_.status.hideBox();
           return;
         }
@@ -102,5 +127,7 @@ void RankUpdate::UpdateRanks() {
   }
   ctx_.status.hideBox();
   if (showList_) showList_();
+  const QString unchecked = web::CouldNotCheckText(verdicts_);
+  if (!unchecked.isEmpty()) dialogs::showMessage(unchecked);
   dialogs::showMessage(QStringLiteral("更新完成"));
 }

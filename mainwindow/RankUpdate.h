@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
+#include "web/KeywordVerdict.h"
 
 // The rank update: for each keyword that takes part, finds the results page on which its target
 // stands now, from the stored page s down to 1, then from s + 1 (or from 1 when the list proved
 // shorter than s pages) up to page 100, and stores the page, or suspends the keyword when the
-// target is not found.
+// target is not found. A keyword whose engine gave no results page is left as it is and named to
+// the user with the address that failed.
 class RankUpdate {
  public:
   static constexpr int kLastPage = 100;
@@ -19,13 +23,19 @@ class RankUpdate {
 
   void UpdateRanks();
 
+  // The verdicts of the last update, one per keyword searched to the end, in order.
+  const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }
+
  private:
-  enum class Outcome { Done, Stopped };
-  Outcome updateOne(int number, int count);
+  // Nothing when the stop flag ended the search.
+  std::optional<web::KeywordVerdict> searchOne(int number, int count, int* storedPage);
+  // Writes what the verdict observed; a keyword that could not be checked is not written.
+  bool record(const web::KeywordVerdict& verdict, int storedPage);
   int checkPage(int page, int number, int count, const QString& keyword, const QString& target,
                 const QString& base);
 
   KeywordContext& ctx_;
   walker::PageChecker check_;
   std::function<void()> showList_;
+  QList<web::KeywordVerdict> verdicts_;
 };

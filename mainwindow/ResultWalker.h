@@ -12,12 +12,14 @@ class Browser;
 
 // The walker's answer for one results page: the page asked (the target is there), kNotFound
 // (not there, a next page follows) or kListEnded (not there, the list ends here). Callers
-// separate found from not found at kFoundThreshold.
+// separate found from not found at kFoundThreshold. kNoAnswer: no results page was shown (the
+// load failed, Chromium showed its error page, or the bound ran out), so nothing may be concluded.
 namespace walker {
 
 inline constexpr int kNotFound = 0;
 inline constexpr int kListEnded = 1000;
 inline constexpr int kFoundThreshold = 900;
+inline constexpr int kNoAnswer = -2;
 
 // ">下一页", ">下一頁" or ">Suivant" in the page's HTML.
 bool OffersNextPage(const QString& html);
@@ -32,9 +34,13 @@ using PageChecker = std::function<int(int page, const QString& keyword, const QS
 
 // Loads a results page into the keyword tab's browser (Web0) and answers whether it links to
 // the target. Waits (yielding) until the new page has loaded and its body shows the engine's
-// text; the stop flag ends both waits, and then whatever page is shown is judged.
+// text, at most pageBoundMs; a page that never comes, Chromium's error page or an address that
+// cannot be loaded gives kNoAnswer. The stop flag ends the wait, and then whatever page is shown
+// is judged (the callers discard that verdict).
 class ResultWalker {
  public:
+  static constexpr int kPageBoundMs = 30000;
+
   ResultWalker(browser::Browser& web0, StopFlag& stop);
 
   int CheckResultPage(int page, const QString& keyword, const QString& target, const QString& base);
@@ -42,6 +48,8 @@ class ResultWalker {
   // Runs when the block page appears, before the same page is asked again; by default the
   // "wrong" box. The block page stays in view behind it, so the user sees why.
   void setBlockHandler(std::function<void()> handler) { blockHandler_ = std::move(handler); }
+
+  void setPageBound(int ms) { pageBoundMs_ = ms; }
 
   walker::PageChecker checker() {
     return [this](int p, const QString& k, const QString& t, const QString& b) {
@@ -54,4 +62,5 @@ class ResultWalker {
   StopFlag& stop_;
   std::function<void()> blockHandler_;
   quint64 documentStamp_ = 0;
+  int pageBoundMs_ = kPageBoundMs;
 };

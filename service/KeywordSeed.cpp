@@ -36,13 +36,14 @@ void seedKeywords(QSqlDatabase& db, quint16 port, const QString& demoCode,
                   const QString& promoterCode) {
   const SeedKeyword demo[] = {
       // Stored on page 2 while the scenario lists it on page 3: the first rank update moves it.
-      {"网站优化", "www.demo-shop.example.com", "百度", "baidu", 2, "激活", 0, 10},
-      {"关键词排名", "http://www.demo-shop.example.com/news/", "谷歌", "google", 1, "失活", 0, 0},
-      {"新品上市", "demo-shop.example.com/new", "搜狗", "sogou", 4, "失活", 30, 10},
+      {"网站优化", "www.demo-shop.site.localhost:%1", "百度", "baidu", 2, "激活", 0, 10},
+      {"关键词排名", "http://www.demo-shop.site.localhost:%1/news/", "谷歌", "google", 1, "失活", 0,
+       0},
+      {"新品上市", "demo-shop.site.localhost:%1/new", "搜狗", "sogou", 4, "失活", 30, 10},
   };
   const SeedKeyword promoter[] = {
-      {"SEO服务", "www.promoter-site.example.com", "百度", "baidu", 5, "激活", 0, 10},
-      {"推广外包", "promoter-site.example.com/service/", "搜狗", "sogou", 2, "激活", 0, 10},
+      {"SEO服务", "www.promoter-site.site.localhost:%1", "百度", "baidu", 5, "激活", 0, 10},
+      {"推广外包", "promoter-site.site.localhost:%1/service/", "搜狗", "sogou", 2, "激活", 0, 10},
   };
   const QString host = QStringLiteral("http://www.%1.localhost:%2");
   auto seedFor = [&](const QString& code, const SeedKeyword* rows, int n) {
@@ -60,7 +61,7 @@ void seedKeywords(QSqlDatabase& db, quint16 port, const QString& demoCode,
                          "lsearchurl, lnowpage,"
                          " lstate, lup, lmemtimeend, lnumall, lnumremain) VALUES (?, ?, ?, ?, ?, "
                          "?, ?, 0, ?, 0, ?)"),
-          {code, QString::fromUtf8(k.keyword), QString::fromUtf8(k.target),
+          {code, QString::fromUtf8(k.keyword), QString::fromUtf8(k.target).arg(port),
            QString::fromUtf8(k.kind), host.arg(QLatin1String(k.engine)).arg(port), k.page,
            QString::fromUtf8(k.state), end, k.remain});
     }

@@ -3,8 +3,9 @@
 #include <QSqlDatabase>
 
 // The demo's keywords for the seeded demo and promoter accounts, on the simulated engines at
-// http://www.{google,baidu,sogou}.localhost:port. Their targets stand where the demo scenario
-// (testsites::SimulatedEngines::demoScenarios) lists them. Does nothing when the account already
+// http://www.{google,baidu,sogou}.localhost:port. Their targets are target sites served on
+// *.site.localhost:port and stand where the demo scenario (testsites::SimulatedEngines::
+// demoScenarios(port)) lists them. Does nothing when the account already
 // has keywords. Throws std::runtime_error with the driver's text.
 namespace service {
 

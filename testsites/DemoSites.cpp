@@ -95,7 +95,7 @@ void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
     server.route(QString(), QLatin1String(page.path), servicePage(QString::fromUtf8(page.title)));
   registerTranslatorPage(server, QStringLiteral("translator.localhost"));
   registerAnalysisPages(server);  // /seo/... pages and /link/... answers on any host
-  registerDemoEngines(server, options.engineScenarioFile);
+  registerDemoEngines(server, options.engineScenarioFile, options.port);
   registerTargetSites(server);
   registerEchoPage(server);
   server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {

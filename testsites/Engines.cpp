@@ -17,6 +17,7 @@ constexpr int kMaxPage = 1000;
 
 struct EngineShape {
   const char* id;
+  const char* family;  // the engine whose paging and block page it has
   const char* host;
   const char* path;   // results path
   const char* query;  // keyword parameter
@@ -27,12 +28,15 @@ struct EngineShape {
 };
 
 const EngineShape kShapes[] = {
-    {"google", "www.google.localhost", "/search", "q", "f", "下一頁", "© Google 搜索 隐私权 条款",
-     "Google 搜索"},
-    {"baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;", "©2024 Baidu 使用百度前必读",
-     "百度搜索"},
-    {"sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页", "© 2024 sogou.com 京ICP证",
-     "搜狗搜索"},
+    {"google", "google", "www.google.localhost", "/search", "q", "f", "下一頁",
+     "© Google 搜索 隐私权 条款", "Google 搜索"},
+    // The second Google host, in French: its next-page caption is "Suivant".
+    {"google-fr", "google", "www.google.fr.localhost", "/search", "q", "f", "Suivant",
+     "© Google Recherche Confidentialité Conditions", "Recherche Google"},
+    {"baidu", "baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;",
+     "©2024 Baidu 使用百度前必读", "百度搜索"},
+    {"sogou", "sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页",
+     "© 2024 sogou.com 京ICP证", "搜狗搜索"},
 };
 
 const EngineShape* shapeOf(const QString& engine) {
@@ -46,7 +50,8 @@ QString enc(const QString& text) {
 }
 
 // The address of result page p as the engine writes it into its own links.
-QString pageHref(const QString& engine, const QString& keyword, int page) {
+QString pageHref(const QString& engineId, const QString& keyword, int page) {
+  const QString engine = QLatin1String(shapeOf(engineId)->family);
   const QString k = enc(keyword);
   if (engine == QLatin1String("google"))
     return QStringLiteral("/search?q=%1&start=%2").arg(k, QString::number((page - 1) * 10));
@@ -144,6 +149,23 @@ QList<EngineScenario> engineTestScenarios() {
   // Quotes, percent signs and apostrophes in the keyword; the target on page 2.
   add(QStringLiteral("他说\"好\" 100%'s"), 4,
       {{11, QStringLiteral("http://www.target-j.example.com/")}});
+  // Characters an address gives a meaning of its own: sent as they are, "C++ 培训" would reach the
+  // engine as "C   培训", "A&B 对比" as "A", and "C#教程" would lose its page number.
+  add(QStringLiteral("C++ 培训"), 10,
+      {{14, QStringLiteral("http://www.target-plus.example.com/")}});
+  add(QStringLiteral("A&B 对比"), 10, {{25, QStringLiteral("http://www.target-amp.example.com/")}});
+  add(QStringLiteral("C#教程"), 10, {{23, QStringLiteral("http://www.target-hash.example.com/")}});
+  add(QStringLiteral("50%折扣 a=b/c?"), 10,
+      {{12, QStringLiteral("http://www.target-pct.example.com/")}});
+  // Upper-case and slash-less links of the target on pages 1 and 2; the exact link on page 3.
+  add(QStringLiteral("大小写链接"), 5,
+      {{3, QStringLiteral("HTTP://WWW.TARGET-CASE.EXAMPLE.COM/")},
+       {13, QStringLiteral("http://target-case.example.com")},
+       {24, QStringLiteral("http://www.target-case.example.com/")}});
+  // Sponsored entries before the results on every page; the target on page 2.
+  add(QStringLiteral("广告在前"), 5, {{16, QStringLiteral("http://www.target-ad.example.com/")}})
+      .sponsored = {QStringLiteral("http://ad-one.example.org/"),
+                    QStringLiteral("http://ad-two.example.org/")};
   return all;
 }
 
@@ -190,6 +212,8 @@ QList<EngineScenario> fromJson(const QByteArray& bytes, QString* error) {
     s.answerDelayMs = o.value(QLatin1String("answerDelayMs")).toInt();
     s.block = blockFrom(o.value(QLatin1String("block")).toString());
     s.newWindow = o.value(QLatin1String("newWindow")).toBool();
+    for (const QJsonValue& a : o.value(QLatin1String("sponsored")).toArray())
+      s.sponsored << a.toString();
     if (!s.keyword.isEmpty()) out.append(s);
   }
   return out;
@@ -212,6 +236,8 @@ QByteArray toJson(const QList<EngineScenario>& scenarios) {
     if (s.scriptDelayMs > 0) o.insert(QLatin1String("scriptDelayMs"), s.scriptDelayMs);
     if (s.answerDelayMs > 0) o.insert(QLatin1String("answerDelayMs"), s.answerDelayMs);
     if (s.newWindow) o.insert(QLatin1String("newWindow"), true);
+    if (!s.sponsored.isEmpty())
+      o.insert(QLatin1String("sponsored"), QJsonArray::fromStringList(s.sponsored));
     if (s.block != EngineScenario::Block::None)
       o.insert(QLatin1String("block"), blockName(s.block));
     list.append(o);
@@ -256,7 +282,7 @@ bool SimulatedEngines::saveFile(const QString& path, const QList<EngineScenario>
   return true;
 }
 
-QList<EngineScenario> SimulatedEngines::demoScenarios() {
+QList<EngineScenario> SimulatedEngines::demoScenarios(quint16 port) {
   QList<EngineScenario> all;
   auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) {
     EngineScenario s;
@@ -265,15 +291,24 @@ QList<EngineScenario> SimulatedEngines::demoScenarios() {
     s.placed = std::move(placed);
     all.append(s);
   };
-  add(QStringLiteral("网站优化"), 12, {{25, QStringLiteral("http://www.demo-shop.example.com/")}});
-  add(QStringLiteral("关键词排名"), 10,
-      {{8, QStringLiteral("http://www.demo-shop.example.com/news/")}});
-  add(QStringLiteral("SEO服务"), 10,
-      {{44, QStringLiteral("http://www.promoter-site.example.com/")}});
+  // With a port, the targets are sites the same server serves, so a clicked result shows a page.
+  auto site = [port](const QString& name, bool www, const QString& path) {
+    if (port == 0)
+      return QStringLiteral("http://%1%2.example.com%3")
+          .arg(www ? QStringLiteral("www.") : QString(), name, path);
+    return QStringLiteral("http://%1%2.site.localhost:%3%4")
+        .arg(www ? QStringLiteral("www.") : QString(), name)
+        .arg(port)
+        .arg(path);
+  };
+  add(QStringLiteral("网站优化"), 12, {{25, site(QStringLiteral("demo-shop"), true, "/")}});
+  add(QStringLiteral("关键词排名"), 10, {{8, site(QStringLiteral("demo-shop"), true, "/news/")}});
+  add(QStringLiteral("SEO服务"), 10, {{44, site(QStringLiteral("promoter-site"), true, "/")}});
   add(QStringLiteral("推广外包"), 10,
-      {{13, QStringLiteral("http://promoter-site.example.com/service/")}});
-  add(QStringLiteral("新品上市"), 6,
-      {{31, QStringLiteral("http://www.demo-shop.example.com/new/")}});
+      {{13, site(QStringLiteral("promoter-site"), false, "/service/")}});
+  add(QStringLiteral("新品上市"), 6, {{31, site(QStringLiteral("demo-shop"), true, "/new/")}});
+  // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
+  add(QStringLiteral("C++ 培训"), 10, {{14, site(QStringLiteral("demo-shop"), true, "/cpp/")}});
   return all;
 }
 
@@ -310,16 +345,18 @@ void SimulatedEngines::registerShared(SiteServer& server,
                                       std::shared_ptr<SimulatedEngines> engines) {
   for (const auto& s : kShapes) {
     const QString engine = QLatin1String(s.id);
-    server.route(QLatin1String(s.host), QStringLiteral("*"),
-                 [engines, engine](const Request& r) { return engines->answer(engine, r); });
+    const QString domain = QLatin1String(s.host).mid(4);  // after "www."
+    for (const QString& variant : homeVariants())
+      server.route(variant + QLatin1Char('.') + domain, QStringLiteral("*"),
+                   [engines, engine](const Request& r) { return engines->answer(engine, r); });
   }
 }
 
-void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
-  auto engines = std::make_shared<SimulatedEngines>(SimulatedEngines::demoScenarios());
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile, quint16 port) {
+  auto engines = std::make_shared<SimulatedEngines>(SimulatedEngines::demoScenarios(port));
   if (!scenarioFile.isEmpty()) {
     if (!QFileInfo::exists(scenarioFile))
-      SimulatedEngines::saveFile(scenarioFile, SimulatedEngines::demoScenarios());
+      SimulatedEngines::saveFile(scenarioFile, SimulatedEngines::demoScenarios(port));
     QString error;
     if (!engines->loadFile(scenarioFile, &error))
       qWarning("engine scenario %s: %s", qPrintable(scenarioFile), qPrintable(error));
@@ -328,7 +365,25 @@ void registerDemoEngines(SiteServer& server, const QString& scenarioFile) {
 }
 
 QStringList SimulatedEngines::homeVariants() {
-  return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform")};
+  return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform"),
+          QStringLiteral("silent")};
+}
+
+QString SimulatedEngines::refusingBaseUrl(const QString& engine) {
+  return baseUrl(engine, SiteServer::closedPort());
+}
+
+QString SimulatedEngines::silentBaseUrl(const QString& engine, quint16 port) {
+  return baseUrl(engine, port, QStringLiteral("silent"));
+}
+
+QString SimulatedEngines::unresolvableBaseUrl(const QString& engine) {
+  const EngineShape* s = shapeOf(engine);
+  if (!s) return QString();
+  // ".invalid" never resolves; the engine's marker stays in the name.
+  QString host = QLatin1String(s->host);
+  host.replace(QLatin1String(".localhost"), QLatin1String(".invalid"));
+  return QStringLiteral("http://") + host;
 }
 
 void SimulatedEngines::resetBlocks() {
@@ -355,6 +410,12 @@ QString SimulatedEngines::baseUrl(const QString& engine, quint16 port, const QSt
 Response SimulatedEngines::answer(const QString& engine, const Request& request) {
   reloadIfChanged();
   const EngineShape& s = *shapeOf(engine);
+  const QString family = QLatin1String(s.family);
+  if (request.host.startsWith(QLatin1String("silent."))) {
+    Response never;
+    never.silent = true;  // takes the connection and never answers
+    return never;
+  }
   if (request.path == QLatin1String("/") || request.path.isEmpty()) {
     const QString footer =
         QStringLiteral("<p>") + QString::fromUtf8(s.footer) + QStringLiteral("</p>");
@@ -370,7 +431,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
     }
     return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
   }
-  if (engine == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
+  if (family == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
     const QUrl to(request.query.value(QStringLiteral("url")));
     const QString scheme = to.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
@@ -385,11 +446,11 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
   if (request.path != QLatin1String(s.path)) return Response::notFound();
   const QString keyword = request.query.value(QLatin1String(s.query));
   int p = 1;
-  if (engine == QLatin1String("sogou")) {
+  if (family == QLatin1String("sogou")) {
     p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);
   } else {
     const QString key =
-        engine == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
+        family == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
     p = request.boundedQuery(key, 0, 0, (kMaxPage - 1) * 10) / 10 + 1;
   }
   return resultsPage(engine, keyword, p);
@@ -397,6 +458,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
 
 Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p) {
   const EngineShape& s = *shapeOf(engine);
+  const QString family = QLatin1String(s.family);
   EngineScenario scenario;
   bool known = false;
   bool blocked = false;
@@ -406,7 +468,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     if (const EngineScenario* found = find(engine, keyword)) {
       scenario = *found;
       known = true;
-      if (engine == QLatin1String("google") && scenario.block != EngineScenario::Block::None) {
+      if (family == QLatin1String("google") && scenario.block != EngineScenario::Block::None) {
         int& shown = blocksShown_[engine + QLatin1Char('\n') + keyword];
         blocked = scenario.block == EngineScenario::Block::Always || shown == 0;
         if (blocked) ++shown;
@@ -430,6 +492,10 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     scenario.placed.insert(1, QString());  // no results at all
   }
   QString results;
+  for (const QString& ad : scenario.sponsored)
+    results +=
+        QStringLiteral("<div class=\"ad\"><span>广告</span> <a href=\"%1\">%2 - 推广</a></div>")
+            .arg(ad.toHtmlEscaped(), keyword.toHtmlEscaped());
   if (known || p > 1) {
     for (int i = 1; i <= 10 && p <= scenario.pages; ++i) {
       const int position = (p - 1) * 10 + i;
@@ -437,7 +503,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       if (address.isEmpty()) continue;
       QString attributes;
       if (scenario.newWindow) attributes += QStringLiteral(" target=\"_blank\"");
-      if (engine == QLatin1String("baidu"))
+      if (family == QLatin1String("baidu"))
         attributes +=
             QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
       results +=

@@ -16,6 +16,7 @@
 // page ("/sorry/image") on demand.
 //
 //   Google  /search?q=KW&start=(p-1)*10   next ">下一頁"   form id "f",  input "q"
+//           (the French host www.google.fr.localhost: next ">Suivant")
 //   Baidu   /s?wd=KW&pn=(p-1)*10&usm=2     next ">下一页"   form id "f",  input "wd"
 //   Sogou   /web?query=KW&page=p           next ">下一页"   form id "sf", input "query"
 //
@@ -42,6 +43,7 @@ struct EngineScenario {
   int answerDelayMs = 0;      // > 0: the server answers this late
   Block block = Block::None;  // Google only: the block page once, or on every request
   bool newWindow = false;     // result links open in a new window (target="_blank")
+  QStringList sponsored;      // sponsored entries shown on every page before the results
 
   // The result address at a rank position (1-based); a filler when nothing is set there.
   QString resultAt(int position) const;
@@ -63,7 +65,9 @@ class SimulatedEngines {
   // Writes a table as that JSON file (the demo's starting scenario).
   static bool saveFile(const QString& path, const QList<EngineScenario>& scenarios,
                        QString* error = nullptr);
-  static QList<EngineScenario> demoScenarios();
+  // The demo's table. With a port, its targets are the target sites on that port
+  // ("http://www.demo-shop.site.localhost:PORT/"); without, example.com addresses.
+  static QList<EngineScenario> demoScenarios(quint16 port = 0);
 
   // Routes on the three engine hosts (this object must outlive the server's use of them).
   void registerOn(SiteServer& server);
@@ -79,9 +83,16 @@ class SimulatedEngines {
   void clearServed();
 
   // "http://www.baidu.localhost:PORT"; another variant: "http://noform.baidu.localhost:PORT".
+  // Engines: "google", "google-fr" (the French Google host), "baidu", "sogou".
   static QString baseUrl(const QString& engine, quint16 port,
                          const QString& variant = QStringLiteral("www"));
-  // The host variants served: "www", "noform", "lateform".
+  // An engine base address that cannot be reached: nobody listens on its port ("refused"), the
+  // server takes the connection and never answers ("silent", served by registerOn), or its name
+  // does not resolve ("unresolvable").
+  static QString refusingBaseUrl(const QString& engine);
+  static QString silentBaseUrl(const QString& engine, quint16 port);
+  static QString unresolvableBaseUrl(const QString& engine);
+  // The host variants served: "www", "noform", "lateform", "silent".
   static QStringList homeVariants();
 
  private:
@@ -100,6 +111,6 @@ class SimulatedEngines {
 
 // The demo's engines: the scenario file is written with the demo table when it is missing and
 // read again whenever it changes; without a file, the demo table in memory.
-void registerDemoEngines(SiteServer& server, const QString& scenarioFile);
+void registerDemoEngines(SiteServer& server, const QString& scenarioFile, quint16 port = 0);
 
 }  // namespace testsites

@@ -35,8 +35,10 @@ bool ContainsTarget(const QString& text, const QStringList& matchStrings) {
 }
 
 namespace {
+// Only the marker's first occurrence counts: at the very first character it gives no engine, even
+// when the marker comes again later (".google.x.google.com").
 bool markerAfterFirst(const QString& address, QLatin1String marker) {
-  return address.indexOf(marker, 1, Qt::CaseSensitive) >= 1;
+  return address.indexOf(marker, 0, Qt::CaseSensitive) >= 1;
 }
 }  // namespace
 

@@ -23,7 +23,8 @@ QStringList TargetMatchStrings(const QString& target);
 // Plain case-sensitive substring search for any of the match strings.
 bool ContainsTarget(const QString& text, const QStringList& matchStrings);
 
-// ".google.", ".baidu." or ".sogou." after the first character, tested in that order.
+// ".google.", ".baidu." or ".sogou." whose first occurrence lies after the first character, tested
+// in that order.
 Engine EngineOf(const QString& baseAddress);
 
 // The body text of a loaded engine page holds "google ", "baidu " or "sogou." (lower-cased).

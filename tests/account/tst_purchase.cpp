@@ -124,6 +124,7 @@ class PurchaseTest : public QObject {
     QCOMPARE(capture.questions,
              QStringList{"您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
                          "是否确认购买？如需更新，请在购买前完成。"});
+    QCOMPARE(capture.questionTitles, QStringList{"购买确认"});
     QCOMPARE(capture.messages, QStringList{"购买成功"});
     QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 40.0);
     QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), 6.0);

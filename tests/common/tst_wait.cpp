@@ -96,6 +96,28 @@ class TstWait : public QObject {
     QCOMPARE(loop.run(nullptr, 1000), wait::Result::Done);
   }
 
+  // Once the application has been asked to quit, nested loops return at once: a wait (with no
+  // stop flag set) ends as stopped instead of spinning until its bound, and so does one started
+  // afterwards.
+  void quittingEndsWaits() {
+    StopFlag stop;
+    wait::Result first{}, second{};
+    qint64 took = -1;
+    QTimer::singleShot(0, this, [&] {
+      QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
+      QElapsedTimer t;
+      t.start();
+      first = wait::until([] { return false; }, stop, 30000);
+      second = wait::forMs(30000, stop);
+      took = t.elapsed();
+    });
+    QCoreApplication::exec();
+    QCOMPARE(first, wait::Result::Stopped);
+    QCOMPARE(second, wait::Result::Stopped);
+    QVERIFY2(took >= 0 && took < 15000, qPrintable(QString::number(took)));
+    QVERIFY(!stop.isSet());
+  }
+
   void eventsFlowDuringWait() {
     // A timer keeps firing while a wait runs: no busy loop starving the event loop.
     int ticks = 0;

@@ -35,7 +35,7 @@ struct Engines {
     if (!server.start()) return false;
     ClientSettings settings;
     settings.set(QStringLiteral("google_url"), url("google"));
-    settings.set(QStringLiteral("google_fr_url"), url("google"));
+    settings.set(QStringLiteral("google_fr_url"), url("google-fr"));
     settings.set(QStringLiteral("baidu_url"), url("baidu"));
     settings.set(QStringLiteral("sogou_url"), url("sogou"));
     ClientSettings::setCurrent(settings);

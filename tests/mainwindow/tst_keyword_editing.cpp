@@ -5,6 +5,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "mainwindow/EngineTable.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // Upload, change, deletion, activation and the grid double-click on the keyword tab.
@@ -115,9 +116,35 @@ class TstKeywordEditing : public QObject {
     if (!focus.isEmpty()) QCOMPARE(focused(), focus);
   }
 
-  // An unknown engine address loads nothing; the stop button ends the wait, nothing is stored.
+  // An engine that shows no results page: nothing is stored, and the user is told which address
+  // could not be checked instead of "not indexed".
+  void uploadCouldNotCheck_data() {
+    QTest::addColumn<QString>("base");
+    QTest::newRow("baidu refuses") << testsites::SimulatedEngines::refusingBaseUrl("baidu");
+    QTest::newRow("sogou name does not resolve")
+        << testsites::SimulatedEngines::unresolvableBaseUrl("sogou");
+    QTest::newRow("unknown engine") << "http://www.bing.localhost";
+  }
+  void uploadCouldNotCheck() {
+    QFETCH(QString, base);
+    kw()->lsearchkind->setCurrentIndex(1);  // refills the address list
+    kw()->lsearchurl->addItem(base);
+    dialogs::DialogCapture capture;
+    upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
+    QCOMPARE(capture.messages.size(), 1);
+    const QString failed = engines::ResultsAddress(base, "seo优化", 1);
+    QVERIFY2(capture.messages[0].contains(failed.isEmpty() ? base : failed),
+             qPrintable(capture.messages[0]));
+    QVERIFY(!capture.messages[0].contains("所选关键词目前尚未被引擎收录"));
+    QCOMPARE(fx_->count(), 0);
+    QVERIFY(fx_->status->isHidden());
+  }
+
+  // A host that never answers holds the upload only until the stop button; nothing is stored.
   void uploadStopped() {
-    kw()->lsearchurl->addItem("http://www.bing.localhost");
+    kw()->lsearchkind->setCurrentIndex(1);
+    kw()->lsearchurl->addItem(
+        testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port()));
     QTimer::singleShot(800, [this] { fx_->stop.set(); });
     dialogs::DialogCapture capture;
     upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
@@ -143,6 +170,7 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(
         capture.questions,
         QStringList{"免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？"});
+    QCOMPARE(capture.questionTitles, QStringList{"关键词激活"});
     QCOMPARE(capture.messages,
              QStringList{"关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会"});
     QCOMPARE(fx_->field(a, "lstate"), QString("失活"));
@@ -163,6 +191,27 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(capture.questions.size(), 1);
   }
 
+  // The two updates of an activation stand or fall together: when the second fails, the keyword
+  // that was active stays active.
+  void activationIsOneTransaction() {
+    const QString base = engines_.url("baidu");
+    const qint64 a = fx_->addKeyword({"a", "a.example.com", "百度", base, 1, "激活"});
+    const qint64 b = fx_->addKeyword({"b", "b.example.com", "百度", base, 1, "失活"});
+    fx_->db.execute(
+        Statement("create trigger refuse_activation before update of lstate on "
+                  "lkeyrecordsql when new.lstate='激活' begin "
+                  "select raise(abort, 'activation refused'); end"));
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    capture.answers = {true};
+    kw()->grid1->cellDoubleClicked2(rowOf(b), 5);
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].startsWith("关键词激活有错误发生,请联系管理员："),
+             qPrintable(capture.messages[0]));
+    QCOMPARE(fx_->field(a, "lstate"), QString("激活"));
+    QCOMPARE(fx_->field(b, "lstate"), QString("失活"));
+  }
+
   void deletion() {
     const QString base = engines_.url("baidu");
     const qint64 free1 = fx_->addKeyword({"a", "a.example.com", "百度", base, 1});
@@ -177,11 +226,17 @@ class TstKeywordEditing : public QObject {
     kw()->grid1->setChecked(rowOf(free1), 1, true);
     kw()->grid1->setChecked(rowOf(c), 1, true);
     kw()->lactivekey->click();
-    QCOMPARE(capture.takeMessages(), QString("删除成功"));
+    QCOMPARE(capture.takeMessages(),
+             QString("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留"));
     QCOMPARE(fx_->field(free1, "lid"), QString("<no row>"));
     QCOMPARE(fx_->field(free2, "lid"), QString::number(free2));
     QCOMPARE(fx_->field(c, "lid"), QString::number(c));
     QCOMPARE(kw()->grid1->rowCount(), 3);
+    // Only paid keywords selected: nothing is deleted, and the box says so.
+    kw()->grid1->setChecked(rowOf(c), 1, true);
+    kw()->lactivekey->click();
+    QCOMPARE(capture.takeMessages(), QString("所选的1个关键词均在会员有效期内，未删除任何关键词"));
+    QCOMPARE(fx_->field(c, "lid"), QString::number(c));
   }
 
   // Column 26 loads the change editor; the change is searched and stored.
@@ -194,9 +249,18 @@ class TstKeywordEditing : public QObject {
     QTest::newRow("found on page 2")
         << "短列表"
         << "www.target-c.example.com" << false << QStringList{"关键词更新成功"} << "2";
-    QTest::newRow("not within 100 pages: refused")
+    // Every one of the 100 pages answered without the target: page 0 is stored, and both texts
+    // are shown.
+    QTest::newRow("not within 100 pages: page 0 stored")
         << "无尽列表"
+        << "target-c.example.com" << false
+        << QStringList{"关键词更新成功", "所选关键词目前尚未被引擎收录"} << "0";
+    QTest::newRow("list ends first: refused")
+        << "无目标"
         << "target-c.example.com" << false << QStringList{"所选关键词目前尚未被引擎收录"} << "9";
+    QTest::newRow("plus, ampersand and space kept")
+        << "C++ 培训"
+        << "www.target-plus.example.com" << false << QStringList{"关键词更新成功"} << "2";
     QTest::newRow("paid keyword is not changed")
         << "短列表"
         << "www.target-c.example.com" << true
@@ -226,6 +290,28 @@ class TstKeywordEditing : public QObject {
     const bool stored = page != "9";
     QCOMPARE(fx_->field(id, "lkeyword"), stored ? keyword : QString("旧词"));
     QCOMPARE(kw()->lid_hide->text().isEmpty(), stored);
+  }
+
+  // The engine of the change gives no results page: the record keeps all its values.
+  void changeCouldNotCheck() {
+    kwtest::Keyword k{"旧词", "old.example.com", "搜狗", engines_.url("sogou"), 9};
+    const qint64 id = fx_->addKeyword(k);
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    kw()->grid1->cellDoubleClicked2(rowOf(id), 26);
+    const QString refused = testsites::SimulatedEngines::refusingBaseUrl("sogou");
+    kw()->slsearchurl->addItem(refused);
+    kw()->slsearchurl->setCurrentIndex(kw()->slsearchurl->count() - 1);
+    kw()->slkeyword->setText("seo优化");
+    kw()->sltarget->setText("target-a.example.com");
+    kw()->lrekey->click();
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].contains(engines::ResultsAddress(refused, "seo优化", 1)),
+             qPrintable(capture.messages[0]));
+    QCOMPARE(fx_->field(id, "lkeyword"), QString("旧词"));
+    QCOMPARE(fx_->field(id, "lnowpage"), QString("9"));
+    QCOMPARE(fx_->field(id, "lsearchurl"), engines_.url("sogou"));
+    QCOMPARE(kw()->lid_hide->text(), QString::number(id));
   }
 
   void changeWithoutChoice() {

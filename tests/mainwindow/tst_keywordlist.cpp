@@ -55,6 +55,7 @@ class TstKeywordList : public QObject {
           "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
           "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
       QVERIFY2(fx_->page->findChild<QWidget*>(name), name);
+    QCOMPARE(fx_->kw->PushButton6->text(), QString("关键词排名更新"));
   }
 
   // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
@@ -167,6 +168,34 @@ class TstKeywordList : public QObject {
     const int last = grid()->rowCount() - 1;
     QCOMPARE(grid()->cellText(last, 2), QString::number(last));
     QCOMPARE(grid()->cellText(last, 26), QString("双击更新"));
+    QCOMPARE(fx_->busy->text(), QString("0"));
+  }
+
+  // A handler that asks for the list while it is being rebuilt (during the per-row yield) gets
+  // one more full rebuild after the running one, not a truncated grid and an error box.
+  void rebuildAskedDuringRebuild() {
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    fx_->db.beginTransaction();
+    for (int i = 1; i <= 400; ++i)
+      fx_->addKeyword({QString("词%1").arg(i), "example.com", "百度", "http://x.baidu.y", 1});
+    fx_->db.commit();
+    int asked = 0;
+    QTimer handler;
+    connect(&handler, &QTimer::timeout, this, [&] {
+      if (asked < 2 && grid()->rowCount() >= 50 + 150 * asked) {
+        ++asked;
+        fx_->kw->ShowMyKeywords();
+      }
+    });
+    handler.start(0);
+    dialogs::DialogCapture capture;
+    fx_->kw->ShowMyKeywords();
+    handler.stop();
+    QCOMPARE(asked, 2);
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    QCOMPARE(grid()->rowCount(), 401);
+    QCOMPARE(grid()->cellText(400, 2), QString("400"));
+    QCOMPARE(grid()->cellText(400, 6), QString("词400"));
     QCOMPARE(fx_->busy->text(), QString("0"));
   }
 

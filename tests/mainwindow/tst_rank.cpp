@@ -1,8 +1,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "mainwindow/EngineTable.h"
+#include "mainwindow/ResultWalker.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // The rank update on the keyword tab: real browser, simulated engines, SQLite.
@@ -62,6 +65,21 @@ class TstRank : public QObject {
         << "无目标"
         << "target-a.example.com" << 1 << QList<int>{1, 2} << "1"
         << "1";
+    // The keyword reaches the engine encoded: ranked where the scenario puts it, not as "C   培训".
+    QTest::newRow("plus and space in the keyword")
+        << "baidu"
+        << "C++ 培训"
+        << "www.target-plus.example.com" << 1 << QList<int>{1, 2} << "2"
+        << "0";
+    QTest::newRow("hash in the keyword") << "google"
+                                         << "C#教程"
+                                         << "target-hash.example.com" << 3 << QList<int>{3} << "3"
+                                         << "0";
+    QTest::newRow("the French Google host pages on with Suivant")
+        << "google-fr"
+        << "seo优化"
+        << "target-a.example.com" << 1 << QList<int>{1, 2, 3} << "3"
+        << "0";
     QTest::newRow("https link of the target") << "baidu"
                                               << "安全链接"
                                               << "target-f.example.com" << 1 << QList<int>{1} << "1"
@@ -89,6 +107,73 @@ class TstRank : public QObject {
     QCOMPARE(fx_->kw->grid1->cellText(1, 10), page);
     QCOMPARE(fx_->kw->grid1->cellText(1, 18), up == "0" ? QString("正常") : QString("挂起"));
     QVERIFY(fx_->status->isHidden());
+  }
+
+  // An engine that shows no results page: nothing is written for its keyword (neither suspended
+  // nor moved nor dated), the user is told which address failed, and the keyword of a working
+  // engine is still updated. Read back from SQLite and PostgreSQL.
+  void couldNotCheck_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("base");
+    for (const char* b : {"sqlite", "postgres"}) {
+      QTest::addRow("%s, sogou refuses (its error page names the host)", b)
+          << b << testsites::SimulatedEngines::refusingBaseUrl("sogou");
+      QTest::addRow("%s, baidu never answers", b) << b << "silent";
+      QTest::addRow("%s, google name does not resolve", b)
+          << b << testsites::SimulatedEngines::unresolvableBaseUrl("google");
+    }
+  }
+  void couldNotCheck() {
+    QFETCH(QString, backend);
+    QFETCH(QString, base);
+    if (base == "silent")
+      base = testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port());
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QString ado;
+    SEO_TEST_DATABASE(backend, fx_->dir.path(), ado);
+    QVERIFY(fx_->open(ado));
+    fx_->kw->walker().setPageBound(5000);
+    const qint64 lost = fx_->addKeyword({"seo优化", "target-a.example.com", "搜狗", base, 3});
+    const qint64 fine =
+        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 2});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(capture.messages.size(), 2);
+    const QString failed = engines::ResultsAddress(base, "seo优化", 3);
+    QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
+    QVERIFY(capture.messages[0].contains("seo优化"));
+    QCOMPARE(capture.messages[1], QString("更新完成"));
+    QCOMPARE(fx_->field(lost, "lup"), QString("0"));
+    QCOMPARE(fx_->field(lost, "lnowpage"), QString("3"));
+    QCOMPARE(fx_->field(lost, "ltimelast"), QString());
+    QCOMPARE(fx_->field(fine, "lnowpage"), QString("3"));
+    QCOMPARE(fx_->field(fine, "ltimelast"), today_);
+    fx_.reset();
+    if (backend == "postgres") testsupport::dropPostgresDatabase(ado);
+  }
+
+  // Quitting the application during a rank update: every wait ends at once (none spins to its
+  // bound), and nothing is written for the keyword in hand.
+  void quittingDuringUpdate() {
+    const QString base =
+        testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port());
+    const qint64 id = fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 3});
+    dialogs::DialogCapture capture;
+    qint64 took = -1;
+    QTimer::singleShot(0, this, [&] {
+      QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(0); });
+      QElapsedTimer clock;
+      clock.start();
+      fx_->kw->UpdateRanks();
+      took = clock.elapsed();
+    });
+    QCoreApplication::exec();
+    QVERIFY(took >= 0);
+    // The page bound is 30 s and a script read's 10 s: far under both.
+    QVERIFY2(took < ResultWalker::kPageBoundMs / 2, qPrintable(QString::number(took)));
+    QCOMPARE(fx_->field(id, "lup"), QString("0"));
+    QCOMPARE(fx_->field(id, "ltimelast"), QString());
+    fx_->kw->web0Browser().stopLoading();
   }
 
   // Not within 100 pages while every page offers a next one: suspended after page 100.

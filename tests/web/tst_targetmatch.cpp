@@ -91,6 +91,11 @@ class TstTargetMatch : public QObject {
     QTest::newRow("sogou") << "http://www.sogou.com" << int(Engine::Sogou);
     QTest::newRow("none") << "http://www.bing.com" << int(Engine::Unknown);
     QTest::newRow("marker at first char") << ".google.com" << int(Engine::Unknown);
+    // Only the first occurrence counts: at the first character it names no engine.
+    QTest::newRow("marker at first char, again later")
+        << ".google.x.google.com" << int(Engine::Unknown);
+    QTest::newRow("google at first char, then baidu")
+        << ".google.x.baidu.com" << int(Engine::Baidu);
     QTest::newRow("google before baidu") << "http://x.baidu.y.google.z" << int(Engine::Google);
     QTest::newRow("empty") << "" << int(Engine::Unknown);
   }
