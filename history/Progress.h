@@ -32,6 +32,29 @@ class ProgressSink {
   virtual void finish(bool stopped) = 0;
 };
 
+// One run's reports to an optional sink: begins at once, and ends as stopped unless the run
+// reached its total (a return or an exception in between leaves the bar where it was).
+class ProgressRun {
+ public:
+  ProgressRun(ProgressSink* sink, int total) : sink_(sink), total_(total) {
+    if (sink_) sink_->begin(total);
+  }
+  ~ProgressRun() {
+    if (sink_) sink_->finish(done_ < total_);
+  }
+  ProgressRun(const ProgressRun&) = delete;
+  ProgressRun& operator=(const ProgressRun&) = delete;
+  void advance(int done) {
+    done_ = done;
+    if (sink_) sink_->advance(done);
+  }
+
+ private:
+  ProgressSink* sink_;
+  int total_;
+  int done_ = 0;
+};
+
 // Keeps the clock of a run and turns steps into figures.
 class ProgressClock {
  public:

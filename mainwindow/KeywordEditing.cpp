@@ -7,6 +7,7 @@
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
+#include "mainwindow/VerdictRecording.h"
 
 namespace {
 const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎收录");
@@ -54,6 +55,9 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
       return {Focus::Target};
     }
     const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    if (r != kStopped)
+      verdicts::recordWalkerResult(ctx_.verdicts, history::Source::Upload,
+                                   {code, 0, keyword, target, input.engineName}, r);
     if (r == kStopped) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
     } else if (r > 0 && r < walker::kFoundThreshold) {
@@ -99,6 +103,9 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
       return {Focus::Target};
     }
     const int r = searchFirstPage(keyword, target, input.engineAddress, activity);
+    if (r != kStopped)
+      verdicts::recordWalkerResult(ctx_.verdicts, history::Source::Change,
+                                   {code, id, keyword, target, input.engineName}, r);
     if (r == kStopped) {
       // Stopped by the user: the record keeps its values.
     } else if (r > 0 && r < walker::kFoundThreshold) {

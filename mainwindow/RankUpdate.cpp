@@ -4,7 +4,9 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "history/Progress.h"
 #include "mainwindow/KeywordStatements.h"
+#include "mainwindow/VerdictRecording.h"
 
 namespace {
 const QString kRunning = QStringLiteral("正在进行关键词排名更新，请稍候。。。");
@@ -51,6 +53,10 @@ RankUpdate::Outcome RankUpdate::updateOne(int number, int count) {
   }
   if (ctx_.stop.isSet()) return Outcome::Stopped;
 
+  verdicts::recordWalkerResult(ctx_.verdicts, history::Source::RankUpdate,
+                               {rs.text(QStringLiteral("lcode_disc")), lid, keyword, target,
+                                rs.text(QStringLiteral("lkind"))},
+                               r);
   const QString d = ctx_.todayText();
   Statement statement;
   // Not found is tested first, so that a keyword stored on page 0 and not found is suspended.
@@ -86,6 +92,7 @@ void RankUpdate::UpdateRanks() {
     } else {
       const int count = rs.recordCount();
       int number = 1;
+      history::ProgressRun progress(ctx_.progress, count);
       rs.moveFirst();
       while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
         if (updateOne(number, count) == Outcome::Stopped) {
@@ -93,6 +100,7 @@ void RankUpdate::UpdateRanks() {
           ctx_.status.hideBox();
           return;
         }
+        progress.advance(number);
         rs.moveNext();
         ++number;
       }
