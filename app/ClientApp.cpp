@@ -54,6 +54,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   purchase.lmemmess = keywords_->lmemmess;
   accountPage_->attachPurchase(purchase, [this] { keywords_->ShowMyKeywords(); });
   keywords_->setProgress(main_->lprogress);
+  articles_->setProgress(main_->lprogress);
+  analysis_->options().deadLinkProgress = main_->lprogress;
 
   // The optimisation run drives the keyword tab's two browsers; the echo page is the service's
   // lip, or client.ini's echo_url while no configuration has been loaded.
@@ -65,6 +67,7 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
         return lip.isEmpty() ? ClientSettings::current().echoUrl() : lip;
       },
       [this] { keywords_->ShowMyKeywords(); });
+  optimisation_->setProgress(main_->lprogress);
   connect(keywords_->lwebgo, &QPushButton::clicked, this,
           [this] { optimisation_->StartOptimisation(); });
   connect(accountPage_.get(), &AccountPage::helpPanelRequested, this,
