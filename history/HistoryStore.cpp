@@ -127,10 +127,11 @@ HistoryStore::State HistoryStore::tryOpen(QString* detail) {
 
   QSqlQuery q(db);
   // Exclusive locking: the first write keeps the file to this process until it closes, and
-  // the write-ahead log then needs no shared memory.
+  // the write-ahead log then needs no shared memory. With the log, synchronous=NORMAL keeps
+  // every committed record through a killed process; only a power cut may lose the last ones.
   const QStringList pragmas{
       QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"), QStringLiteral("PRAGMA journal_mode=WAL"),
-      QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA quick_check(1)")};
+      QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA quick_check(1)")};
   for (const QString& pragma : pragmas) {
     if (!q.exec(pragma)) {
       const QSqlError e = q.lastError();

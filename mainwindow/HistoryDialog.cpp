@@ -95,7 +95,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   lhistorychart = new QChartView(split);
   lhistorychart->setObjectName(QStringLiteral("lhistorychart"));
   lhistorychart->setRenderHint(QPainter::Antialiasing);
-  lhistorychart->setMinimumHeight(220);
+  lhistorychart->setMinimumHeight(260);
   buildChart();
   lhistorygrid = new QTableView(split);
   lhistorygrid->setObjectName(QStringLiteral("lhistorygrid"));
@@ -108,6 +108,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   lhistorygrid->setColumnWidth(0, 150);
   split->addWidget(lhistorychart);
   split->addWidget(lhistorygrid);
+  split->setSizes({330, 200});
   layout->addWidget(split, 1);
 
   lhistoryexport = new QPushButton(QStringLiteral("导出CSV"), this);
@@ -119,7 +120,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   connect(lhistoryexport, &QPushButton::clicked, this, [this] {
     history::exportCsv(tableRows(), QStringLiteral("排名历史-%1.csv").arg(keyword_));
   });
-  resize(720, 560);
+  resize(760, 620);
 }
 
 void HistoryDialog::buildChart() {
@@ -132,7 +133,6 @@ void HistoryDialog::buildChart() {
   auto* y = new QValueAxis;
   y->setReverse(true);
   y->setLabelFormat(QStringLiteral("%d"));
-  y->setTitleText(QStringLiteral("页码"));
   y->setRange(0.5, data.deepestPage + 0.5);
   y->setTickType(QValueAxis::TicksDynamic);
   y->setTickAnchor(1);
@@ -147,6 +147,10 @@ void HistoryDialog::buildChart() {
   }
   x->setRange(first.toLocalTime(), last.toLocalTime());
 
+  // Dots on every point help a short history; on thousands they only cost painting time.
+  int points = 0;
+  for (const history::EngineLine& line : data.lines) points += line.pointCount();
+  const bool dotted = points <= 400;
   for (int i = 0; i < data.lines.size(); ++i) {
     const history::EngineLine& line = data.lines[i];
     const QColor colour = kEngineColours[i % kEngineColours.size()];
@@ -174,7 +178,7 @@ void HistoryDialog::buildChart() {
       }
       auto* s = new QLineSeries;
       s->setColor(colour);
-      s->setPointsVisible(true);
+      s->setPointsVisible(dotted);
       s->replace(QList<QPointF>(run.begin(), run.end()));
       attach(s);
     }
