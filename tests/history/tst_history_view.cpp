@@ -9,12 +9,14 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "analysis/DeadLinks.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/ProgressView.h"
 #include "tests/mainwindow/KeywordFixture.h"
+#include "tests/support/RecordingStatus.h"
 
 namespace {
 
@@ -177,6 +179,28 @@ class TestHistoryView : public QObject {
     QCOMPARE(rows[0].toArray()[0].toString(), QString("关键词"));
     QCOMPARE(rows[1].toArray()[0].toString(), QString("'=cmd,\"引号\""));
     QCOMPARE(rows[1].toArray()[4].toString(), QString("第 4 页"));
+  }
+
+  // The dead-link check counts its links to the end; a run left early stays where it was.
+  void progressEndsAtTheEndOrWhereStopped() {
+    ResultGrid grid("lseourlgrid", QVector<GridColumn>(7));
+    for (int i = 0; i < 3; ++i) grid.setCellText(grid.addDataRow(), 4, "mailto:a@example.com");
+    analysis::LinkChecker checker;
+    StopFlag stop;
+    testsupport::RecordingStatus status;
+    analysis::AnalyseDeadLinks(grid, checker, stop, status, progress_);
+    QCOMPARE(progress_->lprogressbar->value(), 100);
+    QVERIFY2(progress_->lprogresstext->text().startsWith("3 / 3  已用 "),
+             qPrintable(progress_->lprogresstext->text()));
+
+    {
+      history::ProgressRun run(progress_, 4);
+      run.advance(1);
+    }
+    QCOMPARE(progress_->lprogressbar->value(), 25);
+    QVERIFY(progress_->lprogresstext->text().startsWith("1 / 4  已用 "));
+    QVERIFY(progress_->lprogresstext->text().endsWith("已停止"));
+    QVERIFY(!progress_->lprogresstext->text().contains("剩余"));
   }
 };
 
