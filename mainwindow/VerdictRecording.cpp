@@ -31,6 +31,15 @@ void recordWalkerResult(history::VerdictSink* sink, history::Source source, cons
   sink->record(r);
 }
 
+void recordOutcome(history::VerdictSink* sink, history::Source source, const Checked& what,
+                   history::Outcome outcome, int page) {
+  if (!sink) return;
+  history::RankRecord r = recordOf(source, what);
+  r.outcome = outcome;
+  r.page = outcome == history::Outcome::Found ? page : 0;
+  sink->record(r);
+}
+
 void recordUnchecked(history::VerdictSink* sink, history::Source source, const Checked& what) {
   if (!sink) return;
   history::RankRecord r = recordOf(source, what);

@@ -18,6 +18,9 @@ struct Checked {
 
 void recordWalkerResult(history::VerdictSink* sink, history::Source source, const Checked& what,
                         int walkerResult);
+// A verdict already sorted into found (page), not found, or not checked.
+void recordOutcome(history::VerdictSink* sink, history::Source source, const Checked& what,
+                   history::Outcome outcome, int page);
 // No results page could be judged (no answer, a failed load, a bound reached).
 void recordUnchecked(history::VerdictSink* sink, history::Source source, const Checked& what);
 

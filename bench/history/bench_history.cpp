@@ -99,15 +99,13 @@ int main(int argc, char** argv) {
   }
   QVector<qint64> without, with;
   QElapsedTimer clock;
-  for (int r = 0; r < rounds; ++r) {
-    kw.setHistory(nullptr, {});
+  // The order alternates too, so that neither side always runs on a warmer browser.
+  for (int r = 0; r < 2 * rounds; ++r) {
+    const bool recording = (r % 2 == 1) != (r / 2 % 2 == 1);
+    kw.setHistory(recording ? &store : nullptr, [&] { return code; });
     clock.start();
     kw.UpdateRanks();
-    without << clock.elapsed();
-    kw.setHistory(&store, [&] { return code; });
-    clock.restart();
-    kw.UpdateRanks();
-    with << clock.elapsed();
+    (recording ? with : without) << clock.elapsed();
   }
   const qint64 a = median(without), b = median(with);
   std::printf(

@@ -2,8 +2,10 @@
 // recorded and shows in the history view and its chart; the grid and the history export to CSV.
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTableView>
@@ -116,6 +118,22 @@ class TestHistoryView : public QObject {
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
     QCOMPARE(dialog->seriesPointCount(), 2);
+  }
+
+  // An upload is recorded before the keyword has an id, and still shows in its history.
+  void uploadShowsInHistoryView() {
+    dialogs::DialogCapture capture;
+    fx_->kw->lsearchkind->setCurrentIndex(1);  // 百度
+    fx_->kw->lkeyword->setText("seo优化");
+    fx_->kw->ltarget->setText("target-a.example.com");
+    fx_->kw->lupkeyword->click();
+    QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
+    selectKeywordRow("seo优化");
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistorygrid);
+    QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 3), QString("上传"));
   }
 
   void emptyHistorySaysSo() {
