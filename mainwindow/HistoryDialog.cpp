@@ -59,7 +59,7 @@ class RecordModel : public QAbstractTableModel {
   }
 
  private:
-  const QVector<history::RankRecord>& records_;
+  const QVector<history::RankRecord> records_;  // shared, not copied
 };
 
 const QList<QColor> kEngineColours{QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
