@@ -62,6 +62,8 @@ class RecordModel : public QAbstractTableModel {
   const QVector<history::RankRecord> records_;  // shared, not copied
 };
 
+constexpr int kMostRuns = 200;
+
 const QList<QColor> kEngineColours{QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
                                    QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
 
@@ -158,7 +160,7 @@ void HistoryDialog::buildChart() {
     auto* dots = new QScatterSeries;
     dots->setColor(colour);
     dots->setBorderColor(colour);
-    dots->setMarkerSize(7);
+    dots->setMarkerSize(dotted ? 7 : 4);
     bool named = false;
     auto attach = [&](QXYSeries* s) {
       chart->addSeries(s);
@@ -171,9 +173,12 @@ void HistoryDialog::buildChart() {
         named = true;
       }
     };
+    // A history broken into hundreds of runs would need as many line series (slow to build
+    // and to paint): it is shown as dots alone.
+    const bool dotsOnly = line.runs.size() > kMostRuns;
     for (const auto& run : line.runs) {
-      if (run.size() == 1) {
-        dots->append(run.first());
+      if (run.size() == 1 || dotsOnly) {
+        for (const QPointF& p : run) dots->append(p);
         continue;
       }
       auto* s = new QLineSeries;

@@ -158,6 +158,29 @@ int main(int argc, char** argv) {
   std::printf("history view of a keyword with %d records: open to painted %lld ms (median of 5)\n",
               records, median(opens));
 
+  // The worst shape: every third day not found, so every run is two points long.
+  QVector<history::RankRecord> broken;
+  const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-records);
+  for (int i = 0; i < records; ++i) {
+    history::RankRecord r = one;
+    r.keywordId = 515151;
+    r.time = start.addDays(i);
+    r.outcome = i % 3 == 2 ? history::Outcome::NotFound : history::Outcome::Found;
+    r.page = r.outcome == history::Outcome::Found ? 1 + i % 7 : 0;
+    broken << r;
+  }
+  store.recordAll(broken);
+  clock.restart();
+  {
+    HistoryDialog dialog(QStringLiteral("单条"), QStringLiteral("www.example.com"),
+                         store.recordsFor(code, 515151, QString(), QString()));
+    dialog.show();
+    dialog.repaint();
+    QApplication::processEvents();
+    std::printf("history view, %d records broken into runs of two: %lld ms\n", records,
+                clock.elapsed());
+  }
+
   if (!png.isEmpty()) {
     QVector<history::DemoKeyword> demo{{1, QStringLiteral("网站优化"),
                                         QStringLiteral("www.demo-shop.example.com"),
