@@ -146,6 +146,25 @@ class TestHistoryView : public QObject {
     QVERIFY(!dialog->lhistorychart);
   }
 
+  // Without a usable history file the view repeats why, instead of claiming no records.
+  void unusableHistoryIsNamed() {
+    const QString junk = fx_->dir.filePath("junk.sqlite");
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("junk");
+    file.close();
+    history::HistoryStore refused(junk);
+    QVERIFY(!refused.open());
+    fx_->kw->setHistory(&refused, [this] { return fx_->account.code; });
+    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->kw->ShowMyKeywords();
+    selectKeywordRow("seo优化");
+    dialogs::DialogCapture capture;
+    QVERIFY(!fx_->kw->ShowKeywordHistory(false));
+    QCOMPARE(capture.messages, QStringList{refused.errorMessage()});
+    fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
+  }
+
   void historyNeedsASelectedKeyword() {
     dialogs::DialogCapture capture;
     QVERIFY(!fx_->kw->ShowKeywordHistory(false));
