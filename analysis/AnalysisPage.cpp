@@ -14,6 +14,7 @@
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
+#include "history/CsvExport.h"
 
 namespace analysis {
 
@@ -57,6 +58,12 @@ AnalysisPage::AnalysisPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, S
   web_ = new browser::Browser(lseoweb, this);
   connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapply_Click);
   connect(lskiplink, &QPushButton::clicked, &checker_, &LinkChecker::cancel);
+  connect(lseokeyexport, &QPushButton::clicked, this, [this] {
+    history::exportCsv(history::gridRows(*lseokeygrid), QStringLiteral("关键词密度.csv"));
+  });
+  connect(lseourlexport, &QPushButton::clicked, this, [this] {
+    history::exportCsv(history::gridRows(*lseourlgrid), QStringLiteral("页面链接.csv"));
+  });
 }
 
 AnalysisPage::~AnalysisPage() {
@@ -69,6 +76,8 @@ void AnalysisPage::layOut() {
   lseokeytarget = named(new QLineEdit(page_), "lseokeytarget");
   lseoapply = named(new QPushButton(QStringLiteral("SEO分析"), page_), "lseoapply");
   lskiplink = named(new QPushButton(QStringLiteral("跳过当前死链分析"), page_), "lskiplink");
+  lseokeyexport = named(new QPushButton(QStringLiteral("导出密度CSV"), page_), "lseokeyexport");
+  lseourlexport = named(new QPushButton(QStringLiteral("导出链接CSV"), page_), "lseourlexport");
   lseoweb = named(new QWebEngineView(page_), "lseoweb");
   lseotitle = named(new QLineEdit(page_), "lseotitle");
   lseodescription = named(new QLineEdit(page_), "lseodescription");
@@ -87,6 +96,8 @@ void AnalysisPage::layOut() {
   inputs->addWidget(lseokeytarget, 1);
   inputs->addWidget(lseoapply);
   inputs->addWidget(lskiplink);
+  inputs->addWidget(lseokeyexport);
+  inputs->addWidget(lseourlexport);
 
   auto* fieldBox = new QWidget(page_);
   auto* fields = new QFormLayout(fieldBox);

@@ -53,6 +53,8 @@ class AnalysisPage : public QObject {
   ResultGrid* lseourlgrid = nullptr;
   QPushButton* lseoapply = nullptr;
   QPushButton* lskiplink = nullptr;
+  QPushButton* lseokeyexport = nullptr;  // lseokeygrid to CSV
+  QPushButton* lseourlexport = nullptr;  // lseourlgrid to CSV
 
  signals:
   void analysisFinished();

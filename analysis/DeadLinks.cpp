@@ -8,6 +8,7 @@
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "history/Progress.h"
 
 namespace analysis {
 
@@ -100,12 +101,13 @@ void LinkChecker::cancel() {
   current_->abort();
 }
 
-void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop,
-                      StatusBox& status) {
+void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop, StatusBox& status,
+                      history::ProgressSink* progress) {
   status.showText(QStringLiteral("正在进行死链分析，请稍候..."));
   wait::yield();
   stop.clear();
-  for (int row = 1; row < urlGrid.rowCount(); ++row) {
+  history::ProgressRun run(progress, urlGrid.rowCount() - 1);
+  for (int row = 1; row < urlGrid.rowCount(); run.advance(row), ++row) {
     wait::yield();
     if (stop.isSet()) break;
     const QString address = urlGrid.cellText(row, 4);

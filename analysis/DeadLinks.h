@@ -10,6 +10,9 @@
 class QNetworkReply;
 class ResultGrid;
 class StatusBox;
+namespace history {
+class ProgressSink;
+}
 
 // The dead-link check: every anchor address of the link grid is requested once, one at a time in
 // grid order, and marked valid, dead, failed or not tested with the whole seconds it took.
@@ -72,6 +75,8 @@ class LinkChecker : public QObject {
 // Requests every address of column 4 of rows 1.. of urlGrid and writes the state into column 5 and
 // the seconds into column 6. Clears the stop flag first; the stop flag ends the loop (the row being
 // requested keeps "检测中").
-void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop, StatusBox& status);
+// progress, when given, counts the grid's links.
+void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop, StatusBox& status,
+                      history::ProgressSink* progress = nullptr);
 
 }  // namespace analysis

@@ -129,7 +129,7 @@ AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, 
       *c.lseokeygrid, *c.lseourlgrid,
       {c.lseotitle->text(), c.lseodescription->text(), c.lseocontent->toPlainText(), {}}, stop,
       status);
-  AnalyseDeadLinks(*c.lseourlgrid, checker, stop, status);
+  AnalyseDeadLinks(*c.lseourlgrid, checker, stop, status, options.deadLinkProgress);
 
   status.hideBox();
   stop.set();

@@ -19,6 +19,10 @@ class Browser;
 // The page analysis behind the "SEO分析" button: loads the page in the embedded browser, reads its
 // title, description, keywords, text and anchors from one snapshot, keeps a digest in lwebtext,
 // builds the keyword list, then runs the keyword density and the dead-link check.
+namespace history {
+class ProgressSink;
+}
+
 namespace analysis {
 
 class LinkChecker;
@@ -38,6 +42,8 @@ struct AnalysisControls {
 struct AnalysisOptions {
   // How long a page showing some text is given to reach 400 characters (scripts adding content).
   int moreTextBoundMs = 3000;
+  // The progress line of the dead-link check, when shown.
+  history::ProgressSink* deadLinkProgress = nullptr;
 };
 
 struct AnalysisOutcome {

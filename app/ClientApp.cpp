@@ -10,14 +10,17 @@
 #include "analysis/AnalysisPage.h"
 #include "articles/ArticlePage.h"
 #include "common/ClientSettings.h"
+#include "common/Dialogs.h"
 #include "common/Wait.h"
 #include "config/FData.h"
 #include "config/HelpPanel.h"
 #include "config/LinkActions.h"
 #include "config/ServiceConfigStore.h"
 #include "exchange/OptimisationRun.h"
+#include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/ProgressView.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/SignUpWindow.h"
 #include "startup/StartupWindow.h"
@@ -50,6 +53,9 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   purchase.slid_hide = keywords_->slid_hide;
   purchase.lmemmess = keywords_->lmemmess;
   accountPage_->attachPurchase(purchase, [this] { keywords_->ShowMyKeywords(); });
+  keywords_->setProgress(main_->lprogress);
+  articles_->setProgress(main_->lprogress);
+  analysis_->options().deadLinkProgress = main_->lprogress;
 
   // The optimisation run drives the keyword tab's two browsers; the echo page is the service's
   // lip, or client.ini's echo_url while no configuration has been loaded.
@@ -61,6 +67,7 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
         return lip.isEmpty() ? ClientSettings::current().echoUrl() : lip;
       },
       [this] { keywords_->ShowMyKeywords(); });
+  optimisation_->setProgress(main_->lprogress);
   connect(keywords_->lwebgo, &QPushButton::clicked, this,
           [this] { optimisation_->StartOptimisation(); });
   connect(accountPage_.get(), &AccountPage::helpPanelRequested, this,
@@ -124,7 +131,20 @@ void ClientApp::start() {
   startup_->load();
 }
 
+void ClientApp::openHistory() {
+  if (history_) return;
+  // Once per run, in the working folder beside set.dat. Without it the client goes on, and the
+  // user is told once why no history is kept.
+  history_ = std::make_unique<history::HistoryStore>(history::HistoryStore::defaultFileName());
+  if (!history_->open()) dialogs::showMessage(history_->errorMessage());
+  history_->setFailureHandler([](const QString& message) { dialogs::showMessage(message); });
+  AccountContext& account = signIn_.account();
+  // A store that did not open records nothing and the history view repeats its message.
+  keywords_->setHistory(history_.get(), [&account] { return account.code; });
+}
+
 void ClientApp::showMainWindow() {
+  openHistory();
   accountPage_->refresh();
   main_->show();
   main_->raise();

@@ -17,6 +17,9 @@ class Fdomain;
 class ServiceConfigStore;
 class SignUpWindow;
 class StartupWindow;
+namespace history {
+class HistoryStore;
+}
 
 // The composition root: the shared objects, the start-up, login and main windows, the
 // configuration and the pages, wired together by signals. No window knows another.
@@ -42,6 +45,8 @@ class ClientApp : public QObject {
   analysis::AnalysisPage& analysis() { return *analysis_; }
   AccountPage& accountPage() { return *accountPage_; }
   SignUpWindow& signUpWindow() { return *signUp_; }
+  // The rank history in the working folder; null until the main window was first shown.
+  history::HistoryStore* historyStore() { return history_.get(); }
 
   // Sets the stop flag (loops leave at their next check) and ends the event loop.
   void endProgram(int code = 0);
@@ -51,6 +56,7 @@ class ClientApp : public QObject {
   void showLoginWindow();
   void relogin();
   void onFirstActivation();
+  void openHistory();
 
   SignInWiring signIn_;
   std::unique_ptr<ServiceConfigStore> config_;
@@ -63,4 +69,5 @@ class ClientApp : public QObject {
   std::unique_ptr<AccountPage> accountPage_;
   std::unique_ptr<StartupWindow> startup_;
   std::unique_ptr<SignUpWindow> signUp_;
+  std::unique_ptr<history::HistoryStore> history_;
 };

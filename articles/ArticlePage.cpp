@@ -232,6 +232,7 @@ void ArticlePage::RewriteArticle() {
   status_.showText(QStringLiteral("正在进行伪原创，请稍候..."));
   articles::Rewriter rewriter(*translator_, stop_, [this] { delay(); });
   rewriter.setAnswerBound(answerBoundMs_);
+  rewriter.setProgress(progress_);
   const auto result = rewriter.rewrite(articleText(), articles::randomIntermediateLanguage());
   if (result.outcome == articles::Rewriter::Outcome::Done) setArticleText(result.text);
   status_.hideBox();

@@ -19,6 +19,9 @@ class UserDeplay;
 namespace browser {
 class Browser;
 }
+namespace history {
+class ProgressSink;
+}
 
 // The article page of the main window: the article (title, category, text), pseudo-original
 // rewriting through the translator page in lwebtran, the keyword link list and the article files
@@ -82,6 +85,9 @@ class ArticlePage : public QWidget {
   QWebEngineView* lwebtran;
   UserDeplay* userdeplay1;
 
+  // The progress line of the rewriting's two passes (null: none shown).
+  void setProgress(history::ProgressSink* progress) { progress_ = progress; }
+
  private:
   void buildLayout();
   void addKeyNode(qint64 key, const QString& text);
@@ -94,4 +100,5 @@ class ArticlePage : public QWidget {
   QSplitter* editorSplit_ = nullptr;
   QString keyFileName_;
   int answerBoundMs_ = -1;
+  history::ProgressSink* progress_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "articles/Languages.h"
 #include "articles/TextFile.h"
 #include "browser/Browser.h"
+#include "history/Progress.h"
 
 namespace articles {
 
@@ -69,7 +70,8 @@ Rewriter::Result Rewriter::rewrite(const QString& article, const QString& interm
   QString text = article;
   QString from = result.source;
   QString to = intermediate;
-  for (int p = 1; p <= 2; ++p) {
+  history::ProgressRun progress(progress_, 2);
+  for (int p = 1; p <= 2; progress.advance(p), ++p) {
     if (p == 2) std::swap(from, to);
     const wait::Result r = pass(from, to, text);
     // A stopped or unanswered pass leaves no usable text: the article stays as it was.

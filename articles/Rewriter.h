@@ -9,6 +9,9 @@
 namespace browser {
 class Browser;
 }
+namespace history {
+class ProgressSink;
+}
 
 // The pseudo-original round trip through the translator page shown in a browser: the text is
 // translated from its own language into an intermediate language and back.
@@ -42,6 +45,8 @@ class Rewriter {
 
   // Bound of each wait for an answer (default none: only the stop flag ends it).
   void setAnswerBound(int ms) { answerBoundMs_ = ms; }
+  // The progress line of the two passes (null: none shown).
+  void setProgress(history::ProgressSink* progress) { progress_ = progress; }
 
   // Runs both passes with the given intermediate language. The article is held with CR LF line
   // breaks; it is sent whole.
@@ -56,6 +61,7 @@ class Rewriter {
   StopFlag& stop_;
   std::function<void()> delay_;
   int answerBoundMs_ = wait::kNoBound;
+  history::ProgressSink* progress_ = nullptr;
 };
 
 }  // namespace articles

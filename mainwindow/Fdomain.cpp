@@ -1,4 +1,5 @@
 #include "mainwindow/Fdomain.h"
+#include "mainwindow/ProgressView.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -179,6 +180,8 @@ void Fdomain::buildLayout() {
   layout->setSpacing(4);
   layout->addLayout(top);
   layout->addWidget(tabcontrolnew, 1);
+  lprogress = new ProgressView(central);
+  layout->addWidget(lprogress);
   layout->addLayout(adLine);
   layout->addLayout(contacts);
 

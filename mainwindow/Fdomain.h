@@ -12,6 +12,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class MarkupButton;
+class ProgressView;
 class ServiceDatabase;
 class StatusBox;
 class StatusPanel;
@@ -53,6 +54,7 @@ class Fdomain : public QMainWindow {
   QWidget* TabControlPage5;  // tab 3 "软件帐户信息", right
 
   StatusPanel* floadtxt;
+  ProgressView* lprogress;    // progress of the long runs, below the tabs
   QLabel* lhide_process;      // busy label of the keyword list
   QLabel* lbuymoneyone_hide;  // "100" once activated
 

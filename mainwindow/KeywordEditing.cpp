@@ -8,6 +8,7 @@
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
+#include "mainwindow/VerdictRecording.h"
 
 namespace {
 const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎收录");
@@ -83,6 +84,9 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
     const int r = searchFirstPage(keyword, target, input.engineAddress, activity, &failed);
     const QString unchecked =
         r == kStopped ? QString() : keepVerdict(0, keyword, target, input.engineAddress, r, failed);
+    if (r != kStopped)
+      verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code, input.engineName,
+                              lastVerdict_);
     if (r == kStopped) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
     } else if (!unchecked.isEmpty()) {
@@ -134,6 +138,9 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
     const QString unchecked =
         r == kStopped ? QString()
                       : keepVerdict(id, keyword, target, input.engineAddress, r, failed);
+    if (r != kStopped)
+      verdicts::recordVerdict(ctx_.verdicts, history::Source::Change, code, input.engineName,
+                              lastVerdict_);
     if (r == kStopped) {
       // Stopped by the user: the record keeps its values.
     } else if (!unchecked.isEmpty()) {

@@ -176,8 +176,11 @@ void KeywordPage::buildLayout() {
   PushButton6 = button(this, QStringLiteral("PushButton6"), QStringLiteral("关键词排名更新"));
   lactivekey = button(this, QStringLiteral("lactivekey"), QStringLiteral("删除所选"));
   lwebgo = button(this, QStringLiteral("lwebgo"), QStringLiteral("开始优化"));
+  lhistory = button(this, QStringLiteral("lhistory"), QStringLiteral("排名历史"));
+  lexportkeys = button(this, QStringLiteral("lexportkeys"), QStringLiteral("导出CSV"));
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {lmykeylist, PushButton6, lactivekey, lwebgo}) buttons->addWidget(b);
+  for (QPushButton* b : {lmykeylist, PushButton6, lactivekey, lwebgo, lhistory, lexportkeys})
+    buttons->addWidget(b);
   buttons->addStretch();
 
   auto* browsers = new QHBoxLayout;
@@ -218,6 +221,7 @@ void KeywordPage::wire() {
   connect(lrekey, &QPushButton::clicked, this, &KeywordPage::ChangeKeyword);
   connect(lactivekey, &QPushButton::clicked, this, &KeywordPage::DeleteSelectedKeywords);
   connect(grid1, &ResultGrid::cellDoubleClicked2, this, &KeywordPage::gridDoubleClicked);
+  wireHistory();
 }
 
 void KeywordPage::FillEngineAddresses(QComboBox* engineList, QComboBox* addressList) {

@@ -17,9 +17,14 @@ class KeywordEditing;
 class RankUpdate;
 class ResultWalker;
 
+class HistoryDialog;
 namespace browser {
 class Browser;
 }
+namespace history {
+class HistoryStore;
+class ProgressSink;
+}  // namespace history
 
 // The keyword tab (TabControlPage3): the keyword grid grid1, the upload and change editors, the
 // list, rank-update, delete and change buttons, the walker's browser Web0, and the controls of
@@ -48,6 +53,15 @@ class KeywordPage : public QWidget {
   // First activation: both engine lists get the three engines, the first selected.
   void fillEngineLists();
 
+  // The rank history: every verdict of the rank update, upload and change goes to the store
+  // (null: none kept this run); accountCode gives the signed-in account's lcode_disc.
+  void setHistory(history::HistoryStore* store, std::function<QString()> accountCode);
+  void setProgress(history::ProgressSink* progress) { ctx_.progress = progress; }
+  // The history of the keyword selected in grid1, in a dialog (modal unless told otherwise).
+  HistoryDialog* ShowKeywordHistory(bool modal = true);
+  // grid1's visible columns to a CSV file the user chooses.
+  void ExportKeywordGrid();
+
   KeywordContext& context() { return ctx_; }
   ResultWalker& walker() { return *walker_; }
   browser::Browser& web0Browser() { return *web0Browser_; }
@@ -74,6 +88,8 @@ class KeywordPage : public QWidget {
   QPushButton* lactivekey;  // deletes the selected rows
   QPushButton* lmykeylist;
   QPushButton* PushButton6;  // rank update
+  QPushButton* lhistory;     // the selected keyword's rank history
+  QPushButton* lexportkeys;  // grid1 to CSV
   // Optimisation run.
   QPushButton* lwebgo;
   // Keyword purchase.
@@ -88,6 +104,7 @@ class KeywordPage : public QWidget {
  private:
   void buildLayout();
   void wire();
+  void wireHistory();
 
   KeywordContext ctx_;
   std::unique_ptr<browser::Browser> web0Browser_;
@@ -96,4 +113,6 @@ class KeywordPage : public QWidget {
   std::unique_ptr<KeywordList> list_;
   std::unique_ptr<RankUpdate> rankUpdate_;
   std::unique_ptr<KeywordEditing> editing_;
+  history::HistoryStore* history_ = nullptr;
+  std::function<QString()> accountCode_;
 };

@@ -4,8 +4,10 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "history/Progress.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordStatements.h"
+#include "mainwindow/VerdictRecording.h"
 
 namespace {
 const QString kRunning = QStringLiteral("正在进行关键词排名更新，请稍候。。。");
@@ -73,6 +75,10 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
 
 bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   verdicts_.append(v);
+  const Recordset& rs = ctx_.db.rswork;
+  verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
+                          rs.text(QStringLiteral("lcode_disc")), rs.text(QStringLiteral("lkind")),
+                          v);
   if (!v.observed()) return true;
   const QString d = ctx_.todayText();
   Statement statement;
@@ -108,6 +114,7 @@ void RankUpdate::UpdateRanks() {
     } else {
       const int count = rs.recordCount();
       int number = 1;
+      history::ProgressRun progress(ctx_.progress, count);
       rs.moveFirst();
       while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
         int storedPage = 0;
@@ -118,6 +125,7 @@ void RankUpdate::UpdateRanks() {
           ctx_.status.hideBox();
           return;
         }
+        progress.advance(number);
         rs.moveNext();
         ++number;
       }

@@ -41,6 +41,7 @@ fi
 
 SERVICE=$ROOT/$BUILD_DIR/service/seo-service
 CLIENT=$ROOT/$BUILD_DIR/app/seo-client
+HISTORY_SEED=$ROOT/$BUILD_DIR/history/seo-history-seed
 
 if [ "$RESET" = 1 ] && [ -d "$DEMO" ]; then
   echo "run-demo: removing the demo folder"
@@ -72,6 +73,14 @@ INI
   printf '%s\n' "$SEED" >"$DEMO/.prepared"
 fi
 PORT=$(cat "$DEMO/.port")
+
+# A few weeks of rank history for the demo account, so its keywords show a chart at once (also
+# for a demo folder prepared before the history existed; the seeder skips a seeded account).
+DEMO_CODE=$(sed -n 's/^demo_code=//p' "$DEMO/.prepared")
+if [ -n "$DEMO_CODE" ] && [ -x "$HISTORY_SEED" ]; then
+  "$HISTORY_SEED" "$DEMO/service.sqlite" "$DEMO_CODE" "$DEMO/history.sqlite" ||
+    echo "run-demo: the demo history was not seeded; the client runs without it" >&2
+fi
 
 if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
   echo "run-demo: port $PORT is taken; stop what listens there, or run with --reset --port N" >&2

@@ -7,6 +7,7 @@
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
 #include "common/Dialogs.h"
+#include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
@@ -108,6 +109,39 @@ class ClientAppTest : public QObject {
     QCOMPARE(login.llogmade->currentIndex(), 0);
     QVERIFY(!signUp.isVisible());
     app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // A history file that is no database: named once at sign-in, left as it is, and the client
+  // works on without history.
+  void damagedHistoryIsNamedOnce() {
+    const QByteArray junk("not a history file\n");
+    {
+      QFile file(QStringLiteral("history.sqlite"));
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(junk);
+    }
+    dialogs::DialogCapture capture;
+    {
+      ClientApp app;
+      app.start();
+      fload& login = app.loginWindow();
+      QTRY_VERIFY(login.isVisible());
+      login.llogmade->setCurrentIndex(0);
+      login.lname->setText(QStringLiteral("demo1234"));
+      login.lpass->setText(QStringLiteral("demo1234"));
+      QTest::mouseClick(login.llogin, Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+      QCOMPARE(capture.messages,
+               QStringList{QStringLiteral("排名历史文件 history.sqlite 已损坏或不是排名历史文件，"
+                                          "本次运行不记录排名历史。")});
+      QVERIFY(app.historyStore() && !app.historyStore()->isOpen());
+      app.stopFlag().set();
+    }
+    QFile file(QStringLiteral("history.sqlite"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), junk);
+    file.close();
+    QVERIFY(file.remove());
   }
 };
 

@@ -1,0 +1,306 @@
+#include "history/HistoryStore.h"
+
+#include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace history {
+
+namespace {
+
+QAtomicInteger<quint64> connectionCounter;
+
+QString outcomeCode(Outcome o) {
+  switch (o) {
+    case Outcome::Found:
+      return QStringLiteral("found");
+    case Outcome::NotFound:
+      return QStringLiteral("not_found");
+    case Outcome::Unchecked:
+      break;
+  }
+  return QStringLiteral("unchecked");
+}
+
+Outcome outcomeFromCode(const QString& code) {
+  if (code == QLatin1String("found")) return Outcome::Found;
+  if (code == QLatin1String("not_found")) return Outcome::NotFound;
+  return Outcome::Unchecked;
+}
+
+// SQLite's primary result codes, as the driver reports them in nativeErrorCode().
+bool isBusy(const QSqlError& e) {
+  const int code = e.nativeErrorCode().toInt();
+  return code == 5 || code == 6 || e.text().contains(QLatin1String("locked"));
+}
+bool isNotADatabase(const QSqlError& e) {
+  const int code = e.nativeErrorCode().toInt();
+  return code == 26 || code == 11 || e.text().contains(QLatin1String("not a database")) ||
+         e.text().contains(QLatin1String("malformed"));
+}
+bool isReadOnly(const QSqlError& e) {
+  return e.nativeErrorCode().toInt() == 8 || e.text().contains(QLatin1String("readonly"));
+}
+
+QString stateMessage(HistoryStore::State state, const QString& name) {
+  const QString tail = QStringLiteral("，本次运行不记录排名历史。");
+  switch (state) {
+    case HistoryStore::State::Damaged:
+      return QStringLiteral("排名历史文件 %1 已损坏或不是排名历史文件").arg(name) + tail;
+    case HistoryStore::State::Newer:
+      return QStringLiteral("排名历史文件 %1 由较新版本的客户端创建").arg(name) + tail;
+    case HistoryStore::State::ReadOnly:
+      return QStringLiteral("排名历史文件 %1 是只读的").arg(name) + tail;
+    case HistoryStore::State::Locked:
+      return QStringLiteral("排名历史文件 %1 正被另一个客户端使用").arg(name) + tail;
+    default:
+      break;
+  }
+  return QStringLiteral("排名历史文件 %1 无法打开").arg(name) + tail;
+}
+
+}  // namespace
+
+HistoryStore::HistoryStore(const QString& path)
+    : path_(path),
+      connection_(QStringLiteral("history-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {}
+
+HistoryStore::~HistoryStore() {
+  close();
+}
+
+void HistoryStore::close() {
+  if (QSqlDatabase::contains(connection_)) {
+    {
+      QSqlDatabase db = QSqlDatabase::database(connection_, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+  }
+  if (state_ == State::Open) state_ = State::Closed;
+}
+
+bool HistoryStore::fail(State state, const QString& detail) {
+  close();
+  state_ = state;
+  message_ = stateMessage(state, QFileInfo(path_).fileName());
+  if (state == State::Failed && !detail.isEmpty())
+    message_ += QStringLiteral("（") + detail + QStringLiteral("）");
+  return false;
+}
+
+bool HistoryStore::open() {
+  close();
+  message_.clear();
+  QString detail;
+  const State state = tryOpen(&detail);
+  if (state != State::Open) return fail(state, detail);
+  state_ = State::Open;
+  return true;
+}
+
+HistoryStore::State HistoryStore::tryOpen(QString* detail) {
+  QFileInfo info(path_);
+  if (info.exists()) {
+    // Honour a file the user made read-only, even where the process could write it anyway.
+    if (!(info.permissions() & QFileDevice::WriteOwner)) return State::ReadOnly;
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) {
+      *detail = file.errorString();
+      return State::Failed;
+    }
+    const QByteArray head = file.read(16);
+    if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16)) return State::Damaged;
+  }
+
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+  db.setDatabaseName(path_);
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1500"));
+  if (!db.open()) {
+    *detail = db.lastError().text();
+    return State::Failed;
+  }
+
+  QSqlQuery q(db);
+  // Exclusive locking: the first write keeps the file to this process until it closes, and
+  // the write-ahead log then needs no shared memory. With the log, synchronous=NORMAL keeps
+  // every committed record through a killed process; only a power cut may lose the last ones.
+  const QStringList pragmas{
+      QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"), QStringLiteral("PRAGMA journal_mode=WAL"),
+      QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA quick_check(1)")};
+  for (const QString& pragma : pragmas) {
+    if (!q.exec(pragma)) {
+      const QSqlError e = q.lastError();
+      if (isBusy(e)) return State::Locked;
+      if (isNotADatabase(e)) return State::Damaged;
+      if (isReadOnly(e)) return State::ReadOnly;
+      *detail = e.text();
+      return State::Failed;
+    }
+    if (pragma.contains(QLatin1String("quick_check")) &&
+        (!q.next() || q.value(0).toString() != QLatin1String("ok")))
+      return State::Damaged;
+  }
+  q.finish();
+  return createOrUpgrade(detail);
+}
+
+HistoryStore::State HistoryStore::createOrUpgrade(QString* detail) {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QSqlQuery q(db);
+  // Taking the write lock here holds the file for this process from now on.
+  if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    const QSqlError e = q.lastError();
+    if (isBusy(e)) return State::Locked;
+    if (isReadOnly(e)) return State::ReadOnly;
+    *detail = e.text();
+    return State::Failed;
+  }
+  auto rollback = [&](State state, const QString& why) {
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    *detail = why;
+    return state;
+  };
+  if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+    return rollback(State::Damaged, QString());
+  const int version = q.value(0).toInt();
+  if (version > kSchemaVersion) return rollback(State::Newer, QString());
+
+  QStringList steps;
+  if (version < 1) {
+    steps << QStringLiteral(
+        "CREATE TABLE rank_record (id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
+        "account TEXT NOT NULL, keyword_id INTEGER NOT NULL, keyword TEXT NOT NULL, "
+        "target TEXT NOT NULL, engine TEXT NOT NULL, outcome TEXT NOT NULL, page INTEGER)");
+  }
+  if (version < 2) {
+    // Version 2: where a record was made, and an index for a keyword's records in time order.
+    steps << QStringLiteral("ALTER TABLE rank_record ADD COLUMN source INTEGER NOT NULL DEFAULT 0")
+          << QStringLiteral(
+                 "CREATE INDEX rank_record_keyword ON rank_record (account, keyword_id, time)")
+          << QStringLiteral(
+                 "CREATE INDEX rank_record_text ON rank_record (account, keyword, target)");
+  }
+  if (version < kSchemaVersion)
+    steps << QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion);
+  for (const QString& step : steps) {
+    if (!q.exec(step)) {
+      const QSqlError e = q.lastError();
+      return rollback(isReadOnly(e) ? State::ReadOnly : State::Damaged, QString());
+    }
+  }
+  if (!q.exec(QStringLiteral("COMMIT"))) {
+    const QSqlError e = q.lastError();
+    return rollback(isReadOnly(e) ? State::ReadOnly : State::Failed, e.text());
+  }
+  return State::Open;
+}
+
+bool HistoryStore::insert(const RankRecord& r, QString* error) {
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.prepare(QStringLiteral(
+      "INSERT INTO rank_record (time, account, keyword_id, keyword, target, engine, outcome, "
+      "page, source) VALUES (:time, :account, :keyword_id, :keyword, :target, :engine, :outcome, "
+      ":page, :source)"));
+  const QDateTime time = r.time.isValid() ? r.time : QDateTime::currentDateTimeUtc();
+  q.bindValue(QStringLiteral(":time"), time.toUTC().toString(Qt::ISODateWithMs));
+  q.bindValue(QStringLiteral(":account"), r.account);
+  q.bindValue(QStringLiteral(":keyword_id"), r.keywordId);
+  q.bindValue(QStringLiteral(":keyword"), r.keyword);
+  q.bindValue(QStringLiteral(":target"), r.target);
+  q.bindValue(QStringLiteral(":engine"), r.engine);
+  q.bindValue(QStringLiteral(":outcome"), outcomeCode(r.outcome));
+  q.bindValue(QStringLiteral(":page"),
+              r.outcome == Outcome::Found ? QVariant(r.page) : QVariant(QMetaType(QMetaType::Int)));
+  q.bindValue(QStringLiteral(":source"), static_cast<int>(r.source));
+  if (q.exec()) return true;
+  *error = q.lastError().text();
+  return false;
+}
+
+void HistoryStore::writeFailed(const QString& detail) {
+  close();
+  state_ = State::Failed;
+  message_ = QStringLiteral("排名历史无法写入，本次运行不再记录排名历史：") + detail;
+  if (onFailure_) onFailure_(message_);
+}
+
+void HistoryStore::record(const RankRecord& r) {
+  recordAll({r});
+}
+
+bool HistoryStore::writeAll(const QVector<RankRecord>& records, QString* error) {
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  if (!db.transaction()) {
+    *error = db.lastError().text();
+    return false;
+  }
+  for (const RankRecord& r : records) {
+    if (!insert(r, error)) {
+      db.rollback();
+      return false;
+    }
+  }
+  if (!db.commit()) {
+    *error = db.lastError().text();
+    db.rollback();
+    return false;
+  }
+  return true;
+}
+
+bool HistoryStore::recordAll(const QVector<RankRecord>& records) {
+  if (!isOpen()) return false;
+  QString error;
+  if (writeAll(records, &error)) return true;
+  writeFailed(error);
+  return false;
+}
+
+QVector<RankRecord> HistoryStore::recordsFor(const QString& account, qint64 keywordId,
+                                             const QString& keyword, const QString& target) const {
+  QVector<RankRecord> out;
+  if (state_ != State::Open) return out;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral(
+      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source FROM rank_record "
+      "WHERE account = :account AND keyword_id = :id "
+      "UNION ALL "
+      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source FROM rank_record "
+      "WHERE account = :account2 AND keyword_id = 0 AND keyword = :keyword AND target = :target "
+      "ORDER BY 1"));
+  q.bindValue(QStringLiteral(":account"), account);
+  q.bindValue(QStringLiteral(":id"), keywordId);
+  q.bindValue(QStringLiteral(":account2"), account);
+  q.bindValue(QStringLiteral(":keyword"), keyword);
+  q.bindValue(QStringLiteral(":target"), target);
+  if (!q.exec()) return out;
+  while (q.next()) {
+    RankRecord r;
+    r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
+    r.account = account;
+    r.keywordId = q.value(1).toLongLong();
+    r.keyword = q.value(2).toString();
+    r.target = q.value(3).toString();
+    r.engine = q.value(4).toString();
+    r.outcome = outcomeFromCode(q.value(5).toString());
+    r.page = q.value(6).toInt();
+    r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
+    out.append(r);
+  }
+  return out;
+}
+
+int HistoryStore::recordCount() const {
+  if (state_ != State::Open) return 0;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM rank_record")) || !q.next()) return 0;
+  return q.value(0).toInt();
+}
+
+}  // namespace history

@@ -1,0 +1,29 @@
+#include "history/RankRecord.h"
+
+namespace history {
+
+QString outcomeText(const RankRecord& record) {
+  switch (record.outcome) {
+    case Outcome::Found:
+      return QStringLiteral("第 %1 页").arg(record.page);
+    case Outcome::NotFound:
+      return QStringLiteral("100页内未找到");
+    case Outcome::Unchecked:
+      break;
+  }
+  return QStringLiteral("无法检查");
+}
+
+QString sourceText(Source source) {
+  switch (source) {
+    case Source::Upload:
+      return QStringLiteral("上传");
+    case Source::Change:
+      return QStringLiteral("更新关键词");
+    case Source::RankUpdate:
+      break;
+  }
+  return QStringLiteral("排名更新");
+}
+
+}  // namespace history

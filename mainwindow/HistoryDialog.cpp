@@ -1,0 +1,217 @@
+#include "mainwindow/HistoryDialog.h"
+
+#include <QAbstractTableModel>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "history/ChartSeries.h"
+#include "history/CsvExport.h"
+
+namespace {
+
+const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("结果"),
+                           QStringLiteral("来源")};
+
+QString cell(const history::RankRecord& r, int column) {
+  switch (column) {
+    case 0:
+      return QLocale().toString(r.time.toLocalTime(), QLocale::ShortFormat);
+    case 1:
+      return r.engine;
+    case 2:
+      return history::outcomeText(r);
+    default:
+      return history::sourceText(r.source);
+  }
+}
+
+// Reads the records in place: a keyword may have thousands of them.
+class RecordModel : public QAbstractTableModel {
+ public:
+  RecordModel(const QVector<history::RankRecord>& records, QObject* parent)
+      : QAbstractTableModel(parent), records_(records) {}
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(records_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(kHeaders.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return cell(records_[index.row()], index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
+    return kHeaders.value(section);
+  }
+
+ private:
+  const QVector<history::RankRecord> records_;  // shared, not copied
+};
+
+constexpr int kMostRuns = 200;
+
+const QList<QColor> kEngineColours{QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
+                                   QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+
+}  // namespace
+
+HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
+                             QVector<history::RankRecord> records, QWidget* parent)
+    : QDialog(parent), keyword_(keyword), records_(std::move(records)) {
+  setObjectName(QStringLiteral("HistoryDialog"));
+  setWindowTitle(QStringLiteral("排名历史 - ") + keyword);
+  std::stable_sort(
+      records_.begin(), records_.end(),
+      [](const history::RankRecord& a, const history::RankRecord& b) { return a.time > b.time; });
+  auto* layout = new QVBoxLayout(this);
+  auto* caption = new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this);
+  caption->setObjectName(QStringLiteral("lhistorycaption"));
+  caption->setTextFormat(Qt::PlainText);
+  layout->addWidget(caption);
+
+  if (records_.isEmpty()) {
+    lhistoryempty = new QLabel(QStringLiteral("暂无排名记录"), this);
+    lhistoryempty->setObjectName(QStringLiteral("lhistoryempty"));
+    lhistoryempty->setTextFormat(Qt::PlainText);
+    lhistoryempty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lhistoryempty, 1);
+    resize(360, 160);
+    return;
+  }
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  lhistorychart = new QChartView(split);
+  lhistorychart->setObjectName(QStringLiteral("lhistorychart"));
+  lhistorychart->setRenderHint(QPainter::Antialiasing);
+  lhistorychart->setMinimumHeight(260);
+  buildChart();
+  lhistorygrid = new QTableView(split);
+  lhistorygrid->setObjectName(QStringLiteral("lhistorygrid"));
+  lhistorygrid->setModel(new RecordModel(records_, lhistorygrid));
+  lhistorygrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lhistorygrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lhistorygrid->verticalHeader()->setVisible(false);
+  lhistorygrid->verticalHeader()->setDefaultSectionSize(lhistorygrid->fontMetrics().height() + 6);
+  lhistorygrid->horizontalHeader()->setStretchLastSection(true);
+  lhistorygrid->setColumnWidth(0, 150);
+  split->addWidget(lhistorychart);
+  split->addWidget(lhistorygrid);
+  split->setSizes({330, 200});
+  layout->addWidget(split, 1);
+
+  lhistoryexport = new QPushButton(QStringLiteral("导出CSV"), this);
+  lhistoryexport->setObjectName(QStringLiteral("lhistoryexport"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(lhistoryexport);
+  layout->addLayout(buttons);
+  connect(lhistoryexport, &QPushButton::clicked, this, [this] {
+    history::exportCsv(tableRows(), QStringLiteral("排名历史-%1.csv").arg(keyword_));
+  });
+  resize(760, 620);
+}
+
+void HistoryDialog::buildChart() {
+  const history::ChartData data = history::buildChart(records_);
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("排名页码（第1页在上）"));
+  auto* x = new QDateTimeAxis;
+  x->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
+  x->setTitleText(QStringLiteral("日期"));
+  auto* y = new QValueAxis;
+  y->setReverse(true);
+  y->setLabelFormat(QStringLiteral("%d"));
+  y->setRange(0.5, data.deepestPage + 0.5);
+  y->setTickType(QValueAxis::TicksDynamic);
+  y->setTickAnchor(1);
+  y->setTickInterval(std::max(1, data.deepestPage / 8));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  QDateTime first = data.first.isValid() ? data.first : records_.last().time;
+  QDateTime last = data.last.isValid() ? data.last : records_.first().time;
+  if (first == last) {
+    first = first.addDays(-1);
+    last = last.addDays(1);
+  }
+  x->setRange(first.toLocalTime(), last.toLocalTime());
+
+  // Dots on every point help a short history; on thousands they only cost painting time.
+  int points = 0;
+  for (const history::EngineLine& line : data.lines) points += line.pointCount();
+  const bool dotted = points <= 400;
+  for (int i = 0; i < data.lines.size(); ++i) {
+    const history::EngineLine& line = data.lines[i];
+    const QColor colour = kEngineColours[i % kEngineColours.size()];
+    // A lone rank between two gaps has no line to show it: it gets a dot.
+    auto* dots = new QScatterSeries;
+    dots->setColor(colour);
+    dots->setBorderColor(colour);
+    dots->setMarkerSize(dotted ? 7 : 4);
+    bool named = false;
+    auto attach = [&](QXYSeries* s) {
+      chart->addSeries(s);
+      s->attachAxis(x);
+      s->attachAxis(y);
+      if (named) {
+        for (QLegendMarker* m : chart->legend()->markers(s)) m->setVisible(false);
+      } else {
+        s->setName(line.engine);
+        named = true;
+      }
+    };
+    // A history broken into hundreds of runs would need as many line series (slow to build
+    // and to paint): it is shown as dots alone.
+    const bool dotsOnly = line.runs.size() > kMostRuns;
+    for (const auto& run : line.runs) {
+      if (run.size() == 1 || dotsOnly) {
+        for (const QPointF& p : run) dots->append(p);
+        continue;
+      }
+      auto* s = new QLineSeries;
+      s->setColor(colour);
+      s->setPointsVisible(dotted);
+      s->replace(QList<QPointF>(run.begin(), run.end()));
+      attach(s);
+    }
+    if (dots->count() > 0) {
+      attach(dots);
+    } else {
+      delete dots;
+    }
+  }
+  lhistorychart->setChart(chart);
+}
+
+int HistoryDialog::seriesPointCount() const {
+  int n = 0;
+  if (!lhistorychart) return 0;
+  for (QAbstractSeries* s : lhistorychart->chart()->series())
+    if (auto* xy = qobject_cast<QXYSeries*>(s)) n += xy->count();
+  return n;
+}
+
+QVector<QStringList> HistoryDialog::tableRows() const {
+  QVector<QStringList> rows;
+  rows.reserve(records_.size() + 1);
+  rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders);
+  for (const history::RankRecord& r : records_) {
+    QStringList row{r.keyword, r.target};
+    for (int c = 0; c < kHeaders.size(); ++c) row << cell(r, c);
+    rows.append(row);
+  }
+  return rows;
+}

@@ -1,0 +1,33 @@
+#include "mainwindow/VerdictRecording.h"
+
+#include <QDateTime>
+
+namespace verdicts {
+
+void recordVerdict(history::VerdictSink* sink, history::Source source, const QString& account,
+                   const QString& engine, const web::KeywordVerdict& verdict) {
+  if (!sink) return;
+  history::RankRecord r;
+  r.time = QDateTime::currentDateTimeUtc();
+  r.account = account;
+  r.keywordId = verdict.keywordId;
+  r.keyword = verdict.keyword;
+  r.target = verdict.target;
+  r.engine = engine;
+  r.source = source;
+  switch (verdict.outcome) {
+    case web::KeywordVerdict::Outcome::Found:
+      r.outcome = history::Outcome::Found;
+      r.page = verdict.page;
+      break;
+    case web::KeywordVerdict::Outcome::NotFound:
+      r.outcome = history::Outcome::NotFound;
+      break;
+    case web::KeywordVerdict::Outcome::CouldNotCheck:
+      r.outcome = history::Outcome::Unchecked;
+      break;
+  }
+  sink->record(r);
+}
+
+}  // namespace verdicts

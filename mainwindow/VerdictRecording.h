@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "history/RankRecord.h"
+#include "web/KeywordVerdict.h"
+
+// Hands what a check of results pages showed to the rank history, when one is kept (sink not
+// null). A keyword that could not be checked is recorded as such and never drawn as a rank.
+namespace verdicts {
+
+// account: lcode_disc of the keyword's owner; engine: the engine's name (lkind).
+void recordVerdict(history::VerdictSink* sink, history::Source source, const QString& account,
+                   const QString& engine, const web::KeywordVerdict& verdict);
+
+}  // namespace verdicts

@@ -1,0 +1,245 @@
+// The rank history seen from the keyword tab: a rank update against the simulated engines is
+// recorded and shows in the history view and its chart; the grid and the history export to CSV.
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTableView>
+#include <QtTest>
+
+#include "analysis/DeadLinks.h"
+#include "common/Dialogs.h"
+#include "common/ResultGrid.h"
+#include "history/HistoryStore.h"
+#include "mainwindow/HistoryDialog.h"
+#include "mainwindow/ProgressView.h"
+#include "tests/mainwindow/KeywordFixture.h"
+#include "tests/support/RecordingStatus.h"
+
+namespace {
+
+QJsonArray readCsv(const QString& path) {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (python.isEmpty()) return {};
+  QProcess py;
+  py.start(python,
+           {QStringLiteral("-c"),
+            QStringLiteral("import csv,json,sys\n"
+                           "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f, strict=True))))"),
+            path});
+  if (!py.waitForFinished(60000) || py.exitCode() != 0) return {};
+  return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+}
+
+QString modelText(const QTableView* view, int row, int column) {
+  return view->model()->index(row, column).data().toString();
+}
+
+}  // namespace
+
+class TestHistoryView : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { kwtest::browserEnvironment(); }
+
+ private:
+  kwtest::Engines engines_;
+  std::unique_ptr<kwtest::Fixture> fx_;
+  std::unique_ptr<history::HistoryStore> store_;
+  ProgressView* progress_ = nullptr;
+
+  void selectKeywordRow(const QString& keyword) {
+    for (int row = 1; row < fx_->kw->grid1->rowCount(); ++row)
+      if (fx_->kw->grid1->cellText(row, 6) == keyword) fx_->kw->grid1->selectRow(row);
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(engines_.start()); }
+  void init() {
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QVERIFY(fx_->dir.isValid());
+    QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
+    store_ = std::make_unique<history::HistoryStore>(fx_->dir.filePath("history.sqlite"));
+    QVERIFY(store_->open());
+    fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
+    progress_ = new ProgressView(&fx_->window);
+    fx_->kw->setProgress(progress_);
+    engines_.engines.clearServed();
+  }
+  void cleanup() {
+    fx_.reset();
+    store_.reset();
+  }
+
+  void rankUpdateShowsInHistoryView() {
+    const qint64 found =
+        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    const qint64 gone =
+        fx_->addKeyword({"无目标", "target-a.example.com", "百度", engines_.url("baidu"), 1});
+    dialogs::DialogCapture capture;
+    fx_->kw->PushButton6->click();
+    QCOMPARE(capture.messages, QStringList{"更新完成"});
+    QCOMPARE(fx_->field(found, "lnowpage"), QString("3"));
+    // The progress line ends at 100% with both keywords counted.
+    QCOMPARE(progress_->lprogressbar->value(), 100);
+    QVERIFY2(progress_->lprogresstext->text().startsWith("2 / 2  已用 "),
+             qPrintable(progress_->lprogresstext->text()));
+
+    selectKeywordRow("seo优化");
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog);
+    QVERIFY(dialog->lhistorygrid);
+    QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 1), QString("百度"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 3), QString("排名更新"));
+    QCOMPARE(dialog->seriesPointCount(), 1);
+    const auto records = store_->recordsFor(fx_->account.code, found, QString(), QString());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].keyword, QString("seo优化"));
+
+    // The keyword whose list ended without the target: recorded, drawn as nothing.
+    selectKeywordRow("无目标");
+    dialog.reset(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistorygrid);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("100页内未找到"));
+    QCOMPARE(dialog->seriesPointCount(), 0);
+    QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
+
+    // A second update adds a second point to the line.
+    fx_->kw->PushButton6->click();
+    selectKeywordRow("seo优化");
+    dialog.reset(fx_->kw->ShowKeywordHistory(false));
+    QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
+    QCOMPARE(dialog->seriesPointCount(), 2);
+  }
+
+  // An upload is recorded before the keyword has an id, and still shows in its history.
+  void uploadShowsInHistoryView() {
+    dialogs::DialogCapture capture;
+    fx_->kw->lsearchkind->setCurrentIndex(1);  // 百度
+    fx_->kw->lkeyword->setText("seo优化");
+    fx_->kw->ltarget->setText("target-a.example.com");
+    fx_->kw->lupkeyword->click();
+    QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
+    selectKeywordRow("seo优化");
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistorygrid);
+    QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 3), QString("上传"));
+  }
+
+  void emptyHistorySaysSo() {
+    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->kw->ShowMyKeywords();
+    selectKeywordRow("seo优化");
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistoryempty);
+    QCOMPARE(dialog->lhistoryempty->text(), QString("暂无排名记录"));
+    QVERIFY(!dialog->lhistorychart);
+  }
+
+  // Without a usable history file the view repeats why, instead of claiming no records.
+  void unusableHistoryIsNamed() {
+    const QString junk = fx_->dir.filePath("junk.sqlite");
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("junk");
+    file.close();
+    history::HistoryStore refused(junk);
+    QVERIFY(!refused.open());
+    fx_->kw->setHistory(&refused, [this] { return fx_->account.code; });
+    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->kw->ShowMyKeywords();
+    selectKeywordRow("seo优化");
+    dialogs::DialogCapture capture;
+    QVERIFY(!fx_->kw->ShowKeywordHistory(false));
+    QCOMPARE(capture.messages, QStringList{refused.errorMessage()});
+    fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
+  }
+
+  void historyNeedsASelectedKeyword() {
+    dialogs::DialogCapture capture;
+    QVERIFY(!fx_->kw->ShowKeywordHistory(false));
+    QCOMPARE(capture.messages, QStringList{"请先在关键词列表中选择关键词"});
+  }
+
+  // The keyword grid's visible columns, and a keyword's history, read back by Python's csv.
+  void exportsReadBack() {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+      QSKIP("python3 is not installed");
+    fx_->addKeyword({"=cmd,\"引号\"", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->kw->ShowMyKeywords();
+    dialogs::DialogCapture capture;
+    const QString gridFile = fx_->dir.filePath("grid.csv");
+    capture.fileNames << gridFile;
+    fx_->kw->lexportkeys->click();
+    QCOMPARE(capture.initialNames, QStringList{"关键词列表.csv"});
+    QCOMPARE(capture.takeMessages(), "已导出到 " + gridFile);
+    const QJsonArray grid = readCsv(gridFile);
+    QCOMPARE(grid.size(), 2);
+    const QJsonArray header = grid[0].toArray();
+    QVERIFY(header.contains(QString("关键词")));
+    QVERIFY(!header.contains(QString("id隐藏")));  // hidden columns stay out
+    const int keywordColumn = int(header.toVariantList().indexOf(QString("关键词")));
+    QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QString("'=cmd,\"引号\""));
+
+    // A failed write says so and leaves what was there.
+    capture.fileNames << fx_->dir.path();
+    fx_->kw->lexportkeys->click();
+    QVERIFY(capture.takeMessages().startsWith("导出失败，原有文件保持不变："));
+    QVERIFY(QFileInfo(fx_->dir.path()).isDir());
+
+    history::RankRecord r;
+    r.account = fx_->account.code;
+    r.keywordId = fx_->kw->grid1->cellText(1, 3).toLongLong();
+    r.keyword = "=cmd,\"引号\"";
+    r.target = "target-a.example.com";
+    r.engine = "百度";
+    r.outcome = history::Outcome::Found;
+    r.page = 4;
+    store_->record(r);
+    fx_->kw->grid1->selectRow(1);
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    const QString historyFile = fx_->dir.filePath("history.csv");
+    capture.fileNames << historyFile;
+    dialog->lhistoryexport->click();
+    const QJsonArray rows = readCsv(historyFile);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].toArray()[0].toString(), QString("关键词"));
+    QCOMPARE(rows[1].toArray()[0].toString(), QString("'=cmd,\"引号\""));
+    QCOMPARE(rows[1].toArray()[4].toString(), QString("第 4 页"));
+  }
+
+  // The dead-link check counts its links to the end; a run left early stays where it was.
+  void progressEndsAtTheEndOrWhereStopped() {
+    ResultGrid grid("lseourlgrid", QVector<GridColumn>(7));
+    for (int i = 0; i < 3; ++i) grid.setCellText(grid.addDataRow(), 4, "mailto:a@example.com");
+    analysis::LinkChecker checker;
+    StopFlag stop;
+    testsupport::RecordingStatus status;
+    analysis::AnalyseDeadLinks(grid, checker, stop, status, progress_);
+    QCOMPARE(progress_->lprogressbar->value(), 100);
+    QVERIFY2(progress_->lprogresstext->text().startsWith("3 / 3  已用 "),
+             qPrintable(progress_->lprogresstext->text()));
+
+    {
+      history::ProgressRun run(progress_, 4);
+      run.advance(1);
+    }
+    QCOMPARE(progress_->lprogressbar->value(), 25);
+    QVERIFY(progress_->lprogresstext->text().startsWith("1 / 4  已用 "));
+    QVERIFY(progress_->lprogresstext->text().endsWith("已停止"));
+    QVERIFY(!progress_->lprogresstext->text().contains("剩余"));
+  }
+};
+
+QTEST_MAIN(TestHistoryView)
+#include "tst_history_view.moc"
