@@ -14,6 +14,8 @@ PACKAGES=(
   tdsodbc unixodbc
   # tests: PostgreSQL server, virtual display, fonts for Chinese text, session bus and keyring
   postgresql xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
+  # package test: answers a message box
+  xdotool
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the package, installs it, and starts it as a fresh normal user: the working folder lands
 # in that user's data folder, the first start runs the component check once (the marker goes),
-# and a second start asks the first copy to close.
+# and a second start shows its message and, once that is confirmed, asks the first copy to close.
 set -uo pipefail
 build=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,6 +13,7 @@ skip() {
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); elif sudo -n true 2>/dev/null; then SUDO=(sudo -n); else
   skip "installing a package needs root or sudo"; fi
 command -v xvfb-run >/dev/null || skip "no xvfb-run"
+command -v xdotool >/dev/null || skip "no xdotool"
 
 work=$(mktemp -d)
 user="seopkg$$"
@@ -60,13 +61,40 @@ done
 first=$(pgrep -u "$user" -x seo-client | head -n 1)
 [ -n "$first" ] || { cat "$work/client1.log"; fail "first copy not running"; }
 
-# Give the first copy time to listen, then start a second one: the first must end.
+# Give the first copy time to listen, then start a second one. It tells the user first; the first
+# copy stays until that message is confirmed, and ends afterwards.
 sleep 2
 start_client 2
+second=
+for _ in $(seq 1 60); do
+  second=$(pgrep -u "$user" -x seo-client | grep -vx "$first" | head -n 1)
+  [ -n "$second" ] && break
+  sleep 0.5
+done
+[ -n "$second" ] || { cat "$work/client2.log"; fail "second copy did not start"; }
+
+# Each copy has a virtual display of its own; act on the second one's as its user would.
+second_env() { tr '\0' '\n' <"/proc/$second/environ" | grep "^$1=" | cut -d= -f2-; }
+export DISPLAY XAUTHORITY
+DISPLAY=$(second_env DISPLAY)
+XAUTHORITY=$(second_env XAUTHORITY)
+[ -n "$DISPLAY" ] || fail "second copy has no display"
+box=
+for _ in $(seq 1 60); do
+  box=$(xdotool search --onlyvisible --pid "$second" 2>/dev/null | head -n 1)
+  [ -n "$box" ] && break
+  kill -0 "$second" 2>/dev/null || break
+  sleep 0.5
+done
+[ -n "$box" ] || { cat "$work/client2.log"; fail "second copy showed no message"; }
+sleep 2
+kill -0 "$first" 2>/dev/null || fail "the first copy closed before the message was confirmed"
+
+xdotool key --window "$box" Return
 for _ in $(seq 1 40); do
   kill -0 "$first" 2>/dev/null || break
   sleep 0.5
 done
-kill -0 "$first" 2>/dev/null && fail "the second start did not close the first copy"
+kill -0 "$first" 2>/dev/null && fail "confirming the second start's message did not close the first copy"
 [ ! -f "$folder/setdomain.ini" ] || fail "marker came back"
-echo "package: installed, seeded $folder, first copy closed by the second"
+echo "package: installed, seeded $folder, first copy closed once the second start's message was confirmed"
