@@ -7,7 +7,8 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTextStream>
+
+#include "common/FileSave.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ bool odbcDriverRegistered(const QString& sysIni) {
 
 void registerOdbcDriver(const QString& sysIni, const QString& driverPath) {
   if (odbcDriverRegistered(sysIni)) return;
-  QFile file(QDir(sysIni).filePath(QStringLiteral("odbcinst.ini")));
-  if (!file.open(QIODevice::Append | QIODevice::Text)) return;
-  QTextStream out(&file);
-  out << "\n[" << kOdbcSection << "]\nDescription=FreeTDS ODBC driver\nDriver=" << driverPath
-      << "\nUsageCount=1\n";
+  // A failed append is cut back off, so a half-written section never reads as registered.
+  const QString section =
+      QStringLiteral("\n[%1]\nDescription=FreeTDS ODBC driver\nDriver=%2\nUsageCount=1\n")
+          .arg(kOdbcSection, driverPath);
+  filesave::appendToFile(QDir(sysIni).filePath(QStringLiteral("odbcinst.ini")), section.toUtf8());
 }
 
 bool placeFrom(const RuntimeComponent& c, const QString& setupDir) {
