@@ -118,7 +118,7 @@ stop_pooler() {
   as_root test -f "$pidfile" || return 0
   pid=$(as_root cat "$pidfile")
   [ -n "$pid" ] || return 0
-  as_root kill -INT "$pid" 2>/dev/null || return 0
+  as_root kill -TERM "$pid" 2>/dev/null || return 0
   while as_root kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
   as_root kill -KILL "$pid" 2>/dev/null || true
 }
