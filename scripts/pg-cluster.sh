@@ -9,7 +9,8 @@
 # that user owns, listening on 127.0.0.1 only, on a free port, with trust authentication. In front
 # of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
-# it. Set SEO_PG_NO_POOLER=1 to leave it out.
+# it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
+# than PostgreSQL's 100.
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
@@ -40,7 +41,7 @@ start() {
     tries=$((tries + 1))
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     if port_free "$port" && as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
-         -o "-p $port -k $dir -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
+         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" start >/dev/null 2>&1; then
       break
     fi
     if [ "$tries" -ge 5 ]; then
