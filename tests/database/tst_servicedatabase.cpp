@@ -4,6 +4,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
@@ -321,6 +323,35 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
     QCOMPARE(testsupport::scalar(ado, "select sum(lmoneynow) from luser_domain").toDouble(), 100.0);
+  }
+
+  // A pooler whose server connections are all held by open transactions takes the login but
+  // cannot serve it: the open fails (the connection error path) within the pooler's wait, instead
+  // of an open connection that fails on first use.
+  void fullPoolerFailsAtOpen() {
+    if (!testsupport::throughPooler()) QSKIP("needs the pooler (the pooled run)");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    std::vector<std::unique_ptr<StopFlag>> stops;
+    std::vector<std::unique_ptr<ServiceDatabase>> holders;
+    QElapsedTimer clock;
+    for (int i = 0; i < 40; ++i) {  // more than the pool's server connections
+      stops.push_back(std::make_unique<StopFlag>());
+      holders.push_back(std::make_unique<ServiceDatabase>(*stops.back()));
+      clock.start();
+      try {
+        holders.back()->open(ado);
+      } catch (const DbError& e) {
+        QVERIFY2(clock.elapsed() < 60000, "the open hung");
+        QVERIFY(!holders.back()->isOpen());
+        QVERIFY2(i >= 1, qPrintable(e.description()));
+        for (auto& h : holders)
+          if (h->isOpen()) h->rollback();
+        return;
+      }
+      holders.back()->beginTransaction();
+    }
+    QFAIL("every open succeeded: the pool never filled");
   }
 
   // The bounds set inside a transaction end with it: behind a pooler the next client on the
