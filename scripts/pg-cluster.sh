@@ -71,8 +71,6 @@ start_pooler() {
   as_postgres mkdir -p "$pooler"
   # Trust, as the cluster itself; the pooler still has to know the names.
   printf '"postgres" ""\n"seo_client" ""\n' | as_postgres tee "$pooler/userlist.txt" >/dev/null
-  # Thousands of clients need as many descriptors.
-  ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
   local port tries=0
   while :; do
     tries=$((tries + 1))
@@ -85,6 +83,7 @@ start_pooler() {
 [pgbouncer]
 listen_addr = 127.0.0.1
 listen_port = $port
+listen_backlog = 4096
 unix_socket_dir =
 auth_type = trust
 auth_file = $pooler/userlist.txt
@@ -96,7 +95,8 @@ logfile = $pooler/pgbouncer.log
 pidfile = $pooler/pgbouncer.pid
 admin_users = postgres
 EOF
-      if as_postgres "$bin" -d -q "$pooler/pgbouncer.ini" >/dev/null 2>&1; then
+      # runuser starts from the default descriptor limit: raise it on the far side.
+      if as_postgres sh -c 'ulimit -n "$(ulimit -Hn)"; exec "$@"' sh "$bin" -d -q "$pooler/pgbouncer.ini" >/dev/null 2>&1; then
         local waited=0
         while port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
         if ! port_free "$port"; then

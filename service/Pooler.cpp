@@ -76,6 +76,7 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
              "[pgbouncer]\n"
              "listen_addr = 127.0.0.1\n"
              "listen_port = %4\n"
+             "listen_backlog = 4096\n"
              "unix_socket_dir =\n"
              "auth_type = scram-sha-256\n"
              "auth_file = %5/userlist.txt\n"
@@ -123,7 +124,13 @@ void Pooler::start(const PoolerOptions& o) {
          {QString(), QStringLiteral("/pgbouncer.ini"), QStringLiteral("/userlist.txt")})
       if (chown(QFile::encodeName(folder + f).constData(), pg->pw_uid, pg->pw_gid) != 0)
         fail(QStringLiteral("cannot hand the pooler's folder to postgres"));
-    arguments = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+    // runuser starts from the default descriptor limit: raise it on the far side.
+    arguments = QStringList{QStringLiteral("-u"),
+                            QStringLiteral("postgres"),
+                            QStringLiteral("--"),
+                            QStringLiteral("sh"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("ulimit -n \"$(ulimit -Hn)\"; exec \"$0\" \"$@\""),
                             program} +
                 arguments;
     program = QStringLiteral("runuser");

@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <memory>
 
@@ -20,7 +22,11 @@ struct Shared {
   QDate today;
   std::atomic<int> ready{0};
   std::atomic<int> connected{0};
-  std::atomic<bool> go{false};
+  bool go = false;  // under goLock
+  QMutex goLock;
+  QWaitCondition started;
+  // Clients sign in a few at a time, as they would over a morning, not in one burst.
+  QSemaphore signingIn{50};
   qint64 startMs = 0;
   qint64 endMs = 0;
   QElapsedTimer clock;
@@ -42,6 +48,7 @@ void client(Shared& s, int index) {
   ServiceDatabase db(stop);
   std::vector<float> mine;
   bool open = false;
+  s.signingIn.acquire();
   try {
     db.open(s.ado);
     open = true;
@@ -49,8 +56,12 @@ void client(Shared& s, int index) {
   } catch (const DbError& e) {
     noteError(s, QStringLiteral("open: ") + e.description());
   }
+  s.signingIn.release();
   ++s.ready;
-  while (!s.go.load()) QThread::msleep(20);
+  {
+    QMutexLocker l(&s.goLock);
+    while (!s.go) s.started.wait(&s.goLock);
+  }
   if (!open) return;
   // Keyword ids of this client: read once, as the keyword list would.
   std::vector<qint64> keywords;
@@ -123,10 +134,14 @@ RunFigures runClients(const QString& ado, int clients, int seconds, const QDate&
   // Every client connects first (bounded), then all start together.
   QElapsedTimer connecting;
   connecting.start();
-  while (s.ready.load() < clients && connecting.elapsed() < 120000) QThread::msleep(50);
+  while (s.ready.load() < clients && connecting.elapsed() < 300000) QThread::msleep(50);
   s.startMs = s.clock.elapsed() + 500;
   s.endMs = s.startMs + qint64(seconds) * 1000;
-  s.go = true;
+  {
+    QMutexLocker l(&s.goLock);
+    s.go = true;
+    s.started.wakeAll();
+  }
   RunFigures f;
   while (s.clock.elapsed() < s.endMs) {
     f.peakServerMiB = std::max(f.peakServerMiB, serverMemoryMiB());
