@@ -325,6 +325,32 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(testsupport::scalar(ado, "select sum(lmoneynow) from luser_domain").toDouble(), 100.0);
   }
 
+  // The server ends the connection: the statement fails with a database error, the connection
+  // reads as closed, and the next query reconnects through the bootstrap.
+  void droppedConnectionReconnects() {
+    if (testsupport::throughPooler()) QSKIP("the pooler hides a dropped server connection");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    int connects = 0;
+    db.setConnector([&] {
+      ++connects;
+      db.open(ado);
+    });
+    QVERIFY(db.query(db.rslist, Statement("select pg_backend_pid() as pid")));
+    db.rslist.moveFirst();
+    const QString pid = db.rslist.text("pid");
+    QCOMPARE(testsupport::exec(ado, "select pg_terminate_backend(" + pid + ")"), QString());
+    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement("select 1 as one")));
+    QVERIFY(!db.isOpen());
+    QVERIFY(db.query(db.rslist, Statement("select 1 as one")));
+    QCOMPARE(connects, 2);
+    db.rslist.moveFirst();
+    QCOMPARE(db.rslist.value("one").toInt(), 1);
+  }
+
   // A pooler whose server connections are all held by open transactions takes the login but
   // cannot serve it: the open fails (the connection error path) within the pooler's wait, instead
   // of an open connection that fails on first use.
