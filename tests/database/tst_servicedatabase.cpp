@@ -145,6 +145,8 @@ class ServiceDatabaseTest : public QObject {
         {"backslashes", QStringLiteral("a\\'b\\\\c\\")},
         {"Chinese", QStringLiteral("关键词优化“会员”")},
         {"placeholder-like text", QStringLiteral(":code $1 ? %s")},
+        {"control and rare characters",
+         QString::fromUtf8("\x01\x02\t\r\n\x1b\x7f\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80")},
         {"NULL", QVariant()},
         {"empty", QString("")},
     };
