@@ -5,7 +5,7 @@
 // clients, served and offered operations a second, latency percentiles, errors, purchases, the
 // server's memory and the money check (debits = commissions + kept; paid days = months × 35).
 // Loopback only. Run:
-//   build-bench/bench/database/bench_scale [clients ...] [--seconds S]   (default 100, 15 s)
+//   build-bench/bench/database/bench_scale [clients ...] [--seconds S]   (default 50, 15 s)
 // on the server of SEO_PG_HOST/SEO_PG_PORT/SEO_PG_USER and the pooler of SEO_PG_POOLER_PORT
 // (scripts/pg-cluster.sh; scripts/bench-scale.sh sets up a server for thousands of clients).
 #include <sys/resource.h>
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     else
       counts.push_back(std::clamp(a.toInt(), 1, kMostClients));
   }
-  if (counts.empty()) counts.push_back(100);
+  if (counts.empty()) counts.push_back(50);  // within the default server's 100 connections
   const int pgPort = qEnvironmentVariableIntValue("SEO_PG_PORT");
   const int poolerPort = qEnvironmentVariableIntValue("SEO_PG_POOLER_PORT");
   rlimit files{};
