@@ -193,10 +193,6 @@ class ClientRoleTest : public QObject {
     // The connection serves the next statement.
     QCOMPARE(db.execute(loginstatements::recordLogin("2026-02-02", account_), false), 1);
   }
-
-  void cleanupTestCase() {
-    if (!adminAdo_.isEmpty()) testsupport::dropPostgresDatabase(adminAdo_);
-  }
 };
 
 QTEST_GUILESS_MAIN(ClientRoleTest)
