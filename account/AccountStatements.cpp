@@ -38,15 +38,20 @@ Statement commissionRecord(const QString& buyerCode, const QString& promoterCode
       .bind(QStringLiteral("amount"), moneytext::decimal(total));
 }
 
-Statement keywordEnd(qint64 keywordId) {
-  return Statement(QStringLiteral("select lmemtimeend from lkeyrecordsql where lid=:id"))
-      .bind(QStringLiteral("id"), keywordId);
+Statement keywordEnd(qint64 keywordId, const QString& buyerCode) {
+  return Statement(QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) "
+                                  "where lid=:id and lcode_disc=:code"))
+      .bind(QStringLiteral("id"), keywordId)
+      .bind(QStringLiteral("code"), buyerCode);
 }
 
-Statement setKeywordEnd(qint64 keywordId, const QDate& newEnd) {
-  return Statement(QStringLiteral("update lkeyrecordsql set lmemtimeend=:end where lid=:id"))
+Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate& newEnd) {
+  return Statement(
+             QStringLiteral(
+                 "update lkeyrecordsql set lmemtimeend=:end where lid=:id and lcode_disc=:code"))
       .bind(QStringLiteral("end"), newEnd)
-      .bind(QStringLiteral("id"), keywordId);
+      .bind(QStringLiteral("id"), keywordId)
+      .bind(QStringLiteral("code"), buyerCode);
 }
 
 Statement detailsDuplicates(const QString& userName, const QString& email,

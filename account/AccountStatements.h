@@ -17,8 +17,11 @@ Statement debit(const QString& buyerCode, double total);
 Statement creditPromoter(const QString& promoterCode, qint32 commission);
 // The money record of a commission; the amount is the purchase total, written as text.
 Statement commissionRecord(const QString& buyerCode, const QString& promoterCode, double total);
-Statement keywordEnd(qint64 keywordId);
-Statement setKeywordEnd(qint64 keywordId, const QDate& newEnd);
+// The paid period's end, read with the row locked until the purchase's transaction ends, so two
+// purchases of one keyword extend it one after the other. Both statements only reach a keyword
+// of the buyer's own: another account's keyword id buys nothing.
+Statement keywordEnd(qint64 keywordId, const QString& buyerCode);
+Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate& newEnd);
 
 // Account details. Only the changed name and e-mail are looked up; with neither changed the
 // condition stays 1=2 and no row comes back.

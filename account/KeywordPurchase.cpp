@@ -77,7 +77,7 @@ Result buy(ServiceDatabase& db, const Order& order) {
       db.execute(accountstatements::commissionRecord(order.buyerCode, promoter, order.total),
                  false);
     }
-    db.query(db.rsmain, accountstatements::keywordEnd(order.keywordId), false);
+    db.query(db.rsmain, accountstatements::keywordEnd(order.keywordId, order.buyerCode), false);
     if (db.rsmain.recordCount() != 1) {
       db.rsmain.close();
       db.rollback();
@@ -87,7 +87,8 @@ Result buy(ServiceDatabase& db, const Order& order) {
     db.rsmain.moveFirst();
     const QDate end =
         newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, *days);
-    if (db.execute(accountstatements::setKeywordEnd(order.keywordId, end), false) != 1) {
+    if (db.execute(accountstatements::setKeywordEnd(order.keywordId, order.buyerCode, end),
+                   false) != 1) {
       db.rollback();
       result.outcome = Outcome::KeywordGone;
       return result;

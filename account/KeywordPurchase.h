@@ -11,8 +11,10 @@ class ServiceDatabase;
 // promoter's commission with its money record and the extension of the paid period, all in ONE
 // transaction. The debit is relative to the stored balance and refused when the balance no
 // longer covers it, so purchases racing each other from one balance lose nothing and never
-// overdraw. If the keyword row has gone by the time it is read (deleted after the selection),
-// the transaction is rolled back: nothing is charged.
+// overdraw. The keyword row is locked when its end is read, so purchases of one keyword from
+// several connections each add their days. If the keyword row has gone by the time it is read
+// (deleted after the selection), or belongs to another account, the transaction is rolled back:
+// nothing is charged. A statement that runs into a time-out rolls the whole purchase back too.
 namespace purchase {
 
 inline constexpr int kDaysPerMonth = 35;

@@ -46,3 +46,16 @@ function(seo_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# seo_pooled_test(name): registers test name a second time as name_pooled, reaching PostgreSQL
+# through the test command's PgBouncer in transaction mode instead of directly.
+function(seo_pooled_test name)
+  get_test_property(${name} LABELS labels)
+  get_test_property(${name} TIMEOUT timeout)
+  get_test_property(${name} ENVIRONMENT environment)
+  add_test(NAME ${name}_pooled COMMAND ${name})
+  set_tests_properties(${name}_pooled PROPERTIES
+    LABELS "${labels};pooled"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "${environment};SEO_PG_THROUGH_POOLER=1")
+endfunction()

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "database/Timeouts.h"
+
 namespace {
 
 constexpr int kLoginTimeoutSeconds = 15;
@@ -106,7 +108,8 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
       if (error) *error = QStringLiteral("连接字符串缺少数据库文件");
       return std::nullopt;
     }
-    t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    t.connectOptions =
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(dbtimeouts::kLockSeconds * 1000);
     return t;
   }
   if (provider == QLatin1String("postgresql")) {

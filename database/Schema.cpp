@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "database/Timeouts.h"
+
 namespace schema {
 namespace {
 
@@ -309,6 +311,41 @@ bool isPlainIdentifier(const QString& name) {
   return re.match(name).hasMatch();
 }
 
+namespace {
+
+// What the client's statements need of each table, and no more: SELECT where it reads (and where
+// its WHERE clauses look), INSERT and UPDATE only on the columns its statements write, DELETE
+// only where it deletes. lrecord is written and never read.
+struct TableRights {
+  const char* table;
+  bool select;
+  const char* insertColumns;  // nullptr: no INSERT
+  const char* updateColumns;  // nullptr: no UPDATE
+  bool remove;
+};
+
+const std::vector<TableRights>& clientRights() {
+  static const std::vector<TableRights> all = {
+      {"luser_domain", true, "lcode_disc, lusername, lpass, lemail, lcode_disc_from",
+       "lusername, lemail, lpass, lmoneynow, lmoneyfrom, lmoneyfromall, lusetime_seo, lusenum_seo",
+       false},
+      {"lkeyrecordsql", true, "lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage",
+       "lkeyword, ltarget, lkind, lsearchurl, lnowpage, lstate, lup, luptime, ltimelast, "
+       "lmemtimeend, lnumall, lnumremain",
+       true},
+      {"lseoactlist", true, "lip, lcode_disc", nullptr, false},
+      {"ldlset", true, nullptr, nullptr, false},
+      {"lrecord", false, "lkind, lfrom, lto, ltext, lmoney", nullptr, false},
+      {"lconfig_all", true, nullptr, nullptr, false},
+      {"lad", true, nullptr, nullptr, false},
+      {"lwebtext", true, "ltitle, lkey, ldescript, lurl, ltext", "ltitle, lkey, ltext, ldescript",
+       false},
+  };
+  return all;
+}
+
+}  // namespace
+
 QStringList postgresClientRoleStatements(const QString& role, const QString& password,
                                          const QString& database) {
   if (!isPlainIdentifier(role)) return {};
@@ -322,6 +359,15 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
              "ALTER ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
              "NOBYPASSRLS PASSWORD %2")
              .arg(role, pw);
+  // The bounds live on the server, with the role: a session SET would not survive a pooler.
+  const QString where =
+      isPlainIdentifier(database) ? QStringLiteral("%1 IN DATABASE %2").arg(role, database) : role;
+  out << QStringLiteral("ALTER ROLE %1 SET statement_timeout = '%2s'")
+             .arg(where)
+             .arg(dbtimeouts::kStatementSeconds);
+  out << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '%2s'")
+             .arg(where)
+             .arg(dbtimeouts::kLockSeconds);
   out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role);
   out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role);
@@ -330,12 +376,21 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
     out << QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2").arg(database, role);
     out << QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role);
   }
-  for (const auto& t : tables()) {
-    out << QStringLiteral("REVOKE ALL ON TABLE %1 FROM %2").arg(QLatin1String(t.name), role);
-    out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE %1 TO %2")
-               .arg(QLatin1String(t.name), role);
-    out << QStringLiteral("GRANT USAGE, SELECT ON SEQUENCE %1_lid_seq TO %2")
-               .arg(QLatin1String(t.name), role);
+  for (const auto& t : clientRights()) {
+    const QString table = QLatin1String(t.table);
+    // Also takes back every column right given before.
+    out << QStringLiteral("REVOKE ALL ON TABLE %1 FROM %2").arg(table, role);
+    out << QStringLiteral("REVOKE ALL ON SEQUENCE %1_lid_seq FROM %2").arg(table, role);
+    if (t.select) out << QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(table, role);
+    if (t.insertColumns) {
+      out << QStringLiteral("GRANT INSERT (%1) ON TABLE %2 TO %3")
+                 .arg(QLatin1String(t.insertColumns), table, role);
+      out << QStringLiteral("GRANT USAGE ON SEQUENCE %1_lid_seq TO %2").arg(table, role);
+    }
+    if (t.updateColumns)
+      out << QStringLiteral("GRANT UPDATE (%1) ON TABLE %2 TO %3")
+                 .arg(QLatin1String(t.updateColumns), table, role);
+    if (t.remove) out << QStringLiteral("GRANT DELETE ON TABLE %1 TO %2").arg(table, role);
   }
   return out;
 }

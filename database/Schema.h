@@ -31,8 +31,10 @@ QStringList indexStatements(Dialect dialect);
 // fixed past date instead (SQLite adds no column with a non-constant default).
 QString addColumnStatement(Dialect dialect, const QString& table, const QString& column);
 
-// The client role on PostgreSQL: may log in, SELECT/INSERT/UPDATE/DELETE on the eight tables and
-// use their sequences, and nothing else (no DDL: no CREATE in schema public, no TEMPORARY).
+// The client role on PostgreSQL: may log in, read the tables its statements read, INSERT and
+// UPDATE only the columns its statements write, DELETE only keywords, use the sequences of the
+// tables it inserts into, and nothing else (no DDL: no CREATE in schema public, no TEMPORARY).
+// Its statement and lock time-outs are role settings (in the database, when one is given).
 // Creates the role or resets its password. role must be a plain lower-case identifier; database,
 // when given, also loses CREATE and TEMPORARY for PUBLIC. Run as the database's owner or a
 // superuser after schemaStatements(PostgreSql).

@@ -5,6 +5,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "database/PostgresExecution.h"
+#include "database/Timeouts.h"
 
 namespace {
 
@@ -19,6 +26,19 @@ QString describe(const QSqlError& error) {
   if (text.isEmpty()) return driver;
   if (!driver.isEmpty() && !text.contains(driver)) text = driver + QLatin1Char(' ') + text;
   return text;
+}
+
+// The query time-out on the ODBC driver's statement handle, set between prepare and exec.
+void setOdbcQueryTimeout(const QSqlQuery& q) {
+  const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+  // Qt's ODBC driver hands its SQLHANDLE out as a pointer value.
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
+    return;
+  SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+  if (!statement) return;
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                 reinterpret_cast<SQLPOINTER>(SQLULEN(dbtimeouts::kStatementSeconds)), 0);
 }
 
 }  // namespace
@@ -58,6 +78,16 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   db.setConnectOptions(target->connectOptions);
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
+  if (dialect_ == Dialect::PostgreSql) {
+    // A pooler accepts a login before it has a server connection to give; a full or cut-off one
+    // only shows on first use. Use it once here so that reads as a failed open.
+    try {
+      pgexec::run(pgexec::connectionOf(db), QStringLiteral("select 1"), {});
+    } catch (const DbError&) {
+      db.close();
+      throw;
+    }
+  }
 }
 
 void ServiceDatabase::close() {
@@ -118,9 +148,14 @@ void ServiceDatabase::RunStatement() {
 
 void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, int* affected) {
   if (!isOpen()) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
+  if (dialect_ == Dialect::PostgreSql) {
+    openPostgres(rs, statement, affected);
+    return;
+  }
   QSqlQuery q(QSqlDatabase::database(connectionName_, false));
   q.setForwardOnly(true);
   if (!q.prepare(statement.render(dialect_))) throw DbError(describe(q.lastError()));
+  if (dialect_ == Dialect::SqlServer) setOdbcQueryTimeout(q);
   for (const auto& v : statement.values()) q.bindValue(QLatin1Char(':') + v.first, v.second);
   if (!q.exec()) throw DbError(describe(q.lastError()));
   if (affected) *affected = q.numRowsAffected();
@@ -138,9 +173,40 @@ void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, i
   rs.fill(std::move(columns), std::move(rows));
 }
 
+void ServiceDatabase::openPostgres(Recordset& rs, const Statement& statement, int* affected) {
+  void* conn = pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
+  if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
+  QVariantList parameters;
+  const QString sql = statement.renderNumbered(dialect_, &parameters);
+  pgexec::Outcome outcome;
+  try {
+    outcome = pgexec::run(conn, sql, parameters);
+  } catch (const DbError&) {
+    // A connection the server or the pooler has dropped is closed here, so the next query
+    // reconnects through the bootstrap instead of failing for ever.
+    if (pgexec::isBroken(conn)) close();
+    throw;
+  }
+  if (affected) *affected = outcome.affected;
+  if (outcome.returnsRows) rs.fill(std::move(outcome.columns), std::move(outcome.rows));
+}
+
 void ServiceDatabase::beginTransaction() {
-  if (!QSqlDatabase::database(connectionName_, false).transaction())
-    throw DbError(describe(QSqlDatabase::database(connectionName_, false).lastError()));
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  if (!db.transaction()) throw DbError(describe(db.lastError()));
+  if (dialect_ != Dialect::PostgreSql) return;
+  // The bounds hold for this transaction only: behind a pooler a session SET would stay on the
+  // server connection and reach other clients.
+  try {
+    pgexec::command(
+        pgexec::connectionOf(db),
+        QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2s'")
+            .arg(dbtimeouts::kStatementSeconds)
+            .arg(dbtimeouts::kLockSeconds));
+  } catch (const DbError&) {
+    db.rollback();
+    throw;
+  }
 }
 
 void ServiceDatabase::commit() {

@@ -66,6 +66,7 @@ class ServiceDatabase {
 
  private:
   void openRecordset(Recordset& rs, const Statement& statement, int* affected);
+  void openPostgres(Recordset& rs, const Statement& statement, int* affected);
 
   StopFlag& stop_;
   std::function<void()> connector_;

@@ -79,7 +79,45 @@ QString translate(const QString& sql, Dialect dialect) {
   static const QRegularExpression getdate(QStringLiteral("getdate\\s*\\(\\s*\\)"),
                                           QRegularExpression::CaseInsensitiveOption);
   out.replace(getdate, clockFor(dialect));
+  // A row lock of a select: SQL Server's table hint, PostgreSQL's FOR UPDATE. SQLite locks the
+  // whole file on a transaction's first write, so it needs neither.
+  static const QRegularExpression rowLock(
+      QStringLiteral("\\s+with\\s*\\(\\s*updlock\\s*,\\s*rowlock\\s*\\)"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (out.contains(rowLock)) {
+    out.remove(rowLock);
+    if (dialect == Dialect::PostgreSql) out += QStringLiteral(" FOR UPDATE");
+  }
   return out;
+}
+
+// Calls visit(start, end, name) for each ":name" outside quoted text and outside "::" casts.
+template <typename Visit>
+void forEachPlaceholder(const QString& sql, Visit visit) {
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+      continue;
+    }
+    if (c != QLatin1Char(':')) continue;
+    if (i + 1 < sql.size() && sql[i + 1] == QLatin1Char(':')) {
+      ++i;  // a cast
+      continue;
+    }
+    qsizetype end = i + 1;
+    while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_')) &&
+           sql[end].unicode() < 128)
+      ++end;
+    if (end == i + 1 || sql[i + 1].isDigit()) continue;
+    visit(i, end, sql.mid(i + 1, end - i - 1));
+    i = end - 1;
+  }
 }
 
 QString literal(const QVariant& value) {
@@ -119,22 +157,35 @@ QString Statement::render(Dialect dialect) const {
 
 QString Statement::renderLiteral(Dialect dialect) const {
   const QString sql = render(dialect);
-  static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
   QString out;
   qsizetype last = 0;
-  bool quoted = false;
-  for (qsizetype i = 0; i < sql.size(); ++i) {
-    if (sql[i] == QLatin1Char('\'')) quoted = !quoted;
-    if (quoted || sql[i] != QLatin1Char(':')) continue;
-    const auto m = placeholder.match(sql, i, QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!m.hasMatch()) continue;
+  forEachPlaceholder(sql, [&](qsizetype start, qsizetype end, const QString& name) {
     const auto it = std::find_if(values_.begin(), values_.end(),
-                                 [&](const auto& v) { return v.first == m.captured(1); });
-    if (it == values_.end()) continue;
-    out += sql.mid(last, i - last) + literal(it->second);
-    last = m.capturedEnd();
-    i = last - 1;
-  }
+                                 [&](const auto& v) { return v.first == name; });
+    if (it == values_.end()) return;
+    out += sql.mid(last, start - last) + literal(it->second);
+    last = end;
+  });
+  return out + sql.mid(last);
+}
+
+QString Statement::renderNumbered(Dialect dialect, QVariantList* parameters) const {
+  const QString sql = render(dialect);
+  QStringList names;
+  QString out;
+  qsizetype last = 0;
+  forEachPlaceholder(sql, [&](qsizetype start, qsizetype end, const QString& name) {
+    qsizetype n = names.indexOf(name);
+    if (n < 0) {
+      names << name;
+      n = names.size() - 1;
+      const auto it = std::find_if(values_.begin(), values_.end(),
+                                   [&](const auto& v) { return v.first == name; });
+      // An unbound placeholder is NULL, as Qt's drivers bind it.
+      parameters->append(it == values_.end() ? QVariant() : it->second);
+    }
+    out += sql.mid(last, start - last) + QLatin1Char('$') + QString::number(n + 1);
+    last = end;
+  });
   return out + sql.mid(last);
 }

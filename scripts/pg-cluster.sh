@@ -2,10 +2,15 @@
 # A throwaway PostgreSQL cluster for the tests and benchmarks.
 #
 #   eval "$(bash scripts/pg-cluster.sh start)"   # prints export lines: SEO_PG_HOST/PORT/USER/DIR
+#                                                 # and SEO_PG_POOLER_PORT
 #   bash scripts/pg-cluster.sh stop [DIR]         # DIR defaults to $SEO_PG_DIR
 #
 # PostgreSQL refuses to run as root, so the cluster runs as the postgres user in a temporary folder
-# that user owns, listening on 127.0.0.1 only, on a free port, with trust authentication.
+# that user owns, listening on 127.0.0.1 only, on a free port, with trust authentication. In front
+# of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
+# free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
+# it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
+# than PostgreSQL's 100.
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
@@ -36,7 +41,7 @@ start() {
     tries=$((tries + 1))
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     if port_free "$port" && as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
-         -o "-p $port -k $dir -c listen_addresses=127.0.0.1" start >/dev/null 2>&1; then
+         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" start >/dev/null 2>&1; then
       break
     fi
     if [ "$tries" -ge 5 ]; then
@@ -46,17 +51,84 @@ start() {
       exit 1
     fi
   done
+  local pooler_port=""
+  if [ -z "${SEO_PG_NO_POOLER:-}" ]; then
+    pooler_port=$(start_pooler "$dir" "$port") || { stop "$dir"; exit 1; }
+  fi
   echo "export SEO_PG_HOST=127.0.0.1"
   echo "export SEO_PG_PORT=$port"
   echo "export SEO_PG_USER=postgres"
   echo "export SEO_PG_DIR=$dir"
+  [ -z "$pooler_port" ] || echo "export SEO_PG_POOLER_PORT=$pooler_port"
   echo "pg-cluster: started on 127.0.0.1:$port in $dir" >&2
+}
+
+# PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port.
+start_pooler() {
+  local dir=$1 pg_port=$2 pooler=$1/pooler bin
+  bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+  [ -x "$bin" ] || { echo "pg-cluster: no pgbouncer (apt-get install pgbouncer)" >&2; return 1; }
+  as_postgres mkdir -p "$pooler"
+  # Trust, as the cluster itself; the pooler still has to know the names.
+  printf '"postgres" ""\n"seo_client" ""\n' | as_postgres tee "$pooler/userlist.txt" >/dev/null
+  local port tries=0
+  while :; do
+    tries=$((tries + 1))
+    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    if port_free "$port"; then
+      as_postgres tee "$pooler/pgbouncer.ini" >/dev/null <<EOF
+[databases]
+* = host=127.0.0.1 port=$pg_port
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+listen_backlog = 4096
+unix_socket_dir =
+auth_type = trust
+auth_file = $pooler/userlist.txt
+pool_mode = transaction
+max_client_conn = 5000
+default_pool_size = 20
+query_wait_timeout = 20
+logfile = $pooler/pgbouncer.log
+pidfile = $pooler/pgbouncer.pid
+admin_users = postgres
+EOF
+      # runuser starts from the default descriptor limit: raise it on the far side.
+      if as_postgres sh -c 'ulimit -n "$(ulimit -Hn)"; exec "$@"' sh "$bin" -d -q "$pooler/pgbouncer.ini" >/dev/null 2>&1; then
+        local waited=0
+        while port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+        if ! port_free "$port"; then
+          echo "pg-cluster: PgBouncer on 127.0.0.1:$port" >&2
+          echo "$port"
+          return 0
+        fi
+      fi
+    fi
+    if [ "$tries" -ge 5 ]; then
+      echo "pg-cluster: PgBouncer did not start:" >&2
+      as_root cat "$pooler/pgbouncer.log" >&2 || true
+      return 1
+    fi
+  done
+}
+
+stop_pooler() {
+  local pidfile=$1/pooler/pgbouncer.pid pid waited=0
+  as_root test -f "$pidfile" || return 0
+  pid=$(as_root cat "$pidfile")
+  [ -n "$pid" ] || return 0
+  as_root kill -TERM "$pid" 2>/dev/null || return 0
+  while as_root kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  as_root kill -KILL "$pid" 2>/dev/null || true
 }
 
 stop() {
   local dir=${1:-${SEO_PG_DIR:-}}
   [ -n "$dir" ] || { echo "pg-cluster: stop needs the cluster folder (or SEO_PG_DIR)" >&2; exit 1; }
   case "$dir" in */seo-pg.*) ;; *) echo "pg-cluster: refusing to remove $dir" >&2; exit 1 ;; esac
+  stop_pooler "$dir"
   if [ -d "$dir/data" ]; then
     as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -m fast stop >/dev/null 2>&1 || true
   fi

@@ -2,6 +2,8 @@
 
 #include "service/KeywordSeed.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
 #include <stdexcept>
 
 #include "database/Schema.h"
@@ -49,6 +52,12 @@ QString quoteAdoValue(const QString& value) {
       !value.startsWith(QLatin1Char('\'')) && value.trimmed() == value)
     return value;
   return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// A new database file is readable by its owner only: it holds every account's digest.
+void createOwnerOnly(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 QString randomPassword() {
@@ -227,6 +236,14 @@ QString passwordDigest(const QString& password) {
       QCryptographicHash::hash(p.toLocal8Bit(), QCryptographicHash::Md5).toHex().left(8));
 }
 
+QString postgresConnectionString(const QString& host, int port, const QString& database,
+                                 const QString& role, const QString& password) {
+  return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+      .arg(quoteAdoValue(host))
+      .arg(port)
+      .arg(database, role, quoteAdoValue(password));
+}
+
 QString withMarkers(const QString& connectionString) {
   QString out = QStringLiteral("57_region") + connectionString;
   const qsizetype semi = out.indexOf(QLatin1Char(';'));
@@ -242,6 +259,7 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       result.dialect = Dialect::Sqlite;
       const QFileInfo file(o.sqlitePath);
       QDir().mkpath(file.absolutePath());
+      createOwnerOnly(file.absoluteFilePath());
       db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
       db.setDatabaseName(file.absoluteFilePath());
       db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -266,11 +284,9 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
       for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
         exec(db, sql);
+      result.clientPassword = password;
       result.connectionString =
-          QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
-              .arg(quoteAdoValue(o.pgHost))
-              .arg(o.pgPort)
-              .arg(o.pgDatabase, o.clientRole, quoteAdoValue(password));
+          postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase, o.clientRole, password);
     }
     db.close();
   }

@@ -39,7 +39,12 @@ struct SetupResult {
   Dialect dialect = Dialect::Sqlite;
   QString connectionString;  // ADO style, for the client
   QStringList upgraded;      // "table.column" added to an older schema
+  QString clientPassword;    // PostgreSQL: the client role's password for this run
 };
+
+// The ADO string that leads a client to the PostgreSQL database at host:port as the client role.
+QString postgresConnectionString(const QString& host, int port, const QString& database,
+                                 const QString& role, const QString& password);
 
 SetupResult prepareDatabase(const SetupOptions& options);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "service/Pooler.h"
 #include "service/ServiceSetup.h"
 #include "testsites/DemoSites.h"
 #include "testsites/SiteServer.h"
@@ -89,9 +90,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption noMarkers(
       QStringLiteral("no-markers"),
       QStringLiteral("Leave the marker texts out of the first line."));
-  parser.addOptions({port, backend, db, pgHost, pgPort, pgUser, pgPassword, pgDatabase, pgRole,
-                     pgRolePassword, seed, formUser, formPass, printPort, initOnly, siteBase,
-                     noMarkers});
+  const QCommandLineOption pooler(
+      QStringLiteral("pooler"),
+      QStringLiteral("PostgreSQL: serve clients through PgBouncer in transaction mode."));
+  const QCommandLineOption poolerPort(
+      QStringLiteral("pooler-port"),
+      QStringLiteral("The pooler's port on 127.0.0.1 (0: a free one)."), QStringLiteral("port"),
+      QStringLiteral("0"));
+  const QCommandLineOption poolSize(QStringLiteral("pool-size"),
+                                    QStringLiteral("Server connections the pooler keeps."),
+                                    QStringLiteral("n"), QStringLiteral("20"));
+  parser.addOptions({port,     backend,    db,         pgHost,     pgPort,
+                     pgUser,   pgPassword, pgDatabase, pgRole,     pgRolePassword,
+                     seed,     formUser,   formPass,   printPort,  initOnly,
+                     siteBase, noMarkers,  pooler,     poolerPort, poolSize});
   parser.process(app);
 
   bool ok = false;
@@ -138,6 +150,33 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Clients reach the database through the pooler; the stand-in's own set-up went direct.
+  service::Pooler pgPooler;
+  if (parser.isSet(pooler)) {
+    if (prepared.dialect != Dialect::PostgreSql) {
+      say(QStringLiteral("--pooler needs --backend postgres"));
+      return 2;
+    }
+    service::PoolerOptions po;
+    po.serverHost = setup.pgHost;
+    po.serverPort = setup.pgPort;
+    po.database = setup.pgDatabase;
+    po.role = setup.clientRole;
+    po.password = prepared.clientPassword;
+    po.listenPort = quint16(parser.value(poolerPort).toUInt());
+    po.poolSize = qMax(1, parser.value(poolSize).toInt());
+    try {
+      pgPooler.start(po);
+    } catch (const std::exception& e) {
+      say(QStringLiteral("pooler: %1").arg(QString::fromLocal8Bit(e.what())));
+      return 1;
+    }
+    prepared.connectionString = service::postgresConnectionString(
+        QStringLiteral("127.0.0.1"), pgPooler.port(), setup.pgDatabase, setup.clientRole,
+        prepared.clientPassword);
+    say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1").arg(pgPooler.port()));
+  }
+
   testsites::SiteServer server;
   server.setMaxBodyBytes(64 * 1024);
   server.setKeepRequests(false);
@@ -179,5 +218,6 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signalNumber);
   say(QStringLiteral("signal %1, stopping").arg(signalNumber));
   server.stop();
+  pgPooler.stop();
   return 0;
 }

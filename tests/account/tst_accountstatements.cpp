@@ -30,9 +30,16 @@ QList<std::tuple<const char*, QString, Statement>> table() {
        "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
        "'关键词购买提成','12.5')",
        commissionRecord("b200", "p100", 12.5)},
-      {"keyword end", "select lmemtimeend from lkeyrecordsql where lid=7", keywordEnd(7)},
-      {"new keyword end", "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7",
-       setKeywordEnd(7, QDate(2024, 10, 13))},
+      // Documented: "select lmemtimeend from lkeyrecordsql where lid=7". The row stays locked
+      // until the purchase ends, and only the buyer's own keyword is found.
+      {"keyword end",
+       "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=7 and "
+       "lcode_disc='b200'",
+       keywordEnd(7, "b200")},
+      // Documented: "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7".
+      {"new keyword end",
+       "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7 and lcode_disc='b200'",
+       setKeywordEnd(7, "b200", QDate(2024, 10, 13))},
       {"details duplicates, nothing changed",
        "select lid,lemail,lusername from luser_domain where 1=2",
        detailsDuplicates("buyer", "b@x.cn", "buyer", "b@x.cn")},

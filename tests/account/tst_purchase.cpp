@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -341,6 +342,101 @@ class PurchaseTest : public QObject {
     QCOMPARE(number(ado, "select count(*) from lrecord"), 5.0);
     QCOMPARE(number(ado, "select sum(lmoney) from lrecord"), 100.0);
     QCOMPARE(keywordEnd(ado), today.addDays(5 * 35));
+  }
+
+  void twoAccountsOneKeyword_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // The owner and a second account buy the owner's keyword at once, each from two connections:
+  // every day paid for is granted, and the second account, whose keyword it is not, pays nothing
+  // and moves nothing.
+  void twoAccountsOneKeyword() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate today = QDate::currentDate();
+    seed(ado, 1000, "20", today.addDays(-1));
+    run(ado,
+        "insert into luser_domain(lcode_disc,lusername,lmoneynow) values ('b300','other',1000)");
+    const qint64 keyword = keywordId(ado);
+    std::atomic<int> bought{0}, refused{0}, failed{0};
+    QStringList errors;
+    QMutex errorsLock;
+    auto buyer = [&](const QString& code) {
+      return [&, code] {
+        StopFlag stop;
+        ServiceDatabase db(stop);
+        db.open(ado);
+        for (int i = 0; i < 5; ++i) {
+          try {
+            const auto r = purchase::buy(db, {code, keyword, 2, 40, today});
+            if (r.outcome == purchase::Outcome::Bought) ++bought;
+            if (r.outcome == purchase::Outcome::KeywordGone) ++refused;
+          } catch (const DbError& e) {
+            ++failed;
+            QMutexLocker lock(&errorsLock);
+            errors << e.description();
+          }
+        }
+      };
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (const QString code : {kBuyer, QStringLiteral("b300"), kBuyer, QStringLiteral("b300")})
+      threads.emplace_back(QThread::create(buyer(code)));
+    for (auto& t : threads) t->start();
+    for (auto& t : threads) QVERIFY(t->wait(120000));
+    QVERIFY2(failed == 0, qPrintable(errors.join("; ")));
+    QCOMPARE(bought.load(), 10);
+    QCOMPARE(refused.load(), 10);
+    // Days: 10 purchases of 2 months from today; money: 10 × 40 from the owner only.
+    QCOMPARE(keywordEnd(ado), today.addDays(10 * 2 * 35));
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 600.0);
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b300'"), 1000.0);
+    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 40.0);
+    QCOMPARE(number(ado, "select sum(lmoney) from lrecord"), 400.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord where lfrom='b300'"), 0.0);
+  }
+
+  void heldKeywordRollsBackWhole_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // Another connection holds the keyword row: the purchase gives up within the lock time-out
+  // with the error message, and nothing of it stays (debit, commission, record, end).
+  void heldKeywordRollsBackWhole() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate end = QDate::currentDate().addDays(10);
+    seed(ado, 100, "20", end);
+    StopFlag holdStop;
+    ServiceDatabase holder(holdStop);
+    holder.open(ado);
+    holder.beginTransaction();
+    holder.execute(
+        Statement("update lkeyrecordsql set lup=lup where lid=:id").bind("id", keywordId(ado)),
+        false);
+    PurchaseBench b(ado);
+    b.lbuynum.setText("3");
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    QElapsedTimer clock;
+    clock.start();
+    b.lbuykey.click();
+    QVERIFY(clock.elapsed() < 60000);
+    holder.rollback();
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages.first().startsWith("关键词购买有错误发生，请重试："),
+             qPrintable(capture.messages.first()));
+    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 100.0);
+    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 0.0);
+    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(keywordEnd(ado), end);
+    QVERIFY(b.stop.isSet());
   }
 };
 

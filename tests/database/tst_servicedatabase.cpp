@@ -1,8 +1,26 @@
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 #include "database/ServiceDatabase.h"
+#include "database/Timeouts.h"
 #include "tests/support/TestDatabases.h"
+
+namespace {
+
+QVariant firstValue(ServiceDatabase& db, const Statement& s) {
+  db.query(db.rslist, s, false);
+  if (db.rslist.recordCount() < 1) return {};
+  db.rslist.moveFirst();
+  return db.rslist.value(db.rslist.columns().first());
+}
+
+}  // namespace
 
 // The query pattern against real backends: SQLite always, PostgreSQL from the test command.
 class ServiceDatabaseTest : public QObject {
@@ -119,17 +137,292 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(db.rslist.value("d0").toInt(), 0);
   }
 
+  void databaseErrorCarriesDescription_data() { backends(); }
   void databaseErrorCarriesDescription() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
     StopFlag stop;
     ServiceDatabase db(stop);
-    db.open(testsupport::createSqliteDatabase(dir_.path()));
+    db.open(ado);
     try {
       db.query(db.rsmain, Statement("select nocolumn from luser_domain"));
       QFAIL("no error");
     } catch (const DbError& e) {
-      QVERIFY(e.description().contains("nocolumn"));
+      QVERIFY2(e.description().contains("nocolumn"), qPrintable(e.description()));
     }
     QVERIFY(!stop.isSet());  // a database error leaves the stop flag alone
+    // The connection serves the next statement.
+    QCOMPARE(firstValue(db, Statement("select count(*) as n from lad")).toInt(), 0);
+  }
+
+  // Values reach the database as they are, whatever characters they hold.
+  void valuesTravelAsParameters_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QVariant>("value");
+    const QList<QPair<const char*, QVariant>> values = {
+        {"quotes", QStringLiteral("o'neil'; drop table lad; --")},
+        {"backslashes", QStringLiteral("a\\'b\\\\c\\")},
+        {"Chinese", QStringLiteral("关键词优化“会员”")},
+        {"placeholder-like text", QStringLiteral(":code $1 ? %s")},
+        {"control and rare characters",
+         QString::fromUtf8("\x01\x02\t\r\n\x1b\x7f\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80")},
+        {"NULL", QVariant()},
+        {"empty", QString("")},
+    };
+    for (const char* backend : {"sqlite", "postgres"})
+      for (const auto& [name, value] : values)
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(backend, name)))
+            << QString(backend) << value;
+  }
+  void valuesTravelAsParameters() {
+    QFETCH(QString, backend);
+    QFETCH(QVariant, value);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(ado);
+    const qint64 bigId = Q_INT64_C(5000000000123);
+    QCOMPARE(db.execute(Statement("insert into lwebtext(lid,lurl,ltitle) values (:id,:url,:title)")
+                            .bind("id", bigId)
+                            .bind("url", value)
+                            .bind("title", value),
+                        false),
+             1);
+    db.query(db.rslist,
+             Statement("select lid,lurl,ltitle from lwebtext where lid=:id").bind("id", bigId),
+             false);
+    QCOMPARE(db.rslist.recordCount(), 1);
+    db.rslist.moveFirst();
+    QCOMPARE(db.rslist.value("lid").toLongLong(), bigId);
+    QCOMPARE(db.rslist.isNull("lurl"), value.isNull());
+    QCOMPARE(db.rslist.text("ltitle"), value.toString());
+    QCOMPARE(testsupport::scalar(ado, "select count(*) from lad").toInt(), 0);  // still there
+  }
+
+  // On PostgreSQL the recordset holds what Qt's own driver gives for the same query: types,
+  // NULLs and values.
+  void recordsetAsQtReadsIt() {
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    QCOMPARE(
+        testsupport::exec(ado,
+                          "insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
+                          "('S1','名字',12.5); insert into luser_domain(lcode_disc) values ('S2')"),
+        QString());
+    const QString sql =
+        "select lid,lcode_disc,lusername,lmoneynow,lusenum_seo,lregtime,lusetime_seo,"
+        "CAST(lregtime AS date) as d,lid>1 as later,CAST(NULL AS timestamp) as nothing,"
+        "LOCALTIMESTAMP as clock from luser_domain order by lid";
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(ado);
+    db.query(db.rslist, Statement(sql), false);
+
+    const auto target = connectionTargetFor(ado, nullptr);
+    QSqlDatabase qt = QSqlDatabase::addDatabase("QPSQL", "qt-reference");
+    qt.setHostName(target->host);
+    qt.setPort(target->port);
+    qt.setUserName(target->user);
+    qt.setDatabaseName(target->databaseName);
+    QVERIFY(qt.open());
+    {
+      QSqlQuery q(qt);
+      QVERIFY(q.exec(sql));
+      QCOMPARE(db.rslist.recordCount(), 2);
+      QCOMPARE(db.rslist.columns().size(), q.record().count());
+      db.rslist.moveFirst();
+      while (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i) {
+          const QString column = q.record().fieldName(i);
+          QCOMPARE(db.rslist.columns()[i], column);
+          const QVariant mine = db.rslist.value(column);
+          const QVariant theirs = q.value(i);
+          QVERIFY2(mine.metaType() == theirs.metaType(),
+                   qPrintable(column + ": " + mine.typeName() + " against " + theirs.typeName()));
+          QCOMPARE(mine.isNull(), theirs.isNull());
+          if (column != "clock") QCOMPARE(mine, theirs);
+        }
+        db.rslist.moveNext();
+      }
+    }
+    qt.close();
+    qt = QSqlDatabase();
+    QSqlDatabase::removeDatabase("qt-reference");
+  }
+
+  // Two connections whose statements interleave, inside and outside a transaction: each
+  // statement runs as it is written and answers with its own columns. Behind a pooler in
+  // transaction mode, statements prepared by name on one server connection and run on another
+  // fail or run another client's statement.
+  void interleavedConnections() {
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    QCOMPARE(testsupport::exec(ado,
+                               "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values "
+                               "('A1','a','激活'),('B1','b','激活')"),
+             QString());
+    StopFlag stopA, stopB;
+    ServiceDatabase a(stopA), b(stopB);
+    a.open(ado);
+    b.open(ado);
+    for (int round = 0; round < 20; ++round) {
+      a.beginTransaction();
+      QCOMPARE(a.execute(Statement("update lkeyrecordsql set lnumall=lnumall+1 where lcode_disc=:c")
+                             .bind("c", "A1"),
+                         false),
+               1);
+      // b outside a transaction, while a holds its server connection.
+      QCOMPARE(
+          firstValue(
+              b,
+              Statement("select lkeyword from lkeyrecordsql where lcode_disc=:c").bind("c", "B1"))
+              .toString(),
+          QStringLiteral("b"));
+      QCOMPARE(b.execute(Statement("update lkeyrecordsql set lstate='失活' where lcode_disc=:c")
+                             .bind("c", "B1"),
+                         false),
+               1);
+      QCOMPARE(firstValue(a, Statement("select lnumall,lkeyword from lkeyrecordsql where "
+                                       "lcode_disc=:c")
+                                 .bind("c", "A1"))
+                   .toInt(),
+               round + 1);
+      b.beginTransaction();
+      QCOMPARE(b.execute(Statement("update lkeyrecordsql set lstate='激活' where lcode_disc=:c")
+                             .bind("c", "B1"),
+                         false),
+               1);
+      a.commit();
+      QCOMPARE(
+          firstValue(
+              a, Statement("select lstate from lkeyrecordsql where lcode_disc=:c").bind("c", "A1"))
+              .toString(),
+          QStringLiteral("激活"));
+      b.commit();
+    }
+    QCOMPARE(testsupport::scalar(ado, "select lstate from lkeyrecordsql where lcode_disc='B1'")
+                 .toString(),
+             QStringLiteral("激活"));
+    QCOMPARE(
+        testsupport::scalar(ado, "select lnumall from lkeyrecordsql where lcode_disc='A1'").toInt(),
+        20);
+    // Nothing named is left behind on the server connections.
+    QCOMPARE(firstValue(a, Statement("select count(*) from pg_prepared_statements")).toInt(), 0);
+  }
+
+  // A row another connection holds: the statement gives up within the lock time-out with a
+  // database error, and the transaction it ran in leaves nothing behind.
+  void heldRowTimesOut_data() { backends(); }
+  void heldRowTimesOut() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    QCOMPARE(testsupport::exec(ado,
+                               "insert into luser_domain(lcode_disc,lmoneynow) values "
+                               "('H1',100)"),
+             QString());
+    StopFlag holdStop, stop;
+    ServiceDatabase holder(holdStop), db(stop);
+    holder.open(ado);
+    db.open(ado);
+    holder.beginTransaction();
+    holder.execute(Statement("update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'"),
+                   false);
+    db.beginTransaction();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      db.execute(Statement("update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'"),
+                 false);
+      QFAIL("no time-out");
+    } catch (const DbError& e) {
+      QVERIFY(!e.description().isEmpty());
+    }
+    db.rollback();
+    QVERIFY2(clock.elapsed() >= (dbtimeouts::kLockSeconds - 1) * 1000, "gave up early");
+    QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
+    holder.rollback();
+    QCOMPARE(testsupport::scalar(ado, "select sum(lmoneynow) from luser_domain").toDouble(), 100.0);
+  }
+
+  // The server ends the connection: the statement fails with a database error, the connection
+  // reads as closed, and the next query reconnects through the bootstrap.
+  void droppedConnectionReconnects() {
+    if (testsupport::throughPooler()) QSKIP("the pooler hides a dropped server connection");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    int connects = 0;
+    db.setConnector([&] {
+      ++connects;
+      db.open(ado);
+    });
+    QVERIFY(db.query(db.rslist, Statement("select pg_backend_pid() as pid")));
+    db.rslist.moveFirst();
+    const QString pid = db.rslist.text("pid");
+    QCOMPARE(testsupport::exec(ado, "select pg_terminate_backend(" + pid + ")"), QString());
+    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement("select 1 as one")));
+    QVERIFY(!db.isOpen());
+    QVERIFY(db.query(db.rslist, Statement("select 1 as one")));
+    QCOMPARE(connects, 2);
+    db.rslist.moveFirst();
+    QCOMPARE(db.rslist.value("one").toInt(), 1);
+  }
+
+  // A pooler whose server connections are all held by open transactions takes the login but
+  // cannot serve it: the open fails (the connection error path) within the pooler's wait, instead
+  // of an open connection that fails on first use.
+  void fullPoolerFailsAtOpen() {
+    if (!testsupport::throughPooler()) QSKIP("needs the pooler (the pooled run)");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    std::vector<std::unique_ptr<StopFlag>> stops;
+    std::vector<std::unique_ptr<ServiceDatabase>> holders;
+    QElapsedTimer clock;
+    for (int i = 0; i < 40; ++i) {  // more than the pool's server connections
+      stops.push_back(std::make_unique<StopFlag>());
+      holders.push_back(std::make_unique<ServiceDatabase>(*stops.back()));
+      clock.start();
+      try {
+        holders.back()->open(ado);
+      } catch (const DbError& e) {
+        QVERIFY2(clock.elapsed() < 60000, "the open hung");
+        QVERIFY(!holders.back()->isOpen());
+        QVERIFY2(i >= 1, qPrintable(e.description()));
+        for (auto& h : holders)
+          if (h->isOpen()) h->rollback();
+        return;
+      }
+      holders.back()->beginTransaction();
+    }
+    QFAIL("every open succeeded: the pool never filled");
+  }
+
+  // The bounds set inside a transaction end with it: behind a pooler the next client on the
+  // same server connection runs with the server's own settings.
+  void transactionBoundsStayInTheTransaction() {
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    StopFlag stopA, stopB;
+    ServiceDatabase a(stopA), b(stopB);
+    a.open(ado);
+    b.open(ado);
+    const QString before =
+        firstValue(b, Statement("select current_setting('lock_timeout')")).toString();
+    a.beginTransaction();
+    QCOMPARE(firstValue(a, Statement("select current_setting('lock_timeout')")).toString(),
+             QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+    a.commit();
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(firstValue(a, Statement("select current_setting('lock_timeout')")).toString(),
+               before);
+      QCOMPARE(firstValue(b, Statement("select current_setting('lock_timeout')")).toString(),
+               before);
+    }
   }
 
   void unknownProviderIsAnError() {

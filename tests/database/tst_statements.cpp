@@ -54,6 +54,63 @@ class StatementsTest : public QObject {
     QCOMPARE(s.render(Dialect(dialect)), expected);
   }
 
+  // What PostgreSQL runs: numbered parameters, nothing of the values in the text.
+  void renderNumbered_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");  // name, value, name, value ...
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QVariantList>("parameters");
+    QTest::newRow("in order of first use, a name used twice numbered once")
+        << "update luser_domain set lmoneyfrom=lmoneyfrom +:c,lmoneyfromall=lmoneyfromall +:c "
+           "where lcode_disc=:code"
+        << QVariantList{"code", "p'1", "c", 6}
+        << "update luser_domain set lmoneyfrom=lmoneyfrom +$1,lmoneyfromall=lmoneyfromall +$1 "
+           "where lcode_disc=$2"
+        << QVariantList{6, "p'1"};
+    QTest::newRow("colons in literals, casts and times stay")
+        << "select lid from lad where ltext=':x' and lkind=:k and ltime::date<'2024-01-01 10:11'"
+        << QVariantList{"k", 1, "x", "never"}
+        << "select lid from lad where ltext=':x' and lkind=$1 and ltime::date<'2024-01-01 10:11'"
+        << QVariantList{1};
+    QTest::newRow("unbound name is NULL") << "select :a, :b" << QVariantList{"a", "x"}
+                                          << "select $1, $2" << QVariantList{"x", QVariant()};
+    QTest::newRow("clock translated, then numbered")
+        << "select lid from lseoactlist where lip=:ip and datediff(day,ltime,getdate())=0"
+        << QVariantList{"ip", "1.2.3.4"}
+        << "select lid from lseoactlist where lip=$1 and (CAST(LOCALTIMESTAMP AS date) - "
+           "CAST(ltime AS date))=0"
+        << QVariantList{"1.2.3.4"};
+  }
+  void renderNumbered() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    QFETCH(QVariantList, parameters);
+    Statement s(sql);
+    for (int i = 0; i + 1 < values.size(); i += 2) s.bind(values[i].toString(), values[i + 1]);
+    QVariantList out;
+    QCOMPARE(s.renderNumbered(Dialect::PostgreSql, &out), expected);
+    QCOMPARE(out, parameters);
+  }
+
+  void rowLock_data() {
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sqlserver")
+        << int(Dialect::SqlServer)
+        << "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id";
+    QTest::newRow("postgres") << int(Dialect::PostgreSql)
+                              << "select lmemtimeend from lkeyrecordsql where lid=:id FOR UPDATE";
+    QTest::newRow("sqlite") << int(Dialect::Sqlite)
+                            << "select lmemtimeend from lkeyrecordsql where lid=:id";
+  }
+  void rowLock() {
+    QFETCH(int, dialect);
+    QFETCH(QString, expected);
+    Statement s("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id");
+    QCOMPARE(s.render(Dialect(dialect)), expected);
+  }
+
   void providers_data() {
     QTest::addColumn<QString>("ado");
     QTest::addColumn<QString>("driver");

@@ -51,6 +51,10 @@ void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
 
 }  // namespace
 
+bool throughPooler() {
+  return qEnvironmentVariable("SEO_PG_THROUGH_POOLER") == QLatin1String("1");
+}
+
 bool serversRequired() {
   return qEnvironmentVariable("CI") == QLatin1String("true");
 }
@@ -92,7 +96,14 @@ std::optional<QString> createPostgresDatabase(QString* why) {
                           .arg(host, port, dbName, user);
   error = exec(ado, schemaStatements(Dialect::PostgreSql).join(QStringLiteral(";\n")));
   if (!error.isEmpty()) qFatal("schema on PostgreSQL failed: %s", qPrintable(error));
-  return ado;
+  if (!throughPooler()) return ado;
+  const QString poolerPort = qEnvironmentVariable("SEO_PG_POOLER_PORT");
+  if (poolerPort.isEmpty()) {
+    if (why) *why = QStringLiteral("no pooler: SEO_PG_POOLER_PORT not set");
+    return std::nullopt;
+  }
+  return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+      .arg(host, poolerPort, dbName, user);
 }
 
 namespace {

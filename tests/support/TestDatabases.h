@@ -14,8 +14,13 @@ namespace testsupport {
 QString createSqliteDatabase(const QString& dir);
 
 // Creates a new database with the schema on the test server; returns its ADO connection string,
-// or nothing with why set when no server is configured or it cannot be reached.
+// or nothing with why set when no server is configured or it cannot be reached. With
+// SEO_PG_THROUGH_POOLER=1 the string leads through the test command's PgBouncer
+// (SEO_PG_POOLER_PORT, transaction mode) instead of straight to the server.
 std::optional<QString> createPostgresDatabase(QString* why);
+
+// True in the run that reaches PostgreSQL through the pooler (SEO_PG_THROUGH_POOLER=1).
+bool throughPooler();
 
 // True when CI=true: a missing server is then a failure, never a skip.
 bool serversRequired();
@@ -32,18 +37,20 @@ void dropPostgresDatabase(const QString& adoConnectionString);
 }  // namespace testsupport
 
 // Gives the ADO connection string of the data row's backend ("sqlite" or "postgres"), skipping
-// PostgreSQL when no server is configured (failing instead when CI=true).
-#define SEO_TEST_DATABASE(backend, dir, out)                         \
-  do {                                                               \
-    if ((backend) == QLatin1String("sqlite")) {                      \
-      (out) = testsupport::createSqliteDatabase(dir);                \
-    } else {                                                         \
-      QString why_;                                                  \
-      const auto pg_ = testsupport::createPostgresDatabase(&why_);   \
-      if (!pg_) {                                                    \
-        if (testsupport::serversRequired()) QFAIL(qPrintable(why_)); \
-        QSKIP(qPrintable(why_));                                     \
-      }                                                              \
-      (out) = *pg_;                                                  \
-    }                                                                \
+// PostgreSQL when no server is configured (failing instead when CI=true). The run through the
+// pooler skips SQLite rows: the direct run has them.
+#define SEO_TEST_DATABASE(backend, dir, out)                                         \
+  do {                                                                               \
+    if ((backend) == QLatin1String("sqlite")) {                                      \
+      if (testsupport::throughPooler()) QSKIP("SQLite runs in the direct run only"); \
+      (out) = testsupport::createSqliteDatabase(dir);                                \
+    } else {                                                                         \
+      QString why_;                                                                  \
+      const auto pg_ = testsupport::createPostgresDatabase(&why_);                   \
+      if (!pg_) {                                                                    \
+        if (testsupport::serversRequired()) QFAIL(qPrintable(why_));                 \
+        QSKIP(qPrintable(why_));                                                     \
+      }                                                                              \
+      (out) = *pg_;                                                                  \
+    }                                                                                \
   } while (0)

@@ -1,0 +1,95 @@
+#include "bench/database/ScaleDatabase.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "database/ConnectionString.h"
+#include "database/Schema.h"
+#include "tests/support/TestDatabases.h"
+
+namespace scalebench {
+
+ScaleDatabase::~ScaleDatabase() {
+  if (!adminAdo_.isEmpty()) testsupport::dropPostgresDatabase(adminAdo_);
+}
+
+bool ScaleDatabase::create(int accounts, QString* why) {
+  const auto ado = testsupport::createPostgresDatabase(why);
+  if (!ado) return false;
+  adminAdo_ = *ado;
+  const auto target = connectionTargetFor(adminAdo_, why);
+  if (!target) return false;
+  database_ = target->databaseName;
+  host_ = target->host;
+  QStringList sql;
+  sql << QStringLiteral(
+             "insert into luser_domain(lcode_disc,lusername) select 'p'||i,'promoter'||i from "
+             "generate_series(0,%1) i")
+             .arg(kPromoters - 1);
+  sql << QStringLiteral(
+             "insert into luser_domain(lcode_disc,lusername,lcode_disc_from,lmoneynow) select "
+             "'c'||i,'client'||i,'p'||(i % %1),%2 from generate_series(0,%3) i")
+             .arg(kPromoters)
+             .arg(kBalance, 0, 'f', 0)
+             .arg(accounts - 1);
+  sql << QStringLiteral(
+             "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lstate,lmemtimeend) "
+             "select 'c'||i,'关键词'||i||'-'||k,'http://site'||i||'.cn/','百度','激活',"
+             "LOCALTIMESTAMP(0) - interval '3 days' from generate_series(0,%1) i, "
+             "generate_series(1,%2) k")
+             .arg(accounts - 1)
+             .arg(kKeywordsEach);
+  sql << QStringLiteral("insert into lconfig_all(lmoneyone_seo) values (%1)").arg(kPrice);
+  sql << schema::postgresClientRoleStatements(QStringLiteral("seo_client"), QStringLiteral("bench"),
+                                              database_);
+  for (const QString& s : sql) {
+    const QString error = testsupport::exec(adminAdo_, s);
+    if (!error.isEmpty()) {
+      if (why) *why = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+QString ScaleDatabase::clientAdo(int port) const {
+  return QStringLiteral(
+             "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=seo_client;Password=bench")
+      .arg(host_)
+      .arg(port)
+      .arg(database_);
+}
+
+MoneyAndDays ScaleDatabase::read(const QDate& today) const {
+  MoneyAndDays m;
+  const QString day = today.toString(Qt::ISODate);
+  auto number = [&](const QString& sql) { return testsupport::scalar(adminAdo_, sql).toDouble(); };
+  m.balances =
+      number("select coalesce(sum(lmoneynow),0) from luser_domain where lcode_disc like 'c%'");
+  m.earned =
+      number("select coalesce(sum(lmoneyfromall),0) from luser_domain where lcode_disc like 'p%'");
+  m.recorded = number("select coalesce(sum(CAST(lmoney AS numeric)),0) from lrecord");
+  m.records = qint64(number("select count(*) from lrecord"));
+  m.paidDays = qint64(number(QStringLiteral("select coalesce(sum(CAST(lmemtimeend AS date) - "
+                                            "DATE '%1'),0) from lkeyrecordsql where "
+                                            "lmemtimeend >= DATE '%1'")
+                                 .arg(day)));
+  return m;
+}
+
+double serverMemoryMiB() {
+  double kib = 0;
+  const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+  for (const QString& pid : pids) {
+    if (pid.toInt() <= 0) continue;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "postgres") continue;
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+      if (line.startsWith("Pss:")) kib += line.mid(4).trimmed().split(' ').first().toDouble();
+  }
+  return kib / 1024;
+}
+
+}  // namespace scalebench

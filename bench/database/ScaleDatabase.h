@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// A fresh service database for the scale benchmark on the server of SEO_PG_HOST/SEO_PG_PORT:
+// `accounts` clients c0 … cN-1 with a large balance and three keywords each whose paid period has
+// ended, recruited by 50 promoters, the keyword price, and the limited client role with its
+// grants and time-outs. Clients connect as that role, straight or through the pooler.
+namespace scalebench {
+
+inline constexpr double kPrice = 20;     // commission 2
+inline constexpr double kBalance = 1e6;  // never runs out
+inline constexpr int kKeywordsEach = 3;
+inline constexpr int kPromoters = 50;
+
+struct MoneyAndDays {
+  double balances = 0;  // sum of the clients' balances
+  double earned = 0;    // sum of the promoters' commission earned
+  double recorded = 0;  // sum of the money records
+  qint64 records = 0;
+  qint64 paidDays = 0;  // days of paid period still to run, over all keywords
+};
+
+class ScaleDatabase {
+ public:
+  ~ScaleDatabase();
+  // False with why set when the server is missing or refuses.
+  bool create(int accounts, QString* why);
+  // The client role's connection string, to the server itself or to the pooler's port.
+  QString clientAdo(int port) const;
+  QString adminAdo() const { return adminAdo_; }
+  MoneyAndDays read(const QDate& today) const;
+
+ private:
+  QString adminAdo_;
+  QString database_;
+  QString host_;
+};
+
+// Proportional set size of every PostgreSQL server process, in MiB (shared memory counted once).
+double serverMemoryMiB();
+
+}  // namespace scalebench

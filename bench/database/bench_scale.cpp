@@ -1,0 +1,135 @@
+// Many clients on one PostgreSQL server: each simulated client is a thread with its own
+// connection through the client's database layer, offering one operation a second (the rank list,
+// a rank update, the keyword list, and one time in ten a keyword purchase) for a bounded time;
+// straight to the server and through the test command's PgBouncer in transaction mode. Prints
+// clients, served and offered operations a second, latency percentiles, errors, purchases, the
+// server's memory and the money check (debits = commissions + kept; paid days = months × 35).
+// Loopback only. Run:
+//   build-bench/bench/database/bench_scale [clients ...] [--seconds S]   (default 50, 15 s)
+// on the server of SEO_PG_HOST/SEO_PG_PORT/SEO_PG_USER and the pooler of SEO_PG_POOLER_PORT
+// (scripts/pg-cluster.sh; scripts/bench-scale.sh sets up a server for thousands of clients).
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "account/KeywordPurchase.h"
+#include "account/MoneyText.h"
+#include "bench/database/ScaleDatabase.h"
+#include "bench/database/ScaleRun.h"
+#include "tests/support/TestDatabases.h"
+
+using namespace scalebench;
+
+namespace {
+
+constexpr int kMostClients = 5000;
+constexpr int kMostSeconds = 120;
+
+double percentile(std::vector<float>& v, double p) {
+  if (v.empty()) return 0;
+  const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
+  std::nth_element(v.begin(), v.begin() + k, v.end());
+  return v[k];
+}
+
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64 purchases) {
+  const double commission = *moneytext::commission(kPrice);
+  const double debited = before.balances - after.balances;
+  const double credited = after.earned - before.earned;
+  const double recorded = after.recorded - before.recorded;
+  const qint64 days = after.paidDays - before.paidDays;
+  const double kept = debited - credited;
+  QStringList wrong;
+  if (std::abs(debited - purchases * kPrice) > 0.005)
+    wrong << QStringLiteral("debited %1, bought %2").arg(debited).arg(purchases * kPrice);
+  if (std::abs(credited - purchases * commission) > 0.005)
+    wrong << QStringLiteral("commission %1").arg(credited);
+  if (std::abs(recorded - debited) > 0.005) wrong << QStringLiteral("records %1").arg(recorded);
+  if (days != purchases * purchase::kDaysPerMonth)
+    wrong << QStringLiteral("days %1 for %2 months").arg(days).arg(purchases);
+  return QStringLiteral("debits %1 = commissions %2 + kept %3; days %4 = %5 × 35: %6")
+      .arg(debited, 0, 'f', 0)
+      .arg(credited, 0, 'f', 0)
+      .arg(kept, 0, 'f', 0)
+      .arg(days)
+      .arg(purchases)
+      .arg(wrong.isEmpty() ? QStringLiteral("balanced")
+                           : QStringLiteral("NOT BALANCED (") + wrong.join("; ") + ")");
+}
+
+bool runOne(ScaleDatabase& database, const char* setup, int port, int clients, int seconds) {
+  const QDate today = QDate::currentDate();
+  const MoneyAndDays before = database.read(today);
+  RunFigures f = runClients(database.clientAdo(port), clients, seconds, today);
+  const MoneyAndDays after = database.read(today);
+  const QString check = moneyCheck(before, after, f.purchases);
+  std::printf(
+      "| %-22s | %5d | %5d | %8.0f (%5.0f) | %7.1f | %7.1f | %7.1f | %6lld | %5lld | %7.0f MiB | "
+      "%s |\n",
+      setup, clients, f.connected, f.served / f.seconds, f.offered / f.seconds,
+      percentile(f.latencyMs, 0.5), percentile(f.latencyMs, 0.95), percentile(f.latencyMs, 0.99),
+      static_cast<long long>(f.errors), static_cast<long long>(f.purchases), f.peakServerMiB,
+      qPrintable(check));
+  if (!f.firstError.isEmpty())
+    std::printf("|   first error: %s\n", qPrintable(f.firstError.left(200)));
+  std::fflush(stdout);
+  return f.errors == 0 && check.endsWith(QLatin1String("balanced"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  raiseDescriptorLimit();
+  std::vector<int> counts;
+  int seconds = 15;
+  for (int i = 1; i < argc; ++i) {
+    const QString a = QString::fromLocal8Bit(argv[i]);
+    if (a == QLatin1String("--seconds") && i + 1 < argc)
+      seconds = std::clamp(atoi(argv[++i]), 1, kMostSeconds);
+    else
+      counts.push_back(std::clamp(a.toInt(), 1, kMostClients));
+  }
+  if (counts.empty()) counts.push_back(50);  // within the default server's 100 connections
+  const int pgPort = qEnvironmentVariableIntValue("SEO_PG_PORT");
+  const int poolerPort = qEnvironmentVariableIntValue("SEO_PG_POOLER_PORT");
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  std::printf(
+      "Clients on PostgreSQL 127.0.0.1:%d (pooler %d), one operation a second each for %d s; "
+      "descriptors %llu\n",
+      pgPort, poolerPort, seconds, static_cast<unsigned long long>(files.rlim_cur));
+  std::printf(
+      "| setup | clients | connected | served/s (offered/s) | p50 ms | p95 ms | p99 ms | errors | "
+      "purchases | PostgreSQL memory (peak PSS) | money check |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  bool ok = true;
+  for (const int clients : counts) {
+    ScaleDatabase database;
+    QString why;
+    if (!database.create(clients, &why)) {
+      std::printf("not measured (%d clients): %s\n", clients, qPrintable(why));
+      return 1;
+    }
+    const int maxConnections =
+        testsupport::scalar(database.adminAdo(), "select current_setting('max_connections')")
+            .toInt();
+    if (clients + 10 <= maxConnections)
+      ok &= runOne(database, "direct", pgPort, clients, seconds);
+    else
+      std::printf("| direct | %5d | not measured: max_connections %d |\n", clients, maxConnections);
+    if (poolerPort > 0)
+      ok &= runOne(database, "PgBouncer transaction", poolerPort, clients, seconds);
+  }
+  return ok ? 0 : 1;
+}

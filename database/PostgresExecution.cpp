@@ -1,0 +1,283 @@
+#include "database/PostgresExecution.h"
+
+#include <libpq-fe.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTime>
+#include <memory>
+#include <vector>
+
+#include "database/DbError.h"
+
+namespace pgexec {
+namespace {
+
+// Type identifiers of pg_type (stable across server versions).
+enum : Oid {
+  kBool = 16,
+  kBytea = 17,
+  kInt8 = 20,
+  kInt2 = 21,
+  kInt4 = 23,
+  kOid = 26,
+  kFloat4 = 700,
+  kFloat8 = 701,
+  kDate = 1082,
+  kTime = 1083,
+  kTimestamp = 1114,
+  kTimestampTz = 1184,
+  kTimeTz = 1266,
+  kNumeric = 1700,
+};
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+PGconn* pg(void* conn) {
+  return static_cast<PGconn*>(conn);
+}
+
+// Qt's driver words a failed statement this way; handlers show it after their own prefix.
+[[noreturn]] void fail(PGconn* conn, const PGresult* result) {
+  QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn));
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state) message += QStringLiteral("(%1)").arg(QString::fromLatin1(state));
+  message = message.trimmed();
+  if (message.isEmpty()) message = QStringLiteral("服务器连接已断开");
+  throw DbError(QStringLiteral("QPSQL: Unable to create query ") + message);
+}
+
+// A parameter in text form with the type the server should give it. Text and dates go untyped,
+// as quoted literals would, so the column they meet decides; numbers go as numbers.
+struct Parameter {
+  QByteArray text;
+  Oid type = 0;
+  bool null = false;
+  bool binary = false;
+};
+
+// NULL as Qt's drivers bind it: no value, or a null text, byte array or date.
+bool isNullValue(const QVariant& v) {
+  if (v.isNull()) return true;
+  switch (v.typeId()) {
+    case QMetaType::QString:
+      return v.toString().isNull();
+    case QMetaType::QByteArray:
+      return v.toByteArray().isNull();
+    case QMetaType::QDate:
+      return !v.toDate().isValid();
+    case QMetaType::QDateTime:
+      return !v.toDateTime().isValid();
+    case QMetaType::QTime:
+      return !v.toTime().isValid();
+    default:
+      return false;
+  }
+}
+
+Parameter encode(const QVariant& v) {
+  Parameter p;
+  if (isNullValue(v)) {
+    p.null = true;
+    return p;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      p.text = v.toBool() ? "t" : "f";
+      p.type = kBool;
+      break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+      p.text = QByteArray::number(v.toLongLong());
+      p.type = kInt8;
+      break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+      p.text = QByteArray::number(v.toULongLong());
+      p.type = kNumeric;
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      // The shortest text that reads back as the same double: 0.1 stays 0.1 for a numeric column.
+      p.text = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+      p.type = kNumeric;
+      break;
+    case QMetaType::QDate:
+      p.text = v.toDate().toString(Qt::ISODate).toLatin1();
+      break;
+    case QMetaType::QTime:
+      p.text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+      break;
+    case QMetaType::QDateTime:
+      p.text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+      break;
+    case QMetaType::QByteArray:
+      p.text = v.toByteArray();
+      p.type = kBytea;
+      p.binary = true;
+      break;
+    default:
+      p.text = v.toString().toUtf8();
+      break;
+  }
+  return p;
+}
+
+QDateTime timestampFrom(const QString& text, bool withZone) {
+  if (!withZone) return QDateTime::fromString(text, Qt::ISODate);
+  QString t = text;
+  // The server writes a whole-hour offset as "+08"; ISO dates want "+08:00".
+  const qsizetype sign = std::max(t.lastIndexOf(QLatin1Char('+')), t.lastIndexOf(QLatin1Char('-')));
+  if (sign > 10 && t.size() - sign == 3) t += QStringLiteral(":00");
+  return QDateTime::fromString(t, Qt::ISODate).toLocalTime();
+}
+
+QMetaType::Type qtTypeOf(Oid type) {
+  switch (type) {
+    case kBool:
+      return QMetaType::Bool;
+    case kInt8:
+      return QMetaType::LongLong;
+    case kInt2:
+    case kInt4:
+    case kOid:
+      return QMetaType::Int;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+      return QMetaType::Double;
+    case kDate:
+      return QMetaType::QDate;
+    case kTime:
+    case kTimeTz:
+      return QMetaType::QTime;
+    case kTimestamp:
+    case kTimestampTz:
+      return QMetaType::QDateTime;
+    case kBytea:
+      return QMetaType::QByteArray;
+    default:
+      return QMetaType::QString;
+  }
+}
+
+}  // namespace
+
+void* connectionOf(const QSqlDatabase& db) {
+  if (!db.isOpen() || !db.driver()) return nullptr;
+  const QVariant handle = db.driver()->handle();
+  // Qt registers the pointer under libpq's struct name.
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    return nullptr;
+  return *static_cast<PGconn* const*>(handle.constData());
+}
+
+QVariant decode(unsigned int typeOid, const char* text, int length) {
+  const QLatin1String latin(text, length);
+  switch (qtTypeOf(typeOid)) {
+    case QMetaType::Bool:
+      return QVariant(text[0] == 't');
+    case QMetaType::LongLong:
+      // Qt's driver gives a 64-bit value without a sign as unsigned.
+      if (length > 0 && text[0] == '-')
+        return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+      return QVariant(QByteArray::fromRawData(text, length).toULongLong());
+    case QMetaType::Int:
+      return QVariant(QByteArray::fromRawData(text, length).toInt());
+    case QMetaType::Double: {
+      bool ok = false;
+      const double d = QByteArray::fromRawData(text, length).toDouble(&ok);
+      if (ok) return QVariant(d);
+      if (latin == QLatin1String("NaN")) return QVariant(qQNaN());
+      return QVariant();
+    }
+    case QMetaType::QDate:
+      return QVariant(QDate::fromString(latin, Qt::ISODate));
+    case QMetaType::QTime:
+      return QVariant(QTime::fromString(QString(latin).left(12), Qt::ISODateWithMs));
+    case QMetaType::QDateTime:
+      return QVariant(timestampFrom(latin, typeOid == kTimestampTz));
+    case QMetaType::QByteArray: {
+      size_t size = 0;
+      unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+      const QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(size));
+      PQfreemem(raw);
+      return QVariant(bytes);
+    }
+    default:
+      return QVariant(QString::fromUtf8(text, length));
+  }
+}
+
+Outcome run(void* conn, const QString& sql, const QVariantList& parameters) {
+  const QByteArray text = sql.toUtf8();
+  std::vector<Parameter> params;
+  params.reserve(parameters.size());
+  for (const QVariant& v : parameters) params.push_back(encode(v));
+  std::vector<Oid> types;
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const Parameter& p : params) {
+    types.push_back(p.type);
+    values.push_back(p.null ? nullptr : p.text.constData());
+    lengths.push_back(int(p.text.size()));
+    formats.push_back(p.binary ? 1 : 0);
+  }
+  const Result result(PQexecParams(pg(conn), text.constData(), int(params.size()), types.data(),
+                                   values.data(), lengths.data(), formats.data(), 0));
+  Outcome out;
+  switch (PQresultStatus(result.get())) {
+    case PGRES_TUPLES_OK: {
+      PGresult* r = result.get();
+      const int columns = PQnfields(r);
+      const int rows = PQntuples(r);
+      std::vector<Oid> columnTypes(columns);
+      for (int c = 0; c < columns; ++c) {
+        out.columns << QString::fromUtf8(PQfname(r, c));
+        columnTypes[c] = PQftype(r, c);
+      }
+      out.rows.reserve(rows);
+      for (int row = 0; row < rows; ++row) {
+        QVector<QVariant> values(columns);
+        for (int c = 0; c < columns; ++c) {
+          if (PQgetisnull(r, row, c))
+            values[c] = QVariant(QMetaType(qtTypeOf(columnTypes[c])));
+          else
+            values[c] = decode(columnTypes[c], PQgetvalue(r, row, c), PQgetlength(r, row, c));
+        }
+        out.rows.append(std::move(values));
+      }
+      out.returnsRows = true;
+      out.affected = rows;
+      return out;
+    }
+    case PGRES_COMMAND_OK:
+      out.affected = QByteArray(PQcmdTuples(result.get())).toInt();
+      return out;
+    default:
+      fail(pg(conn), result.get());
+  }
+}
+
+void command(void* conn, const QString& sql) {
+  const Result result(PQexec(pg(conn), sql.toUtf8().constData()));
+  const ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(pg(conn), result.get());
+}
+
+bool isBroken(void* conn) {
+  return !conn || PQstatus(pg(conn)) == CONNECTION_BAD;
+}
+
+}  // namespace pgexec

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class QSqlDatabase;
+
+// One statement as a single protocol-level parameterised execution on the libpq connection that
+// Qt's PostgreSQL driver holds: no named server-side statement, no session state, so the same
+// connection can sit behind a pooler in transaction mode. Values travel as parameters, never in
+// the text; results come back typed as Qt's driver types them.
+namespace pgexec {
+
+struct Outcome {
+  bool returnsRows = false;
+  QStringList columns;
+  QList<QVector<QVariant>> rows;
+  int affected = 0;
+};
+
+// The driver's connection, or nullptr when db is not an open PostgreSQL connection.
+void* connectionOf(const QSqlDatabase& db);
+
+// Runs sql ($1, $2 … numbered) with parameters on conn. Throws DbError with the server's text.
+Outcome run(void* conn, const QString& sql, const QVariantList& parameters);
+
+// Runs fixed text with no parameters and no result (BEGIN, SET LOCAL …). Throws DbError.
+void command(void* conn, const QString& sql);
+
+// True once the server or the pooler has closed the connection.
+bool isBroken(void* conn);
+
+// The value as Qt's driver reads a column of the given type from its text form.
+QVariant decode(unsigned int typeOid, const char* text, int length);
+
+}  // namespace pgexec

@@ -1,0 +1,179 @@
+#include "service/Pooler.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <stdexcept>
+
+namespace service {
+namespace {
+
+[[noreturn]] void fail(const QString& text) {
+  throw std::runtime_error(text.toStdString());
+}
+
+quint16 freePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0))
+    fail(QStringLiteral("no free port for the pooler"));
+  return probe.serverPort();
+}
+
+bool accepts(quint16 port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  return socket.waitForConnected(500);
+}
+
+QString quotedEntry(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush())
+    fail(QStringLiteral("cannot write %1").arg(path));
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString pgbouncerBinary() {
+  const QString found = QStandardPaths::findExecutable(QStringLiteral("pgbouncer"));
+  if (!found.isEmpty()) return found;
+  if (QFile::exists(QStringLiteral("/usr/sbin/pgbouncer")))
+    return QStringLiteral("/usr/sbin/pgbouncer");
+  fail(QStringLiteral("pgbouncer not found (apt-get install pgbouncer)"));
+}
+
+// Many clients need as many descriptors, in this process and the pooler it starts.
+void raiseDescriptorLimit(rlim_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (limit.rlim_max < wanted && geteuid() == 0) limit.rlim_max = wanted;
+  limit.rlim_cur = std::min<rlim_t>(std::max(limit.rlim_cur, wanted), limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
+QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString& folder) {
+  return QStringLiteral(
+             "[databases]\n"
+             "%1 = host=%2 port=%3 dbname=%1\n"
+             "\n"
+             "[pgbouncer]\n"
+             "listen_addr = 127.0.0.1\n"
+             "listen_port = %4\n"
+             "listen_backlog = 4096\n"
+             "unix_socket_dir =\n"
+             "auth_type = scram-sha-256\n"
+             "auth_file = %5/userlist.txt\n"
+             "pool_mode = transaction\n"
+             "default_pool_size = %6\n"
+             "max_client_conn = %7\n"
+             "query_wait_timeout = %8\n"
+             "server_connect_timeout = 15\n"
+             "logfile = %5/pgbouncer.log\n"
+             "pidfile = %5/pgbouncer.pid\n")
+      .arg(o.database, o.serverHost)
+      .arg(o.serverPort)
+      .arg(port)
+      .arg(folder)
+      .arg(o.poolSize)
+      .arg(o.maxClients)
+      .arg(o.queryWaitSeconds);
+}
+
+Pooler::~Pooler() {
+  stop();
+}
+
+void Pooler::start(const PoolerOptions& o) {
+  stop();
+  dir_ =
+      std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("seo-pooler-XXXXXX")));
+  if (!dir_->isValid()) fail(QStringLiteral("cannot make the pooler's folder"));
+  const QString folder = dir_->path();
+  port_ = o.listenPort ? o.listenPort : freePort();
+  writeFile(folder + QStringLiteral("/pgbouncer.ini"),
+            poolerConfiguration(o, port_, folder).toUtf8());
+  // The client role's password in clear: PgBouncer needs it to log in to the server for it.
+  writeFile(folder + QStringLiteral("/userlist.txt"),
+            (quotedEntry(o.role) + QLatin1Char(' ') + quotedEntry(o.password) + QLatin1Char('\n'))
+                .toUtf8());
+  raiseDescriptorLimit(rlim_t(o.maxClients) + 1024);
+
+  QString program = pgbouncerBinary();
+  QStringList arguments{folder + QStringLiteral("/pgbouncer.ini")};
+  if (geteuid() == 0) {
+    const passwd* pg = getpwnam("postgres");
+    if (!pg) fail(QStringLiteral("PgBouncer does not run as root and there is no postgres user"));
+    for (const QString& f :
+         {QString(), QStringLiteral("/pgbouncer.ini"), QStringLiteral("/userlist.txt")})
+      if (chown(QFile::encodeName(folder + f).constData(), pg->pw_uid, pg->pw_gid) != 0)
+        fail(QStringLiteral("cannot hand the pooler's folder to postgres"));
+    // runuser starts from the default descriptor limit: raise it on the far side.
+    arguments = QStringList{QStringLiteral("-u"),
+                            QStringLiteral("postgres"),
+                            QStringLiteral("--"),
+                            QStringLiteral("sh"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("ulimit -n \"$(ulimit -Hn)\"; exec \"$0\" \"$@\""),
+                            program} +
+                arguments;
+    program = QStringLiteral("runuser");
+  }
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::MergedChannels);
+  // Ends with this process even when it is killed.
+  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  process_->start(program, arguments);
+  if (!process_->waitForStarted(10000)) fail(QStringLiteral("pgbouncer did not start"));
+  QElapsedTimer clock;
+  clock.start();
+  while (!accepts(port_)) {
+    if (process_->state() != QProcess::Running || clock.elapsed() > 15000) {
+      QFile log(folder + QStringLiteral("/pgbouncer.log"));
+      log.open(QIODevice::ReadOnly);
+      const QString why = QString::fromLocal8Bit(process_->readAll() + log.readAll().right(2000));
+      stop();
+      fail(QStringLiteral("pgbouncer did not come up: ") + why);
+    }
+    QThread::msleep(100);
+  }
+}
+
+void Pooler::stop() {
+  if (process_) {
+    if (process_->state() != QProcess::NotRunning) {
+      // runuser passes the signal on; the pid file names PgBouncer itself when it does not.
+      QFile pidFile(dir_->path() + QStringLiteral("/pgbouncer.pid"));
+      if (pidFile.open(QIODevice::ReadOnly)) {
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+        if (pid > 1) ::kill(pid, SIGTERM);
+      }
+      process_->terminate();
+      if (!process_->waitForFinished(10000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
+      }
+    }
+    process_.reset();
+  }
+  dir_.reset();
+  port_ = 0;
+}
+
+}  // namespace service

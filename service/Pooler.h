@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// Debian's PgBouncer in front of the service database, in transaction mode, for as long as this
+// object lives: its own folder (configuration, the client role's entry, log), 127.0.0.1 only.
+// Run as the postgres user when started as root (PgBouncer refuses to run as root).
+namespace service {
+
+struct PoolerOptions {
+  QString serverHost = QStringLiteral("127.0.0.1");
+  int serverPort = 5432;
+  QString database;
+  QString role;
+  QString password;
+  quint16 listenPort = 0;  // 0: a free one
+  int poolSize = 20;       // server connections per database and role
+  int maxClients = 5000;
+  int queryWaitSeconds = 15;  // a client waiting longer for a server connection gets an error
+};
+
+class Pooler {
+ public:
+  Pooler() = default;
+  ~Pooler();
+  Pooler(const Pooler&) = delete;
+  Pooler& operator=(const Pooler&) = delete;
+
+  // Starts it and waits (bounded) until it accepts connections. Throws std::runtime_error with
+  // its log when it does not come up.
+  void start(const PoolerOptions& options);
+  void stop();
+  quint16 port() const { return port_; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<QProcess> process_;
+  quint16 port_ = 0;
+};
+
+// The pgbouncer.ini text for options listening on port, with files in folder.
+QString poolerConfiguration(const PoolerOptions& options, quint16 port, const QString& folder);
+
+}  // namespace service

@@ -1,0 +1,123 @@
+// seo-service's database side: with --pooler the bootstrap hands out PgBouncer's address in
+// transaction mode, clients work through it with their own statements, and it stops with the
+// service; a SQLite database file it creates is its owner's alone.
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+#include <memory>
+
+#include "common/NumberTextCode.h"
+#include "database/ConnectionString.h"
+#include "database/ServiceDatabase.h"
+#include "database/Timeouts.h"
+#include "service/Pooler.h"
+#include "tests/service/HttpProbe.h"
+
+namespace {
+
+QStringList bootstrapLines(quint16 port) {
+  const auto answer = probe::exchange(
+      port, probe::post("/geturl/dataurl.php", "usernamewith=olednbmk&passwith=kaw#@q"));
+  const auto plain = numbertext::decode(QString::fromUtf8(answer.body));
+  if (!plain) return {};
+  QStringList parts = plain->split(QStringLiteral("|data|"));
+  for (QString& p : parts) p.remove(QStringLiteral("57_region")).remove(QStringLiteral("8region3"));
+  return parts;
+}
+
+}  // namespace
+
+class StandInDatabaseTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void sqliteFileOwnerOnly() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("service.sqlite");
+    QProcess service;
+    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"), {"--db", file, "--seed", "--init-only"});
+    QVERIFY(service.waitForFinished(60000));
+    QCOMPARE(service.exitCode(), 0);
+    QCOMPARE(QFileInfo(file).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+  }
+
+  void configuration() {
+    service::PoolerOptions o;
+    o.database = "seo_service";
+    o.serverPort = 5433;
+    const QString ini = service::poolerConfiguration(o, 6432, "/tmp/p");
+    for (const char* line :
+         {"seo_service = host=127.0.0.1 port=5433 dbname=seo_service", "listen_addr = 127.0.0.1",
+          "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt"})
+      QVERIFY2(ini.contains(QLatin1String(line)), line);
+  }
+
+  void servesThroughThePooler() {
+    const QString host = qEnvironmentVariable("SEO_PG_HOST");
+    const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
+    if (host.isEmpty() || pgPort.isEmpty()) {
+      if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("no PostgreSQL server");
+      QSKIP("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set");
+    }
+    const QString database =
+        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    QProcess service;
+    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"),
+                  {"--backend", "postgres", "--pg-host", host, "--pg-port", pgPort, "--pg-user",
+                   qEnvironmentVariable("SEO_PG_USER", "postgres"), "--pg-database", database,
+                   "--seed", "--pooler", "--port", "0", "--print-port"});
+    QVERIFY(service.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains('\n') && clock.elapsed() < 60000 && service.state() == QProcess::Running) {
+      service.waitForReadyRead(200);
+      out += service.readAllStandardOutput();
+    }
+    const quint16 port = quint16(out.trimmed().toUInt());
+    QVERIFY2(port, service.readAllStandardError().constData());
+
+    const QStringList lines = bootstrapLines(port);
+    QCOMPARE(lines.size(), 3);
+    QString error;
+    const auto target = connectionTargetFor(lines[1], &error);
+    QVERIFY2(target, qPrintable(error));
+    QCOMPARE(target->host, QStringLiteral("127.0.0.1"));
+    QVERIFY(target->port != pgPort.toInt());
+    QCOMPARE(target->user, QStringLiteral("seo_client"));
+
+    {
+      StopFlag stop, stop2;
+      ServiceDatabase a(stop), b(stop2);
+      a.open(lines[1]);
+      b.open(lines[2]);
+      a.beginTransaction();
+      a.execute(Statement("update luser_domain set lusenum_seo=lusenum_seo+1 where lcode_disc=:c")
+                    .bind("c", "s0900002"),
+                false);
+      b.query(b.rslist, Statement("select current_setting('lock_timeout') as l"), false);
+      b.rslist.moveFirst();
+      QCOMPARE(b.rslist.text("l"), QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+      a.commit();
+      a.query(a.rslist,
+              Statement("select lusenum_seo from luser_domain where lcode_disc=:c")
+                  .bind("c", "s0900002"),
+              false);
+      a.rslist.moveFirst();
+      QCOMPARE(a.rslist.value("lusenum_seo").toInt(), 1);
+    }
+
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+    QCOMPARE(service.exitCode(), 0);
+    // The pooler went with it.
+    QTRY_VERIFY_WITH_TIMEOUT(!probe::exchange(target->port, "x", 1000).connected, 10000);
+  }
+};
+
+QTEST_GUILESS_MAIN(StandInDatabaseTest)
+#include "tst_standin_database.moc"
