@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <QSysInfo>
+
 #include <cerrno>
 
 namespace codepage {
@@ -18,7 +20,7 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
   iconv_t cd = iconv_open(to.constData(), from.constData());
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
   QByteArray out;
-  out.resize(input.size() * 4 + 16);
+  out.resize(input.size() * 2 + 16);  // enough for the usual cases; E2BIG grows it
   char* in = const_cast<char*>(input.constData());
   size_t inLeft = static_cast<size_t>(input.size());
   char* outPtr = out.data();
@@ -47,6 +49,14 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
 bool isUtf8Name(const QByteArray& charset) {
   const QByteArray c = charset.toUpper().replace("-", "").replace("_", "");
   return c == "UTF8";
+}
+
+// QString's own code units, for iconv to read and write without a UTF-8 step in between.
+const char* const kUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+QByteArray utf16Bytes(const QString& text) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()),
+                                 text.size() * qsizetype(sizeof(char16_t)));
 }
 
 }  // namespace
@@ -94,6 +104,16 @@ QString name() {
 }
 
 QByteArray encode(const QString& text, const QByteArray& charset, bool* ok) {
+  if (!isUtf8Name(charset)) {
+    // The whole text in one conversion from its own code units.
+    bool good = false;
+    QByteArray bytes = convert(utf16Bytes(text), kUtf16, charset, &good);
+    if (good) {
+      if (ok) *ok = true;
+      return bytes;
+    }
+    // A failure takes the UTF-8 road below, which decides as before (a lone surrogate, say).
+  }
   return convert(text.toUtf8(), "UTF-8", charset, ok);
 }
 
@@ -103,7 +123,11 @@ QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok) {
     if (ok) *ok = false;
     return {};
   }
-  return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
+  if (isUtf8Name(charset)) return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
+  // Straight into QString's code units: no UTF-8 step, one conversion over the whole buffer.
+  const QByteArray units = convert(bytes, charset, kUtf16, ok);
+  return QString(reinterpret_cast<const QChar*>(units.constData()),
+                 units.size() / qsizetype(sizeof(char16_t)));
 }
 
 QByteArray fromUnicode(const QString& text, bool* ok) {
