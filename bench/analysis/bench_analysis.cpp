@@ -19,6 +19,7 @@
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageAnalysis.h"
 #include "analysis/PageFacts.h"
+#include "bench/support/SummaryLine.h"
 #include "browser/Browser.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
@@ -162,5 +163,7 @@ int main(int argc, char** argv) {
   std::printf("dead-link check of %d loopback links (%d valid):\n", n, valid);
   std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
   std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);
+  bench::printSummaryRatio("dead-link check, 200 loopback links, against a plain GET loop",
+                           checkMs / loopMs, "<= 1.2");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/support/SummaryLine.h"
 #include "browser/Browser.h"
 #include "common/Wait.h"
 #include "testsites/BrowserPages.h"
@@ -103,5 +104,9 @@ int main(int argc, char** argv) {
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  bench::printSummaryRatio("facade navigateAndWait against a bare view load",
+                           nb > 0 ? nf / nb : 0.0, "<= 1.05");
+  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against a bare count",
+                           sb > 0 ? sf / sb : 0.0, "<= 50");
   return 0;
 }
