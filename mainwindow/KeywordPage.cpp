@@ -19,6 +19,7 @@
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/ViewOnFirstLoad.h"
 
 namespace {
 
@@ -181,8 +182,8 @@ void KeywordPage::buildLayout() {
   buttons->addStretch();
 
   auto* browsers = new QHBoxLayout;
-  browsers->addWidget(Web0, 1);
-  browsers->addWidget(Webgo, 1);
+  browsers->addWidget(showViewOnFirstLoad(Web0, this), 1);
+  browsers->addWidget(showViewOnFirstLoad(Webgo, this), 1);
 
   auto* left = new QVBoxLayout;
   left->addLayout(buttons);
