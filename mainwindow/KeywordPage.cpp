@@ -14,12 +14,12 @@
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "common/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
-#include "mainwindow/ViewOnFirstLoad.h"
 
 namespace {
 
