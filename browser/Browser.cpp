@@ -23,25 +23,27 @@ QString js(const QString& text) {
   return out;
 }
 
+// HTML and BODY leave innerText and innerHTML empty: on them both are the whole page again (html()
+// and bodyText() read it), and serialising it would cost more than the rest of the snapshot.
 const char kSnapshotJs[] = R"JS((function (g, m) {
   var all = document.all || document.getElementsByTagName('*');
   var els = Array.prototype.slice.call(all);
   window.__seoSnap = { g: g, els: els };
-  var s = function (v) { return typeof v === 'string' ? v : ''; };
+  var root = document.documentElement, body = document.body;
   var out = new Array(els.length);
   for (var i = 0; i < els.length; i++) {
-    var e = els[i];
-    var ga = function (n) { return (e.getAttribute && e.getAttribute(n)) || ''; };
-    out[i] = [(m & 1) ? (e.tagName || '') : '',
-              (m & 2) ? (typeof e.name === 'string' ? e.name : ga('name')) : '',
-              (m & 4) ? s(e.value) : '',
-              (m & 8) ? s(e.href) : '',
-              (m & 16) ? (typeof e.innerText === 'string' ? e.innerText : (e.textContent || '')) : '',
-              (m & 32) ? s(e.innerHTML) : '',
-              (m & 64) ? (typeof e.title === 'string' ? e.title : ga('title')) : '',
-              (m & 128) ? ga('content') : '',
-              (m & 256) ? ga('ondragstart') : '',
-              (m & 512) ? s(e.id) : ''];
+    var e = els[i], v, whole = e === root || e === body;
+    var r = [(m & 1) ? (e.tagName || '') : ''];
+    if (m & 2) { v = e.name; r.push(typeof v === 'string' ? v : (e.getAttribute('name') || '')); } else r.push('');
+    if (m & 4) { v = e.value; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if (m & 8) { v = e.href; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if ((m & 16) && !whole) { v = e.innerText; r.push(typeof v === 'string' ? v : (e.textContent || '')); } else r.push('');
+    if ((m & 32) && !whole) { v = e.innerHTML; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if (m & 64) { v = e.title; r.push(typeof v === 'string' ? v : (e.getAttribute('title') || '')); } else r.push('');
+    r.push((m & 128) ? (e.getAttribute('content') || '') : '');
+    r.push((m & 256) ? (e.getAttribute('ondragstart') || '') : '');
+    if (m & 512) { v = e.id; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    out[i] = r;
   }
   return JSON.stringify({ u: location.href, e: out });
 })(%1, %2))JS";

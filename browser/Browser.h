@@ -80,12 +80,14 @@ inline constexpr int kNavigateBoundMs = 60000;  // default bound of navigateAndW
 
 // One element of the document, as the browser reports it (document.all order).
 struct Element {
-  int index = -1;     // position in Snapshot::elements (and in document.all)
-  QString tagName;    // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
-  QString name;       // Name: the name property, else the name attribute
-  QString value;      // value property (inputs, textareas, selects, buttons), else ""
-  QString href;       // href as the browser resolves it (A, AREA, LINK, BASE), else ""
-  QString innerText;  // innerText (rendered text); textContent for non-HTML elements
+  int index = -1;   // position in Snapshot::elements (and in document.all)
+  QString tagName;  // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
+  QString name;     // Name: the name property, else the name attribute
+  QString value;    // value property (inputs, textareas, selects, buttons), else ""
+  QString href;     // href as the browser resolves it (A, AREA, LINK, BASE), else ""
+  // innerText (rendered text; textContent for non-HTML elements) and innerHTML are left empty on
+  // <html> and <body>, where they are the whole page: html() and bodyText() read that.
+  QString innerText;
   QString innerHTML;
   QString title;        // Title: the title property/attribute
   QString content;      // content attribute (META)
@@ -93,8 +95,7 @@ struct Element {
   QString id;
 };
 
-// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper:
-// InnerHTML and inner text of <html>/<body> are each as large as the page.
+// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper.
 enum Field : unsigned {
   TagName = 1,
   Name = 2,

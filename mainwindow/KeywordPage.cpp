@@ -14,6 +14,7 @@
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "common/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
@@ -184,8 +185,8 @@ void KeywordPage::buildLayout() {
   buttons->addStretch();
 
   auto* browsers = new QHBoxLayout;
-  browsers->addWidget(Web0, 1);
-  browsers->addWidget(Webgo, 1);
+  browsers->addWidget(showViewOnFirstLoad(Web0, this), 1);
+  browsers->addWidget(showViewOnFirstLoad(Webgo, this), 1);
 
   auto* left = new QVBoxLayout;
   left->addLayout(buttons);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
@@ -110,5 +111,7 @@ int main(int argc, char** argv) {
   std::printf("  bare navigations per keyword:  %8.1f ms (home, results 1, results %d)\n", bare,
               page);
   std::printf("  ratio run / bare:              %8.2f\n", bare > 0 ? full / bare : 0.0);
+  bench::printSummaryRatio("optimisation run per keyword against its bare navigations",
+                           bare > 0 ? full / bare : 0.0, "<= 1.25");
   return completed && clicked == keywords ? 0 : 1;
 }

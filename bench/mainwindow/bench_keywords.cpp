@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
   std::printf(
       "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
       keywords, pages, updateMs, bareMs, bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0);
+  bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
+                           bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0, "<= 1.15");
 
   // The keyword list with many rows.
   db.execute(Statement(QStringLiteral("delete from lkeyrecordsql")));
