@@ -51,6 +51,16 @@ int main(int argc, char** argv) {
   };
   bareLoad(large);
 
+  // Navigations alone: both pages in the same state (no snapshot held by the facade's page).
+  std::vector<double> navOnlyFacade, navOnlyBare;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer t;
+    t.start();
+    facade.navigateAndWait(large, stop, 60000);
+    navOnlyFacade.push_back(t.nsecsElapsed() / 1e6);
+    navOnlyBare.push_back(bareLoad(large));
+  }
+
   std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare;
   int elements = 0, counted = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -89,5 +99,8 @@ int main(int argc, char** argv) {
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  const double nof = median(navOnlyFacade), nob = median(navOnlyBare);
+  std::printf("navigations alone (no snapshot between): facade %.1f ms, bare %.1f ms, ratio %.2f\n",
+              nof, nob, nob > 0 ? nof / nob : 0.0);
   return 0;
 }
