@@ -285,12 +285,16 @@ QUrl Browser::location() const {
   return page_ ? page_->url() : QUrl();
 }
 
-QString Browser::html() {
-  const auto v = evaluate(QStringLiteral(
+QString Browser::htmlJs() {
+  return QStringLiteral(
       "(function () { var d = document.documentElement; if (!d) return '';"
       " var h = document.head, b = document.body;"
       " if ((!h || h.innerHTML === '') && (!b || b.innerHTML === '') && d.children.length <= 2)"
-      " return ''; return d.outerHTML; })()"));
+      " return ''; return d.outerHTML; })()");
+}
+
+QString Browser::html() {
+  const auto v = evaluate(htmlJs());
   return v ? v->toString() : QString();
 }
 
@@ -302,8 +306,12 @@ constexpr auto kNothingShownJs =
     " !!document.getElementById('main-frame-error'))";
 }  // namespace
 
+QString Browser::pageShownJs() {
+  return QStringLiteral("!%1").arg(QLatin1String(kNothingShownJs));
+}
+
 bool Browser::pageShown() {
-  const auto v = evaluate(QStringLiteral("!%1").arg(QLatin1String(kNothingShownJs)));
+  const auto v = evaluate(pageShownJs());
   return v && v->toBool();
 }
 
@@ -344,13 +352,18 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
-  const wait::Result r = wait::until(
+  // loadFinished answers at once; the poll finds a parsed document whose load never finishes.
+  const wait::Result r = waitOnPage(
       [&] {
         if (loadsFinished_ > startFinished) {
           result = lastLoadOk_;
           return true;
         }
         const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
+        if (loadsFinished_ > startFinished) {  // it finished while the script ran
+          result = lastLoadOk_;
+          return true;
+        }
         if (!v) return false;
         const QString state = v->toString();
         if (state == u"error") {
@@ -385,7 +398,7 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
   // into a blank document instead.
   const bool large = text.size() > 500000 && text.toUtf8().toPercentEncoding().size() > 1900000;
   page_->setHtml(large ? QString() : text, baseUrl);
-  wait::Result r = wait::until(
+  wait::Result r = waitOnPage(
       [&] {
         const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
         return v && (v->toString() == u"complete" || v->toString() == u"interactive");
@@ -399,7 +412,7 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
     if (!v) return false;
   }
   if (text.isEmpty()) {
-    r = wait::until([&] { return html().isEmpty(); }, stop, remaining());
+    r = waitOnPage([&] { return html().isEmpty(); }, stop, remaining());
     return r == wait::Result::Done;
   }
   return true;
@@ -506,8 +519,16 @@ ElementInfo Browser::elementById(const QString& id) {
   return info;
 }
 
+wait::Result Browser::waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
+                                 int boundMs) {
+  wait::Loop loop;
+  loop.wakeOn(this, &Browser::loadFinished);
+  loop.wakeOn(this, &Browser::urlChanged);
+  return loop.run(&stop, boundMs, predicate);
+}
+
 wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int boundMs) {
-  return wait::until(
+  return waitOnPage(
       [&] {
         const auto v = evaluate(QStringLiteral("!!(%1)").arg(script), stop, kScriptBoundMs);
         return v && v->toBool();
@@ -517,11 +538,11 @@ wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int b
 
 wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
                                       StopFlag& stop, int boundMs) {
-  return wait::until([&] { return predicate(bodyText()); }, stop, boundMs);
+  return waitOnPage([&] { return predicate(bodyText()); }, stop, boundMs);
 }
 
 wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
-  return wait::until([&] { return location() != from; }, stop, boundMs);
+  return waitOnPage([&] { return location() != from; }, stop, boundMs);
 }
 
 }  // namespace browser

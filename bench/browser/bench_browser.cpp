@@ -52,6 +52,16 @@ int main(int argc, char** argv) {
   };
   bareLoad(large);
 
+  // Navigations alone: both pages in the same state (no snapshot held by the facade's page).
+  std::vector<double> navOnlyFacade, navOnlyBare;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer t;
+    t.start();
+    facade.navigateAndWait(large, stop, 60000);
+    navOnlyFacade.push_back(t.nsecsElapsed() / 1e6);
+    navOnlyBare.push_back(bareLoad(large));
+  }
+
   std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare, snapNoText, snapNoHtml,
       snapTags;
   int elements = 0, counted = 0;
@@ -104,6 +114,9 @@ int main(int argc, char** argv) {
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  const double nof = median(navOnlyFacade), nob = median(navOnlyBare);
+  std::printf("navigations alone (no snapshot between): facade %.1f ms, bare %.1f ms, ratio %.2f\n",
+              nof, nob, nob > 0 ? nof / nob : 0.0);
   bench::printSummaryRatio("facade navigateAndWait against a bare view load",
                            nb > 0 ? nf / nb : 0.0, "<= 1.05");
   bench::printSummaryRatio("full snapshot of the 10,000-anchor page against a bare count",
