@@ -6,25 +6,17 @@
 #include <QApplication>
 #include <QChartView>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
-#include "browser/Browser.h"
-#include "common/ClientSettings.h"
+#include "bench/mainwindow/KeywordBenchRig.h"
 #include "common/Dialogs.h"
-#include "database/Schema.h"
-#include "database/ServiceDatabase.h"
 #include "history/DemoHistory.h"
 #include "history/HistoryStore.h"
-#include "mainwindow/EngineTable.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordPage.h"
-#include "mainwindow/StatusPanel.h"
-#include "testsites/Engines.h"
 #include "testsites/WebEngineEnvironment.h"
 
 namespace {
@@ -44,53 +36,19 @@ int main(int argc, char** argv) {
 
   // Every target on page 1: one results page per keyword, the update's cheapest case, so the
   // recording's share is at its largest.
-  QList<testsites::EngineScenario> table;
-  for (int k = 0; k < keywords; ++k) {
-    testsites::EngineScenario s;
-    s.keyword = QStringLiteral("历史%1").arg(k);
-    s.pages = 3;
-    s.placed.insert(3, QStringLiteral("http://www.hist-%1.example.com/").arg(k));
-    table << s;
-  }
-  testsites::SiteServer server;
-  testsites::SimulatedEngines engines(table);
-  engines.registerOn(server);
-  if (!server.start()) return 1;
-  const QString base = testsites::SimulatedEngines::baseUrl(QStringLiteral("baidu"), server.port());
-  ClientSettings settings;
-  settings.set(QStringLiteral("baidu_url"), base);
-  ClientSettings::setCurrent(settings);
-
-  QTemporaryDir dir;
-  StopFlag stop;
-  ServiceDatabase db(stop);
-  db.InitDatabaseObjects();
-  db.open(QStringLiteral("Provider=SQLite;Data Source=") +
-          dir.filePath(QStringLiteral("svc.sqlite")));
-  for (const QString& sql : schemaStatements(Dialect::Sqlite)) db.execute(Statement(sql));
-  const QString code = QStringLiteral("S0900002");
-  for (int k = 0; k < keywords; ++k)
-    db.execute(
-        Statement(
-            QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                           "lnowpage,lstate) values (:c,:k,:t,'百度',:u,1,'激活')"))
-            .bind(QStringLiteral("c"), code)
-            .bind(QStringLiteral("k"), QStringLiteral("历史%1").arg(k))
-            .bind(QStringLiteral("t"), QStringLiteral("www.hist-%1.example.com").arg(k))
-            .bind(QStringLiteral("u"), base));
-
-  QWidget window;
-  auto* page = new QWidget(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(page);
-  StatusPanel status(&window);
-  QLabel busy(QStringLiteral("0"));
-  KeywordPage kw(page, db, stop, status, busy, [&] { return code; });
-  window.resize(1200, 800);
-  window.show();
+  KeywordBenchSetup setup;
+  setup.keywords = keywords;
+  setup.keywordPrefix = QStringLiteral("历史");
+  setup.targetHost = QStringLiteral("hist");
+  setup.resultPages = 3;
+  setup.position = 3;
+  setup.storedPage = 1;
+  KeywordBenchRig rig(setup);
+  if (!rig.ready()) return 1;
+  KeywordPage& kw = *rig.kw;
+  const QString& code = rig.code;
   dialogs::DialogCapture capture;
-  kw.web0Browser().navigateAndWait(engines::ResultsAddress(base, QStringLiteral("历史0"), 1),
-                                   30000);
+  QTemporaryDir dir;
 
   history::HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
   if (!store.open()) {
@@ -191,6 +149,5 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     dialog.grab().save(png);
   }
-  server.stop();
   return 0;
 }

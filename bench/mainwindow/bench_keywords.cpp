@@ -4,24 +4,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QLabel>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <cstdio>
+#include "bench/mainwindow/KeywordBenchRig.h"
 #include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
-#include "common/ClientSettings.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "common/Wait.h"
-#include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordPage.h"
-#include "mainwindow/StatusPanel.h"
-#include "testsites/Engines.h"
 #include "testsites/WebEngineEnvironment.h"
 
 namespace {
@@ -44,57 +38,20 @@ int main(int argc, char** argv) {
   const int pages = argc > 2 ? atoi(argv[2]) : 10;
   const int rows = argc > 3 ? atoi(argv[3]) : 10000;
 
-  // Engines: each keyword's target on page M, so the update walks pages 1 … M.
-  QList<testsites::EngineScenario> table;
-  for (int k = 0; k < keywords; ++k) {
-    testsites::EngineScenario s;
-    s.keyword = QStringLiteral("基准%1").arg(k);
-    s.pages = pages + 5;
-    s.placed.insert((pages - 1) * 10 + 5,
-                    QStringLiteral("http://www.bench-%1.example.com/").arg(k));
-    table << s;
-  }
-  testsites::SiteServer server;
-  testsites::SimulatedEngines engines(table);
-  engines.registerOn(server);
-  if (!server.start()) return 1;
-  const QString base = testsites::SimulatedEngines::baseUrl(QStringLiteral("baidu"), server.port());
-  ClientSettings settings;
-  settings.set(QStringLiteral("baidu_url"), base);
-  ClientSettings::setCurrent(settings);
-
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
-  StopFlag stop;
-  ServiceDatabase db(stop);
-  db.InitDatabaseObjects();
-  db.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
-  for (const QString& sql : schemaStatements(Dialect::Sqlite)) db.execute(Statement(sql));
-  const QString code = QStringLiteral("S0900002");
-  for (int k = 0; k < keywords; ++k)
-    db.execute(
-        Statement(
-            QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                           "lnowpage,lstate) values (:c,:k,:t,'百度',:u,0,'激活')"))
-            .bind(QStringLiteral("c"), code)
-            .bind(QStringLiteral("k"), QStringLiteral("基准%1").arg(k))
-            .bind(QStringLiteral("t"), QStringLiteral("www.bench-%1.example.com").arg(k))
-            .bind(QStringLiteral("u"), base));
-
-  QWidget window;
-  auto* page = new QWidget(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(page);
-  StatusPanel status(&window);
-  QLabel busy(QStringLiteral("0"));
-  KeywordPage kw(page, db, stop, status, busy, [&] { return code; });
-  window.resize(1200, 800);
-  window.show();
+  // Each keyword's target on page M, so the update walks pages 1 … M.
+  KeywordBenchSetup setup;
+  setup.keywords = keywords;
+  setup.keywordPrefix = QStringLiteral("基准");
+  setup.targetHost = QStringLiteral("bench");
+  setup.resultPages = pages + 5;
+  setup.position = (pages - 1) * 10 + 5;
+  KeywordBenchRig rig(setup);
+  if (!rig.ready()) return 1;
+  KeywordPage& kw = *rig.kw;
+  ServiceDatabase& db = rig.db;
+  const QString& base = rig.base;
+  const QString& code = rig.code;
   dialogs::DialogCapture capture;
-
-  // Warm-up: the first navigation starts the browser's processes.
-  kw.web0Browser().navigateAndWait(engines::ResultsAddress(base, QStringLiteral("基准0"), 1),
-                                   30000);
 
   QElapsedTimer clock;
   clock.start();
@@ -121,7 +78,7 @@ int main(int argc, char** argv) {
     for (int p = 1; p <= pages; ++p) {
       web0Page->load(QUrl(engines::ResultsAddress(base, QStringLiteral("基准%1").arg(k), p),
                           QUrl::TolerantMode));
-      wait::forSignal(web0Page, &QWebEnginePage::loadFinished, stop, 30000);
+      wait::forSignal(web0Page, &QWebEnginePage::loadFinished, rig.stop, 30000);
     }
   const qint64 loadsMs = clock.elapsed();
   std::printf("rank update against bare page loads (load -> loadFinished): %lld ms; ratio %.2f\n",
@@ -147,6 +104,5 @@ int main(int argc, char** argv) {
   std::printf(
       "keyword list: %d rows in %lld ms (%.3f ms a row); grid repaints during the fill: %d\n",
       kw.grid1->rowCount() - 1, listMs, double(listMs) / qMax(1, rows), counter.paints);
-  server.stop();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "history/ChartSeries.h"
 #include "history/Csv.h"
 #include "history/Progress.h"
+#include "tests/support/CsvReadBack.h"
 
 using namespace history;
 
@@ -140,16 +141,9 @@ void TestHistoryFigures::csvReadBack() {
                                   {cell, QStringLiteral("x")}};
   QString error;
   QVERIFY2(filesave::saveWholeFile(path, csvDocument(rows), &error), qPrintable(error));
-  QProcess py;
-  py.start(python,
-           {QStringLiteral("-c"),
-            QStringLiteral("import csv,json,sys\n"
-                           "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                           "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-            path});
-  QVERIFY(py.waitForFinished(60000));
-  QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
-  const QJsonArray parsed = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+  QString errors;
+  const QJsonArray parsed = testsupport::readCsvWithPython(path, &errors);
+  QVERIFY2(errors.isEmpty(), qPrintable(errors));
   QCOMPARE(parsed.size(), 2);
   const QJsonArray first = parsed[0].toArray(), second = parsed[1].toArray();
   QCOMPARE(first.size(), 3);

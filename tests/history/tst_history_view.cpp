@@ -18,23 +18,10 @@
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/ProgressView.h"
 #include "tests/mainwindow/KeywordFixture.h"
+#include "tests/support/CsvReadBack.h"
 #include "tests/support/RecordingStatus.h"
 
 namespace {
-
-QJsonArray readCsv(const QString& path) {
-  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  if (python.isEmpty()) return {};
-  QProcess py;
-  py.start(python,
-           {QStringLiteral("-c"),
-            QStringLiteral("import csv,json,sys\n"
-                           "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
-                           "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-            path});
-  if (!py.waitForFinished(60000) || py.exitCode() != 0) return {};
-  return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
-}
 
 QString modelText(const QTableView* view, int row, int column) {
   return view->model()->index(row, column).data().toString();
@@ -199,7 +186,7 @@ class TestHistoryView : public QObject {
     fx_->kw->lexportkeys->click();
     QCOMPARE(capture.initialNames, QStringList{"关键词列表.csv"});
     QCOMPARE(capture.takeMessages(), "已导出到 " + gridFile);
-    const QJsonArray grid = readCsv(gridFile);
+    const QJsonArray grid = testsupport::readCsvWithPython(gridFile);
     QCOMPARE(grid.size(), 2);
     const QJsonArray header = grid[0].toArray();
     QVERIFY(header.contains(QString("关键词")));
@@ -227,7 +214,7 @@ class TestHistoryView : public QObject {
     const QString historyFile = fx_->dir.filePath("history.csv");
     capture.fileNames << historyFile;
     dialog->lhistoryexport->click();
-    const QJsonArray rows = readCsv(historyFile);
+    const QJsonArray rows = testsupport::readCsvWithPython(historyFile);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].toArray()[0].toString(), QString("关键词"));
     QCOMPARE(rows[1].toArray()[0].toString(), QString("'=cmd,\"引号\""));
