@@ -5,8 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUrl>
+
+#include "common/FileSave.h"
 
 namespace testsites {
 
@@ -274,12 +275,7 @@ bool SimulatedEngines::loadFile(const QString& path, QString* error) {
 
 bool SimulatedEngines::saveFile(const QString& path, const QList<EngineScenario>& scenarios,
                                 QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(toJson(scenarios)) < 0 || !f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  return filesave::saveWholeFile(path, toJson(scenarios), error);
 }
 
 QList<EngineScenario> SimulatedEngines::demoScenarios(quint16 port) {
