@@ -96,7 +96,7 @@ void KeywordPurchaseController::buy() {
         break;
       case purchase::Outcome::Bought: {
         const QString balance = moneytext::decimal(result.balance);
-        account_.money[0] = balance;
+        account_.money[moneyslot::Balance] = balance;
         if (balanceBox_) balanceBox_->setText(balance);
         const QString end = result.newEnd.toString(Qt::ISODate);
         w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);

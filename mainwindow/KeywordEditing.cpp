@@ -6,6 +6,7 @@
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
 #include "mainwindow/VerdictRecording.h"
@@ -191,9 +192,9 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
     }
     QList<qint64> ids;
     for (int row = 1; row < grid.rowCount() && !ctx_.stop.isSet(); ++row) {
-      if (!grid.isChecked(row, 1)) continue;
+      if (!grid.isChecked(row, keywordcol::Select)) continue;
       bool ok = false;
-      const qint64 id = grid.cellText(row, 3).trimmed().toLongLong(&ok);
+      const qint64 id = grid.cellText(row, keywordcol::Id).trimmed().toLongLong(&ok);
       if (ok) ids.append(id);
     }
     if (ids.isEmpty()) {

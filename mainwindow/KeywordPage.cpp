@@ -15,46 +15,13 @@
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
 
 namespace {
-
-QVector<GridColumn> keywordColumns() {
-  const QString hidden = QStringLiteral("隐藏");
-  return {
-      {QString(), 30},                    // 0
-      {QStringLiteral("选择"), 30},       // 1
-      {QStringLiteral("编号"), 30},       // 2
-      {QStringLiteral("id隐藏"), 0},      // 3
-      {QStringLiteral("购买"), 60},       // 4
-      {QStringLiteral("激活"), 60},       // 5
-      {QStringLiteral("关键词"), 160},    // 6
-      {QStringLiteral("目标网址"), 140},  // 7
-      {QStringLiteral("引擎"), 30},       // 8
-      {QStringLiteral("引擎网址"), 140},  // 9
-      {QStringLiteral("当前页"), 40},     // 10
-      {QStringLiteral("引擎隐藏"), 0},    // 11
-      {QStringLiteral("网址隐藏"), 0},    // 12
-      {hidden, 0},                        // 13
-      {hidden, 0},                        // 14
-      {QStringLiteral("累计"), 30},       // 15
-      {QStringLiteral("剩余"), 30},       // 16
-      {QStringLiteral("状态"), 30},       // 17
-      {QStringLiteral("挂起"), 30},       // 18
-      {QStringLiteral("上传日期"), 60},   // 19
-      {QStringLiteral("更新日期"), 80},   // 20
-      {QStringLiteral("会员日期"), 90},   // 21
-      {hidden, 0},                        // 22
-      {hidden, 0},                        // 23
-      {hidden, 0},                        // 24
-      {hidden, 0},                        // 25
-      {QStringLiteral("更新"), -1},       // 26
-      {hidden, 0},                        // 27
-  };
-}
 
 template <typename T>
 T* named(QWidget* parent, const QString& name) {
@@ -299,25 +266,26 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
   if (ctx_.listBusy()) return;
   ctx_.stop.clear();
   if (row < 1 || row >= grid1->rowCount()) return;
-  const qint64 lid = grid1->cellText(row, 3).trimmed().toLongLong();
+  const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
   if (lid <= 0) return;
-  const QString keyword = grid1->cellText(row, 6);
-  const QString target = grid1->cellText(row, 7);
-  const QString engineName = grid1->cellText(row, 11);
-  const QString engineAddress = grid1->cellText(row, 12);
-  const QString state = grid1->cellText(row, 17);
-  if (column == 26) {
+  const QString keyword = grid1->cellText(row, keywordcol::Keyword);
+  const QString target = grid1->cellText(row, keywordcol::Target);
+  const QString engineName = grid1->cellText(row, keywordcol::EngineCopy);
+  const QString engineAddress = grid1->cellText(row, keywordcol::EngineAddressCopy);
+  const QString state = grid1->cellText(row, keywordcol::State);
+  if (column == keywordcol::Update) {
     slkeyword->setText(keyword);
     sltarget->setText(target);
     selectText(slsearchkind, engineName);  // refills the address list
     selectText(slsearchurl, engineAddress);
     lid_hide->setText(QString::number(lid));
-  } else if (column == 4) {
+  } else if (column == keywordcol::Buy) {
     lkeymess->setText(QStringLiteral("关键词：") + keyword + QStringLiteral(" 目标：") + target +
                       QStringLiteral(" 引擎：") + engineName);
-    lmemmess->setText(QStringLiteral("会员有效期至：") + grid1->cellText(row, 21));
+    lmemmess->setText(QStringLiteral("会员有效期至：") +
+                      grid1->cellText(row, keywordcol::PaidUntil));
     slid_hide->setText(QString::number(lid));
-  } else if (column == 5 && state == QStringLiteral("失活")) {
+  } else if (column == keywordcol::Activate && state == QStringLiteral("失活")) {
     if (dialogs::askYesNo(QStringLiteral("关键词激活"),
                           QStringLiteral("免费关键词一次只能激活一个，") + keyword +
                               QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analysis/AnalysisGrids.h"
 #include "analysis/DeadLinks.h"
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageAnalysis.h"
@@ -43,15 +44,6 @@ class QuietStatus : public StatusBox {
   QString text_;
 };
 
-QVector<GridColumn> keyColumns() {
-  return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},
-          {"描述密度"}, {"文本密度"}, {"内链密度"}};
-}
-QVector<GridColumn> urlColumns() {
-  return {{"", 1},         {"编号", 30}, {"锚文本", 120}, {"锚标题", 120},
-          {"锚地址", 120}, {"死链", 30}, {"耗秒", 30}};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +68,8 @@ int main(int argc, char** argv) {
   }
   QLineEdit url, target, title, description, keywords;
   QPlainTextEdit content;
-  ResultGrid keyGrid("lseokeygrid", keyColumns()), urlGrid("lseourlgrid", urlColumns());
+  ResultGrid keyGrid("lseokeygrid", analysis::keyGridColumns()),
+      urlGrid("lseourlgrid", analysis::urlGridColumns());
   const analysis::AnalysisControls c{&url,      &target,  &web,     &title,  &description,
                                      &keywords, &content, &keyGrid, &urlGrid};
   std::vector<double> bare, filled;
@@ -150,15 +143,17 @@ int main(int argc, char** argv) {
     }
   }
   const double loopMs = t.nsecsElapsed() / 1e6;
-  ResultGrid linkGrid("lseourlgrid", urlColumns());
-  for (const QString& l : links) linkGrid.setCellText(linkGrid.addDataRow(), 4, l);
+  ResultGrid linkGrid("lseourlgrid", analysis::urlGridColumns());
+  for (const QString& l : links)
+    linkGrid.setCellText(linkGrid.addDataRow(), analysis::urlcol::Address, l);
   analysis::LinkChecker checker;
   QuietStatus status;
   t.restart();
   analysis::AnalyseDeadLinks(linkGrid, checker, stop, status);
   const double checkMs = t.nsecsElapsed() / 1e6;
   int valid = 0;
-  for (int r = 1; r < linkGrid.rowCount(); ++r) valid += linkGrid.cellText(r, 5) == "有效";
+  for (int r = 1; r < linkGrid.rowCount(); ++r)
+    valid += linkGrid.cellText(r, analysis::urlcol::State) == "有效";
   std::printf("dead-link check of %d loopback links (%d valid):\n", n, valid);
   std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
   std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);
