@@ -6,6 +6,7 @@
 #include "account/AccountStatements.h"
 #include "account/MoneyText.h"
 #include "database/ServiceDatabase.h"
+#include "database/Transaction.h"
 
 namespace purchase {
 namespace {
@@ -64,11 +65,10 @@ Result buy(ServiceDatabase& db, const Order& order) {
     return result;
   }
 
-  db.beginTransaction();
+  Transaction allOrNothing(db);
   try {
     // The stored balance may have dropped since it was read: the debit itself decides.
     if (db.execute(accountstatements::debit(order.buyerCode, order.total), false) != 1) {
-      db.rollback();
       result.outcome = Outcome::BalanceShort;
       return result;
     }
@@ -80,7 +80,6 @@ Result buy(ServiceDatabase& db, const Order& order) {
     db.query(db.rsmain, accountstatements::keywordEnd(order.keywordId, order.buyerCode), false);
     if (db.rsmain.recordCount() != 1) {
       db.rsmain.close();
-      db.rollback();
       result.outcome = Outcome::KeywordGone;
       return result;
     }
@@ -89,7 +88,6 @@ Result buy(ServiceDatabase& db, const Order& order) {
         newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, *days);
     if (db.execute(accountstatements::setKeywordEnd(order.keywordId, order.buyerCode, end),
                    false) != 1) {
-      db.rollback();
       result.outcome = Outcome::KeywordGone;
       return result;
     }
@@ -97,13 +95,12 @@ Result buy(ServiceDatabase& db, const Order& order) {
     db.rsmain.moveFirst();
     result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
     db.rsmain.close();
-    db.commit();
+    allOrNothing.commit();
     result.outcome = Outcome::Bought;
     result.newEnd = end;
   } catch (...) {
     if (db.rsmain.isOpen()) db.rsmain.close();
-    db.rollback();
-    throw;
+    throw;  // the transaction rolls back as it leaves scope
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "database/Transaction.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordList.h"
@@ -228,15 +229,10 @@ void KeywordEditing::ActivateKeyword(qint64 id) {
         if (!KeywordList::paidPeriodRuns(end, ctx_.today())) {
           rs.close();
           // Both or neither: a failure between them would leave the user no active free keyword.
-          ctx_.db.beginTransaction();
-          try {
-            ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
-            ctx_.db.execute(keywordsql::activateKeyword(id), false);
-            ctx_.db.commit();
-          } catch (...) {
-            ctx_.db.rollback();
-            throw;
-          }
+          Transaction both(ctx_.db);
+          ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
+          ctx_.db.execute(keywordsql::activateKeyword(id), false);
+          both.commit();
         }
       }
     }
