@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
@@ -71,12 +72,11 @@ void KeywordList::ShowMyKeywords() {
     again_ = true;
     return;
   }
-  rebuilding_ = true;
+  const QScopedValueRollback<bool> rebuilding(rebuilding_, true);
   do {
     again_ = false;
     rebuild();
   } while (again_);
-  rebuilding_ = false;
 }
 
 void KeywordList::rebuild() {
