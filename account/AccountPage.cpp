@@ -14,6 +14,7 @@
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
 #include "common/Markup.h"
+#include "common/Named.h"
 #include "config/LinkActions.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
@@ -25,12 +26,6 @@ QLabel* boldBlue(const QString& text) {
   auto* label = new QLabel(text);
   label->setStyleSheet(QStringLiteral("font-weight: bold; color: blue;"));
   return label;
-}
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
 }
 
 // A button whose caption ends in a bold blue word ("注册" + "更新"), drawn by a label over the

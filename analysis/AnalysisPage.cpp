@@ -12,6 +12,7 @@
 
 #include "analysis/AnalysisGrids.h"
 #include "browser/Browser.h"
+#include "common/Named.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
@@ -23,12 +24,6 @@ namespace {
 
 // The body text is also in the page view on the left; the grids get the room.
 constexpr int kContentMaxHeight = 100;
-
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 }  // namespace
 

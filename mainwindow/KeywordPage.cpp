@@ -13,6 +13,7 @@
 
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
+#include "common/Named.h"
 #include "common/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
@@ -23,21 +24,14 @@
 
 namespace {
 
-template <typename T>
-T* named(QWidget* parent, const QString& name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-  auto* b = named<QPushButton>(parent, name);
+  auto* b = named(new QPushButton(parent), name);
   b->setText(caption);
   return b;
 }
 
 QLabel* hiddenLabel(QWidget* parent, const QString& name) {
-  auto* l = named<QLabel>(parent, name);
+  auto* l = named(new QLabel(parent), name);
   l->setTextFormat(Qt::PlainText);
   l->setVisible(false);
   return l;
@@ -71,18 +65,18 @@ void KeywordPage::buildLayout() {
   parentWidget()->layout()->addWidget(this);
 
   grid1 = new ResultGrid(QStringLiteral("grid1"), keywordColumns(), this);
-  Web0 = named<QWebEngineView>(this, QStringLiteral("Web0"));
-  Webgo = named<QWebEngineView>(this, QStringLiteral("Webgo"));
+  Web0 = named(new QWebEngineView(this), QStringLiteral("Web0"));
+  Webgo = named(new QWebEngineView(this), QStringLiteral("Webgo"));
   Web0->setMinimumHeight(120);
   Webgo->setMinimumHeight(120);
 
   // Upload editor.
-  auto* upload = named<QGroupBox>(this, QStringLiteral("lupframe"));
+  auto* upload = named(new QGroupBox(this), QStringLiteral("lupframe"));
   upload->setTitle(QStringLiteral("新增关键词"));
-  lkeyword = named<QLineEdit>(upload, QStringLiteral("lkeyword"));
-  ltarget = named<QLineEdit>(upload, QStringLiteral("ltarget"));
-  lsearchkind = named<QComboBox>(upload, QStringLiteral("lsearchkind"));
-  lsearchurl = named<QComboBox>(upload, QStringLiteral("lsearchurl"));
+  lkeyword = named(new QLineEdit(upload), QStringLiteral("lkeyword"));
+  ltarget = named(new QLineEdit(upload), QStringLiteral("ltarget"));
+  lsearchkind = named(new QComboBox(upload), QStringLiteral("lsearchkind"));
+  lsearchurl = named(new QComboBox(upload), QStringLiteral("lsearchurl"));
   lupkeyword = button(upload, QStringLiteral("lupkeyword"), QStringLiteral("上传关键词"));
   auto* ul = new QGridLayout(upload);
   ul->addWidget(new QLabel(QStringLiteral("关键词"), upload), 0, 0);
@@ -95,12 +89,12 @@ void KeywordPage::buildLayout() {
   ul->addWidget(lupkeyword, 4, 1);
 
   // Change editor.
-  auto* change = named<QGroupBox>(this, QStringLiteral("lreframe"));
+  auto* change = named(new QGroupBox(this), QStringLiteral("lreframe"));
   change->setTitle(QStringLiteral("更新关键词"));
-  slkeyword = named<QLineEdit>(change, QStringLiteral("slkeyword"));
-  sltarget = named<QLineEdit>(change, QStringLiteral("sltarget"));
-  slsearchkind = named<QComboBox>(change, QStringLiteral("slsearchkind"));
-  slsearchurl = named<QComboBox>(change, QStringLiteral("slsearchurl"));
+  slkeyword = named(new QLineEdit(change), QStringLiteral("slkeyword"));
+  sltarget = named(new QLineEdit(change), QStringLiteral("sltarget"));
+  slsearchkind = named(new QComboBox(change), QStringLiteral("slsearchkind"));
+  slsearchurl = named(new QComboBox(change), QStringLiteral("slsearchurl"));
   lid_hide = hiddenLabel(change, QStringLiteral("lid_hide"));
   lrekey = button(change, QStringLiteral("lrekey"), QStringLiteral("保存更新"));
   auto* cl = new QGridLayout(change);
@@ -114,18 +108,18 @@ void KeywordPage::buildLayout() {
   cl->addWidget(lrekey, 4, 1);
 
   // Purchase.
-  auto* buy = named<QGroupBox>(this, QStringLiteral("lbuyframe"));
+  auto* buy = named(new QGroupBox(this), QStringLiteral("lbuyframe"));
   buy->setTitle(QStringLiteral("关键词购买"));
-  lkeymess = named<QLabel>(buy, QStringLiteral("lkeymess"));
+  lkeymess = named(new QLabel(buy), QStringLiteral("lkeymess"));
   lkeymess->setWordWrap(true);
   lkeymess->setTextFormat(Qt::PlainText);  // keyword, target and engine come from the database
-  lmemmess = named<QLabel>(buy, QStringLiteral("lmemmess"));
+  lmemmess = named(new QLabel(buy), QStringLiteral("lmemmess"));
   lmemmess->setTextFormat(Qt::PlainText);
   slid_hide = hiddenLabel(buy, QStringLiteral("slid_hide"));
-  lbuynum = named<QLineEdit>(buy, QStringLiteral("lbuynum"));
-  lbuymoneyall = named<QLabel>(buy, QStringLiteral("lbuymoneyall"));
+  lbuynum = named(new QLineEdit(buy), QStringLiteral("lbuynum"));
+  lbuymoneyall = named(new QLabel(buy), QStringLiteral("lbuymoneyall"));
   lbuymoneyall->setTextFormat(Qt::PlainText);
-  lmoneyone = named<QLabel>(buy, QStringLiteral("lmoneyone"));
+  lmoneyone = named(new QLabel(buy), QStringLiteral("lmoneyone"));
   lmoneyone->setTextFormat(Qt::PlainText);  // the price as the configuration row holds it
   lbuykey = button(buy, QStringLiteral("lbuykey"), QStringLiteral("购买"));
   auto* bl = new QGridLayout(buy);
