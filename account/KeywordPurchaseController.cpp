@@ -44,7 +44,7 @@ void KeywordPurchaseController::buy() {
     if (db_.rsmain.isOpen()) db_.rsmain.close();
   };
   try {
-    if (!db_.query(db_.rsmain, accountstatements::keywordPrice())) return;
+    if (!db_.query(db_.rsmain, accountsql::keywordPrice())) return;
     if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("配置记录不存在"));
     db_.rsmain.moveFirst();
     const QVariant priceValue = db_.rsmain.value(QStringLiteral("lmoneyone_seo"));

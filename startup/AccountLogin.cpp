@@ -32,7 +32,7 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     const auto digest = passworddigest::digest(input.password, &error);
     if (!digest) throw DbError(error);
 
-    if (!db.query(db.rslist, loginstatements::findAccount(input.loginMode, name, *digest))) return;
+    if (!db.query(db.rslist, loginsql::findAccount(input.loginMode, name, *digest))) return;
     if (db.rslist.recordCount() != 1) {
       db.rslist.close();
       stop.set();
@@ -62,7 +62,7 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     }
 
     if (deposits > 0) {
-      if (!db.query(db.rslist, loginstatements::gradeFor(deposits))) return;
+      if (!db.query(db.rslist, loginsql::gradeFor(deposits))) return;
       if (db.rslist.recordCount() > 0) {
         db.rslist.moveFirst();
         next.money[moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
@@ -71,7 +71,7 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     }
 
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!db.query(db.rslist, loginstatements::recordLogin(day, next.rowId.toLongLong()))) return;
+    if (!db.query(db.rslist, loginsql::recordLogin(day, next.rowId.toLongLong()))) return;
     if (db.rslist.isOpen()) db.rslist.close();
     account = next;
   } catch (const std::exception& e) {
