@@ -16,6 +16,7 @@
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
+#include "common/ViewOnFirstLoad.h"
 #include "history/CsvExport.h"
 
 namespace analysis {
@@ -90,7 +91,7 @@ void AnalysisPage::layOut() {
   results->addWidget(lseourlgrid);
 
   auto* splitter = new QSplitter(Qt::Horizontal, page_);
-  splitter->addWidget(lseoweb);
+  splitter->addWidget(showViewOnFirstLoad(lseoweb, page_));
   splitter->addWidget(results);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);

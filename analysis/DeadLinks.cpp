@@ -1,27 +1,20 @@
 #include "analysis/DeadLinks.h"
 
 #include <QElapsedTimer>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "history/Progress.h"
+#include "web/HttpGet.h"
 
 namespace analysis {
 
 namespace {
 
-QString headerTextOf(QNetworkReply& reply, int status) {
-  QString text = QStringLiteral("HTTP/1.1 %1 %2\r\n")
-                     .arg(status)
-                     .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-  for (const auto& [name, value] : reply.rawHeaderPairs())
-    text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) +
-            QStringLiteral("\r\n");
-  return text;
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
@@ -60,45 +53,48 @@ LinkChecker::LinkChecker(QObject* parent) : QObject(parent) {}
 
 LinkAnswer LinkChecker::get(const QString& address, StopFlag& stop) {
   LinkAnswer answer;
-  QNetworkRequest request{QUrl(address)};
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  // A fresh connection per link: a kept-alive one was seen to send the next request twice.
-  request.setRawHeader("Connection", "close");
   QElapsedTimer clock;
   clock.start();
   cancelled_ = false;
-  QNetworkReply* reply = manager_.get(request);
-  current_ = reply;
+  busy_ = true;
   emit requestStarted(address);
-  // The body is read and thrown away as it arrives, so a huge page costs no memory.
-  connect(reply, &QIODevice::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
-  wait::Loop loop;
-  QObject context;
-  connect(reply, &QNetworkReply::finished, &context, [&loop] { loop.finish(); });
-  const wait::Result r = reply->isFinished() ? wait::Result::Done : loop.run(&stop, timeoutMs_);
-  if (r != wait::Result::Done && !reply->isFinished()) {
-    answer.timedOut = r == wait::Result::TimedOut;
-    answer.stopped = r == wait::Result::Stopped;
-    reply->abort();
+  QUrl url(address, QUrl::TolerantMode);
+  web::KeptAnswer last;
+  for (int hop = 0; hop <= web::kMaxRedirects && !cancelled_; ++hop) {
+    const qint64 left = timeoutMs_ - clock.elapsed();
+    if (left <= 0) {
+      answer.timedOut = true;
+      break;
+    }
+    last = connection_.get(url, stop, int(left));
+    answer.timedOut = last.timedOut;
+    answer.stopped = last.stopped;
+    if (!last.complete || !isRedirect(last.status) || last.location.isEmpty()) break;
+    const QUrl next = url.resolved(QUrl::fromEncoded(last.location, QUrl::TolerantMode));
+    const QString scheme = next.scheme().toLower();
+    if (next.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+      break;
+    if (url.scheme() == QLatin1String("https") && scheme != QLatin1String("https")) break;
+    url = next;
+    url.setScheme(scheme);
   }
   answer.cancelled = cancelled_;
   answer.elapsedMs = clock.elapsed();
   answer.seconds = int(answer.elapsedMs / 1000);
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid()) {
-    answer.status = status.toInt();
-    answer.headerText = headerTextOf(*reply, answer.status);
+  // Any header block that arrived classifies the link, even when the body was cut short.
+  if (last.status > 0) {
+    answer.status = last.status;
+    answer.headerText = QString::fromLatin1(last.headerBlock) + QStringLiteral("\r\n");
   }
-  current_ = nullptr;
-  reply->deleteLater();
+  busy_ = false;
   return answer;
 }
 
 void LinkChecker::cancel() {
-  if (!current_) return;
+  if (!busy_) return;
   cancelled_ = true;
-  current_->abort();
+  connection_.abort();
 }
 
 void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop, StatusBox& status,

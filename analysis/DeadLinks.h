@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "common/StopFlag.h"
+#include "web/KeptConnection.h"
 
-class QNetworkReply;
 class ResultGrid;
 class StatusBox;
 namespace history {
@@ -19,6 +17,8 @@ class ProgressSink;
 namespace analysis {
 
 inline constexpr int kLinkTimeoutMs = 60000;
+// The body is read and thrown away; past this size the answer's header has long told the verdict.
+inline constexpr qint64 kLinkBodyCapBytes = 1024 * 1024;
 
 enum class LinkState { Checking, Unknown, Failed, Dead, Valid };
 
@@ -45,7 +45,8 @@ struct LinkAnswer {
 };
 
 // One GET at a time with a time-out; cancel() aborts the request in progress from a button handler
-// while get() waits in a local event loop.
+// while get() waits in a local event loop. Links to the same host and port share one kept-open
+// connection, each request written on it once.
 class LinkChecker : public QObject {
   Q_OBJECT
  public:
@@ -54,20 +55,21 @@ class LinkChecker : public QObject {
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
   int timeoutMs() const { return timeoutMs_; }
 
-  // GET, body read and discarded, redirects followed. Returns when the answer is complete, on the
-  // time-out, on cancel() or when the stop flag is set.
+  // GET, body read and discarded (up to kLinkBodyCapBytes), redirects followed (never from https
+  // to http). Returns when the answer is complete, on the time-out, on cancel() or when the stop
+  // flag is set.
   LinkAnswer get(const QString& address, StopFlag& stop);
 
   // Aborts the request in progress (the skip button); nothing when idle.
   void cancel();
-  bool busy() const { return !current_.isNull(); }
+  bool busy() const { return busy_; }
 
  signals:
   void requestStarted(const QString& address);
 
  private:
-  QNetworkAccessManager manager_;
-  QPointer<QNetworkReply> current_;
+  web::KeptConnection connection_{kLinkBodyCapBytes};
+  bool busy_ = false;
   int timeoutMs_ = kLinkTimeoutMs;
   bool cancelled_ = false;
 };

@@ -117,8 +117,35 @@ QStringList splitLines(const QString& text) {
 }
 
 QString toCrLf(const QString& text) {
-  QString out = toLf(text);
-  out.replace(QLatin1Char('\n'), kCrLf);
+  // One pass: CR LF stays, a lone CR or LF becomes CR LF.
+  const qsizetype n = text.size();
+  qsizetype bare = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r')) {
+      if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+        ++i;
+      else
+        ++bare;
+    } else if (c == QLatin1Char('\n')) {
+      ++bare;
+    }
+  }
+  if (bare == 0) return text;
+  QString out;
+  out.reserve(n + bare);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
+      ++i;
+    } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      out.append(QStringView(text).mid(start, i - start));
+      out.append(kCrLf);
+      start = i + 1;
+    }
+  }
+  out.append(QStringView(text).mid(start));
   return out;
 }
 

@@ -23,25 +23,27 @@ QString js(const QString& text) {
   return out;
 }
 
+// HTML and BODY leave innerText and innerHTML empty: on them both are the whole page again (html()
+// and bodyText() read it), and serialising it would cost more than the rest of the snapshot.
 const char kSnapshotJs[] = R"JS((function (g, m) {
   var all = document.all || document.getElementsByTagName('*');
   var els = Array.prototype.slice.call(all);
   window.__seoSnap = { g: g, els: els };
-  var s = function (v) { return typeof v === 'string' ? v : ''; };
+  var root = document.documentElement, body = document.body;
   var out = new Array(els.length);
   for (var i = 0; i < els.length; i++) {
-    var e = els[i];
-    var ga = function (n) { return (e.getAttribute && e.getAttribute(n)) || ''; };
-    out[i] = [(m & 1) ? (e.tagName || '') : '',
-              (m & 2) ? (typeof e.name === 'string' ? e.name : ga('name')) : '',
-              (m & 4) ? s(e.value) : '',
-              (m & 8) ? s(e.href) : '',
-              (m & 16) ? (typeof e.innerText === 'string' ? e.innerText : (e.textContent || '')) : '',
-              (m & 32) ? s(e.innerHTML) : '',
-              (m & 64) ? (typeof e.title === 'string' ? e.title : ga('title')) : '',
-              (m & 128) ? ga('content') : '',
-              (m & 256) ? ga('ondragstart') : '',
-              (m & 512) ? s(e.id) : ''];
+    var e = els[i], v, whole = e === root || e === body;
+    var r = [(m & 1) ? (e.tagName || '') : ''];
+    if (m & 2) { v = e.name; r.push(typeof v === 'string' ? v : (e.getAttribute('name') || '')); } else r.push('');
+    if (m & 4) { v = e.value; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if (m & 8) { v = e.href; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if ((m & 16) && !whole) { v = e.innerText; r.push(typeof v === 'string' ? v : (e.textContent || '')); } else r.push('');
+    if ((m & 32) && !whole) { v = e.innerHTML; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    if (m & 64) { v = e.title; r.push(typeof v === 'string' ? v : (e.getAttribute('title') || '')); } else r.push('');
+    r.push((m & 128) ? (e.getAttribute('content') || '') : '');
+    r.push((m & 256) ? (e.getAttribute('ondragstart') || '') : '');
+    if (m & 512) { v = e.id; r.push(typeof v === 'string' ? v : ''); } else r.push('');
+    out[i] = r;
   }
   return JSON.stringify({ u: location.href, e: out });
 })(%1, %2))JS";
@@ -283,12 +285,16 @@ QUrl Browser::location() const {
   return page_ ? page_->url() : QUrl();
 }
 
-QString Browser::html() {
-  const auto v = evaluate(QStringLiteral(
+QString Browser::htmlJs() {
+  return QStringLiteral(
       "(function () { var d = document.documentElement; if (!d) return '';"
       " var h = document.head, b = document.body;"
       " if ((!h || h.innerHTML === '') && (!b || b.innerHTML === '') && d.children.length <= 2)"
-      " return ''; return d.outerHTML; })()"));
+      " return ''; return d.outerHTML; })()");
+}
+
+QString Browser::html() {
+  const auto v = evaluate(htmlJs());
   return v ? v->toString() : QString();
 }
 
@@ -300,8 +306,12 @@ constexpr auto kNothingShownJs =
     " !!document.getElementById('main-frame-error'))";
 }  // namespace
 
+QString Browser::pageShownJs() {
+  return QStringLiteral("!%1").arg(QLatin1String(kNothingShownJs));
+}
+
 bool Browser::pageShown() {
-  const auto v = evaluate(QStringLiteral("!%1").arg(QLatin1String(kNothingShownJs)));
+  const auto v = evaluate(pageShownJs());
   return v && v->toBool();
 }
 
@@ -342,13 +352,18 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
-  const wait::Result r = wait::until(
+  // loadFinished answers at once; the poll finds a parsed document whose load never finishes.
+  const wait::Result r = waitOnPage(
       [&] {
         if (loadsFinished_ > startFinished) {
           result = lastLoadOk_;
           return true;
         }
         const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
+        if (loadsFinished_ > startFinished) {  // it finished while the script ran
+          result = lastLoadOk_;
+          return true;
+        }
         if (!v) return false;
         const QString state = v->toString();
         if (state == u"error") {
@@ -383,7 +398,7 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
   // into a blank document instead.
   const bool large = text.size() > 500000 && text.toUtf8().toPercentEncoding().size() > 1900000;
   page_->setHtml(large ? QString() : text, baseUrl);
-  wait::Result r = wait::until(
+  wait::Result r = waitOnPage(
       [&] {
         const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
         return v && (v->toString() == u"complete" || v->toString() == u"interactive");
@@ -397,7 +412,7 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
     if (!v) return false;
   }
   if (text.isEmpty()) {
-    r = wait::until([&] { return html().isEmpty(); }, stop, remaining());
+    r = waitOnPage([&] { return html().isEmpty(); }, stop, remaining());
     return r == wait::Result::Done;
   }
   return true;
@@ -504,8 +519,16 @@ ElementInfo Browser::elementById(const QString& id) {
   return info;
 }
 
+wait::Result Browser::waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
+                                 int boundMs) {
+  wait::Loop loop;
+  loop.wakeOn(this, &Browser::loadFinished);
+  loop.wakeOn(this, &Browser::urlChanged);
+  return loop.run(&stop, boundMs, predicate);
+}
+
 wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int boundMs) {
-  return wait::until(
+  return waitOnPage(
       [&] {
         const auto v = evaluate(QStringLiteral("!!(%1)").arg(script), stop, kScriptBoundMs);
         return v && v->toBool();
@@ -515,11 +538,11 @@ wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int b
 
 wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
                                       StopFlag& stop, int boundMs) {
-  return wait::until([&] { return predicate(bodyText()); }, stop, boundMs);
+  return waitOnPage([&] { return predicate(bodyText()); }, stop, boundMs);
 }
 
 wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
-  return wait::until([&] { return location() != from; }, stop, boundMs);
+  return waitOnPage([&] { return location() != from; }, stop, boundMs);
 }
 
 }  // namespace browser

@@ -12,7 +12,8 @@
 // Everything runs on the UI thread. Two layers:
 //  * async:  navigate(url), runScript(js, cb), snapshotAsync(cb) — return at once; signals
 //            loadStarted/loadFinished/urlChanged are forwarded from the current page.
-//  * sync:   helpers that wait through common/Wait.h (local event loop + 20 ms poll), end on the
+//  * sync:   helpers that wait through common/Wait.h (local event loop woken by loadFinished and
+//            urlChanged, plus a 20 ms poll for what no signal announces), end on the
 //            StopFlag within one poll, and have a bound (ms, wait::kNoBound = none). They never
 //            block on a modal box (silent mode) and never busy-loop. Script reads without a
 //            StopFlag use kScriptBoundMs as their bound and return an empty value on failure.
@@ -80,12 +81,14 @@ inline constexpr int kNavigateBoundMs = 60000;  // default bound of navigateAndW
 
 // One element of the document, as the browser reports it (document.all order).
 struct Element {
-  int index = -1;     // position in Snapshot::elements (and in document.all)
-  QString tagName;    // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
-  QString name;       // Name: the name property, else the name attribute
-  QString value;      // value property (inputs, textareas, selects, buttons), else ""
-  QString href;       // href as the browser resolves it (A, AREA, LINK, BASE), else ""
-  QString innerText;  // innerText (rendered text); textContent for non-HTML elements
+  int index = -1;   // position in Snapshot::elements (and in document.all)
+  QString tagName;  // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
+  QString name;     // Name: the name property, else the name attribute
+  QString value;    // value property (inputs, textareas, selects, buttons), else ""
+  QString href;     // href as the browser resolves it (A, AREA, LINK, BASE), else ""
+  // innerText (rendered text; textContent for non-HTML elements) and innerHTML are left empty on
+  // <html> and <body>, where they are the whole page: html() and bodyText() read that.
+  QString innerText;
   QString innerHTML;
   QString title;        // Title: the title property/attribute
   QString content;      // content attribute (META)
@@ -93,8 +96,7 @@ struct Element {
   QString id;
 };
 
-// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper:
-// InnerHTML and inner text of <html>/<body> are each as large as the page.
+// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper.
 enum Field : unsigned {
   TagName = 1,
   Name = 2,
@@ -202,6 +204,10 @@ class Browser : public QObject {
   // The one test of "a real page was shown": false on Chromium's own error page, for a document
   // without a body, and when the page cannot be read. Verdicts are drawn only from a shown page.
   bool pageShown();
+  // The script expressions behind pageShown() and html(), for a caller that asks them together
+  // with other questions in one round trip (a large page's HTML then never leaves the page).
+  static QString pageShownJs();
+  static QString htmlJs();
   QString bodyText();
   QString title();
 
@@ -229,6 +235,11 @@ class Browser : public QObject {
                                int boundMs = wait::kNoBound);
   wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop,
                                      int boundMs = wait::kNoBound);
+  // A wait on this page: the predicate is tested at once, whenever a load finishes or the
+  // location changes, and on the poll (for what no signal announces: late content, a document
+  // whose load never finishes).
+  wait::Result waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
+                          int boundMs = wait::kNoBound);
 
  signals:
   void loadStarted();

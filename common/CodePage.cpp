@@ -2,7 +2,14 @@
 
 #include <iconv.h>
 
+#include <QMutex>
+#include <QSysInfo>
+
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace codepage {
 namespace {
@@ -18,7 +25,7 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
   iconv_t cd = iconv_open(to.constData(), from.constData());
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
   QByteArray out;
-  out.resize(input.size() * 4 + 16);
+  out.resize(input.size() * 2 + 16);  // enough for the usual cases; E2BIG grows it
   char* in = const_cast<char*>(input.constData());
   size_t inLeft = static_cast<size_t>(input.size());
   char* outPtr = out.data();
@@ -47,6 +54,126 @@ QByteArray convert(const QByteArray& input, const QByteArray& from, const QByteA
 bool isUtf8Name(const QByteArray& charset) {
   const QByteArray c = charset.toUpper().replace("-", "").replace("_", "");
   return c == "UTF8";
+}
+
+// QString's own code units, for iconv to read and write without a UTF-8 step in between.
+const char* const kUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+QByteArray utf16Bytes(const QString& text) {
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()),
+                                 text.size() * qsizetype(sizeof(char16_t)));
+}
+
+// GBK text is single bytes below 0x80 and pairs of a lead and a trail byte, each converted
+// alone. Tables built once from iconv itself convert such text in one pass; whatever they do not
+// hold (a four-byte GB18030 sequence, a byte or a character iconv refuses) sends the whole text to
+// iconv, so the outcome is always iconv's.
+struct PairTables {
+  bool usable = false;
+  std::vector<char16_t> toUnit;  // (lead << 8 | trail) -> UTF-16 unit; 0: not one character
+  std::vector<quint16> toPair;   // UTF-16 unit (0x80 and up) -> lead << 8 | trail; 0: none
+};
+
+bool isGbkName(const QByteArray& charset) {
+  const QByteArray c = charset.toUpper().replace("-", "").replace("_", "");
+  return c == "GBK" || c == "CP936";
+}
+
+PairTables buildPairTables(const QByteArray& charset) {
+  PairTables t;
+  iconv_t dec = iconv_open(kUtf16, charset.constData());
+  iconv_t enc = iconv_open(charset.constData(), kUtf16);
+  if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
+    if (dec != reinterpret_cast<iconv_t>(-1)) iconv_close(dec);
+    if (enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
+    return t;
+  }
+  auto run = [](iconv_t cd, const char* data, size_t size, char* out, size_t room) -> qsizetype {
+    char* in = const_cast<char*>(data);
+    char* o = out;
+    size_t inLeft = size, outLeft = room;
+    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return r == static_cast<size_t>(-1) || inLeft != 0 ? -1 : qsizetype(o - out);
+  };
+  bool asciiSame = true;
+  char buf[16];
+  for (int b = 0; b < 0x80 && asciiSame; ++b) {
+    const char byte = char(b);
+    const char16_t unit = char16_t(b);
+    asciiSame = run(dec, &byte, 1, buf, sizeof buf) == 2 && std::memcmp(buf, &unit, 2) == 0 &&
+                run(enc, reinterpret_cast<const char*>(&unit), 2, buf, sizeof buf) == 1 &&
+                buf[0] == byte;
+  }
+  if (asciiSame) {
+    t.toUnit.assign(65536, 0);
+    t.toPair.assign(65536, 0);
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        const char pair[2] = {char(lead), char(trail)};
+        if (run(dec, pair, 2, buf, sizeof buf) != 2) continue;
+        char16_t unit;
+        std::memcpy(&unit, buf, 2);
+        if (unit < 0x80 || QChar::isSurrogate(unit)) continue;
+        t.toUnit[lead << 8 | trail] = unit;
+        if (t.toPair[unit] != 0) continue;
+        if (run(enc, reinterpret_cast<const char*>(&unit), 2, buf, sizeof buf) != 2) continue;
+        t.toPair[unit] = quint16((uchar(buf[0]) << 8) | uchar(buf[1]));
+      }
+    }
+    t.usable = true;
+  }
+  iconv_close(dec);
+  iconv_close(enc);
+  return t;
+}
+
+const PairTables& pairTables(const QByteArray& charset) {
+  static QMutex mutex;
+  static std::map<QByteArray, PairTables> built;
+  const QByteArray key = charset.toUpper();
+  QMutexLocker lock(&mutex);
+  auto it = built.find(key);
+  if (it == built.end()) it = built.emplace(key, buildPairTables(charset)).first;
+  return it->second;
+}
+
+std::optional<QString> decodePairs(const QByteArray& bytes, const PairTables& t) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* o = out.data();
+  const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      *o++ = QChar(p[i++]);
+      continue;
+    }
+    if (i + 1 >= n) return std::nullopt;
+    const char16_t unit = t.toUnit[p[i] << 8 | p[i + 1]];
+    if (unit == 0) return std::nullopt;
+    *o++ = QChar(unit);
+    i += 2;
+  }
+  out.truncate(o - out.constData());
+  return out;
+}
+
+std::optional<QByteArray> encodePairs(const QString& text, const PairTables& t) {
+  QByteArray out(text.size() * 2, Qt::Uninitialized);
+  char* o = out.data();
+  for (QChar c : text) {
+    const char16_t unit = c.unicode();
+    if (unit < 0x80) {
+      *o++ = char(unit);
+      continue;
+    }
+    const quint16 pair = t.toPair[unit];
+    if (pair == 0) return std::nullopt;
+    *o++ = char(pair >> 8);
+    *o++ = char(pair & 0xFF);
+  }
+  out.truncate(o - out.constData());
+  return out;
 }
 
 }  // namespace
@@ -94,6 +221,25 @@ QString name() {
 }
 
 QByteArray encode(const QString& text, const QByteArray& charset, bool* ok) {
+  if (isGbkName(charset)) {
+    const PairTables& t = pairTables(charset);
+    if (t.usable) {
+      if (auto bytes = encodePairs(text, t)) {
+        if (ok) *ok = true;
+        return *bytes;
+      }
+    }
+  }
+  if (!isUtf8Name(charset)) {
+    // The whole text in one conversion from its own code units.
+    bool good = false;
+    QByteArray bytes = convert(utf16Bytes(text), kUtf16, charset, &good);
+    if (good) {
+      if (ok) *ok = true;
+      return bytes;
+    }
+    // A failure takes the UTF-8 road below, which decides as before (a lone surrogate, say).
+  }
   return convert(text.toUtf8(), "UTF-8", charset, ok);
 }
 
@@ -103,7 +249,20 @@ QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok) {
     if (ok) *ok = false;
     return {};
   }
-  return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
+  if (isUtf8Name(charset)) return QString::fromUtf8(convert(bytes, charset, "UTF-8", ok));
+  if (isGbkName(charset)) {
+    const PairTables& t = pairTables(charset);
+    if (t.usable) {
+      if (auto text = decodePairs(bytes, t)) {
+        if (ok) *ok = true;
+        return *text;
+      }
+    }
+  }
+  // Straight into QString's code units: no UTF-8 step, one conversion over the whole buffer.
+  const QByteArray units = convert(bytes, charset, kUtf16, ok);
+  return QString(reinterpret_cast<const QChar*>(units.constData()),
+                 units.size() / qsizetype(sizeof(char16_t)));
 }
 
 QByteArray fromUnicode(const QString& text, bool* ok) {

@@ -25,6 +25,11 @@ void Loop::finish() {
   loop_.quit();
 }
 
+void Loop::wake() {
+  woken_ = true;
+  loop_.quit();
+}
+
 Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predicate, int pollMs) {
   QElapsedTimer clock;
   clock.start();
@@ -60,6 +65,7 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
   poll.setInterval(qMax(1, pollMs));
   bool over = false;
   QObject::connect(&poll, &QTimer::timeout, &loop_, [&] {
+    woken_ = false;
     if (!over && check()) {
       over = true;
       loop_.quit();
@@ -67,13 +73,20 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
   });
   poll.start();
   while (!over) {
+    // A wake-up that came while the predicate ran (outside exec) is answered before sleeping.
+    if (woken_) {
+      woken_ = false;
+      if (check()) break;
+      continue;
+    }
     // -1: the application has been asked to quit, and every nested loop now returns at once.
     // Waiting on would spin until the bound; the wait ends as stopped instead.
     if (loop_.exec(QEventLoop::AllEvents) == -1) {
       result = finished_ ? Result::Done : Result::Stopped;
       break;
     }
-    // exec() returned: through finish(), the poll, or a quit from elsewhere; re-check.
+    // exec() returned: through finish(), wake(), the poll, or a quit from elsewhere; re-check.
+    woken_ = false;
     if (!over && check()) over = true;
   }
   poll.stop();

@@ -50,13 +50,24 @@ class Loop {
   // Ends run() with Done (safe to call before run(): run() then returns at once).
   void finish();
   bool finished() const { return finished_; }
+  // Tests the predicate again now instead of at the next poll; connect it to the signal that
+  // usually answers the wait (loadFinished, urlChanged). Safe at any time, also inside the
+  // predicate: a wake-up that comes while the predicate runs is not lost.
+  void wake();
+  // Wakes the loop whenever `sender` emits `signal`, for as long as the loop lives.
+  template <typename Sender, typename Signal>
+  void wakeOn(const Sender* sender, Signal signal) {
+    if (sender) QObject::connect(sender, signal, &context_, [this] { wake(); });
+  }
 
   Result run(StopFlag* stop, int boundMs = kNoBound, const std::function<bool()>& predicate = {},
              int pollMs = kPollMs);
 
  private:
   QEventLoop loop_;
+  QObject context_;  // ends the wakeOn connections with the loop
   bool finished_ = false;
+  bool woken_ = false;
 };
 
 // Polls the predicate (at once, then every pollMs) until it holds.

@@ -15,6 +15,7 @@
 #include "common/Dialogs.h"
 #include "common/Named.h"
 #include "common/ResultGrid.h"
+#include "common/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"
@@ -145,8 +146,8 @@ void KeywordPage::buildLayout() {
   buttons->addStretch();
 
   auto* browsers = new QHBoxLayout;
-  browsers->addWidget(Web0, 1);
-  browsers->addWidget(Webgo, 1);
+  browsers->addWidget(showViewOnFirstLoad(Web0, this), 1);
+  browsers->addWidget(showViewOnFirstLoad(Webgo, this), 1);
 
   auto* left = new QVBoxLayout;
   left->addLayout(buttons);

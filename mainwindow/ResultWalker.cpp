@@ -1,5 +1,8 @@
 #include "mainwindow/ResultWalker.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "mainwindow/EngineTable.h"
@@ -8,15 +11,35 @@
 
 namespace walker {
 
+namespace {
+// A link tag's end followed by the engine's next-page caption.
+const QStringList& nextPageMarkers() {
+  static const QStringList markers{QStringLiteral(">下一页"), QStringLiteral(">下一頁"),
+                                   QStringLiteral(">Suivant")};
+  return markers;
+}
+// What web::IsBlockPage looks for in the HTML.
+const QString kBlockMarker = QStringLiteral("/sorry/image");
+
+int Judge(bool found, bool nextPage, int page) {
+  if (found) return page;
+  return nextPage ? kNotFound : kListEnded;
+}
+
+QString jsArray(const QStringList& texts) {
+  return QString::fromUtf8(
+      QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+}  // namespace
+
 bool OffersNextPage(const QString& html) {
-  return html.contains(QStringLiteral(">下一页")) || html.contains(QStringLiteral(">下一頁")) ||
-         html.contains(QLatin1String(">Suivant"));
+  for (const QString& m : nextPageMarkers())
+    if (html.contains(m)) return true;
+  return false;
 }
 
 int JudgeResultHtml(const QString& html, int page, const QStringList& matchStrings) {
-  if (web::ContainsTarget(html, matchStrings)) return page;
-  if (!OffersNextPage(html)) return kListEnded;
-  return kNotFound;
+  return Judge(web::ContainsTarget(html, matchStrings), OffersNextPage(html), page);
 }
 
 }  // namespace walker
@@ -28,53 +51,76 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
                                   const QString& base) {
   const QStringList match = web::TargetMatchStrings(target);
   const QString address = engines::ResultsAddress(base, keyword, page);
+  // The page is read where it is: one script answers whether the new document is there, shows the
+  // engine's text and is a real page, and which of the texts the verdict needs its HTML contains
+  // (the same case-sensitive substring tests as on the HTML text itself), so the HTML never has
+  // to be copied out of the page.
+  QStringList needles{walker::kBlockMarker};
+  needles << walker::nextPageMarkers();
+  const int firstMatch = int(needles.size());
+  for (const QString& m : match)
+    if (!m.isEmpty()) needles << m;
   for (;;) {
     // The document shown now is marked, so that the wait ends only on a new one: this holds
     // when the same address is asked twice in a row, and a late signal of the previous load
     // cannot end it early.
     const quint64 stamp = ++documentStamp_;
     web0_.evaluate(QStringLiteral("window.__seoWalker = %1; true").arg(stamp), stop_);
-    // 'old' while the marked document is shown, 'engine' once the new body shows the engine's
-    // text, else 'other'.
-    const QString stateJs = QStringLiteral(
-                                "(function () { if (window.__seoWalker === %1) return 'old';"
-                                " if (!document.body) return 'other';"
-                                " var t = String(document.body.innerText).toLowerCase();"
-                                " return t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 ||"
-                                " t.indexOf('sogou.') >= 0 ? 'engine' : 'other'; })()")
-                                .arg(stamp);
+    // ['old'] while the marked document is shown; else [state, shown] with state 'engine' once the
+    // new body shows the engine's text ('other' before), and for a shown engine page also
+    // [html is empty, then one flag per needle].
+    const QString probeJs =
+        QStringLiteral(
+            "(function (needles) { if (window.__seoWalker === %1) return ['old'];"
+            " var shown = %2;"
+            " if (!document.body) return ['other', shown];"
+            " var t = String(document.body.innerText).toLowerCase();"
+            " if (!(t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 ||"
+            " t.indexOf('sogou.') >= 0)) return ['other', shown];"
+            " if (!shown) return ['engine', false];"
+            " var h = %3; var out = ['engine', true, h === ''];"
+            " for (var i = 0; i < needles.length; i++) out.push(h.indexOf(needles[i]) >= 0);"
+            " return out; })(%4)")
+            .arg(stamp)
+            .arg(browser::Browser::pageShownJs(), browser::Browser::htmlJs(),
+                 walker::jsArray(needles));
     // An unknown engine or an address the browser refuses (not http or https) loads nothing.
     if (address.isEmpty() || !web0_.navigate(address)) return walker::kNoAnswer;
-    bool shown = false;
-    const wait::Result waited = wait::until(
+    QVariantList answer;
+    const wait::Result waited = web0_.waitOnPage(
         [&] {
-          const auto v = web0_.evaluate(stateJs, stop_);
+          const auto v = web0_.evaluate(probeJs, stop_);
           if (!v) return false;
-          const QString state = v->toString();
-          if (state == QLatin1String("old")) return false;
-          // Chromium's error page names the host, so it may carry an engine's text too; the
-          // facade decides whether a real page is shown. While the new document is still being
-          // parsed it may lack a body: only a finished load without a page is no answer.
+          const QVariantList reply = v->toList();
+          const QString state = reply.value(0).toString();
           if (state == QLatin1String("engine")) {
-            shown = web0_.pageShown();
+            answer = reply;
             return true;
           }
-          if (!web0_.isLoading() && !web0_.pageShown()) return true;
-          return false;
+          if (state != QLatin1String("other")) return false;  // the old document, or no reply
+          // Chromium's error page names the host, so it may carry an engine's text too; the
+          // facade's test decides whether a real page is shown. While the new document is still
+          // being parsed it may lack a body: only a finished load without a page is no answer.
+          return !web0_.isLoading() && !reply.value(1).toBool();
         },
         stop_, pageBoundMs_);
     if (stop_.isSet()) return walker::kNoAnswer;  // the callers discard a stopped check
+    const bool shown = answer.value(1).toBool();
     if (waited != wait::Result::Done || !shown) {
       web0_.stopLoading();
       return walker::kNoAnswer;
     }
-    const QString html = web0_.html();
-    if (html.isEmpty()) return walker::kNoAnswer;
-    if (web::IsBlockPage(html)) {
+    if (answer.size() != 3 + needles.size()) return walker::kNoAnswer;
+    if (answer.value(2).toBool()) return walker::kNoAnswer;  // an empty document
+    auto has = [&](int needle) { return answer.value(3 + needle).toBool(); };
+    if (has(0)) {  // the block page
       if (blockHandler_) blockHandler_();
       if (!stop_.isSet()) continue;  // the same page again, as often as the block page comes
       return walker::kNoAnswer;
     }
-    return walker::JudgeResultHtml(html, page, match);
+    bool next = false, found = false;
+    for (int i = 1; i < firstMatch; ++i) next = next || has(i);
+    for (int i = firstMatch; i < needles.size(); ++i) found = found || has(i);
+    return walker::Judge(found, next, page);
   }
 }

@@ -18,8 +18,21 @@ StatusPanel::StatusPanel(QWidget* parent) : QLabel(parent) {
 void StatusPanel::showText(const QString& text) {
   setText(text);
   placeInParent();
-  raise();
+  // Raising the panel restacks it over the browser view and repaints the view below it; a panel
+  // already shown on top only repaints its own text (the rank update writes one line a page).
+  if (!isVisible() || !onTop()) raise();
   show();
+}
+
+bool StatusPanel::onTop() const {
+  const QWidget* p = parentWidget();
+  if (!p) return true;
+  const QObjectList& siblings = p->children();  // stacking order, lowest first
+  for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+    const auto* w = qobject_cast<const QWidget*>(*it);
+    if (w && !w->isWindow()) return w == this;
+  }
+  return true;
 }
 
 void StatusPanel::hideBox() {

@@ -20,4 +20,5 @@ class StatusPanel : public QLabel, public StatusBox {
 
  private:
   void placeInParent();
+  bool onTop() const;  // no other child of the parent lies above the panel
 };

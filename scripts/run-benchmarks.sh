@@ -16,13 +16,21 @@ fi
 
 PG_ENV=$(bash scripts/pg-cluster.sh start)
 eval "$PG_ENV"
-# An absolute path: the commands below change folder.
-trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
 export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER
+
+# Every benchmark's output also goes to LOG; its "figure|name|value|goal" lines make the table at
+# the end.
+LOG=$(mktemp)
+# An absolute path: the commands below change folder.
+trap 'rm -f "$LOG"; bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
 
 run() {
   echo "== $*"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@" || { echo "!! $1 exited with $?"; status=1; }
+  set +e
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@" 2>&1 | tee -a "$LOG"
+  local code=${PIPESTATUS[0]}
+  set -e
+  [ "$code" -eq 0 ] || { echo "!! $1 exited with $code"; status=1; }
   echo
 }
 
@@ -33,4 +41,24 @@ while IFS= read -r bin; do
     *) run "$bin" ;;
   esac
 done < <(find "$BUILD_DIR/bench" -mindepth 2 -maxdepth 2 -type f -executable -name 'bench_*' | sort)
+
+echo "== summary ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg))"
+# The figures the table always shows; one that no benchmark printed keeps its row.
+expected=(
+  "rank update, 5 keywords x 10 pages, against bare navigation|<= 1.15"
+  "optimisation run per keyword against its bare navigations|<= 1.25"
+  "dead-link check, 200 loopback links, against a plain GET loop|<= 1.2"
+  "facade navigateAndWait against a bare view load|<= 1.05"
+  "client plus browser helpers, main window standing (sqlite)|<= 300 MiB"
+  "article import + export, 10 MB GBK, against a plain read + write|<= 5"
+  "link insertion in a 1 MB article against a plain copy|<= 3"
+  "full snapshot of the 10,000-anchor page against a bare count|<= 50"
+)
+{
+  printf 'figure|measured|goal\n'
+  grep -a '^figure|' "$LOG" | cut -d'|' -f2- || true
+  for row in "${expected[@]}"; do
+    grep -aqF "figure|${row%%|*}|" "$LOG" || printf '%s|not measured|%s\n' "${row%%|*}" "${row#*|}"
+  done
+} | awk -F'|' '{ printf "  %-72s %-36s %s\n", $1, $2, $3 }'
 exit "$status"

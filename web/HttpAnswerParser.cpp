@@ -78,6 +78,9 @@ bool HttpAnswerParser::parseHeaders(const QByteArray& block) {
   }
   if (status < 200) return true;  // an interim answer: the real one follows
   status_ = status;
+  headerBlock_ = block;
+  const bool http11 = statusLine.value(0) != "HTTP/1.0";
+  bool closeAsked = false, keepAsked = false;
   qint64 length = -1;
   bool chunked = false;
   for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -94,6 +97,9 @@ bool HttpAnswerParser::parseHeaders(const QByteArray& block) {
       }
     } else if (name == "transfer-encoding") {
       chunked = value.toLower().contains("chunked");
+    } else if (name == "connection") {
+      closeAsked = closeAsked || value.toLower().contains("close");
+      keepAsked = keepAsked || value.toLower().contains("keep-alive");
     } else if (name == "location") {
       location_ = value;
     } else if (name == "content-type") {
@@ -120,6 +126,7 @@ bool HttpAnswerParser::parseHeaders(const QByteArray& block) {
   } else {
     stage_ = Stage::UntilClose;
   }
+  keepAlive_ = stage_ != Stage::UntilClose && !closeAsked && (http11 || keepAsked);
   return true;
 }
 

@@ -27,6 +27,13 @@ class HttpAnswerParser {
   const QByteArray& location() const { return location_; }
   const QByteArray& charset() const { return charset_; }
   const QByteArray& body() const { return body_; }
+  // The final answer's status line and header lines (no closing blank line).
+  const QByteArray& headerBlock() const { return headerBlock_; }
+  // Whether the connection may carry another request: a complete answer of known length whose
+  // header allows it (HTTP/1.1 without "close", HTTP/1.0 with "keep-alive"), with no byte after it.
+  bool connectionReusable() const {
+    return state_ == State::Complete && keepAlive_ && pos_ >= pending_.size();
+  }
 
  private:
   enum class Stage { Headers, Length, UntilClose, ChunkSize, ChunkData, ChunkEnd, Done };
@@ -51,6 +58,8 @@ class HttpAnswerParser {
   QByteArray location_;
   QByteArray charset_;
   QByteArray body_;
+  QByteArray headerBlock_;
+  bool keepAlive_ = false;
 };
 
 }  // namespace web

@@ -20,6 +20,7 @@
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageAnalysis.h"
 #include "analysis/PageFacts.h"
+#include "bench/support/SummaryLine.h"
 #include "browser/Browser.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
@@ -129,33 +130,45 @@ int main(int argc, char** argv) {
   const int n = 200;
   QStringList links;
   for (int i = 0; i < n; ++i) links << server.baseUrl() + QString("/link/ok?i=%1").arg(i);
-  QElapsedTimer t;
-  t.start();
-  {
-    QNetworkAccessManager manager;
-    for (const QString& l : links) {
-      QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(l)));
-      QEventLoop loop;
-      QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-      if (!reply->isFinished()) loop.exec();
-      reply->readAll();
-      reply->deleteLater();
-    }
-  }
-  const double loopMs = t.nsecsElapsed() / 1e6;
+  // Both in turn, several rounds: one pass of 200 loopback requests is short enough for a busy
+  // machine to skew it.
   ResultGrid linkGrid("lseourlgrid", analysis::urlGridColumns());
   for (const QString& l : links)
     linkGrid.setCellText(linkGrid.addDataRow(), analysis::urlcol::Address, l);
-  analysis::LinkChecker checker;
   QuietStatus status;
-  t.restart();
-  analysis::AnalyseDeadLinks(linkGrid, checker, stop, status);
-  const double checkMs = t.nsecsElapsed() / 1e6;
+  std::vector<double> loops, checks;
+  for (int r = 0; r < rounds; ++r) {
+    QElapsedTimer t;
+    t.start();
+    {
+      QNetworkAccessManager manager;
+      for (const QString& l : links) {
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(l)));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        reply->readAll();
+        reply->deleteLater();
+      }
+    }
+    loops.push_back(t.nsecsElapsed() / 1e6);
+    for (int row = 1; row < linkGrid.rowCount(); ++row) {
+      linkGrid.setCellText(row, analysis::urlcol::State, QString());
+      linkGrid.setCellText(row, analysis::urlcol::Seconds, QString());
+    }
+    t.restart();
+    analysis::LinkChecker checker;  // a new connection, as the loop's new manager has
+    analysis::AnalyseDeadLinks(linkGrid, checker, stop, status);
+    checks.push_back(t.nsecsElapsed() / 1e6);
+  }
+  const double loopMs = median(loops), checkMs = median(checks);
   int valid = 0;
   for (int r = 1; r < linkGrid.rowCount(); ++r)
     valid += linkGrid.cellText(r, analysis::urlcol::State) == "有效";
-  std::printf("dead-link check of %d loopback links (%d valid):\n", n, valid);
+  std::printf("dead-link check of %d loopback links (%d valid), median of %d:\n", n, valid, rounds);
   std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
   std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);
+  bench::printSummaryRatio("dead-link check, 200 loopback links, against a plain GET loop",
+                           checkMs / loopMs, "<= 1.2");
   return 0;
 }

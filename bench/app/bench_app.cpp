@@ -21,6 +21,7 @@
 #include "bench/support/ClientFolder.h"
 #include "bench/support/Figures.h"
 #include "bench/support/ServiceProcess.h"
+#include "bench/support/SummaryLine.h"
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
 #include "common/Wait.h"
@@ -131,6 +132,16 @@ int main(int argc, char** argv) {
       wait::forMs(1000);  // pages that the first activation started settle
       census.sample(QStringLiteral("first activation, translator loaded"));
       printMemory("main window stands");
+      {
+        const bench::HelperMemory helpers = bench::browserHelperMemory();
+        const double client = bench::peakRssKb() / 1024.0, rest = helpers.rssKb / 1024.0;
+        char value[96];
+        std::snprintf(value, sizeof value, "%.0f MiB (client %.0f + %d helpers %.0f)",
+                      client + rest, client, helpers.processes, rest);
+        const QByteArray figure =
+            "client plus browser helpers, main window standing (" + backend.toLatin1() + ")";
+        bench::printSummaryLine(figure.constData(), value, "<= 300 MiB");
+      }
       continue;
     }
     connected.push_back(watch.connectedMs);

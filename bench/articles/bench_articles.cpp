@@ -11,6 +11,7 @@
 
 #include "articles/ArticleFile.h"
 #include "articles/KeywordLinks.h"
+#include "bench/support/SummaryLine.h"
 #include "common/CodePage.h"
 
 namespace {
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   std::printf("insert links, 1 MB article: %.2f ms (%d links); plain copy %.3f ms; ratio %.1f\n",
               median(insertMs), inserted, median(copyMs),
               median(insertMs) / std::max(median(copyMs), 1e-3));
+  const double insertRatio = median(insertMs) / std::max(median(copyMs), 1e-3);
 
   QTemporaryDir dir;
   const QString in = dir.filePath("in.txt"), out = dir.filePath("out.txt"),
@@ -95,5 +97,9 @@ int main(int argc, char** argv) {
       "import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.1f\n",
       bytes.size() / 1048576.0, median(fileMs), median(plainMs),
       median(fileMs) / std::max(median(plainMs), 1e-3));
+  bench::printSummaryRatio("article import + export, 10 MB GBK, against a plain read + write",
+                           median(fileMs) / std::max(median(plainMs), 1e-3), "<= 5");
+  bench::printSummaryRatio("link insertion in a 1 MB article against a plain copy", insertRatio,
+                           "<= 3");
   return 0;
 }

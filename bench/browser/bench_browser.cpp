@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/support/SummaryLine.h"
 #include "browser/Browser.h"
 #include "common/Wait.h"
 #include "testsites/BrowserPages.h"
@@ -51,7 +52,18 @@ int main(int argc, char** argv) {
   };
   bareLoad(large);
 
-  std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare;
+  // Navigations alone: both pages in the same state (no snapshot held by the facade's page).
+  std::vector<double> navOnlyFacade, navOnlyBare;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer t;
+    t.start();
+    facade.navigateAndWait(large, stop, 60000);
+    navOnlyFacade.push_back(t.nsecsElapsed() / 1e6);
+    navOnlyBare.push_back(bareLoad(large));
+  }
+
+  std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare, snapNoText, snapNoHtml,
+      snapTags;
   int elements = 0, counted = 0;
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer t;
@@ -70,6 +82,16 @@ int main(int argc, char** argv) {
     snapWalker.push_back(t.nsecsElapsed() / 1e6);
 
     t.restart();
+    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerText);
+    snapNoText.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerHTML);
+    snapNoHtml.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    facade.snapshot(stop, 60000, browser::TagName);
+    snapTags.push_back(t.nsecsElapsed() / 1e6);
+
+    t.restart();
     wait::Loop loop;
     bareView.page()->runJavaScript(QStringLiteral("document.all.length"), [&](const QVariant& v) {
       counted = v.toInt();
@@ -84,10 +106,20 @@ int main(int argc, char** argv) {
   std::printf("bench_browser: %d rounds, medians, page %s\n", rounds, qPrintable(large));
   std::printf("snapshot (facade, one call, all fields): %8.1f ms  %d elements\n", sf, elements);
   std::printf("snapshot (tagName, Name, href, id only)  : %8.1f ms\n", median(snapWalker));
+  std::printf("snapshot, all but innerText            : %8.1f ms\n", median(snapNoText));
+  std::printf("snapshot, all but innerHTML            : %8.1f ms\n", median(snapNoHtml));
+  std::printf("snapshot, tagName only                 : %8.1f ms\n", median(snapTags));
   std::printf("bare runJavaScript element count       : %8.1f ms  %d elements\n", sb, counted);
   std::printf("snapshot / bare count ratio            : %8.1f\n", sb > 0 ? sf / sb : 0.0);
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  const double nof = median(navOnlyFacade), nob = median(navOnlyBare);
+  std::printf("navigations alone (no snapshot between): facade %.1f ms, bare %.1f ms, ratio %.2f\n",
+              nof, nob, nob > 0 ? nof / nob : 0.0);
+  bench::printSummaryRatio("facade navigateAndWait against a bare view load",
+                           nb > 0 ? nf / nb : 0.0, "<= 1.05");
+  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against a bare count",
+                           sb > 0 ? sf / sb : 0.0, "<= 50");
   return 0;
 }

@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <cstdio>
+#include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "common/StatusBox.h"
+#include "common/Wait.h"
 #include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 #include "exchange/OptimisationRun.h"
@@ -94,6 +97,20 @@ int main(int argc, char** argv) {
   }
   const double bare = double(clock.nsecsElapsed()) / 1e6 / keywords;
 
+  // The same loads without the facade: each until loadFinished.
+  auto load = [&](const QString& address) {
+    web0.page()->load(QUrl(address, QUrl::TolerantMode));
+    wait::forSignal(web0.page(), &QWebEnginePage::loadFinished, stop, 60000);
+  };
+  clock.restart();
+  for (int k = 0; k < keywords; ++k) {
+    const QString keyword = QStringLiteral("交换基准%1").arg(k);
+    load(base);
+    load(engines::ResultsAddress(base, keyword, 1));
+    load(engines::ResultsAddress(base, keyword, page));
+  }
+  const double loads = double(clock.nsecsElapsed()) / 1e6 / keywords;
+
   stop.clear();
   clock.restart();
   const bool completed = run.RunOptimisation();
@@ -110,5 +127,10 @@ int main(int argc, char** argv) {
   std::printf("  bare navigations per keyword:  %8.1f ms (home, results 1, results %d)\n", bare,
               page);
   std::printf("  ratio run / bare:              %8.2f\n", bare > 0 ? full / bare : 0.0);
+  std::printf("  bare page loads per keyword:   %8.1f ms (load -> loadFinished, same pages)\n",
+              loads);
+  std::printf("  ratio run / bare page loads:   %8.2f\n", loads > 0 ? full / loads : 0.0);
+  bench::printSummaryRatio("optimisation run per keyword against its bare navigations",
+                           bare > 0 ? full / bare : 0.0, "<= 1.25");
   return completed && clicked == keywords ? 0 : 1;
 }

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <cstdio>
+#include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "common/Wait.h"
 #include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/EngineTable.h"
@@ -108,6 +111,21 @@ int main(int argc, char** argv) {
   std::printf(
       "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
       keywords, pages, updateMs, bareMs, bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0);
+  bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
+                           bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0, "<= 1.15");
+
+  // Baseline without the facade: the same page loads the same pages, each until loadFinished.
+  QWebEnginePage* web0Page = kw.web0Browser().page();
+  clock.restart();
+  for (int k = 0; k < keywords; ++k)
+    for (int p = 1; p <= pages; ++p) {
+      web0Page->load(QUrl(engines::ResultsAddress(base, QStringLiteral("基准%1").arg(k), p),
+                          QUrl::TolerantMode));
+      wait::forSignal(web0Page, &QWebEnginePage::loadFinished, stop, 30000);
+    }
+  const qint64 loadsMs = clock.elapsed();
+  std::printf("rank update against bare page loads (load -> loadFinished): %lld ms; ratio %.2f\n",
+              loadsMs, loadsMs > 0 ? double(updateMs) / double(loadsMs) : 0.0);
 
   // The keyword list with many rows.
   db.execute(Statement(QStringLiteral("delete from lkeyrecordsql")));

@@ -95,6 +95,30 @@ class TstDeadLinks : public QObject {
     QVERIFY(!stop.isSet());
   }
 
+  // Links to one server share a kept-open connection: every request reaches the server exactly
+  // once and in grid order, a repeated address as often as it stands in the grid.
+  void keptConnectionSendsEachRequestOnce() {
+    const QStringList links{url("/link/ok?i=1"),    url("/link/ok?i=1"),   url("/link/missing?i=2"),
+                            url("/link/error?i=3"), url("/link/redirect"), url("/link/ok?i=1")};
+    ResultGrid grid("lseourlgrid", urlGridColumns());
+    fill(grid, links);
+    LinkChecker checker;
+    StopFlag stop;
+    RecordingStatus status;
+    AnalyseDeadLinks(grid, checker, stop, status);
+    QStringList states;
+    for (int row = 1; row < grid.rowCount(); ++row) states << grid.cellText(row, 5);
+    QCOMPARE(states, QStringList({"有效", "有效", "死链", "有效", "有效", "有效"}));
+    QStringList lines;
+    for (const auto& r : server_.requests()) {
+      QCOMPARE(r.raw.count("GET "), 1);
+      lines << QString::fromLatin1(r.raw.left(r.raw.indexOf(" HTTP/1.1")));
+    }
+    QCOMPARE(lines, QStringList({"GET /link/ok?i=1", "GET /link/ok?i=1", "GET /link/missing?i=2",
+                                 "GET /link/error?i=3", "GET /link/redirect", "GET /link/ok",
+                                 "GET /link/ok?i=1"}));
+  }
+
   // Which addresses are requested at all, beyond the rows of the served link table.
   void requestedAddress_data() {
     QTest::addColumn<QString>("address");

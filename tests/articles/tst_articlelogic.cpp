@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,30 @@ QByteArray readAll(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";
   return f.readAll();
+}
+
+// The insertion as the text editor does it: each window read from the whole grown text, each
+// link put in by moving everything after it.
+InsertResult insertOneByOne(const QString& article, const QStringList& pool, int pick) {
+  InsertResult r;
+  r.text = article;
+  QString& text = r.text;
+  for (int k = 1; k <= kMaxWindows; ++k) {
+    const qsizetype pos = qsizetype(k) * kLinkWindow;
+    if (pos > text.size() - kLinkWindow) break;
+    const QString window = text.mid(pos - 1, kLinkWindow);
+    bool takes = true;
+    for (QChar c : window) takes = takes && !QStringLiteral("<>:&/\r\n").contains(c);
+    if (!takes) continue;
+    const qsizetype blank = window.indexOf(QLatin1Char(' '));
+    qsizetype caret = pos - 1 + (blank + 1);
+    if (caret > 0 && caret < text.size() && text[caret].isLowSurrogate() &&
+        text[caret - 1].isHighSurrogate())
+      --caret;
+    text.insert(caret, blank >= 0 ? " " + pool[pick] + " " : pool[pick]);
+    if (++r.inserted >= kMaxLinks) break;
+  }
+  return r;
 }
 
 void writeAll(const QString& path, const QByteArray& bytes) {
@@ -100,6 +125,34 @@ class ArticleLogicTest : public QObject {
     QCOMPARE(stripped, article);
   }
 
+  // Texts where later windows fall on links put in before them, on line breaks, marks and
+  // characters outside the basic plane: the result is the one of inserting link by link.
+  void insertionReadsEachWindowFromTheGrownText_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 7u, 42u, 1234u, 99999u})
+      QTest::newRow(qPrintable(QString::number(seed))) << seed;
+  }
+  void insertionReadsEachWindowFromTheGrownText() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QStringList pieces{"a", "b", " ", "网", "站", "😀", ":", "\r\n", "x"};
+    const QList<int> weights{30, 30, 12, 10, 10, 3, 1, 1, 3};
+    QString article;
+    const int length = 200 + int(random.bounded(3000));
+    while (article.size() < length) {
+      int w = int(random.bounded(100));
+      int i = 0;
+      while (w >= weights[i]) w -= weights[i++];
+      article += pieces[i];
+    }
+    const QStringList pool = linkPool({"SEO|http://a.cn", "优化|b"});
+    const int pick = int(seed % 2);
+    const auto expected = insertOneByOne(article, pool, pick);
+    const auto got = insertKeywordLinks(article, pool, [&](int) { return pick; });
+    QCOMPARE(got.inserted, expected.inserted);
+    QCOMPARE(got.text, expected.text);
+  }
+
   void insertionTakesTheChosenLinkOfThePool() {
     const QStringList pool = linkPool({"a|1", "no bar", "b|2", "c|3"});
     QCOMPARE(pool.size(), 3);
@@ -154,6 +207,8 @@ class ArticleLogicTest : public QObject {
                                       << "a\r\n\r\nb";
     QTest::newRow("LF and CR lines become CR LF") << "a\nb\rc"
                                                   << "a\r\nb\r\nc";
+    QTest::newRow("LF CR and CR CR LF each make two line ends") << "a\n\rb\r\r\nc"
+                                                                << "a\r\n\r\nb\r\n\r\nc";
     QTest::newRow("marker and its line end removed") << "a|12qw$|\r\nb|12qw$|\r\nc"
                                                      << "abc";
     QTest::newRow("marker on the last line stays") << "a\r\nb|12qw$|\r\n"

@@ -1,6 +1,27 @@
+#include <iconv.h>
+
 #include <QtTest>
 
 #include "common/CodePage.h"
+
+namespace {
+
+// One whole-buffer iconv conversion, to compare with; nullopt when iconv refuses the input.
+std::optional<QByteArray> iconvAll(const QByteArray& input, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  QByteArray out(input.size() * 4 + 16, Qt::Uninitialized);
+  char* in = const_cast<char*>(input.constData());
+  char* o = out.data();
+  size_t inLeft = size_t(input.size()), outLeft = size_t(out.size());
+  const bool good = iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1) && inLeft == 0;
+  iconv_close(cd);
+  if (!good) return std::nullopt;
+  out.truncate(o - out.constData());
+  return out;
+}
+
+}  // namespace
 
 class CodePageTest : public QObject {
   Q_OBJECT
@@ -48,6 +69,46 @@ class CodePageTest : public QObject {
     bool ok = false;
     codepage::decode(bytes, "UTF-8", &ok);
     QCOMPARE(ok, form != int(codepage::Utf8Form::Invalid));
+  }
+
+  // Every character the code page holds, between ASCII text, and texts the code page refuses:
+  // the outcome is the one of converting the whole buffer with iconv.
+  void wholeTextsAsIconvConvertsThem_data() {
+    QTest::addColumn<QByteArray>("charset");
+    QTest::newRow("GBK") << QByteArray("GBK");
+    QTest::newRow("CP936") << QByteArray("CP936");
+    QTest::newRow("GB18030") << QByteArray("GB18030");
+  }
+  void wholeTextsAsIconvConvertsThem() {
+    QFETCH(QByteArray, charset);
+    QByteArray all;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        const QByteArray pair{char(lead), char(trail)};
+        if (iconvAll(pair, charset, "UTF-8")) all += pair + "a ";
+      }
+    }
+    QVERIFY(all.size() > 40000);
+    bool ok = false;
+    const QString text = codepage::decode(all, charset, &ok);
+    QVERIFY(ok);
+    QCOMPARE(text.toUtf8(), *iconvAll(all, charset, "UTF-8"));
+    const QByteArray back = codepage::encode(text, charset, &ok);
+    QVERIFY(ok);
+    QCOMPARE(back, *iconvAll(text.toUtf8(), "UTF-8", charset));
+
+    // A lone lead byte at the end, a byte no character has, a character outside the code page.
+    for (const QByteArray& bad : {all + "\x81", QByteArray("a\xFF\xFFb"), QByteArray("\x80")}) {
+      const auto expected = iconvAll(bad, charset, "UTF-8");
+      const QString got = codepage::decode(bad, charset, &ok);
+      QCOMPARE(ok, bool(expected));
+      if (expected) QCOMPARE(got.toUtf8(), *expected);
+    }
+    const QString foreign = text.left(100) + QStringLiteral("\u0E01\U0001F600");
+    const auto expected = iconvAll(foreign.toUtf8(), "UTF-8", charset);
+    const QByteArray got = codepage::encode(foreign, charset, &ok);
+    QCOMPARE(ok, bool(expected));
+    if (expected) QCOMPARE(got, *expected);
   }
 
   void unmappable() {

@@ -76,6 +76,44 @@ class TstWait : public QObject {
     QVERIFY(t.elapsed() < 500);
   }
 
+  // A wake-up tests the predicate again without waiting for the poll, also when the signal comes
+  // while the predicate itself runs; it never ends the wait on its own.
+  void wakeTestsPredicate_data() {
+    QTest::addColumn<bool>("insidePredicate");
+    QTest::newRow("signal between tests") << false;
+    QTest::newRow("signal while the predicate runs") << true;
+  }
+  void wakeTestsPredicate() {
+    QFETCH(bool, insidePredicate);
+    StopFlag stop;
+    int calls = 0;
+    bool ready = false;
+    QObject context;
+    if (!insidePredicate) {
+      QTimer::singleShot(30, &context, [this] { emit ping(); });  // not ready yet: it goes on
+      QTimer::singleShot(60, &context, [&] {
+        ready = true;
+        emit ping();
+      });
+    }
+    wait::Loop loop;
+    loop.wakeOn(this, &TstWait::ping);
+    const auto r = loop.run(
+        &stop, 10000,
+        [&] {
+          ++calls;
+          if (insidePredicate && calls == 1) {
+            ready = true;
+            emit ping();
+            return false;
+          }
+          return ready;
+        },
+        60000);  // the poll never comes within the bound
+    QCOMPARE(r, wait::Result::Done);
+    QCOMPARE(calls, insidePredicate ? 2 : 3);
+  }
+
   void alreadySet() {
     StopFlag stop;
     stop.set();

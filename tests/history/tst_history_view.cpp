@@ -122,6 +122,22 @@ class TestHistoryView : public QObject {
     QCOMPARE(dialog->seriesPointCount(), 2);
   }
 
+  // An engine that shows no results page: the check is recorded as not made, never as a rank.
+  void uncheckedIsRecordedNotDrawn() {
+    const qint64 id = fx_->addKeyword({"seo优化", "target-a.example.com", "百度",
+                                       testsites::SimulatedEngines::refusingBaseUrl("baidu"), 3});
+    dialogs::DialogCapture capture;
+    fx_->kw->PushButton6->click();
+    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QString("更新完成"));
+    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
+    selectKeywordRow("seo优化");
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistorygrid);
+    QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("无法检查"));
+    QCOMPARE(dialog->seriesPointCount(), 0);
+  }
+
   // An upload is recorded before the keyword has an id, and still shows in its history.
   void uploadShowsInHistoryView() {
     dialogs::DialogCapture capture;

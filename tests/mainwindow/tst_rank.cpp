@@ -1,4 +1,5 @@
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "browser/Browser.h"
@@ -176,6 +177,24 @@ class TstRank : public QObject {
     QCOMPARE(fx_->field(id, "lup"), QString("0"));
     QCOMPARE(fx_->field(id, "ltimelast"), QString());
     fx_->kw->web0Browser().stopLoading();
+  }
+
+  // The walker's view takes no renderer while it stands unused: the rank update's first page
+  // shows it, and it stays shown. The exchange's view, unused, stays hidden.
+  void walkerViewShownFromItsFirstPage() {
+    fx_->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
+    QVERIFY(!fx_->kw->Web0->isVisible());
+    QVERIFY(!fx_->kw->Webgo->isVisible());
+    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 1});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QVERIFY(fx_->kw->Web0->isVisible());
+    QVERIFY(fx_->kw->Web0->page()->renderProcessPid() > 0);
+    QVERIFY(!fx_->kw->Webgo->isVisible());
+    fx_->window.hide();
+    fx_->window.show();
+    QVERIFY(fx_->kw->Web0->isVisible());
   }
 
   // Not within 100 pages while every page offers a next one: suspended after page 100.

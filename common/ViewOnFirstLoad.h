@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+#include <QStackedWidget>
+
+// A browser view that is shown gets a renderer process, even while it shows nothing. Until the
+// view's page first starts loading, a blank panel stands in its place; from then on the view is
+// shown and keeps its renderer. Returns the panel that holds both, for the layout. The view
+// forwards the loadStarted signal of whichever page it holds, a new window's page included.
+template <typename View>
+QWidget* showViewOnFirstLoad(View* view, QWidget* parent) {
+  auto* stack = new QStackedWidget(parent);
+  stack->addWidget(new QWidget(stack));
+  stack->addWidget(view);
+  stack->setMinimumSize(view->minimumSize());
+  QObject::connect(view, &View::loadStarted, stack,
+                   [stack, view] { stack->setCurrentWidget(view); });
+  return stack;
+}
