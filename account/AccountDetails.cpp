@@ -33,8 +33,8 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     }
     if (!refusals.isEmpty()) return true;
 
-    if (!db.query(db.rsmain, accountstatements::detailsDuplicates(out.name, out.email,
-                                                                  account.userName, account.email)))
+    if (!db.query(db.rsmain, accountsql::detailsDuplicates(out.name, out.email, account.userName,
+                                                           account.email)))
       return false;
     if (db.rsmain.recordCount() > 0) {
       db.rsmain.moveFirst();
@@ -48,7 +48,7 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
       return true;
     }
 
-    db.currentQuery = accountstatements::updateDetails(out.name, out.email, *digest, code);
+    db.currentQuery = accountsql::updateDetails(out.name, out.email, *digest, code);
     if (!db.isOpen()) db.EnsureConnected();
     if (stop.isSet()) return false;
     db.RunStatement();

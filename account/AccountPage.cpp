@@ -14,6 +14,7 @@
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
 #include "common/Markup.h"
+#include "common/Named.h"
 #include "config/LinkActions.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
@@ -25,12 +26,6 @@ QLabel* boldBlue(const QString& text) {
   auto* label = new QLabel(text);
   label->setStyleSheet(QStringLiteral("font-weight: bold; color: blue;"));
   return label;
-}
-
-template <typename T>
-T* named(T* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
 }
 
 // A button whose caption ends in a bold blue word ("注册" + "更新"), drawn by a label over the
@@ -73,8 +68,8 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
   lmail_old->setTextFormat(Qt::PlainText);
   lname_old->hide();
   lmail_old->hide();
-  for (int i = 0; i < 7; ++i)
-    lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == 2);
+  for (int i = 0; i < moneyslot::Count; ++i)
+    lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == moneyslot::PayAmount);
 
   // Left page: the account details and the balance.
   lcodetxt = named(new QLineEdit, QStringLiteral("lcodetxt"));
@@ -105,10 +100,10 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
 
   auto* money = new QGroupBox(QStringLiteral("个人帐户信息"));
   auto* moneyForm = new QFormLayout(money);
-  moneyForm->addRow(boldBlue(QStringLiteral("帐户余额")), lmoneytxt[0]);
-  moneyForm->addRow(boldBlue(QStringLiteral("累计充值")), lmoneytxt[1]);
+  moneyForm->addRow(boldBlue(QStringLiteral("帐户余额")), lmoneytxt[moneyslot::Balance]);
+  moneyForm->addRow(boldBlue(QStringLiteral("累计充值")), lmoneytxt[moneyslot::Deposits]);
   auto* payRow = new QHBoxLayout;
-  payRow->addWidget(lmoneytxt[2]);
+  payRow->addWidget(lmoneytxt[moneyslot::PayAmount]);
   payRow->addWidget(new QLabel(QStringLiteral("元")));
   moneyForm->addRow(boldBlue(QStringLiteral("帐户充值")), payRow);
   moneyForm->addRow(lpaybysoft);
@@ -127,8 +122,10 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
 
   auto* promotion = new QGroupBox(QStringLiteral("推广信息"));
   auto* promotionForm = new QFormLayout(promotion);
-  promotionForm->addRow(boldBlue(QStringLiteral("当前可取金额：")), lmoneytxt[3]);
-  promotionForm->addRow(boldBlue(QStringLiteral("累计获得推广金额：")), lmoneytxt[4]);
+  promotionForm->addRow(boldBlue(QStringLiteral("当前可取金额：")),
+                        lmoneytxt[moneyslot::Commission]);
+  promotionForm->addRow(boldBlue(QStringLiteral("累计获得推广金额：")),
+                        lmoneytxt[moneyslot::CommissionTotal]);
   auto* promotionButtons = new QHBoxLayout;
   promotionButtons->addWidget(lgeneral);
   promotionButtons->addWidget(lgetmoney);
@@ -136,8 +133,9 @@ AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* 
 
   auto* agency = new QGroupBox(QStringLiteral("代理信息"));
   auto* agencyForm = new QFormLayout(agency);
-  agencyForm->addRow(boldBlue(QStringLiteral("当前代理级别：")), lmoneytxt[5]);
-  agencyForm->addRow(boldBlue(QStringLiteral("当前可获代理折扣率：")), lmoneytxt[6]);
+  agencyForm->addRow(boldBlue(QStringLiteral("当前代理级别：")), lmoneytxt[moneyslot::GradeName]);
+  agencyForm->addRow(boldBlue(QStringLiteral("当前可获代理折扣率：")),
+                     lmoneytxt[moneyslot::Discount]);
   agencyForm->addRow(PushButton4);
 
   auto* levels = new QGroupBox(QStringLiteral("代理价列表"));
@@ -171,8 +169,8 @@ void AccountPage::refresh() {
   lname->setText(account_.userName);
   lmail_old->setText(account_.email);
   lmail->setText(account_.email);
-  for (int i = 0; i < 7; ++i)
-    if (i != 2) lmoneytxt[i]->setText(account_.money[i]);
+  for (int i = 0; i < moneyslot::Count; ++i)
+    if (i != moneyslot::PayAmount) lmoneytxt[i]->setText(account_.money[i]);
 }
 
 void AccountPage::setServiceValues(const QString& paymentPage, const QString& supportQq,
@@ -184,8 +182,8 @@ void AccountPage::setServiceValues(const QString& paymentPage, const QString& su
 
 void AccountPage::attachPurchase(const PurchaseWidgets& widgets,
                                  std::function<void()> showMyKeywords) {
-  purchase_ = std::make_unique<KeywordPurchaseController>(db_, account_, widgets, lmoneytxt[0],
-                                                          std::move(showMyKeywords));
+  purchase_ = std::make_unique<KeywordPurchaseController>(
+      db_, account_, widgets, lmoneytxt[moneyslot::Balance], std::move(showMyKeywords));
 }
 
 void AccountPage::changeDetails() {
@@ -204,7 +202,7 @@ void AccountPage::changeDetails() {
 }
 
 void AccountPage::pay() {
-  const double amount = moneytext::leadingNumber(lmoneytxt[2]->text());
+  const double amount = moneytext::leadingNumber(lmoneytxt[moneyslot::PayAmount]->text());
   if (amount < 1) {
     dialogs::showMessage(QStringLiteral("在线支付每笔不能小于1元"));
     return;

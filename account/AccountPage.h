@@ -46,7 +46,7 @@ class AccountPage : public QObject {
   QLineEdit* lpassre;
   QPushButton* lupdate;
   QPushButton* PushButton2;
-  QLineEdit* lmoneytxt[7];
+  QLineEdit* lmoneytxt[moneyslot::Count];
   QPushButton* lpaybysoft;
   QPushButton* lgeneral;
   QPushButton* lgetmoney;

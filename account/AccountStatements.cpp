@@ -2,7 +2,7 @@
 
 #include "account/MoneyText.h"
 
-namespace accountstatements {
+namespace accountsql {
 
 Statement keywordPrice() {
   return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all"));
@@ -79,4 +79,4 @@ Statement agentLevels() {
   return Statement(QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"));
 }
 
-}  // namespace accountstatements
+}  // namespace accountsql

@@ -6,7 +6,7 @@
 #include "database/Statement.h"
 
 // Every statement of the account tools (purchase, details, agent levels), with values bound.
-namespace accountstatements {
+namespace accountsql {
 
 // Purchase.
 Statement keywordPrice();
@@ -33,4 +33,4 @@ Statement updateDetails(const QString& userName, const QString& email, const QSt
 // Agent levels above grade 0, in grade order.
 Statement agentLevels();
 
-}  // namespace accountstatements
+}  // namespace accountsql

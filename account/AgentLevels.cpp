@@ -56,7 +56,7 @@ void ShowAgentLevels(ServiceDatabase& db, QListWidget* list) {
   stop.clear();
   list->clear();
   try {
-    if (!db.query(db.rsmain, accountstatements::agentLevels())) return;
+    if (!db.query(db.rsmain, accountsql::agentLevels())) return;
     Recordset& rs = db.rsmain;
     if (rs.recordCount() > 0) {
       rs.moveFirst();

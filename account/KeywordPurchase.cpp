@@ -6,6 +6,7 @@
 #include "account/AccountStatements.h"
 #include "account/MoneyText.h"
 #include "database/ServiceDatabase.h"
+#include "database/Transaction.h"
 
 namespace purchase {
 namespace {
@@ -50,7 +51,7 @@ Result buy(ServiceDatabase& db, const Order& order) {
   if (!commission || !days) throw DbError(kOverflow);
 
   Result result;
-  if (!db.query(db.rsmain, accountstatements::buyerAccount(order.buyerCode))) return result;
+  if (!db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode))) return result;
   if (db.rsmain.recordCount() != 1) {
     result.outcome = Outcome::AccountMissing;
     return result;
@@ -64,46 +65,40 @@ Result buy(ServiceDatabase& db, const Order& order) {
     return result;
   }
 
-  db.beginTransaction();
+  Transaction allOrNothing(db);
   try {
     // The stored balance may have dropped since it was read: the debit itself decides.
-    if (db.execute(accountstatements::debit(order.buyerCode, order.total), false) != 1) {
-      db.rollback();
+    if (db.execute(accountsql::debit(order.buyerCode, order.total), false) != 1) {
       result.outcome = Outcome::BalanceShort;
       return result;
     }
     if (*commission > 0) {
-      db.execute(accountstatements::creditPromoter(promoter, *commission), false);
-      db.execute(accountstatements::commissionRecord(order.buyerCode, promoter, order.total),
-                 false);
+      db.execute(accountsql::creditPromoter(promoter, *commission), false);
+      db.execute(accountsql::commissionRecord(order.buyerCode, promoter, order.total), false);
     }
-    db.query(db.rsmain, accountstatements::keywordEnd(order.keywordId, order.buyerCode), false);
+    db.query(db.rsmain, accountsql::keywordEnd(order.keywordId, order.buyerCode), false);
     if (db.rsmain.recordCount() != 1) {
       db.rsmain.close();
-      db.rollback();
       result.outcome = Outcome::KeywordGone;
       return result;
     }
     db.rsmain.moveFirst();
     const QDate end =
         newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, *days);
-    if (db.execute(accountstatements::setKeywordEnd(order.keywordId, order.buyerCode, end),
-                   false) != 1) {
-      db.rollback();
+    if (db.execute(accountsql::setKeywordEnd(order.keywordId, order.buyerCode, end), false) != 1) {
       result.outcome = Outcome::KeywordGone;
       return result;
     }
-    db.query(db.rsmain, accountstatements::buyerAccount(order.buyerCode), false);
+    db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
     db.rsmain.moveFirst();
     result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
     db.rsmain.close();
-    db.commit();
+    allOrNothing.commit();
     result.outcome = Outcome::Bought;
     result.newEnd = end;
   } catch (...) {
     if (db.rsmain.isOpen()) db.rsmain.close();
-    db.rollback();
-    throw;
+    throw;  // the transaction rolls back as it leaves scope
   }
   return result;
 }

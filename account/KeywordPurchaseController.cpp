@@ -44,7 +44,7 @@ void KeywordPurchaseController::buy() {
     if (db_.rsmain.isOpen()) db_.rsmain.close();
   };
   try {
-    if (!db_.query(db_.rsmain, accountstatements::keywordPrice())) return;
+    if (!db_.query(db_.rsmain, accountsql::keywordPrice())) return;
     if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("配置记录不存在"));
     db_.rsmain.moveFirst();
     const QVariant priceValue = db_.rsmain.value(QStringLiteral("lmoneyone_seo"));
@@ -96,7 +96,7 @@ void KeywordPurchaseController::buy() {
         break;
       case purchase::Outcome::Bought: {
         const QString balance = moneytext::decimal(result.balance);
-        account_.money[0] = balance;
+        account_.money[moneyslot::Balance] = balance;
         if (balanceBox_) balanceBox_->setText(balance);
         const QString end = result.newEnd.toString(Qt::ISODate);
         w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "analysis/AnalysisGrids.h"
 #include "browser/Browser.h"
+#include "common/Named.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
@@ -21,34 +23,8 @@ namespace analysis {
 
 namespace {
 
-QVector<GridColumn> keyGridColumns() {
-  return {{QString(), 1},
-          {QStringLiteral("编号"), 30},
-          {QStringLiteral("关键词"), 90},
-          {QStringLiteral("标题密度")},
-          {QStringLiteral("描述密度")},
-          {QStringLiteral("文本密度")},
-          {QStringLiteral("内链密度")}};
-}
-
-QVector<GridColumn> urlGridColumns() {
-  return {{QString(), 1},
-          {QStringLiteral("编号"), 30},
-          {QStringLiteral("锚文本"), 120},
-          {QStringLiteral("锚标题"), 120},
-          {QStringLiteral("锚地址"), 120},
-          {QStringLiteral("死链"), 30},
-          {QStringLiteral("耗秒"), 30}};
-}
-
 // The body text is also in the page view on the left; the grids get the room.
 constexpr int kContentMaxHeight = 100;
-
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 }  // namespace
 

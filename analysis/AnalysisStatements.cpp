@@ -1,6 +1,6 @@
 #include "analysis/AnalysisStatements.h"
 
-namespace analysis {
+namespace analysissql {
 
 Statement selectWebTextId(const QString& url) {
   return Statement(QStringLiteral("select lid from lwebtext where lurl=:url")).bind("url", url);
@@ -28,4 +28,4 @@ Statement updateWebText(const QString& title, const QString& keywords, const QSt
       .bind("lid", lid);
 }
 
-}  // namespace analysis
+}  // namespace analysissql

@@ -5,7 +5,7 @@
 #include "database/Statement.h"
 
 // The statements of the page analysis on lwebtext (one row per analysed address).
-namespace analysis {
+namespace analysissql {
 
 // select lid from lwebtext where lurl=:url
 Statement selectWebTextId(const QString& url);
@@ -18,4 +18,4 @@ Statement insertWebText(const QString& title, const QString& keywords, const QSt
 Statement updateWebText(const QString& title, const QString& keywords, const QString& body,
                         const QString& description, qint64 lid);
 
-}  // namespace analysis
+}  // namespace analysissql

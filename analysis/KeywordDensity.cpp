@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <exception>
 
+#include "analysis/AnalysisGrids.h"
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
@@ -92,7 +93,8 @@ DensityCells keywordDensity(const QString& keyword, const DensitySources& source
 
 QStringList anchorTexts(const ResultGrid& urlGrid) {
   QStringList out;
-  for (int row = 1; row < urlGrid.rowCount(); ++row) out.append(urlGrid.cellText(row, 2));
+  for (int row = 1; row < urlGrid.rowCount(); ++row)
+    out.append(urlGrid.cellText(row, urlcol::Text));
   return out;
 }
 
@@ -106,11 +108,12 @@ void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
     for (int row = 2; row < keyGrid.rowCount(); ++row) {
       if (stop.isSet()) break;
       wait::yield();
-      const DensityCells cells = keywordDensity(keyGrid.cellText(row, 2), sources, stop);
-      keyGrid.setCellText(row, 3, cells.title);
-      keyGrid.setCellText(row, 4, cells.description);
-      keyGrid.setCellText(row, 5, cells.body);
-      keyGrid.setCellText(row, 6, cells.anchors);
+      const DensityCells cells =
+          keywordDensity(keyGrid.cellText(row, keycol::Keyword), sources, stop);
+      keyGrid.setCellText(row, keycol::Title, cells.title);
+      keyGrid.setCellText(row, keycol::Description, cells.description);
+      keyGrid.setCellText(row, keycol::Body, cells.body);
+      keyGrid.setCellText(row, keycol::Anchors, cells.anchors);
     }
   } catch (const std::exception& e) {
     stop.set();

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include "analysis/AnalysisGrids.h"
 #include "analysis/DeadLinks.h"
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageFacts.h"
@@ -26,8 +27,9 @@ void resetControls(const AnalysisControls& c) {
   c.lseotitle->clear();
   c.lseodescription->clear();
   c.lseokey->clear();
-  c.lseokeygrid->setCellText(1, 2, QStringLiteral("推荐密度"));
-  for (int col = 3; col <= 5; ++col) c.lseokeygrid->setCellText(1, col, QStringLiteral("1~2"));
+  c.lseokeygrid->setCellText(1, keycol::Keyword, QStringLiteral("推荐密度"));
+  for (int col = keycol::Title; col <= keycol::Body; ++col)
+    c.lseokeygrid->setCellText(1, col, QStringLiteral("1~2"));
 }
 
 enum class Load { Refused, Failed, Stopped, Shown };
@@ -63,10 +65,10 @@ void fillLinkGrid(ResultGrid& grid, const QList<AnchorFact>& anchors) {
   grid.setRowCount(int(anchors.size()) + 1);
   for (int i = 0; i < anchors.size(); ++i) {
     const int row = i + 1;
-    grid.setCellText(row, 1, QString::number(row));
-    grid.setCellText(row, 2, anchors[i].innerHTML);
-    grid.setCellText(row, 3, anchors[i].title);
-    grid.setCellText(row, 4, anchors[i].href);
+    grid.setCellText(row, urlcol::Number, QString::number(row));
+    grid.setCellText(row, urlcol::Text, anchors[i].innerHTML);
+    grid.setCellText(row, urlcol::Title, anchors[i].title);
+    grid.setCellText(row, urlcol::Address, anchors[i].href);
   }
   grid.setUpdatesEnabled(true);
 }
@@ -76,8 +78,8 @@ void fillLinkGrid(ResultGrid& grid, const QList<AnchorFact>& anchors) {
 void fillKeywordGrid(ResultGrid& grid, const QStringList& keywords) {
   for (int i = 0; i < keywords.size(); ++i) {
     const int row = grid.addDataRow();
-    grid.setCellText(row, 1, QString::number(i + 1));
-    grid.setCellText(row, 2, keywords[i]);
+    grid.setCellText(row, keycol::Number, QString::number(i + 1));
+    grid.setCellText(row, keycol::Keyword, keywords[i]);
   }
 }
 

@@ -41,15 +41,18 @@ StoreResult storeWebText(ServiceDatabase& db, const WebTextRow& prepared, StopFl
   const WebTextRow row = withCarets(prepared);
   try {
     if (stop.isSet()) return StoreResult::Stopped;
-    db.query(db.rsmain, selectWebTextId(row.url), false);
+    db.query(db.rsmain, analysissql::selectWebTextId(row.url), false);
     if (stop.isSet()) return StoreResult::Stopped;
     if (db.rsmain.recordCount() < 1) {
-      db.execute(insertWebText(row.title, row.keywords, row.description, row.url, row.body), false);
+      db.execute(
+          analysissql::insertWebText(row.title, row.keywords, row.description, row.url, row.body),
+          false);
       return StoreResult::Inserted;
     }
     db.rsmain.moveFirst();
     const qint64 lid = db.rsmain.value(QStringLiteral("lid")).toLongLong();
-    db.execute(updateWebText(row.title, row.keywords, row.body, row.description, lid), false);
+    db.execute(analysissql::updateWebText(row.title, row.keywords, row.body, row.description, lid),
+               false);
     return StoreResult::Updated;
   } catch (const DbError&) {
     return StoreResult::Failed;

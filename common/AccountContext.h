@@ -3,6 +3,20 @@
 #include <QString>
 #include <array>
 
+// The account's money slots, in the order of the account page's money boxes (lmoneytxt_N).
+namespace moneyslot {
+enum Slot : int {
+  Balance,          // lmoneynow
+  Deposits,         // lmoneyall
+  PayAmount,        // the amount typed on the account page; the login leaves it alone
+  Commission,       // lmoneyfrom: commission balance
+  CommissionTotal,  // lmoneyfromall
+  GradeName,        // agent grade name
+  Discount,         // agent discount
+  Count
+};
+}  // namespace moneyslot
+
 // The signed-in account: filled by the account login, shown and read by the main window.
 struct AccountContext {
   QString rowId;     // lid
@@ -10,9 +24,8 @@ struct AccountContext {
   QString digest;    // password digest
   QString userName;  // lusername, or the normalised login name
   QString email;     // lemail, or empty
-  // Balance, total deposits, (unused by login), commission balance, total commission,
-  // agent grade name, agent discount.
-  std::array<QString, 7> money{
+  // Indexed by moneyslot::Slot.
+  std::array<QString, moneyslot::Count> money{
       QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("0"),
       QStringLiteral("0"), QString(),           QString()};
 };

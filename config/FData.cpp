@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/Named.h"
+
 FData::FData(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fdata"));
   setWindowTitle(QStringLiteral("fdata"));
@@ -19,8 +21,7 @@ FData::FData(QWidget* parent) : QWidget(parent) {
 }
 
 QLabel* FData::addLabel(const QString& name) {
-  auto* l = new QLabel(this);
-  l->setObjectName(name);
+  auto* l = named(new QLabel(this), name);
   l->setTextFormat(Qt::PlainText);
   labels_.insert(name, l);
   return l;

@@ -14,6 +14,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Markup.h"
+#include "common/Named.h"
 #include "common/StopFlag.h"
 #include "config/HelpPanel.h"
 #include "config/LinkActions.h"
@@ -23,9 +24,7 @@
 namespace {
 
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
+  return named(new QPushButton(caption, parent), name);
 }
 
 // A button that looks like a link and shows the hand pointer.
@@ -40,17 +39,14 @@ QPushButton* makeLink(const QString& name, QWidget* parent) {
 }
 
 QLabel* makeHidden(const QString& name, QWidget* parent) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
+  auto* l = named(new QLabel(parent), name);
   l->setTextFormat(Qt::PlainText);
   l->hide();
   return l;
 }
 
 QWidget* makePage(const QString& name) {
-  auto* w = new QWidget;
-  w->setObjectName(name);
-  return w;
+  return named(new QWidget, name);
 }
 
 // Captions from the configuration are shown as they are, "&" included.

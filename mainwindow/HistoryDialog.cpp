@@ -22,16 +22,17 @@
 
 namespace {
 
+// One header per historycol::Column, in order.
 const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("结果"),
                            QStringLiteral("来源")};
 
 QString cell(const history::RankRecord& r, int column) {
   switch (column) {
-    case 0:
+    case historycol::Time:
       return QLocale().toString(r.time.toLocalTime(), QLocale::ShortFormat);
-    case 1:
+    case historycol::Engine:
       return r.engine;
-    case 2:
+    case historycol::Outcome:
       return history::outcomeText(r);
     default:
       return history::sourceText(r.source);
@@ -107,7 +108,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   lhistorygrid->verticalHeader()->setVisible(false);
   lhistorygrid->verticalHeader()->setDefaultSectionSize(lhistorygrid->fontMetrics().height() + 6);
   lhistorygrid->horizontalHeader()->setStretchLastSection(true);
-  lhistorygrid->setColumnWidth(0, 150);
+  lhistorygrid->setColumnWidth(historycol::Time, 150);
   split->addWidget(lhistorychart);
   split->addWidget(lhistorygrid);
   split->setSizes({330, 200});

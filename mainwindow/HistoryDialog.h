@@ -10,6 +10,11 @@ class QPushButton;
 class QTableView;
 class QChartView;
 
+// lhistorygrid's columns.
+namespace historycol {
+enum Column : int { Time, Engine, Outcome, Source, Count };
+}  // namespace historycol
+
 // A keyword's rank history: the records (newest first) and a chart of the page over time,
 // page 1 at the top, one line per engine, a gap where the target was not found. Without any
 // record it says "暂无排名记录".

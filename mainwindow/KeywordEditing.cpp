@@ -5,7 +5,9 @@
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "database/Transaction.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
 #include "mainwindow/VerdictRecording.h"
@@ -191,9 +193,9 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
     }
     QList<qint64> ids;
     for (int row = 1; row < grid.rowCount() && !ctx_.stop.isSet(); ++row) {
-      if (!grid.isChecked(row, 1)) continue;
+      if (!grid.isChecked(row, keywordcol::Select)) continue;
       bool ok = false;
-      const qint64 id = grid.cellText(row, 3).trimmed().toLongLong(&ok);
+      const qint64 id = grid.cellText(row, keywordcol::Id).trimmed().toLongLong(&ok);
       if (ok) ids.append(id);
     }
     if (ids.isEmpty()) {
@@ -227,15 +229,10 @@ void KeywordEditing::ActivateKeyword(qint64 id) {
         if (!KeywordList::paidPeriodRuns(end, ctx_.today())) {
           rs.close();
           // Both or neither: a failure between them would leave the user no active free keyword.
-          ctx_.db.beginTransaction();
-          try {
-            ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
-            ctx_.db.execute(keywordsql::activateKeyword(id), false);
-            ctx_.db.commit();
-          } catch (...) {
-            ctx_.db.rollback();
-            throw;
-          }
+          Transaction both(ctx_.db);
+          ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
+          ctx_.db.execute(keywordsql::activateKeyword(id), false);
+          both.commit();
         }
       }
     }

@@ -3,15 +3,18 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordStatements.h"
 
 namespace {
+namespace Col = keywordcol;
 const QString kPaid = QStringLiteral("会员");
 const QString kInactive = QStringLiteral("失活");
 constexpr int kPaintIntervalMs = 200;
@@ -32,31 +35,33 @@ bool KeywordList::paidPeriodRuns(const QString& endDateText, const QDate& today)
 }
 
 void KeywordList::fillRow(int row, int number, const Recordset& rs) {
-  grid_.setChecked(row, 1, false);  // the row's selection mark
-  grid_.setCellText(row, 2, QString::number(number));
-  grid_.setCellText(row, 3, rs.text(QStringLiteral("lid")));
-  grid_.setCellText(row, 6, rs.text(QStringLiteral("lkeyword")));
-  grid_.setCellText(row, 7, rs.text(QStringLiteral("ltarget")));
-  grid_.setCellText(row, 8, rs.text(QStringLiteral("lkind")));
-  grid_.setCellText(row, 11, grid_.cellText(row, 8));
-  grid_.setCellText(row, 10, rs.text(QStringLiteral("lnowpage")));
-  grid_.setCellText(row, 9, rs.text(QStringLiteral("lsearchurl")));
-  grid_.setCellText(row, 12, grid_.cellText(row, 9));
-  grid_.setCellText(row, 15, rs.text(QStringLiteral("lnumall")));
-  grid_.setCellText(row, 16, rs.text(QStringLiteral("lnumremain")));
-  grid_.setCellText(row, 17, rs.text(QStringLiteral("lstate")));
+  grid_.setChecked(row, Col::Select, false);  // the row's selection mark
+  grid_.setCellText(row, Col::Number, QString::number(number));
+  grid_.setCellText(row, Col::Id, rs.text(QStringLiteral("lid")));
+  grid_.setCellText(row, Col::Keyword, rs.text(QStringLiteral("lkeyword")));
+  grid_.setCellText(row, Col::Target, rs.text(QStringLiteral("ltarget")));
+  grid_.setCellText(row, Col::Engine, rs.text(QStringLiteral("lkind")));
+  grid_.setCellText(row, Col::EngineCopy, grid_.cellText(row, Col::Engine));
+  grid_.setCellText(row, Col::Page, rs.text(QStringLiteral("lnowpage")));
+  grid_.setCellText(row, Col::EngineAddress, rs.text(QStringLiteral("lsearchurl")));
+  grid_.setCellText(row, Col::EngineAddressCopy, grid_.cellText(row, Col::EngineAddress));
+  grid_.setCellText(row, Col::TotalChances, rs.text(QStringLiteral("lnumall")));
+  grid_.setCellText(row, Col::ChancesLeft, rs.text(QStringLiteral("lnumremain")));
+  grid_.setCellText(row, Col::State, rs.text(QStringLiteral("lstate")));
   const QVariant up = rs.value(QStringLiteral("lup"));
-  grid_.setCellText(row, 18,
+  grid_.setCellText(row, Col::Suspended,
                     up.isNull()            ? QString()
                     : up.toLongLong() == 0 ? QStringLiteral("正常")
                                            : QStringLiteral("挂起"));
-  grid_.setCellText(row, 19, dateText(rs, QStringLiteral("ltime")));
-  grid_.setCellText(row, 20, dateText(rs, QStringLiteral("luptime")));
-  grid_.setCellText(row, 21, dateText(rs, QStringLiteral("lmemtimeend")));
-  if (paidPeriodRuns(grid_.cellText(row, 21), ctx_.today())) grid_.setCellText(row, 17, kPaid);
-  grid_.setCellText(row, 4, QStringLiteral("双击购买"));
-  if (grid_.cellText(row, 17) == kInactive) grid_.setCellText(row, 5, QStringLiteral("双击激活"));
-  grid_.setCellText(row, 26, QStringLiteral("双击更新"));
+  grid_.setCellText(row, Col::Uploaded, dateText(rs, QStringLiteral("ltime")));
+  grid_.setCellText(row, Col::Updated, dateText(rs, QStringLiteral("luptime")));
+  grid_.setCellText(row, Col::PaidUntil, dateText(rs, QStringLiteral("lmemtimeend")));
+  if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), ctx_.today()))
+    grid_.setCellText(row, Col::State, kPaid);
+  grid_.setCellText(row, Col::Buy, QStringLiteral("双击购买"));
+  if (grid_.cellText(row, Col::State) == kInactive)
+    grid_.setCellText(row, Col::Activate, QStringLiteral("双击激活"));
+  grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
 }
 
 void KeywordList::ShowMyKeywords() {
@@ -67,12 +72,11 @@ void KeywordList::ShowMyKeywords() {
     again_ = true;
     return;
   }
-  rebuilding_ = true;
+  const QScopedValueRollback<bool> rebuilding(rebuilding_, true);
   do {
     again_ = false;
     rebuild();
   } while (again_);
-  rebuilding_ = false;
 }
 
 void KeywordList::rebuild() {

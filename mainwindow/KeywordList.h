@@ -7,11 +7,8 @@
 
 class Recordset;
 
-// The keyword list: rebuilds grid1 from the user's keyword records, one row per record.
-//
-// Grid columns: 2 row number, 3 lid, 4 "双击购买", 5 "双击激活" (when the state reads "失活"),
-// 6 keyword, 7 target, 8/11 engine name, 9/12 engine address, 10 current page, 15 total chances,
-// 16 chances left, 17 state or "会员", 18 "正常"/"挂起", 19-21 dates, 26 "双击更新".
+// The keyword list: rebuilds grid1 from the user's keyword records, one row per record, in the
+// columns of mainwindow/KeywordColumns.h.
 class KeywordList {
  public:
   KeywordList(KeywordContext& context, ResultGrid& grid) : ctx_(context), grid_(grid) {}

@@ -13,9 +13,11 @@
 
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
+#include "common/Named.h"
 #include "common/ResultGrid.h"
 #include "common/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/RankUpdate.h"
@@ -23,55 +25,14 @@
 
 namespace {
 
-QVector<GridColumn> keywordColumns() {
-  const QString hidden = QStringLiteral("隐藏");
-  return {
-      {QString(), 30},                    // 0
-      {QStringLiteral("选择"), 30},       // 1
-      {QStringLiteral("编号"), 30},       // 2
-      {QStringLiteral("id隐藏"), 0},      // 3
-      {QStringLiteral("购买"), 60},       // 4
-      {QStringLiteral("激活"), 60},       // 5
-      {QStringLiteral("关键词"), 160},    // 6
-      {QStringLiteral("目标网址"), 140},  // 7
-      {QStringLiteral("引擎"), 30},       // 8
-      {QStringLiteral("引擎网址"), 140},  // 9
-      {QStringLiteral("当前页"), 40},     // 10
-      {QStringLiteral("引擎隐藏"), 0},    // 11
-      {QStringLiteral("网址隐藏"), 0},    // 12
-      {hidden, 0},                        // 13
-      {hidden, 0},                        // 14
-      {QStringLiteral("累计"), 30},       // 15
-      {QStringLiteral("剩余"), 30},       // 16
-      {QStringLiteral("状态"), 30},       // 17
-      {QStringLiteral("挂起"), 30},       // 18
-      {QStringLiteral("上传日期"), 60},   // 19
-      {QStringLiteral("更新日期"), 80},   // 20
-      {QStringLiteral("会员日期"), 90},   // 21
-      {hidden, 0},                        // 22
-      {hidden, 0},                        // 23
-      {hidden, 0},                        // 24
-      {hidden, 0},                        // 25
-      {QStringLiteral("更新"), -1},       // 26
-      {hidden, 0},                        // 27
-  };
-}
-
-template <typename T>
-T* named(QWidget* parent, const QString& name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption) {
-  auto* b = named<QPushButton>(parent, name);
+  auto* b = named(new QPushButton(parent), name);
   b->setText(caption);
   return b;
 }
 
 QLabel* hiddenLabel(QWidget* parent, const QString& name) {
-  auto* l = named<QLabel>(parent, name);
+  auto* l = named(new QLabel(parent), name);
   l->setTextFormat(Qt::PlainText);
   l->setVisible(false);
   return l;
@@ -105,18 +66,18 @@ void KeywordPage::buildLayout() {
   parentWidget()->layout()->addWidget(this);
 
   grid1 = new ResultGrid(QStringLiteral("grid1"), keywordColumns(), this);
-  Web0 = named<QWebEngineView>(this, QStringLiteral("Web0"));
-  Webgo = named<QWebEngineView>(this, QStringLiteral("Webgo"));
+  Web0 = named(new QWebEngineView(this), QStringLiteral("Web0"));
+  Webgo = named(new QWebEngineView(this), QStringLiteral("Webgo"));
   Web0->setMinimumHeight(120);
   Webgo->setMinimumHeight(120);
 
   // Upload editor.
-  auto* upload = named<QGroupBox>(this, QStringLiteral("lupframe"));
+  auto* upload = named(new QGroupBox(this), QStringLiteral("lupframe"));
   upload->setTitle(QStringLiteral("新增关键词"));
-  lkeyword = named<QLineEdit>(upload, QStringLiteral("lkeyword"));
-  ltarget = named<QLineEdit>(upload, QStringLiteral("ltarget"));
-  lsearchkind = named<QComboBox>(upload, QStringLiteral("lsearchkind"));
-  lsearchurl = named<QComboBox>(upload, QStringLiteral("lsearchurl"));
+  lkeyword = named(new QLineEdit(upload), QStringLiteral("lkeyword"));
+  ltarget = named(new QLineEdit(upload), QStringLiteral("ltarget"));
+  lsearchkind = named(new QComboBox(upload), QStringLiteral("lsearchkind"));
+  lsearchurl = named(new QComboBox(upload), QStringLiteral("lsearchurl"));
   lupkeyword = button(upload, QStringLiteral("lupkeyword"), QStringLiteral("上传关键词"));
   auto* ul = new QGridLayout(upload);
   ul->addWidget(new QLabel(QStringLiteral("关键词"), upload), 0, 0);
@@ -129,12 +90,12 @@ void KeywordPage::buildLayout() {
   ul->addWidget(lupkeyword, 4, 1);
 
   // Change editor.
-  auto* change = named<QGroupBox>(this, QStringLiteral("lreframe"));
+  auto* change = named(new QGroupBox(this), QStringLiteral("lreframe"));
   change->setTitle(QStringLiteral("更新关键词"));
-  slkeyword = named<QLineEdit>(change, QStringLiteral("slkeyword"));
-  sltarget = named<QLineEdit>(change, QStringLiteral("sltarget"));
-  slsearchkind = named<QComboBox>(change, QStringLiteral("slsearchkind"));
-  slsearchurl = named<QComboBox>(change, QStringLiteral("slsearchurl"));
+  slkeyword = named(new QLineEdit(change), QStringLiteral("slkeyword"));
+  sltarget = named(new QLineEdit(change), QStringLiteral("sltarget"));
+  slsearchkind = named(new QComboBox(change), QStringLiteral("slsearchkind"));
+  slsearchurl = named(new QComboBox(change), QStringLiteral("slsearchurl"));
   lid_hide = hiddenLabel(change, QStringLiteral("lid_hide"));
   lrekey = button(change, QStringLiteral("lrekey"), QStringLiteral("保存更新"));
   auto* cl = new QGridLayout(change);
@@ -148,18 +109,18 @@ void KeywordPage::buildLayout() {
   cl->addWidget(lrekey, 4, 1);
 
   // Purchase.
-  auto* buy = named<QGroupBox>(this, QStringLiteral("lbuyframe"));
+  auto* buy = named(new QGroupBox(this), QStringLiteral("lbuyframe"));
   buy->setTitle(QStringLiteral("关键词购买"));
-  lkeymess = named<QLabel>(buy, QStringLiteral("lkeymess"));
+  lkeymess = named(new QLabel(buy), QStringLiteral("lkeymess"));
   lkeymess->setWordWrap(true);
   lkeymess->setTextFormat(Qt::PlainText);  // keyword, target and engine come from the database
-  lmemmess = named<QLabel>(buy, QStringLiteral("lmemmess"));
+  lmemmess = named(new QLabel(buy), QStringLiteral("lmemmess"));
   lmemmess->setTextFormat(Qt::PlainText);
   slid_hide = hiddenLabel(buy, QStringLiteral("slid_hide"));
-  lbuynum = named<QLineEdit>(buy, QStringLiteral("lbuynum"));
-  lbuymoneyall = named<QLabel>(buy, QStringLiteral("lbuymoneyall"));
+  lbuynum = named(new QLineEdit(buy), QStringLiteral("lbuynum"));
+  lbuymoneyall = named(new QLabel(buy), QStringLiteral("lbuymoneyall"));
   lbuymoneyall->setTextFormat(Qt::PlainText);
-  lmoneyone = named<QLabel>(buy, QStringLiteral("lmoneyone"));
+  lmoneyone = named(new QLabel(buy), QStringLiteral("lmoneyone"));
   lmoneyone->setTextFormat(Qt::PlainText);  // the price as the configuration row holds it
   lbuykey = button(buy, QStringLiteral("lbuykey"), QStringLiteral("购买"));
   auto* bl = new QGridLayout(buy);
@@ -300,25 +261,26 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
   if (ctx_.listBusy()) return;
   ctx_.stop.clear();
   if (row < 1 || row >= grid1->rowCount()) return;
-  const qint64 lid = grid1->cellText(row, 3).trimmed().toLongLong();
+  const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
   if (lid <= 0) return;
-  const QString keyword = grid1->cellText(row, 6);
-  const QString target = grid1->cellText(row, 7);
-  const QString engineName = grid1->cellText(row, 11);
-  const QString engineAddress = grid1->cellText(row, 12);
-  const QString state = grid1->cellText(row, 17);
-  if (column == 26) {
+  const QString keyword = grid1->cellText(row, keywordcol::Keyword);
+  const QString target = grid1->cellText(row, keywordcol::Target);
+  const QString engineName = grid1->cellText(row, keywordcol::EngineCopy);
+  const QString engineAddress = grid1->cellText(row, keywordcol::EngineAddressCopy);
+  const QString state = grid1->cellText(row, keywordcol::State);
+  if (column == keywordcol::Update) {
     slkeyword->setText(keyword);
     sltarget->setText(target);
     selectText(slsearchkind, engineName);  // refills the address list
     selectText(slsearchurl, engineAddress);
     lid_hide->setText(QString::number(lid));
-  } else if (column == 4) {
+  } else if (column == keywordcol::Buy) {
     lkeymess->setText(QStringLiteral("关键词：") + keyword + QStringLiteral(" 目标：") + target +
                       QStringLiteral(" 引擎：") + engineName);
-    lmemmess->setText(QStringLiteral("会员有效期至：") + grid1->cellText(row, 21));
+    lmemmess->setText(QStringLiteral("会员有效期至：") +
+                      grid1->cellText(row, keywordcol::PaidUntil));
     slid_hide->setText(QString::number(lid));
-  } else if (column == 5 && state == QStringLiteral("失活")) {
+  } else if (column == keywordcol::Activate && state == QStringLiteral("失活")) {
     if (dialogs::askYesNo(QStringLiteral("关键词激活"),
                           QStringLiteral("免费关键词一次只能激活一个，") + keyword +
                               QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))

@@ -9,14 +9,8 @@
 #include "history/CsvExport.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordPage.h"
-
-namespace {
-// grid1's columns: id, keyword, target.
-constexpr int kIdColumn = 3;
-constexpr int kKeywordColumn = 6;
-constexpr int kTargetColumn = 7;
-}  // namespace
 
 void KeywordPage::wireHistory() {
   connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
@@ -43,7 +37,7 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
 
 HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   const int row = grid1->currentRow();
-  const qint64 id = row >= 1 ? grid1->cellText(row, kIdColumn).trimmed().toLongLong() : 0;
+  const qint64 id = row >= 1 ? grid1->cellText(row, keywordcol::Id).trimmed().toLongLong() : 0;
   if (id <= 0) {
     dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
     return nullptr;
@@ -52,8 +46,8 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
     dialogs::showMessage(history_->errorMessage());
     return nullptr;
   }
-  const QString keyword = grid1->cellText(row, kKeywordColumn);
-  const QString target = grid1->cellText(row, kTargetColumn);
+  const QString keyword = grid1->cellText(row, keywordcol::Keyword);
+  const QString target = grid1->cellText(row, keywordcol::Target);
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);

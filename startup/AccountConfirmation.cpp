@@ -13,7 +13,7 @@ QString GetMyCode(ServiceDatabase& db, const AccountContext& account) {
   // A row id that is no number matches no account.
   if (numeric) {
     const auto statement =
-        loginstatements::confirmCode(account.code.trimmed(), rowId, account.digest.trimmed());
+        loginsql::confirmCode(account.code.trimmed(), rowId, account.digest.trimmed());
     if (!db.query(db.rsmain, statement)) return {};
     if (db.rsmain.recordCount() == 1) {
       db.rsmain.moveFirst();

@@ -32,7 +32,7 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     const auto digest = passworddigest::digest(input.password, &error);
     if (!digest) throw DbError(error);
 
-    if (!db.query(db.rslist, loginstatements::findAccount(input.loginMode, name, *digest))) return;
+    if (!db.query(db.rslist, loginsql::findAccount(input.loginMode, name, *digest))) return;
     if (db.rslist.recordCount() != 1) {
       db.rslist.close();
       stop.set();
@@ -48,10 +48,10 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     next.digest = *digest;
     next.userName = textOr(rs, QStringLiteral("lusername"), name);
     next.email = textOr(rs, QStringLiteral("lemail"), QString());
-    next.money[0] = moneyText(rs, QStringLiteral("lmoneynow"));
-    next.money[1] = moneyText(rs, QStringLiteral("lmoneyall"));
-    next.money[3] = moneyText(rs, QStringLiteral("lmoneyfrom"));
-    next.money[4] = moneyText(rs, QStringLiteral("lmoneyfromall"));
+    next.money[moneyslot::Balance] = moneyText(rs, QStringLiteral("lmoneynow"));
+    next.money[moneyslot::Deposits] = moneyText(rs, QStringLiteral("lmoneyall"));
+    next.money[moneyslot::Commission] = moneyText(rs, QStringLiteral("lmoneyfrom"));
+    next.money[moneyslot::CommissionTotal] = moneyText(rs, QStringLiteral("lmoneyfromall"));
     const double deposits = rs.isNull(QStringLiteral("lmoneyall"))
                                 ? 0.0
                                 : rs.value(QStringLiteral("lmoneyall")).toDouble();
@@ -62,16 +62,16 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     }
 
     if (deposits > 0) {
-      if (!db.query(db.rslist, loginstatements::gradeFor(deposits))) return;
+      if (!db.query(db.rslist, loginsql::gradeFor(deposits))) return;
       if (db.rslist.recordCount() > 0) {
         db.rslist.moveFirst();
-        next.money[5] = db.rslist.text(QStringLiteral("lgradename"));
-        next.money[6] = db.rslist.text(QStringLiteral("ldiscount"));
+        next.money[moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
+        next.money[moneyslot::Discount] = db.rslist.text(QStringLiteral("ldiscount"));
       }
     }
 
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!db.query(db.rslist, loginstatements::recordLogin(day, next.rowId.toLongLong()))) return;
+    if (!db.query(db.rslist, loginsql::recordLogin(day, next.rowId.toLongLong()))) return;
     if (db.rslist.isOpen()) db.rslist.close();
     account = next;
   } catch (const std::exception& e) {

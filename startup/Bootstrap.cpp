@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopedValueRollback>
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
@@ -63,7 +64,7 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
 void Bootstrap::lconnrun() {
   // A timer firing inside the request's event loop must not start a second request.
   if (running_) return;
-  running_ = true;
+  const QScopedValueRollback<bool> running(running_, true);
   StopFlag& stop = db_.stopFlag();
   stop.clear();
   StatusBox& status = host_.statusPanel();
@@ -74,7 +75,6 @@ void Bootstrap::lconnrun() {
   lastAnswer_ = GetBodydata(settings_.bootstrapUrl(), QStringLiteral("utf-8"));
   if (stop.isSet()) {  // stopped or quitting while the request ran: nothing more to say
     status.hideBox();
-    running_ = false;
     return;
   }
   const auto choice = bootstrapanswer::choose(lastAnswer_, host_.networkLine());
@@ -103,5 +103,4 @@ void Bootstrap::lconnrun() {
     dialogs::showMessage(QStringLiteral("数据库登录失败，请重试"));
   }
   status.hideBox();
-  running_ = false;
 }

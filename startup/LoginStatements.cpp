@@ -1,6 +1,6 @@
 #include "startup/LoginStatements.h"
 
-namespace loginstatements {
+namespace loginsql {
 
 Statement findAccount(int loginMode, const QString& loginName, const QString& digest) {
   QString column = QStringLiteral("lcode_disc");
@@ -32,4 +32,4 @@ Statement confirmCode(const QString& code, qint64 rowId, const QString& digest) 
       .bind(QStringLiteral("digest"), digest);
 }
 
-}  // namespace loginstatements
+}  // namespace loginsql

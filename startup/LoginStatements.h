@@ -5,7 +5,7 @@
 #include "database/Statement.h"
 
 // Every statement of the sign-in, with its values bound.
-namespace loginstatements {
+namespace loginsql {
 
 // The account by login name and digest; mode 0 user name, 1 e-mail, any other the code.
 Statement findAccount(int loginMode, const QString& loginName, const QString& digest);
@@ -16,4 +16,4 @@ Statement recordLogin(const QString& today, qint64 rowId);
 // The account confirmation.
 Statement confirmCode(const QString& code, qint64 rowId, const QString& digest);
 
-}  // namespace loginstatements
+}  // namespace loginsql

@@ -49,7 +49,7 @@ QString MakeIdentificationCode(ServiceDatabase& db, const QString& prefix, const
         if (attempt > 0) wait::yield();
         const int n = draw ? draw() : randomDraw();
         const QString candidate = stem + QString::number(n);
-        if (!db.query(db.rslist, signupstatements::accountByCode(candidate))) break;
+        if (!db.query(db.rslist, signupsql::accountByCode(candidate))) break;
         if (db.rslist.recordCount() == 0) {
           result = candidate;
           break;
@@ -94,7 +94,7 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     }
     if (!refusals.isEmpty()) return true;
 
-    if (!db.query(db.rsmain, signupstatements::duplicates(in.name, in.email))) return false;
+    if (!db.query(db.rsmain, signupsql::duplicates(in.name, in.email))) return false;
     if (db.rsmain.recordCount() > 0) {
       db.rsmain.moveFirst();
       if (db.rsmain.text(QStringLiteral("lemail")) == in.email) {
@@ -112,7 +112,7 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
       dialogs::showMessage(kBrokenPackage);
       return true;
     }
-    if (!db.query(db.rslist, signupstatements::accountByCode(promoter))) return false;
+    if (!db.query(db.rslist, signupsql::accountByCode(promoter))) return false;
     if (db.rslist.recordCount() != 1) {
       dialogs::showMessage(kBrokenPackage);
       return true;
@@ -121,8 +121,7 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     const QString code = MakeIdentificationCode(db, prefix, QTime::currentTime(), draw);
     if (stop.isSet() || code.size() < 2) return false;
 
-    if (!db.query(db.rslist,
-                  signupstatements::insertAccount(code, in.name, *digest, in.email, promoter)))
+    if (!db.query(db.rslist, signupsql::insertAccount(code, in.name, *digest, in.email, promoter)))
       return false;
     dialogs::showMessage(QStringLiteral("新用户注册成功"));
     out.created = true;

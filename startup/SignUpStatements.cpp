@@ -1,6 +1,6 @@
 #include "startup/SignUpStatements.h"
 
-namespace signupstatements {
+namespace signupsql {
 
 Statement duplicates(const QString& userName, const QString& email) {
   return Statement(QStringLiteral(
@@ -28,4 +28,4 @@ Statement insertAccount(const QString& code, const QString& userName, const QStr
       .bind(QStringLiteral("promoter"), promoterCode);
 }
 
-}  // namespace signupstatements
+}  // namespace signupsql

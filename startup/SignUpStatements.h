@@ -5,7 +5,7 @@
 #include "database/Statement.h"
 
 // Every statement of the sign-up, with its values bound.
-namespace signupstatements {
+namespace signupsql {
 
 // Accounts that already carry the user name or the e-mail address.
 Statement duplicates(const QString& userName, const QString& email);
@@ -15,4 +15,4 @@ Statement accountByCode(const QString& code);
 Statement insertAccount(const QString& code, const QString& userName, const QString& digest,
                         const QString& email, const QString& promoterCode);
 
-}  // namespace signupstatements
+}  // namespace signupsql

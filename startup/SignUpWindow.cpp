@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/ClientSettings.h"
+#include "common/Named.h"
 #include "startup/FieldFocus.h"
 #include "startup/SignUp.h"
 
@@ -19,8 +20,7 @@ QLabel* boldBlue(const QString& text) {
 }
 
 QLineEdit* edit(const char* name, QWidget* parent, bool password = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
+  auto* e = named(new QLineEdit(parent), name);
   if (password) e->setEchoMode(QLineEdit::Password);
   return e;
 }

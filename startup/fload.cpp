@@ -16,6 +16,7 @@
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
+#include "common/Named.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountLogin.h"
 #include "startup/SettingsFile.h"
@@ -36,15 +37,7 @@ class fload::Panel : public StatusBox {
   QLabel* label_;
 };
 
-namespace {
-
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 fload::fload(ServiceDatabase& db, AccountContext& account, SecretStore* secrets, QString folder,
              const ClientSettings& settings, QWidget* parent)

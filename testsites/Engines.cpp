@@ -2,12 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
-
-#include "common/FileSave.h"
 
 namespace testsites {
 
@@ -77,98 +72,7 @@ QString page(const EngineShape& s, const QString& title, const QString& body) {
       .arg(title.toHtmlEscaped(), body);
 }
 
-EngineScenario::Block blockFrom(const QString& text) {
-  if (text == QLatin1String("once")) return EngineScenario::Block::Once;
-  if (text == QLatin1String("always")) return EngineScenario::Block::Always;
-  return EngineScenario::Block::None;
-}
-
-QString blockName(EngineScenario::Block b) {
-  switch (b) {
-    case EngineScenario::Block::Once:
-      return QStringLiteral("once");
-    case EngineScenario::Block::Always:
-      return QStringLiteral("always");
-    case EngineScenario::Block::None:
-      break;
-  }
-  return QStringLiteral("none");
-}
-
 }  // namespace
-
-QString EngineScenario::resultAt(int position) const {
-  const auto it = placed.constFind(position);
-  if (it != placed.constEnd()) return *it;
-  if (position >= 1 && position <= results.size()) return results[position - 1];
-  return QStringLiteral("http://result-%1.example.net/page.html").arg(position);
-}
-
-QList<EngineScenario> engineTestScenarios() {
-  QList<EngineScenario> all;
-  auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) -> EngineScenario& {
-    EngineScenario s;
-    s.keyword = keyword;
-    s.pages = pages;
-    s.placed = std::move(placed);
-    all.append(s);
-    return all.last();
-  };
-  // The target stands on page 3 of every engine.
-  add(QStringLiteral("seo优化"), 10, {{23, QStringLiteral("http://www.target-a.example.com/")}});
-  // Page 7 of 10 (a keyword stored on page 5 has moved down).
-  add(QStringLiteral("排名变化"), 10,
-      {{65, QStringLiteral("http://target-b.example.com/shop/item.html")}});
-  // A list of 8 pages, the target on page 2.
-  add(QStringLiteral("短列表"), 8, {{15, QStringLiteral("http://www.target-c.example.com/")}});
-  // Results and the engine's footer added by a script after 800 ms.
-  add(QStringLiteral("延迟结果"), 3, {{4, QStringLiteral("http://www.target-d.example.com/")}})
-      .scriptDelayMs = 800;
-  // The server answers after 1.5 s.
-  add(QStringLiteral("慢速应答"), 3, {{12, QStringLiteral("http://target-e.example.com/")}})
-      .answerDelayMs = 1500;
-  // The target only as an https link.
-  add(QStringLiteral("安全链接"), 2, {{6, QStringLiteral("https://www.target-f.example.com/")}});
-  // Two pages, no target: the last page has no next-page link.
-  add(QStringLiteral("无目标"), 2, {});
-  // Two targets on page 1: two keywords ask the same results address in a row.
-  add(QStringLiteral("同一地址"), 5,
-      {{2, QStringLiteral("http://www.target-g.example.com/")},
-       {7, QStringLiteral("http://www.target-h.example.com/")}});
-  // Google's block page on the first request, then the results.
-  auto& once =
-      add(QStringLiteral("封锁一次"), 3, {{3, QStringLiteral("http://www.target-i.example.com/")}});
-  once.block = EngineScenario::Block::Once;
-  once.engines = {QStringLiteral("google")};
-  // Google's block page on every request.
-  auto& always =
-      add(QStringLiteral("一直封锁"), 3, {{3, QStringLiteral("http://www.target-i.example.com/")}});
-  always.block = EngineScenario::Block::Always;
-  always.engines = {QStringLiteral("google")};
-  // A result list that never ends: every page has a next page.
-  add(QStringLiteral("无尽列表"), 1000, {});
-  // Quotes, percent signs and apostrophes in the keyword; the target on page 2.
-  add(QStringLiteral("他说\"好\" 100%'s"), 4,
-      {{11, QStringLiteral("http://www.target-j.example.com/")}});
-  // Characters an address gives a meaning of its own: sent as they are, "C++ 培训" would reach the
-  // engine as "C   培训", "A&B 对比" as "A", and "C#教程" would lose its page number.
-  add(QStringLiteral("C++ 培训"), 10,
-      {{14, QStringLiteral("http://www.target-plus.example.com/")}});
-  add(QStringLiteral("A&B 对比"), 10, {{25, QStringLiteral("http://www.target-amp.example.com/")}});
-  add(QStringLiteral("C#教程"), 10, {{23, QStringLiteral("http://www.target-hash.example.com/")}});
-  add(QStringLiteral("50%折扣 a=b/c?"), 10,
-      {{12, QStringLiteral("http://www.target-pct.example.com/")}});
-  // Upper-case and slash-less links of the target on pages 1 and 2; the exact link on page 3.
-  add(QStringLiteral("大小写链接"), 5,
-      {{3, QStringLiteral("HTTP://WWW.TARGET-CASE.EXAMPLE.COM/")},
-       {13, QStringLiteral("http://target-case.example.com")},
-       {24, QStringLiteral("http://www.target-case.example.com/")}});
-  // Sponsored entries before the results on every page; the target on page 2.
-  add(QStringLiteral("广告在前"), 5, {{16, QStringLiteral("http://www.target-ad.example.com/")}})
-      .sponsored = {QStringLiteral("http://ad-one.example.org/"),
-                    QStringLiteral("http://ad-two.example.org/")};
-  return all;
-}
 
 SimulatedEngines::SimulatedEngines(QList<EngineScenario> scenarios)
     : scenarios_(std::move(scenarios)) {}
@@ -184,76 +88,6 @@ QList<EngineScenario> SimulatedEngines::scenarios() const {
   return scenarios_;
 }
 
-namespace {
-
-QList<EngineScenario> fromJson(const QByteArray& bytes, QString* error) {
-  QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-  if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-    if (error) *error = parseError.errorString();
-    return {};
-  }
-  QList<EngineScenario> out;
-  for (const QJsonValue& v : doc.object().value(QLatin1String("scenarios")).toArray()) {
-    const QJsonObject o = v.toObject();
-    EngineScenario s;
-    s.keyword = o.value(QLatin1String("keyword")).toString();
-    for (const QJsonValue& e : o.value(QLatin1String("engines")).toArray())
-      s.engines << e.toString();
-    s.pages = o.value(QLatin1String("pages")).toInt(10);
-    for (const QJsonValue& r : o.value(QLatin1String("results")).toArray())
-      s.results << r.toString();
-    const QJsonObject placed = o.value(QLatin1String("placed")).toObject();
-    for (auto it = placed.begin(); it != placed.end(); ++it) {
-      bool ok = false;
-      const int position = it.key().toInt(&ok);
-      if (ok && position > 0) s.placed.insert(position, it.value().toString());
-    }
-    s.scriptDelayMs = o.value(QLatin1String("scriptDelayMs")).toInt();
-    s.answerDelayMs = o.value(QLatin1String("answerDelayMs")).toInt();
-    s.block = blockFrom(o.value(QLatin1String("block")).toString());
-    s.newWindow = o.value(QLatin1String("newWindow")).toBool();
-    for (const QJsonValue& a : o.value(QLatin1String("sponsored")).toArray())
-      s.sponsored << a.toString();
-    if (!s.keyword.isEmpty()) out.append(s);
-  }
-  return out;
-}
-
-QByteArray toJson(const QList<EngineScenario>& scenarios) {
-  QJsonArray list;
-  for (const auto& s : scenarios) {
-    QJsonObject o;
-    o.insert(QLatin1String("keyword"), s.keyword);
-    if (!s.engines.isEmpty())
-      o.insert(QLatin1String("engines"), QJsonArray::fromStringList(s.engines));
-    o.insert(QLatin1String("pages"), s.pages);
-    if (!s.results.isEmpty())
-      o.insert(QLatin1String("results"), QJsonArray::fromStringList(s.results));
-    QJsonObject placed;
-    for (auto it = s.placed.begin(); it != s.placed.end(); ++it)
-      placed.insert(QString::number(it.key()), it.value());
-    o.insert(QLatin1String("placed"), placed);
-    if (s.scriptDelayMs > 0) o.insert(QLatin1String("scriptDelayMs"), s.scriptDelayMs);
-    if (s.answerDelayMs > 0) o.insert(QLatin1String("answerDelayMs"), s.answerDelayMs);
-    if (s.newWindow) o.insert(QLatin1String("newWindow"), true);
-    if (!s.sponsored.isEmpty())
-      o.insert(QLatin1String("sponsored"), QJsonArray::fromStringList(s.sponsored));
-    if (s.block != EngineScenario::Block::None)
-      o.insert(QLatin1String("block"), blockName(s.block));
-    list.append(o);
-  }
-  QJsonObject root;
-  root.insert(QLatin1String("about"),
-              QStringLiteral("Simulated engines: keyword -> results, ten a page. \"placed\" maps a "
-                             "rank position (page = (position-1)/10+1) to an address; change or "
-                             "remove it to move or drop a target. Read again on every request."));
-  root.insert(QLatin1String("scenarios"), list);
-  return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-}  // namespace
-
 bool SimulatedEngines::loadFile(const QString& path, QString* error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -261,7 +95,7 @@ bool SimulatedEngines::loadFile(const QString& path, QString* error) {
     return false;
   }
   QString parseError;
-  const QList<EngineScenario> table = fromJson(f.readAll(), &parseError);
+  const QList<EngineScenario> table = scenariosFromJson(f.readAll(), &parseError);
   if (!parseError.isEmpty()) {
     if (error) *error = parseError;
     return false;
@@ -275,37 +109,11 @@ bool SimulatedEngines::loadFile(const QString& path, QString* error) {
 
 bool SimulatedEngines::saveFile(const QString& path, const QList<EngineScenario>& scenarios,
                                 QString* error) {
-  return filesave::saveWholeFile(path, toJson(scenarios), error);
+  return saveScenarioFile(path, scenarios, error);
 }
 
 QList<EngineScenario> SimulatedEngines::demoScenarios(quint16 port) {
-  QList<EngineScenario> all;
-  auto add = [&](const QString& keyword, int pages, QMap<int, QString> placed) {
-    EngineScenario s;
-    s.keyword = keyword;
-    s.pages = pages;
-    s.placed = std::move(placed);
-    all.append(s);
-  };
-  // With a port, the targets are sites the same server serves, so a clicked result shows a page.
-  auto site = [port](const QString& name, bool www, const QString& path) {
-    if (port == 0)
-      return QStringLiteral("http://%1%2.example.com%3")
-          .arg(www ? QStringLiteral("www.") : QString(), name, path);
-    return QStringLiteral("http://%1%2.site.localhost:%3%4")
-        .arg(www ? QStringLiteral("www.") : QString(), name)
-        .arg(port)
-        .arg(path);
-  };
-  add(QStringLiteral("网站优化"), 12, {{25, site(QStringLiteral("demo-shop"), true, "/")}});
-  add(QStringLiteral("关键词排名"), 10, {{8, site(QStringLiteral("demo-shop"), true, "/news/")}});
-  add(QStringLiteral("SEO服务"), 10, {{44, site(QStringLiteral("promoter-site"), true, "/")}});
-  add(QStringLiteral("推广外包"), 10,
-      {{13, site(QStringLiteral("promoter-site"), false, "/service/")}});
-  add(QStringLiteral("新品上市"), 6, {{31, site(QStringLiteral("demo-shop"), true, "/new/")}});
-  // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
-  add(QStringLiteral("C++ 培训"), 10, {{14, site(QStringLiteral("demo-shop"), true, "/cpp/")}});
-  return all;
+  return demoEngineScenarios(port);
 }
 
 void SimulatedEngines::reloadIfChanged() {

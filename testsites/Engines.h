@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "testsites/EngineScenarios.h"
 #include "testsites/SiteServer.h"
 
 // Simulated Google, Baidu and Sogou on www.google.localhost, www.baidu.localhost and
@@ -30,28 +31,6 @@
 // Baidu's result links carry an onmousedown handler that turns them into its own counting
 // address "/link?url=..." (answered with a redirect to the result), as Baidu does.
 namespace testsites {
-
-struct EngineScenario {
-  enum class Block { None, Once, Always };
-
-  QString keyword;
-  QStringList engines;        // "google", "baidu", "sogou"; empty: all three
-  int pages = 10;             // length of the result list in pages
-  QStringList results;        // results in rank order from position 1; the rest are fillers
-  QMap<int, QString> placed;  // rank position (1-based, ten a page) -> address, over the above
-  int scriptDelayMs = 0;      // > 0: the results and the engine's footer arrive by script later
-  int answerDelayMs = 0;      // > 0: the server answers this late
-  Block block = Block::None;  // Google only: the block page once, or on every request
-  bool newWindow = false;     // result links open in a new window (target="_blank")
-  QStringList sponsored;      // sponsored entries shown on every page before the results
-
-  // The result address at a rank position (1-based); a filler when nothing is set there.
-  QString resultAt(int position) const;
-};
-
-// The hard cases the walker, rank update and keyword editing are tested on. Targets live under
-// example.com hosts; fillers under result-N.example.net.
-QList<EngineScenario> engineTestScenarios();
 
 class SimulatedEngines {
  public:

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analysis/AnalysisGrids.h"
 #include "analysis/DeadLinks.h"
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageAnalysis.h"
@@ -44,15 +45,6 @@ class QuietStatus : public StatusBox {
   QString text_;
 };
 
-QVector<GridColumn> keyColumns() {
-  return {{"", 1},      {"编号", 30}, {"关键词", 90}, {"标题密度"},
-          {"描述密度"}, {"文本密度"}, {"内链密度"}};
-}
-QVector<GridColumn> urlColumns() {
-  return {{"", 1},         {"编号", 30}, {"锚文本", 120}, {"锚标题", 120},
-          {"锚地址", 120}, {"死链", 30}, {"耗秒", 30}};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +69,8 @@ int main(int argc, char** argv) {
   }
   QLineEdit url, target, title, description, keywords;
   QPlainTextEdit content;
-  ResultGrid keyGrid("lseokeygrid", keyColumns()), urlGrid("lseourlgrid", urlColumns());
+  ResultGrid keyGrid("lseokeygrid", analysis::keyGridColumns()),
+      urlGrid("lseourlgrid", analysis::urlGridColumns());
   const analysis::AnalysisControls c{&url,      &target,  &web,     &title,  &description,
                                      &keywords, &content, &keyGrid, &urlGrid};
   std::vector<double> bare, filled;
@@ -139,8 +132,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < n; ++i) links << server.baseUrl() + QString("/link/ok?i=%1").arg(i);
   // Both in turn, several rounds: one pass of 200 loopback requests is short enough for a busy
   // machine to skew it.
-  ResultGrid linkGrid("lseourlgrid", urlColumns());
-  for (const QString& l : links) linkGrid.setCellText(linkGrid.addDataRow(), 4, l);
+  ResultGrid linkGrid("lseourlgrid", analysis::urlGridColumns());
+  for (const QString& l : links)
+    linkGrid.setCellText(linkGrid.addDataRow(), analysis::urlcol::Address, l);
   QuietStatus status;
   std::vector<double> loops, checks;
   for (int r = 0; r < rounds; ++r) {
@@ -159,8 +153,8 @@ int main(int argc, char** argv) {
     }
     loops.push_back(t.nsecsElapsed() / 1e6);
     for (int row = 1; row < linkGrid.rowCount(); ++row) {
-      linkGrid.setCellText(row, 5, QString());
-      linkGrid.setCellText(row, 6, QString());
+      linkGrid.setCellText(row, analysis::urlcol::State, QString());
+      linkGrid.setCellText(row, analysis::urlcol::Seconds, QString());
     }
     t.restart();
     analysis::LinkChecker checker;  // a new connection, as the loop's new manager has
@@ -169,7 +163,8 @@ int main(int argc, char** argv) {
   }
   const double loopMs = median(loops), checkMs = median(checks);
   int valid = 0;
-  for (int r = 1; r < linkGrid.rowCount(); ++r) valid += linkGrid.cellText(r, 5) == "有效";
+  for (int r = 1; r < linkGrid.rowCount(); ++r)
+    valid += linkGrid.cellText(r, analysis::urlcol::State) == "有效";
   std::printf("dead-link check of %d loopback links (%d valid), median of %d:\n", n, valid, rounds);
   std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
   std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);

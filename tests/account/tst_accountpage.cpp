@@ -285,7 +285,7 @@ class AccountPageTest : public QObject {
     QFETCH(QString, url);
     PageBench b(sqliteWithAccounts());
     b.page->setServiceValues(base, "10001", "help@pay.test");
-    b.page->lmoneytxt[2]->setText(amount);
+    b.page->lmoneytxt[moneyslot::PayAmount]->setText(amount);
     dialogs::DialogCapture capture;
     b.page->lpaybysoft->click();
     QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});

@@ -5,7 +5,7 @@
 #include "database/ServiceDatabase.h"
 #include "tests/support/TestDatabases.h"
 
-using namespace accountstatements;
+using namespace accountsql;
 
 Q_DECLARE_METATYPE(Statement)
 

@@ -139,7 +139,7 @@ class PurchaseTest : public QObject {
     QCOMPARE(keywordEnd(ado), end);
     QCOMPARE(b.lmemmess.text(), "会员有效期至：" + end.toString(Qt::ISODate));
     QCOMPARE(b.balance.text(), QStringLiteral("40"));
-    QCOMPARE(b.account.money[0], QStringLiteral("40"));
+    QCOMPARE(b.account.money[moneyslot::Balance], QStringLiteral("40"));
     QCOMPARE(b.rebuilds, 1);
     QVERIFY(b.stop.isSet());
   }

@@ -37,7 +37,7 @@ class TstAnalysisStatements : public QObject {
     quoted.url = QStringLiteral("http://x/?q=a'b");
     QCOMPARE(storeWebText(db, quoted, stop), StoreResult::Inserted);
     QCOMPARE(storeWebText(db, quoted, stop), StoreResult::Updated);
-    QVERIFY(db.query(db.rslist, selectWebTextId(quoted.url), false));
+    QVERIFY(db.query(db.rslist, analysissql::selectWebTextId(quoted.url), false));
     QCOMPARE(db.rslist.recordCount(), 1);
 
     // Nothing runs while the stop flag is set.
@@ -46,7 +46,7 @@ class TstAnalysisStatements : public QObject {
     other.url = QStringLiteral("http://other/");
     QCOMPARE(storeWebText(db, other, stop), StoreResult::Stopped);
     stop.clear();
-    QVERIFY(db.query(db.rslist, selectWebTextId(other.url), false));
+    QVERIFY(db.query(db.rslist, analysissql::selectWebTextId(other.url), false));
     QCOMPARE(db.rslist.recordCount(), 0);
   }
 
@@ -56,17 +56,17 @@ class TstAnalysisStatements : public QObject {
     QTest::addColumn<Statement>("statement");
     QTest::newRow("select lid by address")
         << "select lid from lwebtext where lurl='http://www.example.com/a.html'"
-        << selectWebTextId("http://www.example.com/a.html");
+        << analysissql::selectWebTextId("http://www.example.com/a.html");
     QTest::newRow("insert")
         << "insert into lwebtext(ltitle,lkey,ldescript,lurl,ltext) values ('网站标题','网站,优化',"
            "'页面描述','http://www.example.com/a.html', '正文^^内容')"
-        << insertWebText("网站标题", "网站,优化", "页面描述", "http://www.example.com/a.html",
-                         "正文^^内容");
+        << analysissql::insertWebText("网站标题", "网站,优化", "页面描述",
+                                      "http://www.example.com/a.html", "正文^^内容");
     QTest::newRow("update by lid")
         << "update lwebtext set "
            "ltitle='网站标题',lkey='网站,优化',ltext='正文',ldescript='页面描述'"
            " where lid=42"
-        << updateWebText("网站标题", "网站,优化", "正文", "页面描述", 42);
+        << analysissql::updateWebText("网站标题", "网站,优化", "正文", "页面描述", 42);
   }
   void documentedText() {
     QFETCH(QString, documented);

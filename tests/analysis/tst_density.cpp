@@ -100,15 +100,15 @@ class TstDensity : public QObject {
     ResultGrid keyGrid("lseokeygrid", keyGridColumns());
     ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
-    for (const QString& k : keywords) keyGrid.setCellText(keyGrid.addDataRow(), 2, k);
-    for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), 2, a);
+    for (const QString& k : keywords) keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, k);
+    for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), urlcol::Text, a);
     StopFlag stop;
     RecordingStatus status;
     dialogs::DialogCapture capture;
     AnalyseKeywordDensity(keyGrid, urlGrid, {title, description, body, {}}, stop, status);
     QStringList got;
     for (int row = 2; row < keyGrid.rowCount(); ++row)
-      for (int c = 3; c <= 6; ++c) got << keyGrid.cellText(row, c);
+      for (int c = keycol::Title; c <= keycol::Anchors; ++c) got << keyGrid.cellText(row, c);
     QCOMPARE(got, cells);
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(!stop.isSet());
@@ -120,13 +120,13 @@ class TstDensity : public QObject {
     ResultGrid keyGrid("lseokeygrid", keyGridColumns());
     ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
-    keyGrid.setCellText(1, 2, "推荐密度");
+    keyGrid.setCellText(1, keycol::Keyword, "推荐密度");
     StopFlag stop;
     RecordingStatus status;
     dialogs::DialogCapture capture;
     AnalyseKeywordDensity(keyGrid, urlGrid, {"t", "d", "b", {}}, stop, status);
     QCOMPARE(keyGrid.rowCount(), 2);
-    QVERIFY(keyGrid.cellText(1, 3).isEmpty());
+    QVERIFY(keyGrid.cellText(1, keycol::Title).isEmpty());
     QVERIFY(capture.messages.isEmpty());
   }
 
@@ -134,12 +134,12 @@ class TstDensity : public QObject {
     ResultGrid keyGrid("lseokeygrid", keyGridColumns());
     ResultGrid urlGrid("lseourlgrid", urlGridColumns());
     keyGrid.setRowCount(2);
-    keyGrid.setCellText(keyGrid.addDataRow(), 2, "a");
+    keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, "a");
     StopFlag stop;
     stop.set();
     RecordingStatus status;
     AnalyseKeywordDensity(keyGrid, urlGrid, {"a", "a", "a", {}}, stop, status);
-    QVERIFY(keyGrid.cellText(2, 3).isEmpty());
+    QVERIFY(keyGrid.cellText(2, keycol::Title).isEmpty());
     QVERIFY(!status.visible);
   }
 };

@@ -98,9 +98,9 @@ class TstPageAnalysis : public QObject {
       QVERIFY2(tab_->findChild<QWidget*>(name), name);
     QCOMPARE(page_->lseoapply->text(), QStringLiteral("SEO分析"));
     QCOMPARE(page_->lskiplink->text(), QStringLiteral("跳过当前死链分析"));
-    QCOMPARE(column(page_->lseourlgrid, 0, 0).size(), 1);
-    QCOMPARE(page_->lseourlgrid->cellText(0, 4), QStringLiteral("锚地址"));
-    QCOMPARE(page_->lseokeygrid->cellText(0, 6), QStringLiteral("内链密度"));
+    QCOMPARE(column(page_->lseourlgrid, urlcol::RowHeader, 0).size(), 1);
+    QCOMPARE(page_->lseourlgrid->cellText(0, urlcol::Address), QStringLiteral("锚地址"));
+    QCOMPARE(page_->lseokeygrid->cellText(0, keycol::Anchors), QStringLiteral("内链密度"));
   }
 
   // A known page: fields, both grids, densities, dead-link states and the stored row.
@@ -113,18 +113,19 @@ class TstPageAnalysis : public QObject {
     QVERIFY(page_->lseocontent->toPlainText().startsWith("网站优化是让搜索引擎"));
 
     const ResultGrid* keys = page_->lseokeygrid;
-    QCOMPARE(column(keys, 2),
+    QCOMPARE(column(keys, keycol::Keyword),
              (QStringList{"推荐密度", "目标词", "网站优化", "SEO", "关键词", "排名"}));
-    QCOMPARE(column(keys, 1), (QStringList{"", "1", "2", "3", "4", "5"}));
-    QCOMPARE(
-        keys->cellText(1, 3) + keys->cellText(1, 4) + keys->cellText(1, 5) + keys->cellText(1, 6),
-        QStringLiteral("1~21~21~2"));
+    QCOMPARE(column(keys, keycol::Number), (QStringList{"", "1", "2", "3", "4", "5"}));
+    QCOMPARE(keys->cellText(1, keycol::Title) + keys->cellText(1, keycol::Description) +
+                 keys->cellText(1, keycol::Body) + keys->cellText(1, keycol::Anchors),
+             QStringLiteral("1~21~21~2"));
     // 网站优化: once in the 7-character title, in 1 of 7 anchor texts.
-    QCOMPARE(keys->cellText(3, 3), QStringLiteral("密度1 频率14%"));
-    QCOMPARE(keys->cellText(3, 6), QStringLiteral("密度1 频率14%"));
-    QCOMPARE(keys->cellText(4, 3), QStringLiteral("密度0 频率0%"));
+    QCOMPARE(keys->cellText(3, keycol::Title), QStringLiteral("密度1 频率14%"));
+    QCOMPARE(keys->cellText(3, keycol::Anchors), QStringLiteral("密度1 频率14%"));
+    QCOMPARE(keys->cellText(4, keycol::Title), QStringLiteral("密度0 频率0%"));
     for (int row = 2; row < keys->rowCount(); ++row)
-      for (int col = 3; col <= 6; ++col) QVERIFY(keys->cellText(row, col).startsWith("密度"));
+      for (int col = keycol::Title; col <= keycol::Anchors; ++col)
+        QVERIFY(keys->cellText(row, col).startsWith("密度"));
 
     // In the room the page has in a 1024×700 main window, both grids show the header and
     // four more rows whole, without scrolling.
@@ -137,18 +138,18 @@ class TstPageAnalysis : public QObject {
 
     const ResultGrid* links = page_->lseourlgrid;
     const QString base = server_.baseUrl();
-    QCOMPARE(column(links, 1), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
-    QCOMPARE(links->cellText(1, 2), QStringLiteral("首页 <b>优化</b>"));
-    QCOMPARE(links->cellText(1, 3), QStringLiteral("回到首页"));
-    QCOMPARE(column(links, 4),
+    QCOMPARE(column(links, urlcol::Number), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(links->cellText(1, urlcol::Text), QStringLiteral("首页 <b>优化</b>"));
+    QCOMPARE(links->cellText(1, urlcol::Title), QStringLiteral("回到首页"));
+    QCOMPARE(column(links, urlcol::Address),
              (QStringList{base + "/link/ok", base + "/link/missing", "", "mailto:info@example.com",
                           "javascript:void(0)",
                           QString("https://127.0.0.1:%1/link/ok").arg(server_.port()),
                           base + "/link/ok?from=known"}));
-    QCOMPARE(column(links, 5),
+    QCOMPARE(column(links, urlcol::State),
              (QStringList{"有效", "死链", "未知", "未知", "未知", "未知", "有效"}));
     // Seconds only for the requested links; on a loaded machine a loopback answer may take one.
-    const QStringList seconds = column(links, 6);
+    const QStringList seconds = column(links, urlcol::Seconds);
     for (int i : {0, 1, 6})
       QVERIFY2(seconds[i] == "0" || seconds[i] == "1", qPrintable(seconds[i]));
     for (int i : {2, 3, 4, 5}) QVERIFY2(seconds[i].isEmpty(), qPrintable(seconds[i]));
@@ -283,11 +284,11 @@ class TstPageAnalysis : public QObject {
     QCOMPARE(page_->lseokey->text(), keywords);
     QVERIFY(page_->lseocontent->toPlainText().startsWith(fixture->text.left(10)));
     const ResultGrid* links = page_->lseourlgrid;
-    QCOMPARE(column(links, 4),
+    QCOMPARE(column(links, urlcol::Address),
              (QStringList{server_.baseUrl() + "/link/ok", server_.baseUrl() + "/link/missing"}));
-    QCOMPARE(column(links, 3), (QStringList{"", "地图"}));
-    QCOMPARE(column(links, 5), (QStringList{"有效", "死链"}));
-    QCOMPARE(column(page_->lseokeygrid, 2, 2), keywords.split(','));
+    QCOMPARE(column(links, urlcol::Title), (QStringList{"", "地图"}));
+    QCOMPARE(column(links, urlcol::State), (QStringList{"有效", "死链"}));
+    QCOMPARE(column(page_->lseokeygrid, keycol::Keyword, 2), keywords.split(','));
     QCOMPARE(stored(address).size(), 1);
   }
 
@@ -328,14 +329,15 @@ class TstPageAnalysis : public QObject {
       const int row = i + 1;
       if (c.name == "capital scheme") continue;  // the browser reads "HTTP://" as "http://"
       if (c.name.endsWith("in the query")) {
-        QCOMPARE(links->cellText(row, 4), c.href);  // reported as written
+        QCOMPARE(links->cellText(row, urlcol::Address), c.href);  // reported as written
         ++special;
       }
-      QVERIFY2(links->cellText(row, 5) == c.state,
-               qPrintable(c.name + ": " + links->cellText(row, 5)));
+      QVERIFY2(links->cellText(row, urlcol::State) == c.state,
+               qPrintable(c.name + ": " + links->cellText(row, urlcol::State)));
       bool isNumber = false;
-      links->cellText(row, 6).toInt(&isNumber);
-      QVERIFY2(isNumber == c.requested, qPrintable(c.name + ": " + links->cellText(row, 6)));
+      links->cellText(row, urlcol::Seconds).toInt(&isNumber);
+      QVERIFY2(isNumber == c.requested,
+               qPrintable(c.name + ": " + links->cellText(row, urlcol::Seconds)));
     }
     QCOMPARE(special, 5);
   }
@@ -352,7 +354,7 @@ class TstPageAnalysis : public QObject {
     analyse(url("/seo/skip"));
     disconnect(c);
     QVERIFY(clock.elapsed() < 20000);
-    QCOMPARE(column(page_->lseourlgrid, 5), (QStringList{"连接失败", "有效"}));
+    QCOMPARE(column(page_->lseourlgrid, urlcol::State), (QStringList{"连接失败", "有效"}));
   }
 };
 

@@ -35,13 +35,13 @@ class ClientRoleTest : public QObject {
   QList<QPair<QString, Statement>> everyStatement() const {
     const QString date = QStringLiteral("2026-01-01");
     return {
-        {"login", loginstatements::findAccount(0, "buyer", digest_)},
-        {"grade", loginstatements::gradeFor(100)},
-        {"login recorded", loginstatements::recordLogin(date, account_)},
-        {"code confirmed", loginstatements::confirmCode("b200", account_, digest_)},
-        {"sign-up duplicates", signupstatements::duplicates("newuser", "n@x.cn")},
-        {"sign-up code", signupstatements::accountByCode("n300")},
-        {"sign-up", signupstatements::insertAccount("n300", "newuser", digest_, "n@x.cn", "b200")},
+        {"login", loginsql::findAccount(0, "buyer", digest_)},
+        {"grade", loginsql::gradeFor(100)},
+        {"login recorded", loginsql::recordLogin(date, account_)},
+        {"code confirmed", loginsql::confirmCode("b200", account_, digest_)},
+        {"sign-up duplicates", signupsql::duplicates("newuser", "n@x.cn")},
+        {"sign-up code", signupsql::accountByCode("n300")},
+        {"sign-up", signupsql::insertAccount("n300", "newuser", digest_, "n@x.cn", "b200")},
         {"configuration", configsql::selectServiceConfig()},
         {"adverts", advertsql::selectAdverts()},
         {"keyword list", keywordsql::listKeywords("b200")},
@@ -64,19 +64,19 @@ class ClientRoleTest : public QObject {
         {"chances per day", exchangesql::chancesPerDay()},
         {"credit recorded", exchangesql::recordCredit("1.2.3.4", "b200")},
         {"chances set", exchangesql::setRemainingChances(10, "b200")},
-        {"price", accountstatements::keywordPrice()},
-        {"buyer", accountstatements::buyerAccount("b200")},
-        {"debit", accountstatements::debit("b200", 20)},
-        {"commission", accountstatements::creditPromoter("p100", 2)},
-        {"commission record", accountstatements::commissionRecord("b200", "p100", 20)},
-        {"keyword end", accountstatements::keywordEnd(keyword_, "b200")},
-        {"new keyword end", accountstatements::setKeywordEnd(keyword_, "b200", QDate(2027, 1, 1))},
-        {"details duplicates", accountstatements::detailsDuplicates("b2", "b2@x.cn", "b", "b@x")},
-        {"details", accountstatements::updateDetails("buyer", "b@x.cn", digest_, "b200")},
-        {"agent levels", accountstatements::agentLevels()},
-        {"analysed page", analysis::selectWebTextId("http://a.cn/")},
-        {"analysed page added", analysis::insertWebText("t", "k", "d", "http://a.cn/", "body")},
-        {"analysed page changed", analysis::updateWebText("t2", "k2", "b2", "d2", 1)},
+        {"price", accountsql::keywordPrice()},
+        {"buyer", accountsql::buyerAccount("b200")},
+        {"debit", accountsql::debit("b200", 20)},
+        {"commission", accountsql::creditPromoter("p100", 2)},
+        {"commission record", accountsql::commissionRecord("b200", "p100", 20)},
+        {"keyword end", accountsql::keywordEnd(keyword_, "b200")},
+        {"new keyword end", accountsql::setKeywordEnd(keyword_, "b200", QDate(2027, 1, 1))},
+        {"details duplicates", accountsql::detailsDuplicates("b2", "b2@x.cn", "b", "b@x")},
+        {"details", accountsql::updateDetails("buyer", "b@x.cn", digest_, "b200")},
+        {"agent levels", accountsql::agentLevels()},
+        {"analysed page", analysissql::selectWebTextId("http://a.cn/")},
+        {"analysed page added", analysissql::insertWebText("t", "k", "d", "http://a.cn/", "body")},
+        {"analysed page changed", analysissql::updateWebText("t2", "k2", "b2", "d2", 1)},
         {"keywords deleted", keywordsql::deleteKeywords("b200", {keyword_})},
     };
   }
@@ -186,12 +186,12 @@ class ClientRoleTest : public QObject {
                    false);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY_THROWS_EXCEPTION(
-        DbError, db.execute(loginstatements::recordLogin("2026-02-02", account_), false));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             db.execute(loginsql::recordLogin("2026-02-02", account_), false));
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
     // The connection serves the next statement.
-    QCOMPARE(db.execute(loginstatements::recordLogin("2026-02-02", account_), false), 1);
+    QCOMPARE(db.execute(loginsql::recordLogin("2026-02-02", account_), false), 1);
   }
 };
 

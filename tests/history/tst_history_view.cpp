@@ -16,6 +16,7 @@
 #include "common/ResultGrid.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ProgressView.h"
 #include "tests/mainwindow/KeywordFixture.h"
 #include "tests/support/CsvReadBack.h"
@@ -43,7 +44,8 @@ class TestHistoryView : public QObject {
 
   void selectKeywordRow(const QString& keyword) {
     for (int row = 1; row < fx_->kw->grid1->rowCount(); ++row)
-      if (fx_->kw->grid1->cellText(row, 6) == keyword) fx_->kw->grid1->selectRow(row);
+      if (fx_->kw->grid1->cellText(row, keywordcol::Keyword) == keyword)
+        fx_->kw->grid1->selectRow(row);
   }
 
  private slots:
@@ -83,9 +85,9 @@ class TestHistoryView : public QObject {
     QVERIFY(dialog);
     QVERIFY(dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 1), QString("百度"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 3), QString("排名更新"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QString("百度"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString("排名更新"));
     QCOMPARE(dialog->seriesPointCount(), 1);
     const auto records = store_->recordsFor(fx_->account.code, found, QString(), QString());
     QCOMPARE(records.size(), 1);
@@ -95,7 +97,7 @@ class TestHistoryView : public QObject {
     selectKeywordRow("无目标");
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("100页内未找到"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("100页内未找到"));
     QCOMPARE(dialog->seriesPointCount(), 0);
     QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
 
@@ -135,8 +137,8 @@ class TestHistoryView : public QObject {
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 3), QString("上传"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString("上传"));
   }
 
   void emptyHistorySaysSo() {
@@ -202,7 +204,7 @@ class TestHistoryView : public QObject {
 
     history::RankRecord r;
     r.account = fx_->account.code;
-    r.keywordId = fx_->kw->grid1->cellText(1, 3).toLongLong();
+    r.keywordId = fx_->kw->grid1->cellText(1, keywordcol::Id).toLongLong();
     r.keyword = "=cmd,\"引号\"";
     r.target = "target-a.example.com";
     r.engine = "百度";

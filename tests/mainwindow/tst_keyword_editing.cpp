@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // Upload, change, deletion, activation and the grid double-click on the keyword tab.
@@ -34,7 +35,7 @@ class TstKeywordEditing : public QObject {
   }
   int rowOf(qint64 id) {
     for (int r = 1; r < kw()->grid1->rowCount(); ++r)
-      if (kw()->grid1->cellText(r, 3) == QString::number(id)) return r;
+      if (kw()->grid1->cellText(r, keywordcol::Id) == QString::number(id)) return r;
     return -1;
   }
 
@@ -76,12 +77,12 @@ class TstKeywordEditing : public QObject {
     upload(keyword, target, engine);
     QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
     QCOMPARE(fx_->count(), 1);
-    QCOMPARE(kw()->grid1->cellText(1, 6), keyword);
-    QCOMPARE(kw()->grid1->cellText(1, 7), target.trimmed());
-    QCOMPARE(kw()->grid1->cellText(1, 10), page);
-    QCOMPARE(kw()->grid1->cellText(1, 8), kw()->lsearchkind->currentText());
-    QCOMPARE(kw()->grid1->cellText(1, 9), kw()->lsearchurl->currentText());
-    QCOMPARE(kw()->grid1->cellText(1, 17), QString("失活"));  // the table's default
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Keyword), keyword);
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Target), target.trimmed());
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Page), page);
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Engine), kw()->lsearchkind->currentText());
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::EngineAddress), kw()->lsearchurl->currentText());
+    QCOMPARE(kw()->grid1->cellText(1, keywordcol::State), QString("失活"));  // the table's default
     QVERIFY(fx_->stop.isSet());
     QVERIFY(fx_->status->isHidden());
   }
@@ -166,7 +167,7 @@ class TstKeywordEditing : public QObject {
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    kw()->grid1->cellDoubleClicked2(rowOf(b), 5);
+    kw()->grid1->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
     QCOMPARE(
         capture.questions,
         QStringList{"免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？"});
@@ -177,17 +178,17 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->field(b, "lstate"), QString("激活"));
     QCOMPARE(fx_->field(c, "lstate"), QString("激活"));
     QCOMPARE(fx_->field(d, "lstate"), QString("失活"));
-    QCOMPARE(kw()->grid1->cellText(rowOf(b), 17), QString("激活"));
+    QCOMPARE(kw()->grid1->cellText(rowOf(b), keywordcol::State), QString("激活"));
     // A row shown as "会员" offers no activation; No changes nothing.
     capture.questions.clear();
-    kw()->grid1->cellDoubleClicked2(rowOf(d), 5);
+    kw()->grid1->cellDoubleClicked2(rowOf(d), keywordcol::Activate);
     QVERIFY(capture.questions.isEmpty());
-    kw()->grid1->cellDoubleClicked2(rowOf(a), 5);
+    kw()->grid1->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);  // answered No
     QCOMPARE(fx_->field(a, "lstate"), QString("失活"));
     // While the list is rebuilt, double-clicks do nothing.
     fx_->busy->setText("1");
-    kw()->grid1->cellDoubleClicked2(rowOf(a), 5);
+    kw()->grid1->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);
   }
 
@@ -204,7 +205,7 @@ class TstKeywordEditing : public QObject {
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    kw()->grid1->cellDoubleClicked2(rowOf(b), 5);
+    kw()->grid1->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith("关键词激活有错误发生,请联系管理员："),
              qPrintable(capture.messages[0]));
@@ -223,8 +224,8 @@ class TstKeywordEditing : public QObject {
     kw()->ShowMyKeywords();
     kw()->lactivekey->click();
     QCOMPARE(capture.takeMessages(), QString("请选择拟删除关键词"));
-    kw()->grid1->setChecked(rowOf(free1), 1, true);
-    kw()->grid1->setChecked(rowOf(c), 1, true);
+    kw()->grid1->setChecked(rowOf(free1), keywordcol::Select, true);
+    kw()->grid1->setChecked(rowOf(c), keywordcol::Select, true);
     kw()->lactivekey->click();
     QCOMPARE(capture.takeMessages(),
              QString("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留"));
@@ -233,7 +234,7 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->field(c, "lid"), QString::number(c));
     QCOMPARE(kw()->grid1->rowCount(), 3);
     // Only paid keywords selected: nothing is deleted, and the box says so.
-    kw()->grid1->setChecked(rowOf(c), 1, true);
+    kw()->grid1->setChecked(rowOf(c), keywordcol::Select, true);
     kw()->lactivekey->click();
     QCOMPARE(capture.takeMessages(), QString("所选的1个关键词均在会员有效期内，未删除任何关键词"));
     QCOMPARE(fx_->field(c, "lid"), QString::number(c));
@@ -277,7 +278,7 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), 26);
+    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Update);
     QCOMPARE(kw()->slkeyword->text(), QString("旧词"));
     QCOMPARE(kw()->slsearchkind->currentText(), QString("搜狗"));
     QCOMPARE(kw()->slsearchurl->currentText(), engines_.url("sogou"));
@@ -298,7 +299,7 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), 26);
+    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Update);
     const QString refused = testsites::SimulatedEngines::refusingBaseUrl("sogou");
     kw()->slsearchurl->addItem(refused);
     kw()->slsearchurl->setCurrentIndex(kw()->slsearchurl->count() - 1);
@@ -330,7 +331,7 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), 4);
+    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
     QCOMPARE(kw()->lkeymess->text(), QString("关键词：买 目标：buy.example.com 引擎：百度"));
     QCOMPARE(kw()->lmemmess->text(), QString("会员有效期至：2030-05-06"));
     QCOMPARE(kw()->slid_hide->text(), QString::number(id));
@@ -342,7 +343,7 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), 4);
+    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
     QCOMPARE(kw()->lkeymess->text(),
              QString("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度"));
     for (QLabel* label : {kw()->lkeymess, kw()->lmemmess, kw()->lmoneyone, kw()->lbuymoneyall})

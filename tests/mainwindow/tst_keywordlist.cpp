@@ -3,6 +3,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
+#include "mainwindow/KeywordColumns.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // The keyword list in grid1 on SQLite; NULL rules on a table that allows NULLs.
@@ -41,9 +42,9 @@ class TstKeywordList : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     QCOMPARE(grid()->columnCount(), 28);
     QCOMPARE(grid()->objectName(), QString("grid1"));
-    QCOMPARE(grid()->cellText(0, 6), QString("关键词"));
-    QCOMPARE(grid()->cellText(0, 26), QString("更新"));
-    for (int c = 0; c < 28; ++c) {
+    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QString("关键词"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Update), QString("更新"));
+    for (int c = 0; c < keywordcol::Count; ++c) {
       const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
@@ -116,21 +117,21 @@ class TstKeywordList : public QObject {
                                   "",
                                   "双击更新",
                                   ""};
-    for (int c = 0; c < 28; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
-    QVERIFY(!grid()->isChecked(1, 1));
+    for (int c = 0; c < keywordcol::Count; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
+    QVERIFY(!grid()->isChecked(1, keywordcol::Select));
     // Row 2: the last day of the paid period still shows "会员", so no activation is offered.
-    QCOMPARE(grid()->cellText(2, 17), QString("会员"));
-    QCOMPARE(grid()->cellText(2, 5), QString());
-    QCOMPARE(grid()->cellText(2, 18), QString("挂起"));
+    QCOMPARE(grid()->cellText(2, keywordcol::State), QString("会员"));
+    QCOMPARE(grid()->cellText(2, keywordcol::Activate), QString());
+    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QString("挂起"));
     // Row 3: NULL suspension and end date are empty cells; a free keyword.
-    QCOMPARE(grid()->cellText(3, 18), QString());
-    QCOMPARE(grid()->cellText(3, 21), QString());
-    QCOMPARE(grid()->cellText(3, 17), QString("失活"));
-    QCOMPARE(grid()->cellText(3, 5), QString("双击激活"));
+    QCOMPARE(grid()->cellText(3, keywordcol::Suspended), QString());
+    QCOMPARE(grid()->cellText(3, keywordcol::PaidUntil), QString());
+    QCOMPARE(grid()->cellText(3, keywordcol::State), QString("失活"));
+    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QString("双击激活"));
     // Row 4: after the NULL row, stored verbatim.
-    QCOMPARE(grid()->cellText(4, 6), longKeyword);
-    QCOMPARE(grid()->cellText(4, 17), QString("激活"));
-    QCOMPARE(grid()->cellText(4, 5), QString());
+    QCOMPARE(grid()->cellText(4, keywordcol::Keyword), longKeyword);
+    QCOMPARE(grid()->cellText(4, keywordcol::State), QString("激活"));
+    QCOMPARE(grid()->cellText(4, keywordcol::Activate), QString());
     QCOMPARE(fx_->busy->text(), QString("0"));
     QVERIFY(fx_->status->isHidden());
   }
@@ -139,11 +140,11 @@ class TstKeywordList : public QObject {
   void empty() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     grid()->setRowCount(2);
-    grid()->setCellText(1, 6, "旧的");
+    grid()->setCellText(1, keywordcol::Keyword, "旧的");
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages, QStringList{"对不起，没有找到相关资源"});
-    QCOMPARE(grid()->cellText(1, 6), QString("旧的"));
+    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QString("旧的"));
   }
 
   // The busy label and status box while it runs; a stop leaves the rows filled so far.
@@ -166,8 +167,8 @@ class TstKeywordList : public QObject {
     QCOMPARE(statusSeen, QString("显示我的关键词"));
     QVERIFY(grid()->rowCount() >= 6 && grid()->rowCount() < 31);
     const int last = grid()->rowCount() - 1;
-    QCOMPARE(grid()->cellText(last, 2), QString::number(last));
-    QCOMPARE(grid()->cellText(last, 26), QString("双击更新"));
+    QCOMPARE(grid()->cellText(last, keywordcol::Number), QString::number(last));
+    QCOMPARE(grid()->cellText(last, keywordcol::Update), QString("双击更新"));
     QCOMPARE(fx_->busy->text(), QString("0"));
   }
 
@@ -194,8 +195,8 @@ class TstKeywordList : public QObject {
     QCOMPARE(asked, 2);
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
     QCOMPARE(grid()->rowCount(), 401);
-    QCOMPARE(grid()->cellText(400, 2), QString("400"));
-    QCOMPARE(grid()->cellText(400, 6), QString("词400"));
+    QCOMPARE(grid()->cellText(400, keywordcol::Number), QString("400"));
+    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QString("词400"));
     QCOMPARE(fx_->busy->text(), QString("0"));
   }
 

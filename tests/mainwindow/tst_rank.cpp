@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ResultWalker.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
@@ -105,8 +106,9 @@ class TstRank : public QObject {
     QCOMPARE(fx_->field(id, "ltimelast"), today_);
     QVERIFY(fx_->stop.isSet());
     // The list is rebuilt and shows the result.
-    QCOMPARE(fx_->kw->grid1->cellText(1, 10), page);
-    QCOMPARE(fx_->kw->grid1->cellText(1, 18), up == "0" ? QString("正常") : QString("挂起"));
+    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Page), page);
+    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended),
+             up == "0" ? QString("正常") : QString("挂起"));
     QVERIFY(fx_->status->isHidden());
   }
 
@@ -277,7 +279,7 @@ class TstRank : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->kw->grid1->cellText(1, 18), QString("正常"));
+    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended), QString("正常"));
     table[0].placed.clear();
     QTest::qWait(20);  // a new modification time
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
@@ -285,7 +287,7 @@ class TstRank : public QObject {
     engines_.engines.setScenarios(testsites::engineTestScenarios());
     QCOMPARE(fx_->field(id, "lup"), QString("1"));
     QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->kw->grid1->cellText(1, 18), QString("挂起"));
+    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended), QString("挂起"));
   }
 
   void blockPageDuringUpdate() {

@@ -153,8 +153,8 @@ class AccountLoginTest : public QObject {
     const QStringList modes = {QStringLiteral("用户名"), QStringLiteral("注册信箱"),
                                QStringLiteral("识别码")};
     AccountContext ctx;
-    ctx.money[5] = QStringLiteral("keep");
-    ctx.money[6] = QStringLiteral("keep");
+    ctx.money[moneyslot::GradeName] = QStringLiteral("keep");
+    ctx.money[moneyslot::Discount] = QStringLiteral("keep");
     dialogs::DialogCapture capture;
     int configLoads = 0;
     const QDate today(2024, 6, 30);
@@ -175,9 +175,9 @@ class AccountLoginTest : public QObject {
     QCOMPARE(ctx.code, code);
     QCOMPARE(ctx.userName, userName);
     QCOMPARE(ctx.digest, digestOf(password));
-    QCOMPARE(ctx.money[5], grade);
-    QCOMPARE(ctx.money[0].toDouble(), 20.5);
-    QCOMPARE(ctx.money[3].toDouble(), 3.0);
+    QCOMPARE(ctx.money[moneyslot::GradeName], grade);
+    QCOMPARE(ctx.money[moneyslot::Balance].toDouble(), 20.5);
+    QCOMPARE(ctx.money[moneyslot::Commission].toDouble(), 3.0);
     const Recordset row = account(code);
     QCOMPARE(row.text(QStringLiteral("lid")), ctx.rowId);
     QCOMPARE(row.value(QStringLiteral("lusenum_seo")).toInt(), 1);

@@ -67,14 +67,14 @@ class SignUpTest : public QObject {
     QTest::newRow("duplicate check")
         << "select lid,lemail,lusername from luser_domain where lusername='o''neil' or "
            "lemail='a@b.cn'"
-        << signupstatements::duplicates("o'neil", "a@b.cn").renderLiteral();
+        << signupsql::duplicates("o'neil", "a@b.cn").renderLiteral();
     QTest::newRow("account by code")
         << "select lid from luser_domain where lcode_disc='s1200001234'"
-        << signupstatements::accountByCode("s1200001234").renderLiteral();
+        << signupsql::accountByCode("s1200001234").renderLiteral();
     QTest::newRow("new account")
         << "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
            "('s1200001234','alice','5ebe2294','a@b.cn','p100')"
-        << signupstatements::insertAccount("s1200001234", "alice", "5ebe2294", "a@b.cn", "p100")
+        << signupsql::insertAccount("s1200001234", "alice", "5ebe2294", "a@b.cn", "p100")
                .renderLiteral();
   }
   void statementTable() {

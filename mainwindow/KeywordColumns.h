@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QVector>
+
+#include "common/ResultGrid.h"
+
+// grid1's columns, in order. Column 0 is the grid's row-header column; the hidden columns keep
+// data the operations read (the record id, the engine copies) or are spare.
+namespace keywordcol {
+enum Column : int {
+  RowHeader,          // 0
+  Select,             // 1: the row's check box
+  Number,             // 2: row number
+  Id,                 // 3: lid, hidden
+  Buy,                // 4: "双击购买"
+  Activate,           // 5: "双击激活" while the state reads "失活"
+  Keyword,            // 6
+  Target,             // 7
+  Engine,             // 8: engine name
+  EngineAddress,      // 9
+  Page,               // 10: current page
+  EngineCopy,         // 11: engine name, hidden
+  EngineAddressCopy,  // 12: engine address, hidden
+  Spare13,            // 13
+  Spare14,            // 14
+  TotalChances,       // 15
+  ChancesLeft,        // 16
+  State,              // 17: state, or "会员" while paid
+  Suspended,          // 18: "正常" / "挂起"
+  Uploaded,           // 19: date
+  Updated,            // 20: date
+  PaidUntil,          // 21: date
+  Spare22,            // 22
+  Spare23,            // 23
+  Spare24,            // 24
+  Spare25,            // 25
+  Update,             // 26: "双击更新"
+  Spare27,            // 27
+  Count
+};
+}  // namespace keywordcol
+
+// Headers and widths of grid1, one entry per keywordcol::Column.
+QVector<GridColumn> keywordColumns();

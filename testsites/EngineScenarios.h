@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The simulated engines' scenario table: which results each keyword has, page by page, and the
+// JSON file the demo user edits to change it.
+namespace testsites {
+
+struct EngineScenario {
+  enum class Block { None, Once, Always };
+
+  QString keyword;
+  QStringList engines;        // "google", "baidu", "sogou"; empty: all three
+  int pages = 10;             // length of the result list in pages
+  QStringList results;        // results in rank order from position 1; the rest are fillers
+  QMap<int, QString> placed;  // rank position (1-based, ten a page) -> address, over the above
+  int scriptDelayMs = 0;      // > 0: the results and the engine's footer arrive by script later
+  int answerDelayMs = 0;      // > 0: the server answers this late
+  Block block = Block::None;  // Google only: the block page once, or on every request
+  bool newWindow = false;     // result links open in a new window (target="_blank")
+  QStringList sponsored;      // sponsored entries shown on every page before the results
+
+  // The result address at a rank position (1-based); a filler when nothing is set there.
+  QString resultAt(int position) const;
+};
+
+// The hard cases the walker, rank update and keyword editing are tested on. Targets live under
+// example.com hosts; fillers under result-N.example.net.
+QList<EngineScenario> engineTestScenarios();
+
+// The table as JSON ({"scenarios": [...]}) and back. Reading skips entries without a keyword;
+// unreadable JSON sets error and gives an empty table.
+QList<EngineScenario> scenariosFromJson(const QByteArray& bytes, QString* error);
+QByteArray scenariosToJson(const QList<EngineScenario>& scenarios);
+// Writes the table as that JSON file, whole or not at all.
+bool saveScenarioFile(const QString& path, const QList<EngineScenario>& scenarios,
+                      QString* error = nullptr);
+
+// The demo's table. With a port, its targets are the target sites on that port
+// ("http://www.demo-shop.site.localhost:PORT/"); without, example.com addresses.
+QList<EngineScenario> demoEngineScenarios(quint16 port = 0);
+
+}  // namespace testsites
