@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include "analysis/AnalysisGrids.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -106,18 +107,18 @@ void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop,
   for (int row = 1; row < urlGrid.rowCount(); run.advance(row), ++row) {
     wait::yield();
     if (stop.isSet()) break;
-    const QString address = urlGrid.cellText(row, 4);
-    urlGrid.setCellText(row, 5, linkStateText(LinkState::Checking));
+    const QString address = urlGrid.cellText(row, urlcol::Address);
+    urlGrid.setCellText(row, urlcol::State, linkStateText(LinkState::Checking));
     wait::yield();
     if (row >= urlGrid.rowCount()) break;  // the grid was cleared meanwhile
     if (!isRequestedAddress(address)) {
-      urlGrid.setCellText(row, 5, linkStateText(LinkState::Unknown));
+      urlGrid.setCellText(row, urlcol::State, linkStateText(LinkState::Unknown));
       continue;
     }
     const LinkAnswer answer = checker.get(address, stop);
     if (answer.stopped || row >= urlGrid.rowCount()) break;
-    urlGrid.setCellText(row, 6, QString::number(answer.seconds));
-    urlGrid.setCellText(row, 5, linkStateText(classifyStatus(answer.status)));
+    urlGrid.setCellText(row, urlcol::Seconds, QString::number(answer.seconds));
+    urlGrid.setCellText(row, urlcol::State, linkStateText(classifyStatus(answer.status)));
   }
   status.hideBox();
 }

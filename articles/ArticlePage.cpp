@@ -25,17 +25,12 @@
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
+#include "common/Named.h"
 #include "common/Wait.h"
 
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
-
-template <typename T>
-T* named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 
 QPushButton* button(const char* name, const QString& caption) {
   return named(new QPushButton(caption), name);

@@ -24,7 +24,7 @@ class TstDeadLinks : public QObject {
     for (const QString& a : addresses) {
       const int row = grid.addDataRow();
       grid.setCellText(row, 1, QString::number(row));
-      grid.setCellText(row, 4, a);
+      grid.setCellText(row, urlcol::Address, a);
     }
   }
 
@@ -60,8 +60,9 @@ class TstDeadLinks : public QObject {
     for (int i = 0; i < cases.size(); ++i) {
       const auto& c = cases[i];
       expected << c.name + ": " + c.state + (c.requested ? " seconds" : "");
-      const QString seconds = grid.cellText(i + 1, 6);
-      got << c.name + ": " + grid.cellText(i + 1, 5) + (seconds.isEmpty() ? "" : " seconds");
+      const QString seconds = grid.cellText(i + 1, urlcol::Seconds);
+      got << c.name + ": " + grid.cellText(i + 1, urlcol::State) +
+                 (seconds.isEmpty() ? "" : " seconds");
       const QUrl u(c.href);
       if (c.requested && u.port() == server_.port()) expectedPaths << u.path();
       if (c.requested && u.port() == server_.port() && c.href.contains("redirect"))
@@ -75,7 +76,7 @@ class TstDeadLinks : public QObject {
     for (int i = 0; i < cases.size(); ++i) {
       if (!cases[i].requested) continue;
       bool isNumber = false;
-      const int seconds = grid.cellText(i + 1, 6).toInt(&isNumber);
+      const int seconds = grid.cellText(i + 1, urlcol::Seconds).toInt(&isNumber);
       QVERIFY2(isNumber && seconds >= 0, qPrintable(cases[i].name));
       if (cases[i].name == "slow" || cases[i].name == "silent")
         QVERIFY2(seconds >= 1, qPrintable(cases[i].name));
@@ -107,7 +108,7 @@ class TstDeadLinks : public QObject {
     RecordingStatus status;
     AnalyseDeadLinks(grid, checker, stop, status);
     QStringList states;
-    for (int row = 1; row < grid.rowCount(); ++row) states << grid.cellText(row, 5);
+    for (int row = 1; row < grid.rowCount(); ++row) states << grid.cellText(row, urlcol::State);
     QCOMPARE(states, QStringList({"有效", "有效", "死链", "有效", "有效", "有效"}));
     QStringList lines;
     for (const auto& r : server_.requests()) {
@@ -174,10 +175,11 @@ class TstDeadLinks : public QObject {
     clock.start();
     AnalyseDeadLinks(grid, checker, stop, status);
     QVERIFY2(clock.elapsed() < 10000, "the skip did not end the request");
-    QCOMPARE(grid.cellText(1, 5), QStringLiteral("连接失败"));
+    QCOMPARE(grid.cellText(1, urlcol::State), QStringLiteral("连接失败"));
     bool isNumber = false;
-    QVERIFY(grid.cellText(1, 6).toInt(&isNumber) <= clock.elapsed() / 1000 && isNumber);
-    QCOMPARE(grid.cellText(2, 5), QStringLiteral("有效"));
+    QVERIFY(grid.cellText(1, urlcol::Seconds).toInt(&isNumber) <= clock.elapsed() / 1000 &&
+            isNumber);
+    QCOMPARE(grid.cellText(2, urlcol::State), QStringLiteral("有效"));
     QCOMPARE(server_.requestCount("/link/ok"), 1);
   }
 
@@ -195,10 +197,10 @@ class TstDeadLinks : public QObject {
     clock.start();
     AnalyseDeadLinks(grid, checker, stop, status);
     QVERIFY(clock.elapsed() < 10000);
-    QCOMPARE(grid.cellText(1, 5), QStringLiteral("有效"));
-    QCOMPARE(grid.cellText(2, 5), QStringLiteral("检测中"));
-    QVERIFY(grid.cellText(2, 6).isEmpty());
-    QVERIFY(grid.cellText(3, 5).isEmpty());
+    QCOMPARE(grid.cellText(1, urlcol::State), QStringLiteral("有效"));
+    QCOMPARE(grid.cellText(2, urlcol::State), QStringLiteral("检测中"));
+    QVERIFY(grid.cellText(2, urlcol::Seconds).isEmpty());
+    QVERIFY(grid.cellText(3, urlcol::State).isEmpty());
     QVERIFY(!status.visible);
   }
 
