@@ -2,9 +2,9 @@
 
 #include "account/AccountStatements.h"
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
-#include "startup/PasswordDigest.h"
 
 namespace accountdetails {
 

@@ -18,6 +18,7 @@
 //            block on a modal box (silent mode) and never busy-loop. Script reads without a
 //            StopFlag use kScriptBoundMs as their bound and return an empty value on failure.
 //
+// clang-format off
 //   bool navigate(url)                       refuses "", non-http(s) (only about:blank allowed)
 //   bool navigateAndWait(url, stop, bound)   new document parsed (or loadFinished) — works when the
 //                                            same address is asked twice; false on refusal, load
@@ -26,11 +27,11 @@
 //   QString html()                           document.documentElement.outerHTML; "" for a page that
 //                                            was cleared / has no content
 //   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page
-//   and
-//                                            waits until html() reads ""
+//                                            and waits until html() reads ""
+//   bool pageShown()                         a real page is shown (not Chromium's error page)
 //   QString bodyText()                       document.body.innerText ("" without a body or on an
-//   error page) std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE
-//   script call;
+//                                            error page)
+//   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call;
 //                                            optional field mask (browser::Field) for big pages
 //   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
 //                                            act on snap.elements[index] in the page; Action::Stale
@@ -43,6 +44,7 @@
 //   wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
 //   wait::Result waitForLocationChange(from, stop, bound)
 //   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
+// clang-format on
 //
 // Scripts of the facade run in an isolated world (QWebEngineScript::ApplicationWorld): they see the
 // DOM, not the page's JavaScript globals, so a page cannot tamper with the snapshot bookkeeping;

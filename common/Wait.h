@@ -11,11 +11,12 @@
 
 // The wait helper: every long operation of the client waits through here, on the UI thread.
 //
-//   wait::yield();                                   // process pending events once
-//   wait::until(pred, stop, boundMs);                // poll pred on a short timer (local event
-//   loop) wait::forSignal(obj, &Obj::sig, stop, boundMs);  // local event loop until the signal
-//   fires wait::forMs(ms, stop);                           // a responsive pause (ends early on
-//   stop)
+// clang-format off
+//   wait::yield();                                    // process pending events once
+//   wait::until(pred, stop, boundMs);                 // poll pred on a short timer (local event loop)
+//   wait::forSignal(obj, &Obj::sig, stop, boundMs);   // local event loop until the signal fires
+//   wait::forMs(ms, stop);                            // a responsive pause (ends early on stop)
+// clang-format on
 //
 // A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is
 // a plain bool, so the poll timer is what notices it: within one poll interval) or when the

@@ -14,6 +14,8 @@ PACKAGES=(
   tdsodbc unixodbc
   # tests and the stand-in: PostgreSQL server and its pooler; tests: virtual display, fonts for Chinese text, session bus and keyring
   postgresql pgbouncer xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
+  # format check of the sources
+  clang-format
   # package test: answers a message box
   xdotool
 )

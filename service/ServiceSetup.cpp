@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +15,7 @@
 
 #include <stdexcept>
 
+#include "common/PasswordDigest.h"
 #include "database/Schema.h"
 
 namespace service {
@@ -229,11 +229,12 @@ void seed(QSqlDatabase& db, quint16 port) {
 }  // namespace
 
 QString passwordDigest(const QString& password) {
-  QString p = password;
-  p.remove(QLatin1Char(' '));
-  p = p.toLower();
-  return QString::fromLatin1(
-      QCryptographicHash::hash(p.toLocal8Bit(), QCryptographicHash::Md5).toHex().left(8));
+  // The client's own digest, so that a seeded account signs in whatever the code page makes of
+  // its password; a password the code page cannot carry could never sign in and is refused.
+  QString error;
+  const auto digest = passworddigest::digest(password, &error);
+  if (!digest) fail(QStringLiteral("password cannot be digested: ") + error, QSqlError());
+  return *digest;
 }
 
 QString postgresConnectionString(const QString& host, int port, const QString& database,

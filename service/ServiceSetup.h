@@ -48,8 +48,7 @@ QString postgresConnectionString(const QString& host, int port, const QString& d
 
 SetupResult prepareDatabase(const SetupOptions& options);
 
-// The password digest the client computes: the first 8 hex digits, lower-case, of MD5 of the
-// password with spaces removed and lower-cased.
+// The password digest the client computes (common/PasswordDigest), for the seeded accounts.
 QString passwordDigest(const QString& password);
 
 // The connection string with the two marker texts put in (before the provider and before the

@@ -1,9 +1,9 @@
 #include "startup/AccountLogin.h"
 
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "database/ServiceDatabase.h"
 #include "startup/LoginStatements.h"
-#include "startup/PasswordDigest.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QRandomGenerator>
 
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
-#include "startup/PasswordDigest.h"
 #include "startup/SignUpStatements.h"
 
 namespace signup {

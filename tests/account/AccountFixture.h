@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "common/AccountContext.h"
+#include "common/PasswordDigest.h"
 #include "database/ServiceDatabase.h"
-#include "startup/PasswordDigest.h"
 #include "tests/support/TestDatabases.h"
 
 // Accounts for the account tests: a promoter "p100" and a buyer "b200" recruited by it, the

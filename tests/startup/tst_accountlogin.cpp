@@ -3,9 +3,9 @@
 
 #include "StartupFixtures.h"
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/AccountLogin.h"
-#include "startup/PasswordDigest.h"
 
 // The account login, the agent grade, the login record and GetMyCode against a real SQLite
 // database and, when SEO_PG_* is set, a real PostgreSQL server.

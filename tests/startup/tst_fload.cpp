@@ -12,8 +12,8 @@
 
 #include "StartupFixtures.h"
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "startup/Bootstrap.h"
-#include "startup/PasswordDigest.h"
 #include "startup/SettingsFile.h"
 #include "startup/fload.h"
 #include "tests/support/FullDisk.h"

@@ -1,9 +1,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "common/PasswordDigest.h"
 #include "database/Statement.h"
 #include "startup/LoginStatements.h"
-#include "startup/PasswordDigest.h"
 
 // The sign-in statements against their documented texts (they run for real in
 // tst_accountlogin), and the password digest against RFC 1321's test suite.

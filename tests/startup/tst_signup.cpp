@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "common/Dialogs.h"
+#include "common/PasswordDigest.h"
 #include "database/ServiceDatabase.h"
-#include "startup/PasswordDigest.h"
 #include "startup/SignUp.h"
 #include "startup/SignUpStatements.h"
 #include "startup/SignUpWindow.h"

@@ -1,4 +1,4 @@
-#include "startup/PasswordDigest.h"
+#include "common/PasswordDigest.h"
 
 #include <QCryptographicHash>
 
