@@ -1,7 +1,14 @@
 # One interface target carries the language level, warnings and Qt defines for every target.
 add_library(seo_options INTERFACE)
 target_compile_features(seo_options INTERFACE cxx_std_20)
-target_compile_options(seo_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# Aggregates are filled in part on purpose: every member has a default initializer.
+target_compile_options(seo_options INTERFACE -Wall -Wextra -Wno-unused-parameter
+                                             -Wno-missing-field-initializers)
+# The CI build (scripts/build.sh under CI=true) turns every warning into an error.
+option(SEO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(SEO_WARNINGS_AS_ERRORS)
+  target_compile_options(seo_options INTERFACE -Werror)
+endif()
 target_compile_definitions(seo_options INTERFACE
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060000)

@@ -383,7 +383,7 @@ class PurchaseTest : public QObject {
       };
     };
     std::vector<std::unique_ptr<QThread>> threads;
-    for (const QString code : {kBuyer, QStringLiteral("b300"), kBuyer, QStringLiteral("b300")})
+    for (const QString& code : {kBuyer, QStringLiteral("b300"), kBuyer, QStringLiteral("b300")})
       threads.emplace_back(QThread::create(buyer(code)));
     for (auto& t : threads) t->start();
     for (auto& t : threads) QVERIFY(t->wait(120000));

@@ -98,7 +98,10 @@ class CodePageTest : public QObject {
     QCOMPARE(back, *iconvAll(text.toUtf8(), "UTF-8", charset));
 
     // A lone lead byte at the end, a byte no character has, a character outside the code page.
-    for (const QByteArray& bad : {all + "\x81", QByteArray("a\xFF\xFFb"), QByteArray("\x80")}) {
+    for (const QByteArray& bad : {all + "\x81",
+                                  QByteArray("a\xFF\xFF"
+                                             "b"),
+                                  QByteArray("\x80")}) {
       const auto expected = iconvAll(bad, charset, "UTF-8");
       const QString got = codepage::decode(bad, charset, &ok);
       QCOMPARE(ok, bool(expected));
