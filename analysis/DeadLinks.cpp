@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "analysis/AnalysisGrids.h"
+#include "common/Logging.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -118,7 +119,10 @@ void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop,
     const LinkAnswer answer = checker.get(address, stop);
     if (answer.stopped || row >= urlGrid.rowCount()) break;
     urlGrid.setCellText(row, urlcol::Seconds, QString::number(answer.seconds));
-    urlGrid.setCellText(row, urlcol::State, linkStateText(classifyStatus(answer.status)));
+    const LinkState state = classifyStatus(answer.status);
+    qCInfo(lcAnalysis).noquote() << "link" << address << "status" << answer.status << "->"
+                                 << linkStateText(state);
+    urlGrid.setCellText(row, urlcol::State, linkStateText(state));
   }
   status.hideBox();
 }

@@ -9,6 +9,7 @@
 #include "analysis/KeywordDensity.h"
 #include "analysis/PageFacts.h"
 #include "browser/Browser.h"
+#include "common/Logging.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -38,8 +39,8 @@ enum class Load { Refused, Failed, Stopped, Shown };
 // (the browser's own error page, or no body) or on the stop flag; a page that stays below 20
 // characters waits for the stop. The engine reports a 404 or 500 answer as a failed load even when
 // the answer carries a whole page: such a page is analysed like any other.
-Load loadPage(browser::Browser& web, const QString& address, StopFlag& stop,
-              const AnalysisOptions& options) {
+Load loadPageUnlogged(browser::Browser& web, const QString& address, StopFlag& stop,
+                      const AnalysisOptions& options) {
   bool loadFailed = false;
   QObject context;
   QObject::connect(&web, &browser::Browser::loadFinished, &context,
@@ -58,6 +59,17 @@ Load loadPage(browser::Browser& web, const QString& address, StopFlag& stop,
   wait::until([&] { return characterCount(web.bodyText()) >= kFullTextLength; }, stop,
               options.moreTextBoundMs);
   return Load::Shown;
+}
+
+Load loadPage(browser::Browser& web, const QString& address, StopFlag& stop,
+              const AnalysisOptions& options) {
+  static const char* const kNames[] = {"refused", "failed", "stopped", "shown"};
+  const Load load = loadPageUnlogged(web, address, stop, options);
+  if (load == Load::Refused || load == Load::Failed)
+    qCWarning(lcAnalysis).noquote() << "page" << address << kNames[int(load)];
+  else
+    qCInfo(lcAnalysis).noquote() << "page" << address << kNames[int(load)];
+  return load;
 }
 
 void fillLinkGrid(ResultGrid& grid, const QList<AnchorFact>& anchors) {

@@ -5,12 +5,14 @@
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
+#include "common/Logging.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const ClientSettings& settings = ClientSettings::current();
   codepage::setName(settings.codePage());
   dialogs::setProgramTitle(settings.programTitle());
+  logging::applyRules(settings.value(QStringLiteral("log_rules")));
 
   ClientApp client;
   // Start inside the event loop: a request to end the program that arrives while a start-up

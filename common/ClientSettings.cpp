@@ -29,6 +29,7 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("check_certificates"), QStringLiteral("true")},
       {QStringLiteral("id_prefix"), QStringLiteral("s")},
       {QStringLiteral("keychain"), QStringLiteral("true")},
+      {QStringLiteral("log_rules"), QString()},
   };
   return defaults.value(key);
 }

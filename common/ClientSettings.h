@@ -12,7 +12,7 @@
 //   [client]
 //   bootstrap_url, bootstrap_user, bootstrap_pass, support_address, program_title,
 //   google_url, google_fr_url, baidu_url, sogou_url, translator_url, echo_url, code_page,
-//   check_certificates, id_prefix, keychain
+//   check_certificates, id_prefix, keychain, log_rules
 class ClientSettings {
  public:
   static constexpr qint64 kMaxFileSize = 1024 * 1024;

@@ -10,10 +10,24 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "common/Logging.h"
 #include "database/PostgresExecution.h"
 #include "database/Timeouts.h"
 
 namespace {
+
+// The statement's own text (placeholders, never the values) and the reason. The reason is the
+// server's and may quote a value back (a rejected number, a duplicate key): every bound value
+// long enough to be told apart is masked in it first.
+void logFailedStatement(const Statement& statement, const DbError& error) {
+  QString reason = error.description();
+  for (const auto& value : statement.values()) {
+    const QString text = value.second.toString();
+    if (text.size() >= 3) reason.replace(text, QStringLiteral("<value>"));
+  }
+  qCWarning(lcDatabase).noquote() << "statement failed:" << statement.sql().simplified() << "--"
+                                  << reason;
+}
 
 QString nextConnectionName() {
   static QAtomicInt counter;
@@ -147,30 +161,35 @@ void ServiceDatabase::RunStatement() {
 }
 
 void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, int* affected) {
-  if (!isOpen()) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
-  if (dialect_ == Dialect::PostgreSql) {
-    openPostgres(rs, statement, affected);
-    return;
+  try {
+    if (!isOpen()) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
+    if (dialect_ == Dialect::PostgreSql) {
+      openPostgres(rs, statement, affected);
+      return;
+    }
+    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.render(dialect_))) throw DbError(describe(q.lastError()));
+    if (dialect_ == Dialect::SqlServer) setOdbcQueryTimeout(q);
+    for (const auto& v : statement.values()) q.bindValue(QLatin1Char(':') + v.first, v.second);
+    if (!q.exec()) throw DbError(describe(q.lastError()));
+    if (affected) *affected = q.numRowsAffected();
+    if (!q.isSelect()) return;
+    const QSqlRecord record = q.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i) columns << record.fieldName(i);
+    QList<QVector<QVariant>> rows;
+    while (q.next()) {
+      QVector<QVariant> row(record.count());
+      for (int i = 0; i < record.count(); ++i) row[i] = q.value(i);
+      rows.append(std::move(row));
+    }
+    if (q.lastError().isValid()) throw DbError(describe(q.lastError()));
+    rs.fill(std::move(columns), std::move(rows));
+  } catch (const DbError& e) {
+    logFailedStatement(statement, e);
+    throw;
   }
-  QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-  q.setForwardOnly(true);
-  if (!q.prepare(statement.render(dialect_))) throw DbError(describe(q.lastError()));
-  if (dialect_ == Dialect::SqlServer) setOdbcQueryTimeout(q);
-  for (const auto& v : statement.values()) q.bindValue(QLatin1Char(':') + v.first, v.second);
-  if (!q.exec()) throw DbError(describe(q.lastError()));
-  if (affected) *affected = q.numRowsAffected();
-  if (!q.isSelect()) return;
-  const QSqlRecord record = q.record();
-  QStringList columns;
-  for (int i = 0; i < record.count(); ++i) columns << record.fieldName(i);
-  QList<QVector<QVariant>> rows;
-  while (q.next()) {
-    QVector<QVariant> row(record.count());
-    for (int i = 0; i < record.count(); ++i) row[i] = q.value(i);
-    rows.append(std::move(row));
-  }
-  if (q.lastError().isValid()) throw DbError(describe(q.lastError()));
-  rs.fill(std::move(columns), std::move(rows));
 }
 
 void ServiceDatabase::openPostgres(Recordset& rs, const Statement& statement, int* affected) {

@@ -1,6 +1,7 @@
 #include "mainwindow/KeywordEditing.h"
 
 #include "common/Dialogs.h"
+#include "common/Logging.h"
 #include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -51,6 +52,7 @@ QString KeywordEditing::keepVerdict(qint64 id, const QString& keyword, const QSt
     v.outcome = web::KeywordVerdict::Outcome::NotFound;
   }
   lastVerdict_ = v;
+  qCInfo(lcWalker).noquote() << "upload:" << web::VerdictLogText(v);
   return web::CouldNotCheckText({v});
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/RankUpdate.h"
 
 #include "common/Dialogs.h"
+#include "common/Logging.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
 #include "database/ServiceDatabase.h"
@@ -76,6 +77,8 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
 bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   verdicts_.append(v);
   const Recordset& rs = ctx_.db.rswork;
+  qCInfo(lcWalker).noquote() << "rank update:"
+                             << web::VerdictLogText(v, rs.text(QStringLiteral("lkind")));
   verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
                           rs.text(QStringLiteral("lcode_disc")), rs.text(QStringLiteral("lkind")),
                           v);

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QScopedValueRollback>
+#include <QUrl>
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
+#include "common/Logging.h"
 #include "database/ServiceDatabase.h"
 #include "startup/BootstrapAnswer.h"
 #include "startup/BootstrapHost.h"
@@ -44,6 +46,12 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
   request.checkCertificates = settings_.checkCertificates();
   request.stop = &db_.stopFlag();
   const web::HttpResult answer = web::SendRequest(url, request);
+  // Only the host, the outcome and sizes: the form and the answer carry credentials.
+  qCInfo(lcBootstrap).noquote() << "request to" << QUrl(url).host() << "outcome"
+                                << int(answer.outcome) << "status" << answer.status << "bytes"
+                                << answer.body.size();
+  if (!answer.answered() && answer.outcome != web::HttpResult::Outcome::Stopped)
+    qCWarning(lcBootstrap).noquote() << "request to" << QUrl(url).host() << "got no answer";
   if (answer.outcome == web::HttpResult::Outcome::Stopped) return kWrong;  // the user ended it
   // Whatever status the endpoint answered with, its body is what it said; only a request that
   // got no complete answer fails here.
@@ -95,12 +103,15 @@ void Bootstrap::lconnrun() {
   }
 
   if (failedWithError) {
+    qCWarning(lcBootstrap) << "connection data unusable or the database refused it";
     stop.set();
     dialogs::showMessage(QStringLiteral("数据库连接出错，请稍后重试，或联系管理员：") +
                          settings_.supportAddress() + QStringLiteral("：") + errorDescription);
   } else if (!db_.isOpen()) {
+    qCWarning(lcBootstrap) << "no database connection after the request";
     stop.set();
     dialogs::showMessage(QStringLiteral("数据库登录失败，请重试"));
   }
+  if (db_.isOpen()) qCInfo(lcBootstrap) << "database connected";
   status.hideBox();
 }

@@ -26,4 +26,8 @@ struct KeywordVerdict {
 // verdict was observed.
 QString CouldNotCheckText(const QList<KeywordVerdict>& verdicts);
 
+// One log line for a verdict: the engine (its name, or its address when no name is known), the
+// keyword, the target and what was seen (found on page n, not found, could not check at address).
+QString VerdictLogText(const KeywordVerdict& verdict, const QString& engine = QString());
+
 }  // namespace web
