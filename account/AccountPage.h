@@ -19,8 +19,8 @@ class ServiceDatabase;
 class AccountPage : public QObject {
   Q_OBJECT
  public:
-  AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* page1, QWidget* page5,
-              QObject* parent = nullptr);
+  // Lays itself into page1 (left) and page5 (right); page1 owns it.
+  AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db, AccountContext& account);
   ~AccountPage() override;
 
   // Shows the account context in the controls; app/ calls it after every sign-in.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/PurchaseWidgets.h"
 #include "mainwindow/KeywordContext.h"
 
 class QComboBox;
@@ -62,6 +63,11 @@ class KeywordPage : public QWidget {
   // grid1's visible columns to a CSV file the user chooses.
   void ExportKeywordGrid();
 
+  // The monthly price of a keyword as the loaded configuration gives it.
+  void showUnitPrice(const QString& price);
+  // The purchase controls, lent as one group to the purchase that drives them.
+  PurchaseWidgets purchaseWidgets() const;
+
   KeywordContext& context() { return ctx_; }
   ResultWalker& walker() { return *walker_; }
   browser::Browser& web0Browser() { return *web0Browser_; }
@@ -100,6 +106,10 @@ class KeywordPage : public QWidget {
   QLabel* lbuymoneyall;
   QLabel* lmoneyone;
   QPushButton* lbuykey;
+
+ signals:
+  // lwebgo was pressed: the optimisation run should start.
+  void optimisationRequested();
 
  private:
   void buildLayout();

@@ -24,13 +24,13 @@ struct PageBench {
   StopFlag stop;
   ServiceDatabase db{stop};
   AccountContext account;
-  std::unique_ptr<AccountPage> page;
+  AccountPage* page = nullptr;  // owned by page1
 
   explicit PageBench(const QString& ado) {
     db.open(ado);
     account = buyerContext(ado);
     account.money = {"100", "600", "", "3", "30", "银牌", "0.9"};
-    page = std::make_unique<AccountPage>(db, account, page1, page5);
+    page = new AccountPage(page1, page5, db, account);
     page->refresh();
     auto* layout = new QHBoxLayout(&window);
     layout->addWidget(page1);
@@ -62,7 +62,7 @@ class AccountPageTest : public QObject {
     QCOMPARE(w->findChild<QLineEdit*>("lmail")->text(), QStringLiteral("b@x.cn"));
     QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_0")->text(), QStringLiteral("100"));
     QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_5")->text(), QStringLiteral("银牌"));
-    QSignalSpy relogin(b.page.get(), &AccountPage::reloginRequested);
+    QSignalSpy relogin(b.page, &AccountPage::reloginRequested);
     w->findChild<QPushButton*>("PushButton2")->click();
     QCOMPARE(relogin.count(), 1);
   }
@@ -350,7 +350,7 @@ class AccountPageTest : public QObject {
     QFETCH(QString, says);
     PageBench b(sqliteWithAccounts());
     b.page->setServiceValues("http://pay.test/", "10001", "<help>@pay.test");
-    QSignalSpy spy(b.page.get(), &AccountPage::helpPanelRequested);
+    QSignalSpy spy(b.page, &AccountPage::helpPanelRequested);
     b.window.findChild<QPushButton*>(button)->click();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy[0][0].toString(), title);
