@@ -73,6 +73,11 @@ class KeywordPage : public QWidget {
   browser::Browser& web0Browser() { return *web0Browser_; }
   browser::Browser& webgoBrowser() { return *webgoBrowser_; }
 
+ signals:
+  // lwebgo was pressed: the optimisation run should start.
+  void optimisationRequested();
+
+ private:
   ResultGrid* grid1;
   QWebEngineView* Web0;   // the walker's browser
   QWebEngineView* Webgo;  // the optimisation run's second browser (new windows)
@@ -107,11 +112,6 @@ class KeywordPage : public QWidget {
   QLabel* lmoneyone;
   QPushButton* lbuykey;
 
- signals:
-  // lwebgo was pressed: the optimisation run should start.
-  void optimisationRequested();
-
- private:
   void buildLayout();
   void wire();
   void wireHistory();
