@@ -54,9 +54,9 @@ QLineEdit* moneyBox(const QString& name, bool typed) {
 
 }  // namespace
 
-AccountPage::AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* page1,
-                         QWidget* page5, QObject* parent)
-    : QObject(parent), db_(db), account_(account) {
+AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
+                         AccountContext& account)
+    : QObject(page1), db_(db), account_(account) {
   for (int i = 0; i < 3; ++i) {
     lmessget[i] = named(new QLabel(page1), QStringLiteral("lmessget_%1").arg(i));
     lmessget[i]->setTextFormat(Qt::PlainText);

@@ -19,8 +19,8 @@ class ServiceDatabase;
 class AccountPage : public QObject {
   Q_OBJECT
  public:
-  AccountPage(ServiceDatabase& db, AccountContext& account, QWidget* page1, QWidget* page5,
-              QObject* parent = nullptr);
+  // Lays itself into page1 (left) and page5 (right); page1 owns it.
+  AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db, AccountContext& account);
   ~AccountPage() override;
 
   // Shows the account context in the controls; app/ calls it after every sign-in.
@@ -35,6 +35,13 @@ class AccountPage : public QObject {
   void attachPurchase(const PurchaseWidgets& widgets, std::function<void()> showMyKeywords);
   KeywordPurchaseController* purchase() const { return purchase_.get(); }
 
+ signals:
+  // PushButton2: show the login window in front and hide the main window.
+  void reloginRequested();
+  // lgeneral, lgetmoney, PushButton4: show a help panel (markup instruction and content).
+  void helpPanelRequested(const QString& title, const QString& instruction, const QString& content);
+
+ private:
   // The hidden account values: row id, code, digest.
   QLabel* lmessget[3];
   QLineEdit* lcodetxt;
@@ -54,13 +61,6 @@ class AccountPage : public QObject {
   QPushButton* ldltable;
   QListWidget* ldltablelist;
 
- signals:
-  // PushButton2: show the login window in front and hide the main window.
-  void reloginRequested();
-  // lgeneral, lgetmoney, PushButton4: show a help panel (markup instruction and content).
-  void helpPanelRequested(const QString& title, const QString& instruction, const QString& content);
-
- private:
   void changeDetails();
   void pay();
   void showPanel(int which);

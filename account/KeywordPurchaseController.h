@@ -5,21 +5,12 @@
 #include <functional>
 
 #include "common/AccountContext.h"
+#include "common/PurchaseWidgets.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class ServiceDatabase;
-
-// The purchase controls of the keyword tab (created by the main window, lent here by app/).
-struct PurchaseWidgets {
-  QLineEdit* lbuynum = nullptr;    // months
-  QLabel* lbuymoneyall = nullptr;  // live total
-  QLabel* lmoneyone = nullptr;     // monthly price as loaded at sign-in
-  QPushButton* lbuykey = nullptr;  // 购买
-  QLabel* slid_hide = nullptr;     // chosen keyword's lid
-  QLabel* lmemmess = nullptr;      // end of its paid period
-};
 
 // The keyword purchase on lbuykey and the live total on lbuynum. balanceBox is lmoneytxt
 // element 0 of the account page; showMyKeywords rebuilds the keyword list afterwards.

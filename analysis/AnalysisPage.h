@@ -42,6 +42,13 @@ class AnalysisPage : public QObject {
   // The "SEO分析" button's handler.
   void lseoapply_Click();
 
+ signals:
+  void analysisFinished();
+
+ private:
+  void layOut();
+
+  QPointer<QWidget> page_;
   QLineEdit* lseourl = nullptr;
   QLineEdit* lseokeytarget = nullptr;
   QWebEngineView* lseoweb = nullptr;
@@ -56,13 +63,6 @@ class AnalysisPage : public QObject {
   QPushButton* lseokeyexport = nullptr;  // lseokeygrid to CSV
   QPushButton* lseourlexport = nullptr;  // lseourlgrid to CSV
 
- signals:
-  void analysisFinished();
-
- private:
-  void layOut();
-
-  QPointer<QWidget> page_;
   ServiceDatabase& db_;
   StopFlag& stop_;
   StatusBox& status_;

@@ -38,21 +38,13 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   main_ = std::make_unique<Fdomain>(stop, db);
   StatusBox& status = main_->statusBox();
   AccountContext& account = signIn_.account();
-  keywords_ =
-      std::make_unique<KeywordPage>(main_->TabControlPage3, db, stop, status, *main_->lhide_process,
-                                    [&db, &account] { return GetMyCode(db, account); });
-  articles_ = std::make_unique<ArticlePage>(main_->TabControlPage7, stop, status);
-  analysis_ = std::make_unique<analysis::AnalysisPage>(main_->TabControlPage4, db, stop, status);
-  accountPage_ =
-      std::make_unique<AccountPage>(db, account, main_->TabControlPage1, main_->TabControlPage5);
-  PurchaseWidgets purchase;
-  purchase.lbuynum = keywords_->lbuynum;
-  purchase.lbuymoneyall = keywords_->lbuymoneyall;
-  purchase.lmoneyone = keywords_->lmoneyone;
-  purchase.lbuykey = keywords_->lbuykey;
-  purchase.slid_hide = keywords_->slid_hide;
-  purchase.lmemmess = keywords_->lmemmess;
-  accountPage_->attachPurchase(purchase, [this] { keywords_->ShowMyKeywords(); });
+  keywords_ = new KeywordPage(main_->TabControlPage3, db, stop, status, *main_->lhide_process,
+                              [&db, &account] { return GetMyCode(db, account); });
+  articles_ = new ArticlePage(main_->TabControlPage7, stop, status);
+  analysis_ = new analysis::AnalysisPage(main_->TabControlPage4, db, stop, status);
+  accountPage_ = new AccountPage(main_->TabControlPage1, main_->TabControlPage5, db, account);
+  accountPage_->attachPurchase(keywords_->purchaseWidgets(),
+                               [this] { keywords_->ShowMyKeywords(); });
   keywords_->setProgress(main_->lprogress);
   articles_->setProgress(main_->lprogress);
   analysis_->options().deadLinkProgress = main_->lprogress;
@@ -68,20 +60,21 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
       },
       [this] { keywords_->ShowMyKeywords(); });
   optimisation_->setProgress(main_->lprogress);
-  connect(keywords_->lwebgo, &QPushButton::clicked, this,
+  connect(keywords_, &KeywordPage::optimisationRequested, this,
           [this] { optimisation_->StartOptimisation(); });
-  connect(accountPage_.get(), &AccountPage::helpPanelRequested, this,
+  connect(accountPage_, &AccountPage::helpPanelRequested, this,
           [this](const QString& title, const QString& instruction, const QString& content) {
             showHelpPanel(main_.get(), HelpPanel{title, instruction, content});
           });
-  connect(accountPage_.get(), &AccountPage::reloginRequested, this, &ClientApp::relogin);
+  connect(accountPage_, &AccountPage::reloginRequested, this, &ClientApp::relogin);
 
   connect(config_.get(), &ServiceConfigStore::loaded, fdata_.get(), &FData::showConfig);
   connect(config_.get(), &ServiceConfigStore::loaded, main_.get(), &Fdomain::showConfig);
-  connect(config_.get(), &ServiceConfigStore::loaded, accountPage_.get(),
-          [this](const ServiceConfig& c) {
-            accountPage_->setServiceValues(c.payByAlipay, c.qq, c.mail);
-          });
+  connect(config_.get(), &ServiceConfigStore::loaded, keywords_,
+          [this](const ServiceConfig& c) { keywords_->showUnitPrice(c.moneyOne); });
+  connect(config_.get(), &ServiceConfigStore::loaded, accountPage_, [this](const ServiceConfig& c) {
+    accountPage_->setServiceValues(c.payByAlipay, c.qq, c.mail);
+  });
 
   fload& login = signIn_.loginWindow();
   login.setConfigurationLoader([this] { config_->ensureLoaded(); });
@@ -95,16 +88,11 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   // a sign-up with auto-login fills the login window and signs in through it.
   signUp_ = std::make_unique<SignUpWindow>(db);
   connect(&login, &fload::signUpRequested, this, [this](const QString& userName) {
-    signUp_->openWith(userName, signIn_.loginWindow().lcodefrom->text());
+    signUp_->openWith(userName, signIn_.loginWindow().promoterCode());
   });
   connect(signUp_.get(), &SignUpWindow::autoLoginRequested, this,
           [this](const QString& userName, const QString& password) {
-            fload& window = signIn_.loginWindow();
-            // The new account signs in by its user name, whatever mode the window was left in.
-            window.llogmade->setCurrentIndex(0);
-            window.lname->setText(userName);
-            window.lpass->setText(password);
-            window.login();
+            signIn_.loginWindow().signInAs(userName, password);
           });
 
   connect(main_.get(), &Fdomain::firstActivated, this, &ClientApp::onFirstActivation);
@@ -114,12 +102,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
 }
 
 ClientApp::~ClientApp() {
-  // Pages first: they hold views inside the main window's pages.
-  accountPage_.reset();
-  analysis_.reset();
-  articles_.reset();
+  // The run drives the keyword page's browsers; the pages go with the main window.
   optimisation_.reset();
-  keywords_.reset();
   main_.reset();
 }
 

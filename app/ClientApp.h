@@ -62,11 +62,12 @@ class ClientApp : public QObject {
   std::unique_ptr<ServiceConfigStore> config_;
   std::unique_ptr<FData> fdata_;
   std::unique_ptr<Fdomain> main_;
-  std::unique_ptr<KeywordPage> keywords_;
+  // The four tab pages, each owned by the main window's page it lays itself into.
+  KeywordPage* keywords_ = nullptr;
   std::unique_ptr<OptimisationRun> optimisation_;
-  std::unique_ptr<ArticlePage> articles_;
-  std::unique_ptr<analysis::AnalysisPage> analysis_;
-  std::unique_ptr<AccountPage> accountPage_;
+  ArticlePage* articles_ = nullptr;
+  analysis::AnalysisPage* analysis_ = nullptr;
+  AccountPage* accountPage_ = nullptr;
   std::unique_ptr<StartupWindow> startup_;
   std::unique_ptr<SignUpWindow> signUp_;
   std::unique_ptr<history::HistoryStore> history_;

@@ -63,6 +63,10 @@ class ArticlePage : public QWidget {
   browser::Browser& translator() const { return *translator_; }
   browser::Browser& preview() const { return *preview_; }
 
+  // The progress line of the rewriting's two passes (null: none shown).
+  void setProgress(history::ProgressSink* progress) { progress_ = progress; }
+
+ private:
   QLineEdit* larticle_title;
   QComboBox* larticle_kind;
   QPlainTextEdit* larticle_content;
@@ -85,10 +89,6 @@ class ArticlePage : public QWidget {
   QWebEngineView* lwebtran;
   UserDeplay* userdeplay1;
 
-  // The progress line of the rewriting's two passes (null: none shown).
-  void setProgress(history::ProgressSink* progress) { progress_ = progress; }
-
- private:
   void buildLayout();
   void addKeyNode(qint64 key, const QString& text);
   void delay();

@@ -222,7 +222,6 @@ void Fdomain::showConfig(const ServiceConfig& c) {
   lip->setText(c.ip);
   lbakuser->setText(c.bakUser);
   // The purchase area's price label, wherever its page placed it.
-  if (auto* price = findChild<QLabel*>(QStringLiteral("lmoneyone"))) price->setText(c.moneyOne);
   markup::applyToLabel(lvertext, versionMarkup(c.ver));
   const UpgradeButtons up = upgradeButtonsFor(c.ver);
   if (up.lupnew) lupnew->show();

@@ -166,6 +166,7 @@ void KeywordPage::buildLayout() {
 }
 
 void KeywordPage::wire() {
+  connect(lwebgo, &QPushButton::clicked, this, &KeywordPage::optimisationRequested);
   connect(lsearchkind, &QComboBox::currentTextChanged, this,
           [this] { FillEngineAddresses(lsearchkind, lsearchurl); });
   connect(slsearchkind, &QComboBox::currentTextChanged, this,
@@ -286,4 +287,12 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
                               QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
       ActivateKeyword(lid);
   }
+}
+
+void KeywordPage::showUnitPrice(const QString& price) {
+  lmoneyone->setText(price);
+}
+
+PurchaseWidgets KeywordPage::purchaseWidgets() const {
+  return PurchaseWidgets{lbuynum, lbuymoneyall, lmoneyone, lbuykey, slid_hide, lmemmess};
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/PurchaseWidgets.h"
 #include "mainwindow/KeywordContext.h"
 
 class QComboBox;
@@ -62,11 +63,21 @@ class KeywordPage : public QWidget {
   // grid1's visible columns to a CSV file the user chooses.
   void ExportKeywordGrid();
 
+  // The monthly price of a keyword as the loaded configuration gives it.
+  void showUnitPrice(const QString& price);
+  // The purchase controls, lent as one group to the purchase that drives them.
+  PurchaseWidgets purchaseWidgets() const;
+
   KeywordContext& context() { return ctx_; }
   ResultWalker& walker() { return *walker_; }
   browser::Browser& web0Browser() { return *web0Browser_; }
   browser::Browser& webgoBrowser() { return *webgoBrowser_; }
 
+ signals:
+  // lwebgo was pressed: the optimisation run should start.
+  void optimisationRequested();
+
+ private:
   ResultGrid* grid1;
   QWebEngineView* Web0;   // the walker's browser
   QWebEngineView* Webgo;  // the optimisation run's second browser (new windows)
@@ -101,7 +112,6 @@ class KeywordPage : public QWidget {
   QLabel* lmoneyone;
   QPushButton* lbuykey;
 
- private:
   void buildLayout();
   void wire();
   void wireHistory();

@@ -207,6 +207,17 @@ void fload::tryLogin() {
   login();
 }
 
+void fload::signInAs(const QString& name, const QString& password) {
+  llogmade->setCurrentIndex(0);
+  lname->setText(name);
+  lpass->setText(password);
+  login();
+}
+
+QString fload::promoterCode() const {
+  return lcodefrom->text();
+}
+
 void fload::login() {
   StopFlag& stop = db_.stopFlag();
   stop.clear();

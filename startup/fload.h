@@ -46,6 +46,10 @@ class fload : public QWidget, public BootstrapHost {
   // Pressing llogin: the input checks, then login().
   void tryLogin();
   void login();
+  // Signs in by user name with the given password, whatever mode the window was left in.
+  void signInAs(const QString& name, const QString& password);
+  // The installation's promoter code as shown in lcodefrom.
+  QString promoterCode() const;
   // Writes set.dat from the controls; false, with a message for the user in error, when it
   // could not (the old file stays).
   bool saveset(QString* error = nullptr);

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
   fload& login = client.loginWindow();
   Fdomain& mainWindow = client.mainWindow();
-  QWebEngineView* translator = client.articles().lwebtran;
+  auto* translator = client.mainWindow().findChild<QWebEngineView*>(QStringLiteral("lwebtran"));
   bool translatorLoaded = false;
   double firstActivatedMs = -1, translatorMs = -1;
   qint64 firstPressNs = 0;

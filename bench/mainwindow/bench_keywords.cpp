@@ -97,12 +97,13 @@ int main(int argc, char** argv) {
             .bind(QStringLiteral("u"), base));
   db.commit();
   PaintCounter counter;
-  kw.grid1->viewport()->installEventFilter(&counter);
+  kw.findChild<ResultGrid*>(QStringLiteral("grid1"))->viewport()->installEventFilter(&counter);
   clock.restart();
   kw.ShowMyKeywords();
   const qint64 listMs = clock.elapsed();
   std::printf(
       "keyword list: %d rows in %lld ms (%.3f ms a row); grid repaints during the fill: %d\n",
-      kw.grid1->rowCount() - 1, listMs, double(listMs) / qMax(1, rows), counter.paints);
+      kw.findChild<ResultGrid*>(QStringLiteral("grid1"))->rowCount() - 1, listMs,
+      double(listMs) / qMax(1, rows), counter.paints);
   return 0;
 }

@@ -24,13 +24,23 @@ struct PageBench {
   StopFlag stop;
   ServiceDatabase db{stop};
   AccountContext account;
-  std::unique_ptr<AccountPage> page;
+  AccountPage* page = nullptr;  // owned by page1
+
+  // The page's controls, found by object name in the two pages they are laid into.
+  template <class T>
+  T* child(const QString& name) const {
+    return window.findChild<T*>(name);
+  }
+  template <class T>
+  T* child(const char* name) const {
+    return child<T>(QString::fromLatin1(name));
+  }
 
   explicit PageBench(const QString& ado) {
     db.open(ado);
     account = buyerContext(ado);
     account.money = {"100", "600", "", "3", "30", "银牌", "0.9"};
-    page = std::make_unique<AccountPage>(db, account, page1, page5);
+    page = new AccountPage(page1, page5, db, account);
     page->refresh();
     auto* layout = new QHBoxLayout(&window);
     layout->addWidget(page1);
@@ -62,7 +72,7 @@ class AccountPageTest : public QObject {
     QCOMPARE(w->findChild<QLineEdit*>("lmail")->text(), QStringLiteral("b@x.cn"));
     QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_0")->text(), QStringLiteral("100"));
     QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_5")->text(), QStringLiteral("银牌"));
-    QSignalSpy relogin(b.page.get(), &AccountPage::reloginRequested);
+    QSignalSpy relogin(b.page, &AccountPage::reloginRequested);
     w->findChild<QPushButton*>("PushButton2")->click();
     QCOMPARE(relogin.count(), 1);
   }
@@ -169,27 +179,26 @@ class AccountPageTest : public QObject {
     const QString ado = sqliteWithAccounts();
     PageBench b(ado);
     QVERIFY(QTest::qWaitForWindowActive(&b.window));
-    AccountPage& p = *b.page;
-    p.lname->setText(name);
-    p.lmail->setText(mail);
-    p.lpass->setText(pass);
-    p.lpassre->setText(passre);
+    b.child<QLineEdit>("lname")->setText(name);
+    b.child<QLineEdit>("lmail")->setText(mail);
+    b.child<QLineEdit>("lpass")->setText(pass);
+    b.child<QLineEdit>("lpassre")->setText(passre);
     dialogs::DialogCapture capture;
-    p.lupdate->click();
+    b.child<QPushButton>("lupdate")->click();
 
     QCOMPARE(capture.messages, messages);
     if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(p.lname->text(), name.remove(' ').toLower());
-    QCOMPARE(p.lpass->text(), QString());
-    QCOMPARE(p.lpassre->text(), passre);
+    QCOMPARE(b.child<QLineEdit>("lname")->text(), name.remove(' ').toLower());
+    QCOMPARE(b.child<QLineEdit>("lpass")->text(), QString());
+    QCOMPARE(b.child<QLineEdit>("lpassre")->text(), passre);
     const QString stored = "select %1 from luser_domain where lcode_disc='b200'";
     QCOMPARE(scalar(ado, stored.arg("lusername")).toString(), storedName);
     QCOMPARE(scalar(ado, stored.arg("lemail")).toString(), storedMail);
     const QString digest = *passworddigest::digest(storedPassword);
     QCOMPARE(scalar(ado, stored.arg("lpass")).toString(), digest);
-    QCOMPARE(p.lname_old->text(), storedName);
-    QCOMPARE(p.lmail_old->text(), storedMail);
-    QCOMPARE(p.lmessget[2]->text(), digest);
+    QCOMPARE(b.child<QLabel>("lname_old")->text(), storedName);
+    QCOMPARE(b.child<QLabel>("lmail_old")->text(), storedMail);
+    QCOMPARE(b.child<QLabel>("lmessget_2")->text(), digest);
     // The context still confirms the account (with the new digest after a change).
     QCOMPARE(GetMyCode(b.db, b.account), kBuyer);
   }
@@ -198,13 +207,13 @@ class AccountPageTest : public QObject {
     const QString ado = sqliteWithAccounts();
     PageBench b(ado);
     run(ado, "update luser_domain set lpass='00000000' where lcode_disc='b200'");
-    b.page->lname->setText("New Name");
-    b.page->lpass->setText("abcd");
+    b.child<QLineEdit>("lname")->setText("New Name");
+    b.child<QLineEdit>("lpass")->setText("abcd");
     dialogs::DialogCapture capture;
-    b.page->lupdate->click();
+    b.child<QPushButton>("lupdate")->click();
     QCOMPARE(capture.messages, QStringList{"识别码获取错误，请联系管理员"});
-    QCOMPARE(b.page->lname->text(), QStringLiteral("New Name"));
-    QCOMPARE(b.page->lpass->text(), QStringLiteral("abcd"));
+    QCOMPARE(b.child<QLineEdit>("lname")->text(), QStringLiteral("New Name"));
+    QCOMPARE(b.child<QLineEdit>("lpass")->text(), QStringLiteral("abcd"));
     QCOMPARE(scalar(ado, "select lusername from luser_domain where lcode_disc='b200'").toString(),
              QStringLiteral("buyer"));
   }
@@ -225,10 +234,10 @@ class AccountPageTest : public QObject {
     for (const QString& r : rows)
       run(ado, "insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (" + r + ")");
     PageBench b(ado);
-    QListWidget* list = b.page->ldltablelist;
+    QListWidget* list = b.child<QListWidget>("ldltablelist");
     dialogs::DialogCapture capture;
-    b.page->ldltable->click();
-    b.page->ldltable->click();  // rebuilt, not appended
+    b.child<QPushButton>("ldltable")->click();
+    b.child<QPushButton>("ldltable")->click();  // rebuilt, not appended
     QCOMPARE(capture.messages, QStringList());
     QCOMPARE(list->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
@@ -285,9 +294,9 @@ class AccountPageTest : public QObject {
     QFETCH(QString, url);
     PageBench b(sqliteWithAccounts());
     b.page->setServiceValues(base, "10001", "help@pay.test");
-    b.page->lmoneytxt[moneyslot::PayAmount]->setText(amount);
+    b.child<QLineEdit>(QStringLiteral("lmoneytxt_%1").arg(moneyslot::PayAmount))->setText(amount);
     dialogs::DialogCapture capture;
-    b.page->lpaybysoft->click();
+    b.child<QPushButton>("lpaybysoft")->click();
     QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(capture.openedUrls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
   }
@@ -350,7 +359,7 @@ class AccountPageTest : public QObject {
     QFETCH(QString, says);
     PageBench b(sqliteWithAccounts());
     b.page->setServiceValues("http://pay.test/", "10001", "<help>@pay.test");
-    QSignalSpy spy(b.page.get(), &AccountPage::helpPanelRequested);
+    QSignalSpy spy(b.page, &AccountPage::helpPanelRequested);
     b.window.findChild<QPushButton*>(button)->click();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy[0][0].toString(), title);

@@ -38,12 +38,17 @@ class TstPageAnalysis : public QObject {
   AnalysisPage* page_ = nullptr;
 
   QString url(const QString& path) const { return server_.baseUrl() + path; }
+  // The page's controls, found by object name in the tab they are laid into.
+  template <class T>
+  T* child(const char* name) const {
+    return tab_->findChild<T*>(QLatin1String(name));
+  }
 
   void analyse(const QString& address, const QString& target = QString()) {
-    page_->lseourl->setText(address);
-    page_->lseokeytarget->setText(target);
+    child<QLineEdit>("lseourl")->setText(address);
+    child<QLineEdit>("lseokeytarget")->setText(target);
     QSignalSpy finished(page_, &AnalysisPage::analysisFinished);
-    page_->lseoapply->click();  // returns when the run is over
+    child<QPushButton>("lseoapply")->click();  // returns when the run is over
     QCOMPARE(finished.size(), 1);
   }
 
@@ -96,23 +101,26 @@ class TstPageAnalysis : public QObject {
          {"lseourl", "lseokeytarget", "lseoweb", "lseotitle", "lseodescription", "lseokey",
           "lseocontent", "lseokeygrid", "lseourlgrid", "lseoapply", "lskiplink"})
       QVERIFY2(tab_->findChild<QWidget*>(name), name);
-    QCOMPARE(page_->lseoapply->text(), QStringLiteral("SEO分析"));
-    QCOMPARE(page_->lskiplink->text(), QStringLiteral("跳过当前死链分析"));
-    QCOMPARE(column(page_->lseourlgrid, urlcol::RowHeader, 0).size(), 1);
-    QCOMPARE(page_->lseourlgrid->cellText(0, urlcol::Address), QStringLiteral("锚地址"));
-    QCOMPARE(page_->lseokeygrid->cellText(0, keycol::Anchors), QStringLiteral("内链密度"));
+    QCOMPARE(child<QPushButton>("lseoapply")->text(), QStringLiteral("SEO分析"));
+    QCOMPARE(child<QPushButton>("lskiplink")->text(), QStringLiteral("跳过当前死链分析"));
+    QCOMPARE(column(child<ResultGrid>("lseourlgrid"), urlcol::RowHeader, 0).size(), 1);
+    QCOMPARE(child<ResultGrid>("lseourlgrid")->cellText(0, urlcol::Address),
+             QStringLiteral("锚地址"));
+    QCOMPARE(child<ResultGrid>("lseokeygrid")->cellText(0, keycol::Anchors),
+             QStringLiteral("内链密度"));
   }
 
   // A known page: fields, both grids, densities, dead-link states and the stored row.
   void knownPage() {
     const QString address = url("/seo/known");
     analyse("  " + address + "  ", "目标 词");
-    QCOMPARE(page_->lseotitle->text(), QStringLiteral("网站优化测试页"));
-    QCOMPARE(page_->lseodescription->text(), QStringLiteral("网站优化的描述文字，介绍本页内容"));
-    QCOMPARE(page_->lseokey->text(), QStringLiteral("网站优化, SEO，关键词,,排名"));
-    QVERIFY(page_->lseocontent->toPlainText().startsWith("网站优化是让搜索引擎"));
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("网站优化测试页"));
+    QCOMPARE(child<QLineEdit>("lseodescription")->text(),
+             QStringLiteral("网站优化的描述文字，介绍本页内容"));
+    QCOMPARE(child<QLineEdit>("lseokey")->text(), QStringLiteral("网站优化, SEO，关键词,,排名"));
+    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith("网站优化是让搜索引擎"));
 
-    const ResultGrid* keys = page_->lseokeygrid;
+    const ResultGrid* keys = child<ResultGrid>("lseokeygrid");
     QCOMPARE(column(keys, keycol::Keyword),
              (QStringList{"推荐密度", "目标词", "网站优化", "SEO", "关键词", "排名"}));
     QCOMPARE(column(keys, keycol::Number), (QStringList{"", "1", "2", "3", "4", "5"}));
@@ -131,12 +139,13 @@ class TstPageAnalysis : public QObject {
     // four more rows whole, without scrolling.
     tab_->resize(1000, 580);
     QCoreApplication::processEvents();
-    for (const ResultGrid* grid : {page_->lseokeygrid, page_->lseourlgrid})
+    for (const ResultGrid* grid :
+         {child<ResultGrid>("lseokeygrid"), child<ResultGrid>("lseourlgrid")})
       QVERIFY2(grid->rowViewportPosition(4) + grid->rowHeight(4) <= grid->viewport()->height(),
                qPrintable(grid->objectName()));
     tab_->resize(1000, 700);
 
-    const ResultGrid* links = page_->lseourlgrid;
+    const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     const QString base = server_.baseUrl();
     QCOMPARE(column(links, urlcol::Number), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     QCOMPARE(links->cellText(1, urlcol::Text), QStringLiteral("首页 <b>优化</b>"));
@@ -161,19 +170,19 @@ class TstPageAnalysis : public QObject {
              qPrintable(rows[0]));
     QVERIFY(!status_.visible);
     QVERIFY(stop_.isSet());
-    QVERIFY(page_->lseoapply->isEnabled());
+    QVERIFY(child<QPushButton>("lseoapply")->isEnabled());
   }
 
   void secondTitleElementWins() {
     analyse(url("/seo/twotitles"));
-    QCOMPARE(page_->lseotitle->text(), QStringLiteral("第二个标题"));
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("第二个标题"));
   }
 
   void noKeywordsNoAnchors() {
     analyse(url("/seo/bare"));
-    QCOMPARE(page_->lseokeygrid->rowCount(), 2);
-    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
-    QCOMPARE(page_->lseokey->text(), QString());
+    QCOMPARE(child<ResultGrid>("lseokeygrid")->rowCount(), 2);
+    QCOMPARE(child<ResultGrid>("lseourlgrid")->rowCount(), 1);
+    QCOMPARE(child<QLineEdit>("lseokey")->text(), QString());
     QVERIFY(stored(url("/seo/bare")).isEmpty());  // no keywords: not kept
   }
 
@@ -212,7 +221,7 @@ class TstPageAnalysis : public QObject {
 
   void quotesAreStoredAsCarets() {
     analyse(url("/seo/quotes"));
-    QCOMPARE(page_->lseotitle->text(), QStringLiteral("O'Brien's ^^ 页面"));
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("O'Brien's ^^ 页面"));
     const QStringList rows = stored(url("/seo/quotes"));
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows[0].startsWith("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
@@ -237,16 +246,18 @@ class TstPageAnalysis : public QObject {
     QFETCH(bool, kept);
     const QString address = url("/seo/custom?" + query);
     analyse(address);
-    QCOMPARE(page_->lseocontent->toPlainText().size(), query.size() - query.indexOf("b=") - 2);
+    QCOMPARE(child<QPlainTextEdit>("lseocontent")->toPlainText().size(),
+             query.size() - query.indexOf("b=") - 2);
     QCOMPARE(stored(address).size(), kept ? 1 : 0);
-    QCOMPARE(page_->lseokeygrid->rowCount(), 3);  // the grids are filled whether kept or not
+    QCOMPARE(child<ResultGrid>("lseokeygrid")->rowCount(),
+             3);  // the grids are filled whether kept or not
   }
 
   void lateContentIsWaitedFor() {
     page_->options().moreTextBoundMs = 5000;
     analyse(url("/seo/late"));
     page_->options().moreTextBoundMs = 300;
-    QVERIFY(page_->lseocontent->toPlainText().contains("LATE:"));
+    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().contains("LATE:"));
   }
 
   // A page that never shows 20 characters waits until the stop button; the steps after still run.
@@ -256,8 +267,8 @@ class TstPageAnalysis : public QObject {
     clock.start();
     analyse(url("/seo/empty"));
     QVERIFY(clock.elapsed() >= 1400);
-    QCOMPARE(page_->lseotitle->text(), QString());
-    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), QString());
+    QCOMPARE(child<ResultGrid>("lseourlgrid")->rowCount(), 1);
     QVERIFY(stored(url("/seo/empty")).isEmpty());
     QVERIFY(!page_->lastOutcome().loaded);
   }
@@ -279,16 +290,16 @@ class TstPageAnalysis : public QObject {
     const QString address = url("/seo/" + name);
     analyse(address);
     QVERIFY(page_->lastOutcome().loaded);
-    QCOMPARE(page_->lseotitle->text(), fixture->titles.first());
-    QVERIFY(!page_->lseodescription->text().isEmpty());
-    QCOMPARE(page_->lseokey->text(), keywords);
-    QVERIFY(page_->lseocontent->toPlainText().startsWith(fixture->text.left(10)));
-    const ResultGrid* links = page_->lseourlgrid;
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), fixture->titles.first());
+    QVERIFY(!child<QLineEdit>("lseodescription")->text().isEmpty());
+    QCOMPARE(child<QLineEdit>("lseokey")->text(), keywords);
+    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith(fixture->text.left(10)));
+    const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     QCOMPARE(column(links, urlcol::Address),
              (QStringList{server_.baseUrl() + "/link/ok", server_.baseUrl() + "/link/missing"}));
     QCOMPARE(column(links, urlcol::Title), (QStringList{"", "地图"}));
     QCOMPARE(column(links, urlcol::State), (QStringList{"有效", "死链"}));
-    QCOMPARE(column(page_->lseokeygrid, keycol::Keyword, 2), keywords.split(','));
+    QCOMPARE(column(child<ResultGrid>("lseokeygrid"), keycol::Keyword, 2), keywords.split(','));
     QCOMPARE(stored(address).size(), 1);
   }
 
@@ -309,9 +320,9 @@ class TstPageAnalysis : public QObject {
     analyse(address);
     QVERIFY2(safety.isActive(), "only the stop flag ended the wait");
     QVERIFY(!page_->lastOutcome().loaded);
-    QCOMPARE(page_->lseotitle->text(), QString());
-    QCOMPARE(page_->lseocontent->toPlainText(), QString());
-    QCOMPARE(page_->lseourlgrid->rowCount(), 1);
+    QCOMPARE(child<QLineEdit>("lseotitle")->text(), QString());
+    QCOMPARE(child<QPlainTextEdit>("lseocontent")->toPlainText(), QString());
+    QCOMPARE(child<ResultGrid>("lseourlgrid")->rowCount(), 1);
     QVERIFY(stored(address).isEmpty());
   }
 
@@ -321,7 +332,7 @@ class TstPageAnalysis : public QObject {
   void linksAsTheBrowserReportsThem() {
     const auto cases = testsites::linkCases(server_.port());
     analyse(url("/seo/links"));
-    const ResultGrid* links = page_->lseourlgrid;
+    const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     QCOMPARE(links->rowCount(), cases.size() + 1);
     int special = 0;
     for (int i = 0; i < cases.size(); ++i) {
@@ -347,14 +358,15 @@ class TstPageAnalysis : public QObject {
     QMetaObject::Connection c = connect(
         &page_->linkChecker(), &LinkChecker::requestStarted, this, [this](const QString& address) {
           if (address.contains("slow"))
-            QTimer::singleShot(400, page_->lskiplink, &QPushButton::click);
+            QTimer::singleShot(400, child<QPushButton>("lskiplink"), &QPushButton::click);
         });
     QElapsedTimer clock;
     clock.start();
     analyse(url("/seo/skip"));
     disconnect(c);
     QVERIFY(clock.elapsed() < 20000);
-    QCOMPARE(column(page_->lseourlgrid, urlcol::State), (QStringList{"连接失败", "有效"}));
+    QCOMPARE(column(child<ResultGrid>("lseourlgrid"), urlcol::State),
+             (QStringList{"连接失败", "有效"}));
   }
 };
 

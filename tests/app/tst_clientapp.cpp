@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -7,6 +8,7 @@
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
 #include "common/Dialogs.h"
+#include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"
 #include "startup/SignUpWindow.h"
@@ -61,6 +63,11 @@ class ClientAppTest : public QObject {
     QVERIFY(!login.isVisible());
     QCOMPARE(app.account().userName, QStringLiteral("demo1234"));
     QVERIFY(QFile::exists(QStringLiteral("set.dat")));
+    // The keyword page's purchase area shows the monthly price of the loaded configuration.
+    const auto* price = app.mainWindow().findChild<QLabel*>(QStringLiteral("lmoneyone"));
+    QVERIFY(price);
+    QCOMPARE(price->text(), app.configuration().config().moneyOne);
+    QVERIFY(!price->text().isEmpty());
     // Both keyword editors offer the first engine's addresses, the first one chosen.
     const QString google = ClientSettings::current().googleUrl();
     for (const char* name : {"lsearchurl", "slsearchurl"}) {

@@ -53,15 +53,20 @@ struct Fixture {
   Fixture() {
     page = new ArticlePage(&host, stop, status);
     page->setKeyFileName(dir.filePath(QStringLiteral("file_key.txt")));
-    page->userdeplay1->setTickInterval(40);
+    child<UserDeplay>("userdeplay1")->setTickInterval(40);
     host.resize(1000, 700);
     host.show();
   }
   QString keyFile() const { return dir.filePath(QStringLiteral("file_key.txt")); }
+  // The page's controls, found by object name.
+  template <class T>
+  T* child(const char* name) const {
+    return page->findChild<T*>(QLatin1String(name));
+  }
   void addEntry(const QString& keyword, const QString& url) {
-    page->lsetkeyword->setText(keyword);
-    page->lsetkeyurl->setText(url);
-    QTest::mouseClick(page->lsetkeyadd, Qt::LeftButton);
+    child<QLineEdit>("lsetkeyword")->setText(keyword);
+    child<QLineEdit>("lsetkeyurl")->setText(url);
+    QTest::mouseClick(child<QPushButton>("lsetkeyadd"), Qt::LeftButton);
   }
 };
 
@@ -115,8 +120,8 @@ class ArticlePageTest : public QObject {
           "lsetkeyurl", "lsetkeyadd", "lsetkeydel", "lgroupview", "lview", "lcloseview", "lwebtran",
           "userdeplay1"})
       QVERIFY2(f.host.findChild<QWidget*>(QString::fromLatin1(name)), name);
-    QCOMPARE(f.page->lreset->text(), QStringLiteral("伪原创加工"));
-    QCOMPARE(f.page->lgroupview->title(), QStringLiteral("文章预览："));
+    QCOMPARE(f.child<QPushButton>("lreset")->text(), QStringLiteral("伪原创加工"));
+    QCOMPARE(f.child<QGroupBox>("lgroupview")->title(), QStringLiteral("文章预览："));
   }
 
   void clearAndCopyButtons_data() {
@@ -129,30 +134,31 @@ class ArticlePageTest : public QObject {
     Fixture f;
     dialogs::DialogCapture capture;
     capture.clipboard = QStringLiteral("earlier");
-    f.page->larticle_content->setPlainText(article);
-    QTest::mouseClick(f.page->PushButton7, Qt::LeftButton);
+    f.child<QPlainTextEdit>("larticle_content")->setPlainText(article);
+    QTest::mouseClick(f.child<QPushButton>("PushButton7"), Qt::LeftButton);
     QCOMPARE(capture.clipboard, article);
-    QTest::mouseClick(f.page->PushButton5, Qt::LeftButton);
-    QVERIFY(f.page->larticle_content->toPlainText().isEmpty());
+    QTest::mouseClick(f.child<QPushButton>("PushButton5"), Qt::LeftButton);
+    QVERIFY(f.child<QPlainTextEdit>("larticle_content")->toPlainText().isEmpty());
   }
 
   void firstActivation() {
     Fixture f;
     f.page->fillArticleKinds();
-    QCOMPARE(f.page->larticle_kind->count(), 3);
-    QCOMPARE(f.page->larticle_kind->itemText(2), QStringLiteral("NEWS"));
-    QCOMPARE(f.page->larticle_kind->currentText(), QStringLiteral("新闻"));
+    QCOMPARE(f.child<QComboBox>("larticle_kind")->count(), 3);
+    QCOMPARE(f.child<QComboBox>("larticle_kind")->itemText(2), QStringLiteral("NEWS"));
+    QCOMPARE(f.child<QComboBox>("larticle_kind")->currentText(), QStringLiteral("新闻"));
 
     f.page->LoadKeyTree();  // no file: empty tree, counter unchanged
-    QCOMPARE(f.page->lkeytree->topLevelItemCount(), 0);
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("0"));
+    QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItemCount(), 0);
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("0"));
 
     writeAll(f.keyFile(), gbk(QStringLiteral("优化|http://a.cn\r\n\r\nno bar\r\n")));
-    f.page->lkeytree_hide->setText(QStringLiteral("5"));
+    f.child<QLabel>("lkeytree_hide")->setText(QStringLiteral("5"));
     f.page->LoadKeyTree();
     QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://a.cn", "", "no bar"}));
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("8"));
-    QCOMPARE(f.page->lkeytree->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(), 8);
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("8"));
+    QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(),
+             8);
   }
 
   void addDeleteReload() {
@@ -160,29 +166,31 @@ class ArticlePageTest : public QObject {
     f.addEntry("SEO", "http://a.cn");
     f.addEntry("", "");
     f.addEntry("优化", "http://b.cn/?a=1&b=2");
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("3"));
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("3"));
     QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
 
     // Nothing ticked: the file is rewritten with the same lines.
-    QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
 
-    f.page->lkeytree->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    f.page->lkeytree->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+    f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    f.child<QTreeWidget>("lkeytree")->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     QVERIFY(f.stop.isSet());
     QCOMPARE(f.page->keyEntries(), QStringList{"优化|http://b.cn/?a=1&b=2"});
     QCOMPARE(readAll(f.keyFile()), gbk("优化|http://b.cn/?a=1&b=2\r\n"));
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("3"));  // the counter only grows
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(),
+             QStringLiteral("3"));  // the counter only grows
 
     f.addEntry("新词", "http://c.cn");
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("4"));
-    QCOMPARE(f.page->lkeytree->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(), 4);
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("4"));
+    QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(),
+             4);
 
     f.stop.clear();
     f.page->LoadKeyTree();
     QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://b.cn/?a=1&b=2", "新词|http://c.cn"}));
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("6"));
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("6"));
   }
 
   // The keyword file through the page: what is read, what the list shows, what is said, and
@@ -229,19 +237,19 @@ class ArticlePageTest : public QObject {
       QTimer::singleShot(0, [&f] { f.stop.set(); });  // 暂停 while the list loads
     f.page->LoadKeyTree();
     if (steps.contains(QLatin1String("stop load"))) {
-      QVERIFY(f.page->lkeytree->topLevelItemCount() < 3000);
-      QVERIFY(f.page->lkeytree->topLevelItemCount() > 0);
+      QVERIFY(f.child<QTreeWidget>("lkeytree")->topLevelItemCount() < 3000);
+      QVERIFY(f.child<QTreeWidget>("lkeytree")->topLevelItemCount() > 0);
       shown = f.page->keyEntries().mid(1);
     }
     if (steps.contains(QLatin1String("prepend"))) writeAll(f.keyFile(), gbk("x|0\r\n") + file);
     if (steps.contains(QLatin1String("tick first")))
-      f.page->lkeytree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+      f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     {
       std::optional<testsupport::FullDisk> full;
       if (steps.contains(QLatin1String("full disk"))) full.emplace();
       if (steps.contains(QLatin1String("add"))) f.addEntry("新词", "http://n.cn");
       if (steps.contains(QLatin1String("delete")))
-        QTest::mouseClick(f.page->lsetkeydel, Qt::LeftButton);
+        QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     }
     QCOMPARE(f.page->keyEntries(), shown);
     QCOMPARE(capture.messages.size(), message.isEmpty() ? 0 : steps == "delete" ? 2 : 1);
@@ -258,8 +266,8 @@ class ArticlePageTest : public QObject {
     f.addEntry(QStringLiteral("表情😀"), "http://a.cn");
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages[0].startsWith(QStringLiteral("新增关键词有错误发生：")));
-    QCOMPARE(f.page->lkeytree->topLevelItemCount(), 0);
-    QCOMPARE(f.page->lkeytree_hide->text(), QStringLiteral("0"));
+    QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItemCount(), 0);
+    QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("0"));
   }
 
   void insertLinksFromTheList() {
@@ -267,11 +275,11 @@ class ArticlePageTest : public QObject {
     QString article;
     for (int i = 0; i < 60; ++i) article += QStringLiteral("word ");
     f.page->setArticleText(article);
-    QTest::mouseClick(f.page->laddkey, Qt::LeftButton);  // empty tree: nothing
+    QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);  // empty tree: nothing
     QCOMPARE(f.page->articleText(), article);
 
     f.addEntry("SEO", "http://a.cn");
-    QTest::mouseClick(f.page->laddkey, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);
     QCOMPARE(f.page->articleText().count(
                  QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")),
              2);
@@ -281,7 +289,7 @@ class ArticlePageTest : public QObject {
     writeAll(g.keyFile(), "no bar\r\n");
     g.page->LoadKeyTree();
     g.page->setArticleText(article);
-    QTest::mouseClick(g.page->laddkey, Qt::LeftButton);
+    QTest::mouseClick(g.child<QPushButton>("laddkey"), Qt::LeftButton);
     QCOMPARE(g.page->articleText(), article);
   }
 
@@ -293,14 +301,15 @@ class ArticlePageTest : public QObject {
     const QString in = f.dir.filePath("Story.TXT");
     writeAll(in, gbk(text + "\r\n"));
     capture.fileNames << in;
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), QStringLiteral("标题行\r\n正文第三行"));
-    QCOMPARE(f.page->larticle_content->toPlainText(), QStringLiteral("标题行\n正文第三行"));
+    QCOMPARE(f.child<QPlainTextEdit>("larticle_content")->toPlainText(),
+             QStringLiteral("标题行\n正文第三行"));
     QVERIFY(f.stop.isSet());
 
     const QString out = f.dir.filePath("Out.Txt");
     capture.fileNames << out;
-    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     QCOMPARE(readAll(out), gbk("标题行\r\n正文第三行\r\n"));
     QVERIFY(capture.messages.isEmpty());
 
@@ -308,7 +317,7 @@ class ArticlePageTest : public QObject {
     const QString before = f.page->articleText();
     for (const QString& name : {QStringLiteral("Article"), QString(), f.dir.filePath("plain")}) {
       capture.fileNames << name;
-      QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+      QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     }
     QVERIFY(!QFile::exists(f.dir.filePath("plain")));
     QVERIFY(!QFile::exists(f.dir.filePath("Article")));
@@ -317,8 +326,8 @@ class ArticlePageTest : public QObject {
     // A cancelled open and a name without ".txt" leave the article alone.
     capture.fileNames << QString() << f.dir.filePath("Story.doc");
     writeAll(f.dir.filePath("Story.doc"), "other");
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), before);
     QVERIFY(capture.messages.isEmpty());
   }
@@ -335,7 +344,7 @@ class ArticlePageTest : public QObject {
     const QString p = f.dir.filePath("utf8.txt");
     writeAll(p, bom + QStringLiteral("伪原创：中文内容\nsecond").toUtf8());
     capture.fileNames << p;
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), QStringLiteral("伪原创：中文内容\r\nsecond"));
   }
 
@@ -348,8 +357,8 @@ class ArticlePageTest : public QObject {
     const QString in = f.dir.filePath("big.txt"), out = f.dir.filePath("big-out.txt");
     writeAll(in, bytes);
     capture.fileNames << in << out;
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
-    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     QCOMPARE(readAll(out), bytes);
     QVERIFY(capture.messages.isEmpty());
   }
@@ -359,7 +368,7 @@ class ArticlePageTest : public QObject {
     dialogs::DialogCapture capture;
     f.page->setArticleText(QStringLiteral("unchanged"));
     capture.fileNames << f.dir.filePath("missing.txt");
-    QTest::mouseClick(f.page->linfromfile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages[0].startsWith(QStringLiteral("文章导入有错误发生，请联系管理员：")));
     QCOMPARE(f.page->articleText(), QStringLiteral("unchanged"));
@@ -367,7 +376,7 @@ class ArticlePageTest : public QObject {
 
     f.stop.clear();
     capture.fileNames << f.dir.filePath("no/folder/out.txt");
-    QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     QCOMPARE(capture.messages.size(), 2);
     QVERIFY(capture.messages[1].startsWith(QStringLiteral("文章导出有错误发生：")));
     QVERIFY(f.stop.isSet());
@@ -379,7 +388,7 @@ class ArticlePageTest : public QObject {
     capture.fileNames << old;
     {
       testsupport::FullDisk full;
-      QTest::mouseClick(f.page->louttofile, Qt::LeftButton);
+      QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     }
     QCOMPARE(capture.messages.size(), 3);
     QVERIFY(capture.messages[2].startsWith(QStringLiteral("文章导出有错误发生：")));
@@ -391,16 +400,16 @@ class ArticlePageTest : public QObject {
     Fixture f;
     const QString img = server_.baseUrl(QStringLiteral("pages.localhost")) + "/img";
     f.page->fillArticleKinds();
-    f.page->larticle_kind->setCurrentIndex(1);
-    f.page->larticle_title->setText(QStringLiteral("预览标题"));
+    f.child<QComboBox>("larticle_kind")->setCurrentIndex(1);
+    f.child<QLineEdit>("larticle_title")->setText(QStringLiteral("预览标题"));
     f.page->setArticleText(
         QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a>\r\n第二段"
                        "<script>document.body.setAttribute('data-ran', '1');</script>"
                        "<img src=\"x\" onerror=\"document.body.setAttribute('data-ran', '2')\">"
                        "<img src=\"%1\">")
             .arg(img));
-    QTest::mouseClick(f.page->lpreview, Qt::LeftButton);
-    QVERIFY(f.page->lgroupview->isVisibleTo(&f.host));
+    QTest::mouseClick(f.child<QPushButton>("lpreview"), Qt::LeftButton);
+    QVERIFY(f.child<QGroupBox>("lgroupview")->isVisibleTo(&f.host));
 
     browser::Browser& view = f.page->preview();
     const QString html = view.html();
@@ -414,8 +423,8 @@ class ArticlePageTest : public QObject {
     QCOMPARE(ran->toString(), QString());
     QCOMPARE(server_.requestCount(QStringLiteral("/img")), 0);
 
-    QTest::mouseClick(f.page->lcloseview, Qt::LeftButton);
-    QVERIFY(!f.page->lgroupview->isVisibleTo(&f.host));
+    QTest::mouseClick(f.child<QPushButton>("lcloseview"), Qt::LeftButton);
+    QVERIFY(!f.child<QGroupBox>("lgroupview")->isVisibleTo(&f.host));
   }
 
   void rewriteRoundTrip_data() {
@@ -436,7 +445,7 @@ class ArticlePageTest : public QObject {
     Fixture f;
     openTranslator(f, QStringLiteral("/"));
     f.page->setArticleText(article);
-    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), expected);
     QVERIFY(f.stop.isSet());
     QCOMPARE(f.status.shown, QStringList{QStringLiteral("正在进行伪原创，请稍候...")});
@@ -456,7 +465,7 @@ class ArticlePageTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(1500, [&f] { f.stop.set(); });  // the stop button
-    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
     QVERIFY(clock.elapsed() >= 1400);
     QVERIFY(clock.elapsed() < 15000);
     QCOMPARE(f.page->articleText(), QStringLiteral("我们的文章"));
@@ -469,7 +478,7 @@ class ArticlePageTest : public QObject {
     openTranslator(f, QStringLiteral("/never"));
     f.page->setAnswerBound(800);
     f.page->setArticleText(QStringLiteral("text"));
-    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), QStringLiteral("text"));
     QVERIFY(f.stop.isSet());
   }
@@ -480,7 +489,7 @@ class ArticlePageTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(800, [&f] { f.stop.set(); });
-    QTest::mouseClick(f.page->lreset, Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
     // Only the stop ended it (a timer may fire a little early, never much).
     QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.page->articleText(), QStringLiteral("text"));

@@ -43,9 +43,9 @@ class TestHistoryView : public QObject {
   ProgressView* progress_ = nullptr;
 
   void selectKeywordRow(const QString& keyword) {
-    for (int row = 1; row < fx_->kw->grid1->rowCount(); ++row)
-      if (fx_->kw->grid1->cellText(row, keywordcol::Keyword) == keyword)
-        fx_->kw->grid1->selectRow(row);
+    for (int row = 1; row < fx_->child<ResultGrid>("grid1")->rowCount(); ++row)
+      if (fx_->child<ResultGrid>("grid1")->cellText(row, keywordcol::Keyword) == keyword)
+        fx_->child<ResultGrid>("grid1")->selectRow(row);
   }
 
  private slots:
@@ -72,7 +72,7 @@ class TestHistoryView : public QObject {
     const qint64 gone =
         fx_->addKeyword({"无目标", "target-a.example.com", "百度", engines_.url("baidu"), 1});
     dialogs::DialogCapture capture;
-    fx_->kw->PushButton6->click();
+    fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages, QStringList{"更新完成"});
     QCOMPARE(fx_->field(found, "lnowpage"), QString("3"));
     // The progress line ends at 100% with both keywords counted.
@@ -102,7 +102,7 @@ class TestHistoryView : public QObject {
     QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
 
     // A second update adds a second point to the line.
-    fx_->kw->PushButton6->click();
+    fx_->child<QPushButton>("PushButton6")->click();
     selectKeywordRow("seo优化");
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
@@ -114,7 +114,7 @@ class TestHistoryView : public QObject {
     const qint64 id = fx_->addKeyword({"seo优化", "target-a.example.com", "百度",
                                        testsites::SimulatedEngines::refusingBaseUrl("baidu"), 3});
     dialogs::DialogCapture capture;
-    fx_->kw->PushButton6->click();
+    fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages.value(capture.messages.size() - 1), QString("更新完成"));
     QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
     selectKeywordRow("seo优化");
@@ -128,10 +128,10 @@ class TestHistoryView : public QObject {
   // An upload is recorded before the keyword has an id, and still shows in its history.
   void uploadShowsInHistoryView() {
     dialogs::DialogCapture capture;
-    fx_->kw->lsearchkind->setCurrentIndex(1);  // 百度
-    fx_->kw->lkeyword->setText("seo优化");
-    fx_->kw->ltarget->setText("target-a.example.com");
-    fx_->kw->lupkeyword->click();
+    fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // 百度
+    fx_->child<QLineEdit>("lkeyword")->setText("seo优化");
+    fx_->child<QLineEdit>("ltarget")->setText("target-a.example.com");
+    fx_->child<QPushButton>("lupkeyword")->click();
     QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
     selectKeywordRow("seo优化");
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -185,7 +185,7 @@ class TestHistoryView : public QObject {
     dialogs::DialogCapture capture;
     const QString gridFile = fx_->dir.filePath("grid.csv");
     capture.fileNames << gridFile;
-    fx_->kw->lexportkeys->click();
+    fx_->child<QPushButton>("lexportkeys")->click();
     QCOMPARE(capture.initialNames, QStringList{"关键词列表.csv"});
     QCOMPARE(capture.takeMessages(), "已导出到 " + gridFile);
     const QJsonArray grid = testsupport::readCsvWithPython(gridFile);
@@ -198,20 +198,20 @@ class TestHistoryView : public QObject {
 
     // A failed write says so and leaves what was there.
     capture.fileNames << fx_->dir.path();
-    fx_->kw->lexportkeys->click();
+    fx_->child<QPushButton>("lexportkeys")->click();
     QVERIFY(capture.takeMessages().startsWith("导出失败，原有文件保持不变："));
     QVERIFY(QFileInfo(fx_->dir.path()).isDir());
 
     history::RankRecord r;
     r.account = fx_->account.code;
-    r.keywordId = fx_->kw->grid1->cellText(1, keywordcol::Id).toLongLong();
+    r.keywordId = fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Id).toLongLong();
     r.keyword = "=cmd,\"引号\"";
     r.target = "target-a.example.com";
     r.engine = "百度";
     r.outcome = history::Outcome::Found;
     r.page = 4;
     store_->record(r);
-    fx_->kw->grid1->selectRow(1);
+    fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     const QString historyFile = fx_->dir.filePath("history.csv");
     capture.fileNames << historyFile;

@@ -71,6 +71,12 @@ class Fixture {
   QLabel* busy = nullptr;
   KeywordPage* kw = nullptr;
 
+  // The keyword page's controls, found by object name.
+  template <class T>
+  T* child(const char* name) const {
+    return kw->findChild<T*>(QLatin1String(name));
+  }
+
   // Opens the database (an ADO string) and builds the tab; false with a failed check otherwise.
   bool open(const QString& adoString, const QString& code = QStringLiteral("S0900002")) {
     ado = adoString;

@@ -189,8 +189,6 @@ class FdomainTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
-    auto* price = new QLabel(w.TabControlPage3);  // the purchase area's price label
-    price->setObjectName("lmoneyone");
     ServiceConfig c = sampleConfig(ver);
     c.moneyOne = "100";
     w.showConfig(c);
@@ -203,7 +201,6 @@ class FdomainTest : public QObject {
     QCOMPARE(w.lemail->text(), QStringLiteral("help@svc.example"));
     QCOMPARE(w.ltaobao->text(), QStringLiteral("A&&B小店"));  // shown with its "&"
     QCOMPARE(w.lip->text(), c.ip);
-    QCOMPARE(price->text(), QStringLiteral("100"));
     QCOMPARE(w.lweblist->count(), 3);
     QCOMPARE(w.lweblist->item(2)->text(), QString());
   }

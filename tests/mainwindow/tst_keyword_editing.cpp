@@ -22,11 +22,11 @@ class TstKeywordEditing : public QObject {
   KeywordPage* kw() { return fx_->kw; }
 
   void upload(const QString& keyword, const QString& target, int engine, int address = 0) {
-    kw()->lkeyword->setText(keyword);
-    kw()->ltarget->setText(target);
-    kw()->lsearchkind->setCurrentIndex(engine);
-    kw()->lsearchurl->setCurrentIndex(address);
-    kw()->lupkeyword->click();
+    fx_->child<QLineEdit>("lkeyword")->setText(keyword);
+    fx_->child<QLineEdit>("ltarget")->setText(target);
+    fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(engine);
+    fx_->child<QComboBox>("lsearchurl")->setCurrentIndex(address);
+    fx_->child<QPushButton>("lupkeyword")->click();
   }
   // The control that holds (or would hold, in an inactive window) the focus.
   QString focused() {
@@ -34,8 +34,9 @@ class TstKeywordEditing : public QObject {
     return w ? w->objectName() : QString();
   }
   int rowOf(qint64 id) {
-    for (int r = 1; r < kw()->grid1->rowCount(); ++r)
-      if (kw()->grid1->cellText(r, keywordcol::Id) == QString::number(id)) return r;
+    for (int r = 1; r < fx_->child<ResultGrid>("grid1")->rowCount(); ++r)
+      if (fx_->child<ResultGrid>("grid1")->cellText(r, keywordcol::Id) == QString::number(id))
+        return r;
     return -1;
   }
 
@@ -50,12 +51,12 @@ class TstKeywordEditing : public QObject {
   void cleanup() { fx_.reset(); }
 
   void engineLists() {
-    QCOMPARE(kw()->lsearchkind->count(), 3);
-    QCOMPARE(kw()->lsearchkind->itemText(0), QString("谷歌"));
-    QCOMPARE(kw()->lsearchurl->count(), 2);  // the two Google hosts
-    kw()->slsearchkind->setCurrentIndex(2);
-    QCOMPARE(kw()->slsearchurl->count(), 1);
-    QCOMPARE(kw()->slsearchurl->currentText(), engines_.url("sogou"));
+    QCOMPARE(fx_->child<QComboBox>("lsearchkind")->count(), 3);
+    QCOMPARE(fx_->child<QComboBox>("lsearchkind")->itemText(0), QString("谷歌"));
+    QCOMPARE(fx_->child<QComboBox>("lsearchurl")->count(), 2);  // the two Google hosts
+    fx_->child<QComboBox>("slsearchkind")->setCurrentIndex(2);
+    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->count(), 1);
+    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(), engines_.url("sogou"));
   }
 
   void uploadAccepted_data() {
@@ -77,12 +78,15 @@ class TstKeywordEditing : public QObject {
     upload(keyword, target, engine);
     QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
     QCOMPARE(fx_->count(), 1);
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Keyword), keyword);
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Target), target.trimmed());
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Page), page);
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::Engine), kw()->lsearchkind->currentText());
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::EngineAddress), kw()->lsearchurl->currentText());
-    QCOMPARE(kw()->grid1->cellText(1, keywordcol::State), QString("失活"));  // the table's default
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Keyword), keyword);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Target), target.trimmed());
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Engine),
+             fx_->child<QComboBox>("lsearchkind")->currentText());
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::EngineAddress),
+             fx_->child<QComboBox>("lsearchurl")->currentText());
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::State),
+             QString("失活"));  // the table's default
     QVERIFY(fx_->stop.isSet());
     QVERIFY(fx_->status->isHidden());
   }
@@ -128,10 +132,10 @@ class TstKeywordEditing : public QObject {
   }
   void uploadCouldNotCheck() {
     QFETCH(QString, base);
-    kw()->lsearchkind->setCurrentIndex(1);  // refills the address list
-    kw()->lsearchurl->addItem(base);
+    fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // refills the address list
+    fx_->child<QComboBox>("lsearchurl")->addItem(base);
     dialogs::DialogCapture capture;
-    upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
+    upload("seo优化", "target-a.example.com", 1, fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QCOMPARE(capture.messages.size(), 1);
     const QString failed = engines::ResultsAddress(base, "seo优化", 1);
     QVERIFY2(capture.messages[0].contains(failed.isEmpty() ? base : failed),
@@ -143,12 +147,12 @@ class TstKeywordEditing : public QObject {
 
   // A host that never answers holds the upload only until the stop button; nothing is stored.
   void uploadStopped() {
-    kw()->lsearchkind->setCurrentIndex(1);
-    kw()->lsearchurl->addItem(
-        testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port()));
+    fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);
+    fx_->child<QComboBox>("lsearchurl")
+        ->addItem(testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port()));
     QTimer::singleShot(800, [this] { fx_->stop.set(); });
     dialogs::DialogCapture capture;
-    upload("seo优化", "target-a.example.com", 1, kw()->lsearchurl->count() - 1);
+    upload("seo优化", "target-a.example.com", 1, fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QVERIFY(capture.messages.isEmpty());
     QCOMPARE(fx_->count(), 0);
   }
@@ -167,7 +171,7 @@ class TstKeywordEditing : public QObject {
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    kw()->grid1->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
     QCOMPARE(
         capture.questions,
         QStringList{"免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？"});
@@ -178,17 +182,18 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->field(b, "lstate"), QString("激活"));
     QCOMPARE(fx_->field(c, "lstate"), QString("激活"));
     QCOMPARE(fx_->field(d, "lstate"), QString("失活"));
-    QCOMPARE(kw()->grid1->cellText(rowOf(b), keywordcol::State), QString("激活"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(rowOf(b), keywordcol::State),
+             QString("激活"));
     // A row shown as "会员" offers no activation; No changes nothing.
     capture.questions.clear();
-    kw()->grid1->cellDoubleClicked2(rowOf(d), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(d), keywordcol::Activate);
     QVERIFY(capture.questions.isEmpty());
-    kw()->grid1->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);  // answered No
     QCOMPARE(fx_->field(a, "lstate"), QString("失活"));
     // While the list is rebuilt, double-clicks do nothing.
     fx_->busy->setText("1");
-    kw()->grid1->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);
   }
 
@@ -205,7 +210,7 @@ class TstKeywordEditing : public QObject {
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    kw()->grid1->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith("关键词激活有错误发生,请联系管理员："),
              qPrintable(capture.messages[0]));
@@ -222,20 +227,20 @@ class TstKeywordEditing : public QObject {
     const qint64 c = fx_->addKeyword(paid);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->lactivekey->click();
+    fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(), QString("请选择拟删除关键词"));
-    kw()->grid1->setChecked(rowOf(free1), keywordcol::Select, true);
-    kw()->grid1->setChecked(rowOf(c), keywordcol::Select, true);
-    kw()->lactivekey->click();
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(free1), keywordcol::Select, true);
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
+    fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(),
              QString("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留"));
     QCOMPARE(fx_->field(free1, "lid"), QString("<no row>"));
     QCOMPARE(fx_->field(free2, "lid"), QString::number(free2));
     QCOMPARE(fx_->field(c, "lid"), QString::number(c));
-    QCOMPARE(kw()->grid1->rowCount(), 3);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->rowCount(), 3);
     // Only paid keywords selected: nothing is deleted, and the box says so.
-    kw()->grid1->setChecked(rowOf(c), keywordcol::Select, true);
-    kw()->lactivekey->click();
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
+    fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(), QString("所选的1个关键词均在会员有效期内，未删除任何关键词"));
     QCOMPARE(fx_->field(c, "lid"), QString::number(c));
   }
@@ -278,19 +283,19 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Update);
-    QCOMPARE(kw()->slkeyword->text(), QString("旧词"));
-    QCOMPARE(kw()->slsearchkind->currentText(), QString("搜狗"));
-    QCOMPARE(kw()->slsearchurl->currentText(), engines_.url("sogou"));
-    QCOMPARE(kw()->lid_hide->text(), QString::number(id));
-    kw()->slkeyword->setText(keyword);
-    kw()->sltarget->setText(target);
-    kw()->lrekey->click();
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
+    QCOMPARE(fx_->child<QLineEdit>("slkeyword")->text(), QString("旧词"));
+    QCOMPARE(fx_->child<QComboBox>("slsearchkind")->currentText(), QString("搜狗"));
+    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(), engines_.url("sogou"));
+    QCOMPARE(fx_->child<QLabel>("lid_hide")->text(), QString::number(id));
+    fx_->child<QLineEdit>("slkeyword")->setText(keyword);
+    fx_->child<QLineEdit>("sltarget")->setText(target);
+    fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages, messages);
     QCOMPARE(fx_->field(id, "lnowpage"), page);
     const bool stored = page != "9";
     QCOMPARE(fx_->field(id, "lkeyword"), stored ? keyword : QString("旧词"));
-    QCOMPARE(kw()->lid_hide->text().isEmpty(), stored);
+    QCOMPARE(fx_->child<QLabel>("lid_hide")->text().isEmpty(), stored);
   }
 
   // The engine of the change gives no results page: the record keeps all its values.
@@ -299,27 +304,28 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Update);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
     const QString refused = testsites::SimulatedEngines::refusingBaseUrl("sogou");
-    kw()->slsearchurl->addItem(refused);
-    kw()->slsearchurl->setCurrentIndex(kw()->slsearchurl->count() - 1);
-    kw()->slkeyword->setText("seo优化");
-    kw()->sltarget->setText("target-a.example.com");
-    kw()->lrekey->click();
+    fx_->child<QComboBox>("slsearchurl")->addItem(refused);
+    fx_->child<QComboBox>("slsearchurl")
+        ->setCurrentIndex(fx_->child<QComboBox>("slsearchurl")->count() - 1);
+    fx_->child<QLineEdit>("slkeyword")->setText("seo优化");
+    fx_->child<QLineEdit>("sltarget")->setText("target-a.example.com");
+    fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].contains(engines::ResultsAddress(refused, "seo优化", 1)),
              qPrintable(capture.messages[0]));
     QCOMPARE(fx_->field(id, "lkeyword"), QString("旧词"));
     QCOMPARE(fx_->field(id, "lnowpage"), QString("9"));
     QCOMPARE(fx_->field(id, "lsearchurl"), engines_.url("sogou"));
-    QCOMPARE(kw()->lid_hide->text(), QString::number(id));
+    QCOMPARE(fx_->child<QLabel>("lid_hide")->text(), QString::number(id));
   }
 
   void changeWithoutChoice() {
     dialogs::DialogCapture capture;
-    kw()->slkeyword->setText("k");
-    kw()->sltarget->setText("t.example.com");
-    kw()->lrekey->click();
+    fx_->child<QLineEdit>("slkeyword")->setText("k");
+    fx_->child<QLineEdit>("sltarget")->setText("t.example.com");
+    fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages, QStringList{"请先选择拟更新关键词"});
     QCOMPARE(focused(), QString("sltarget"));
   }
@@ -331,10 +337,11 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
-    QCOMPARE(kw()->lkeymess->text(), QString("关键词：买 目标：buy.example.com 引擎：百度"));
-    QCOMPARE(kw()->lmemmess->text(), QString("会员有效期至：2030-05-06"));
-    QCOMPARE(kw()->slid_hide->text(), QString::number(id));
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
+    QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
+             QString("关键词：买 目标：buy.example.com 引擎：百度"));
+    QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), QString("会员有效期至：2030-05-06"));
+    QCOMPARE(fx_->child<QLabel>("slid_hide")->text(), QString::number(id));
   }
 
   // A keyword and target holding markup are shown on the purchase panel as the text they are.
@@ -343,10 +350,11 @@ class TstKeywordEditing : public QObject {
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    kw()->grid1->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
-    QCOMPARE(kw()->lkeymess->text(),
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
+    QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
              QString("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度"));
-    for (QLabel* label : {kw()->lkeymess, kw()->lmemmess, kw()->lmoneyone, kw()->lbuymoneyall})
+    for (QLabel* label : {fx_->child<QLabel>("lkeymess"), fx_->child<QLabel>("lmemmess"),
+                          fx_->child<QLabel>("lmoneyone"), fx_->child<QLabel>("lbuymoneyall")})
       QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
   }
 };

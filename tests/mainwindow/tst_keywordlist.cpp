@@ -15,7 +15,7 @@ class TstKeywordList : public QObject {
 
  private:
   std::unique_ptr<kwtest::Fixture> fx_;
-  ResultGrid* grid() { return fx_->kw->grid1; }
+  ResultGrid* grid() { return fx_->child<ResultGrid>("grid1"); }
 
   // A database whose keyword table, like an older service's, has no defaults and allows NULLs.
   QString looseDatabase() {
@@ -56,7 +56,7 @@ class TstKeywordList : public QObject {
           "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
           "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
       QVERIFY2(fx_->page->findChild<QWidget*>(name), name);
-    QCOMPARE(fx_->kw->PushButton6->text(), QString("关键词排名更新"));
+    QCOMPARE(fx_->child<QPushButton>("PushButton6")->text(), QString("关键词排名更新"));
   }
 
   // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
@@ -84,7 +84,7 @@ class TstKeywordList : public QObject {
     add("没有日期", "失活", QVariant(), QVariant());
     add(longKeyword, "激活", 1, "2000-01-01 00:00:00");
     dialogs::DialogCapture capture;
-    fx_->kw->lmykeylist->click();
+    fx_->child<QPushButton>("lmykeylist")->click();
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(fx_->stop.isSet());
     QCOMPARE(grid()->rowCount(), 5);

@@ -98,7 +98,7 @@ class TstRank : public QObject {
     const qint64 id =
         fx_->addKeyword({keyword, target, "百度", engines_.url(engine), stored, "激活", 1});
     dialogs::DialogCapture capture;
-    fx_->kw->PushButton6->click();
+    fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages, QStringList{"更新完成"});
     QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
     QCOMPARE(fx_->field(id, "lnowpage"), page);
@@ -106,8 +106,8 @@ class TstRank : public QObject {
     QCOMPARE(fx_->field(id, "ltimelast"), today_);
     QVERIFY(fx_->stop.isSet());
     // The list is rebuilt and shows the result.
-    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Page), page);
-    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
              up == "0" ? QString("正常") : QString("挂起"));
     QVERIFY(fx_->status->isHidden());
   }
@@ -184,17 +184,17 @@ class TstRank : public QObject {
   void walkerViewShownFromItsFirstPage() {
     fx_->window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
-    QVERIFY(!fx_->kw->Web0->isVisible());
-    QVERIFY(!fx_->kw->Webgo->isVisible());
+    QVERIFY(!fx_->child<QWebEngineView>("Web0")->isVisible());
+    QVERIFY(!fx_->child<QWebEngineView>("Webgo")->isVisible());
     fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QVERIFY(fx_->kw->Web0->isVisible());
-    QVERIFY(fx_->kw->Web0->page()->renderProcessPid() > 0);
-    QVERIFY(!fx_->kw->Webgo->isVisible());
+    QVERIFY(fx_->child<QWebEngineView>("Web0")->isVisible());
+    QVERIFY(fx_->child<QWebEngineView>("Web0")->page()->renderProcessPid() > 0);
+    QVERIFY(!fx_->child<QWebEngineView>("Webgo")->isVisible());
     fx_->window.hide();
     fx_->window.show();
-    QVERIFY(fx_->kw->Web0->isVisible());
+    QVERIFY(fx_->child<QWebEngineView>("Web0")->isVisible());
   }
 
   // Not within 100 pages while every page offers a next one: suspended after page 100.
@@ -279,7 +279,7 @@ class TstRank : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended), QString("正常"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString("正常"));
     table[0].placed.clear();
     QTest::qWait(20);  // a new modification time
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
@@ -287,7 +287,7 @@ class TstRank : public QObject {
     engines_.engines.setScenarios(testsites::engineTestScenarios());
     QCOMPARE(fx_->field(id, "lup"), QString("1"));
     QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->kw->grid1->cellText(1, keywordcol::Suspended), QString("挂起"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString("挂起"));
   }
 
   void blockPageDuringUpdate() {
