@@ -66,17 +66,17 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
     // cannot end it early.
     const quint64 stamp = ++documentStamp_;
     web0_.evaluate(QStringLiteral("window.__seoWalker = %1; true").arg(stamp), stop_);
-    // ['old'] while the marked document is shown; else [state, shown] with state 'engine' once the
-    // new body shows the engine's text ('other' before), and for a shown engine page also
-    // [html is empty, then one flag per needle].
+    // ['old'] while the marked document is shown; else [state, shown, ...] with state 'engine' once
+    // the new body shows the engine's text: for a shown engine page [html is empty, then one flag
+    // per needle]; before that 'other' with [loading of the document complete].
     const QString probeJs =
         QStringLiteral(
             "(function (needles) { if (window.__seoWalker === %1) return ['old'];"
-            " var shown = %2;"
-            " if (!document.body) return ['other', shown];"
+            " var shown = %2, done = document.readyState === 'complete';"
+            " if (!document.body) return ['other', shown, done];"
             " var t = String(document.body.innerText).toLowerCase();"
             " if (!(t.indexOf('google ') >= 0 || t.indexOf('baidu ') >= 0 ||"
-            " t.indexOf('sogou.') >= 0)) return ['other', shown];"
+            " t.indexOf('sogou.') >= 0)) return ['other', shown, done];"
             " if (!shown) return ['engine', false];"
             " var h = %3; var out = ['engine', true, h === ''];"
             " for (var i = 0; i < needles.length; i++) out.push(h.indexOf(needles[i]) >= 0);"
@@ -101,7 +101,9 @@ int ResultWalker::CheckResultPage(int page, const QString& keyword, const QStrin
           // Chromium's error page names the host, so it may carry an engine's text too; the
           // facade's test decides whether a real page is shown. While the new document is still
           // being parsed it may lack a body: only a finished load without a page is no answer.
-          return !web0_.isLoading() && !reply.value(1).toBool();
+          // The document's own state says so: the facade's loading flag may still read false
+          // when the previous load's end arrives after this load began.
+          return !web0_.isLoading() && reply.value(2).toBool() && !reply.value(1).toBool();
         },
         stop_, pageBoundMs_);
     if (stop_.isSet()) return walker::kNoAnswer;  // the callers discard a stopped check
