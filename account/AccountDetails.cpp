@@ -1,8 +1,8 @@
 #include "account/AccountDetails.h"
 
 #include "account/AccountStatements.h"
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
 

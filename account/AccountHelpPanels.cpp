@@ -1,6 +1,6 @@
 #include "account/AccountHelpPanels.h"
 
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 namespace accounthelp {
 namespace {

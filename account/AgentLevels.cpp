@@ -4,9 +4,9 @@
 #include <QListWidget>
 
 #include "account/AccountStatements.h"
-#include "common/Dialogs.h"
-#include "common/Markup.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/Markup.h"
 #include "database/ServiceDatabase.h"
 
 namespace agentlevels {

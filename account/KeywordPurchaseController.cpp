@@ -9,7 +9,7 @@
 #include "account/KeywordPurchase.h"
 #include "account/MoneyText.h"
 #include "common/ClientSettings.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
 

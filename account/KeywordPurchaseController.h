@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/AccountContext.h"
-#include "common/PurchaseWidgets.h"
+#include "common/widgets/PurchaseWidgets.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 
 #include <QVector>
 
-#include "common/ResultGrid.h"
+#include "common/widgets/ResultGrid.h"
 
 namespace analysis {
 

@@ -13,10 +13,10 @@
 #include "analysis/AnalysisGrids.h"
 #include "browser/Browser.h"
 #include "common/Named.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
-#include "common/ViewOnFirstLoad.h"
+#include "common/widgets/ResultGrid.h"
+#include "common/widgets/ViewOnFirstLoad.h"
 #include "history/CsvExport.h"
 
 namespace analysis {

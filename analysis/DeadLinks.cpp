@@ -5,9 +5,9 @@
 
 #include "analysis/AnalysisGrids.h"
 #include "common/Logging.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/ResultGrid.h"
 #include "history/Progress.h"
 #include "web/HttpGet.h"
 

@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "analysis/AnalysisGrids.h"
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 
 namespace analysis {
 

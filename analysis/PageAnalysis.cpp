@@ -10,9 +10,9 @@
 #include "analysis/PageFacts.h"
 #include "browser/Browser.h"
 #include "common/Logging.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/ResultGrid.h"
 
 namespace analysis {
 

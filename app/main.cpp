@@ -4,8 +4,8 @@
 #include "app/ClientApp.h"
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
 #include "common/Logging.h"
+#include "common/widgets/Dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

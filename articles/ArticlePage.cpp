@@ -24,9 +24,9 @@
 #include "articles/UserDeplay.h"
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
-#include "common/Dialogs.h"
 #include "common/Named.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 
 namespace {
 

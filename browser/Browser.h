@@ -53,7 +53,7 @@
 // Silent mode (on by default, setSilent(false) to switch it off): alert/confirm/prompt never open a
 // box (confirm answers confirmAnswer(), default false; prompt is cancelled); they are recorded in
 // suppressedDialogs(); console messages are dropped. With silent mode off, the dialogs go through
-// common/Dialogs.h hooks (so tests still capture them).
+// common/widgets/Dialogs.h hooks (so tests still capture them).
 // Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true)
 // (client.ini); each one is recorded in certificateErrors() and signalled by certificateRefused().
 // Preview view (article preview): setScriptsEnabled(false) + setRemoteLoadsEnabled(false): no

@@ -5,7 +5,7 @@
 #include <QWebEngineUrlRequestInfo>
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 
 namespace browser {
 

@@ -26,8 +26,9 @@ class RequestBlocker : public QWebEngineUrlRequestInterceptor {
   int blocked = 0;
 };
 
-// The page every facade installs: silent mode, dialogs through common/Dialogs.h when not silent,
-// certificate policy, new-window hand-over, preview restrictions. Use it through browser::Browser.
+// The page every facade installs: silent mode, dialogs through common/widgets/Dialogs.h when not
+// silent, certificate policy, new-window hand-over, preview restrictions. Use it through
+// browser::Browser.
 class SilentPage : public QWebEnginePage {
   Q_OBJECT
  public:

@@ -14,11 +14,17 @@ target_compile_definitions(seo_options INTERFACE
   QT_DISABLE_DEPRECATED_BEFORE=0x060000)
 target_include_directories(seo_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# seo_library(name SOURCES ... LINKS ...): one static library per folder.
+# seo_library(name SOURCES ... PUBLIC ... PRIVATE ...): one static library per folder.
+# PUBLIC: what the library's headers include (their users compile against it too).
+# PRIVATE: what only its .cpp files use. A user that includes a library's headers links that
+# library itself; nothing reaches a user through a PRIVATE link.
 function(seo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "seo_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_link_libraries(${name} PUBLIC seo_options ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC seo_options ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # seo_test(name LABEL folder SOURCES ... LINKS ...): a QtTest binary run by ctest.
@@ -37,11 +43,15 @@ function(seo_test name)
     ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;SEO_SERVICE_BIN=$<TARGET_FILE:seo-service>;SEO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# seo_folder_library(name LINKS ...): the folder's library from every source file beside it.
+# seo_folder_library(name PUBLIC ... PRIVATE ...): the folder's library from every source file
+# beside it.
 function(seo_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "seo_folder_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  seo_library(${name} SOURCES ${sources} LINKS ${ARG_LINKS})
+  seo_library(${name} SOURCES ${sources} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
 # Adds every subfolder that has a CMakeLists.txt (tests/ and bench/ keep one folder per subsystem).

@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "config/LinkActions.h"
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 
 namespace links {
 

@@ -1,6 +1,6 @@
 #include "config/ServiceConfig.h"
 
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 QString versionMarkup(const QString& ver) {
   return QStringLiteral("<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>") +

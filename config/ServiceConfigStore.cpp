@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "config/ConfigLoader.h"
 #include "config/LinkActions.h"
 #include "database/ServiceDatabase.h"

@@ -2,8 +2,8 @@
 
 #include <QTableWidget>
 
-#include "common/Dialogs.h"
 #include "common/FileSave.h"
+#include "common/widgets/Dialogs.h"
 #include "history/Csv.h"
 
 namespace history {

@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/Dialogs.h"
-#include "common/Markup.h"
 #include "common/Named.h"
 #include "common/StopFlag.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/Markup.h"
 #include "config/HelpPanel.h"
 #include "config/LinkActions.h"
 #include "mainwindow/MarkupButton.h"

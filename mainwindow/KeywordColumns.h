@@ -2,7 +2,7 @@
 
 #include <QVector>
 
-#include "common/ResultGrid.h"
+#include "common/widgets/ResultGrid.h"
 
 // grid1's columns, in order. Column 0 is the grid's row-header column; the hidden columns keep
 // data the operations read (the record id, the engine copies) or are spare.

@@ -1,10 +1,10 @@
 #include "mainwindow/KeywordEditing.h"
 
-#include "common/Dialogs.h"
 #include "common/Logging.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "database/ServiceDatabase.h"
 #include "database/Transaction.h"
 #include "mainwindow/EngineTable.h"

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordStatements.h"

@@ -12,10 +12,10 @@
 #include <QWebEngineView>
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
 #include "common/Named.h"
-#include "common/ResultGrid.h"
-#include "common/ViewOnFirstLoad.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
+#include "common/widgets/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/PurchaseWidgets.h"
+#include "common/widgets/PurchaseWidgets.h"
 #include "mainwindow/KeywordContext.h"
 
 class QComboBox;

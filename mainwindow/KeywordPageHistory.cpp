@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "history/CsvExport.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"

@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 MarkupButton::MarkupButton(const QString& objectName, QWidget* parent)
     : QPushButton(parent), face_(new QLabel(this)) {

@@ -1,9 +1,9 @@
 #include "mainwindow/RankUpdate.h"
 
-#include "common/Dialogs.h"
 #include "common/Logging.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "history/Progress.h"
 #include "mainwindow/EngineTable.h"

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "mainwindow/EngineTable.h"
 #include "web/HttpGet.h"
 #include "web/TargetMatch.h"

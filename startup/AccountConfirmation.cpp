@@ -1,6 +1,6 @@
 #include "startup/AccountConfirmation.h"
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/LoginStatements.h"
 

@@ -1,7 +1,7 @@
 #include "startup/AccountLogin.h"
 
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/LoginStatements.h"
 

@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
 #include "common/Logging.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/BootstrapAnswer.h"
 #include "startup/BootstrapHost.h"

@@ -2,9 +2,9 @@
 
 #include <QRandomGenerator>
 
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/SignUpStatements.h"
 

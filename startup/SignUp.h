@@ -10,7 +10,7 @@
 class ServiceDatabase;
 
 // The account sign-up without its window: the checks, the duplicate and promoter lookups, the new
-// identification code and the insert. Messages go through common/Dialogs.h.
+// identification code and the insert. Messages go through common/widgets/Dialogs.h.
 namespace signup {
 
 // A code is tried at most this many times: each try draws one of 9999 numbers for the same

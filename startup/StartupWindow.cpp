@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 
 StartupWindow::StartupWindow(const QString& program, QWidget* parent)
     : QWidget(parent), runningCopy_(program) {

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
 #include "common/Named.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/AccountLogin.h"
 #include "startup/SettingsFile.h"

@@ -23,8 +23,8 @@
 #include "bench/support/ServiceProcess.h"
 #include "bench/support/SummaryLine.h"
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "mainwindow/Fdomain.h"
 #include "startup/fload.h"
 

@@ -9,9 +9,9 @@
 #include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 #include "exchange/OptimisationRun.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "bench/mainwindow/KeywordBenchRig.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "history/DemoHistory.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"

@@ -4,7 +4,7 @@
 
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "database/Schema.h"
 #include "mainwindow/EngineTable.h"
 

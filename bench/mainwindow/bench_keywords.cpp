@@ -10,9 +10,9 @@
 #include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordPage.h"

@@ -10,8 +10,8 @@
 #include "bench/support/Figures.h"
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "startup/fload.h"
 
 namespace startupbench {

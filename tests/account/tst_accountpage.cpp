@@ -7,8 +7,8 @@
 
 #include "account/AccountPage.h"
 #include "account/AgentLevels.h"
-#include "common/Dialogs.h"
-#include "common/Markup.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/Markup.h"
 #include "startup/AccountConfirmation.h"
 #include "tests/account/AccountFixture.h"
 

@@ -11,7 +11,7 @@
 #include "account/KeywordPurchaseController.h"
 #include "account/MoneyText.h"
 #include "common/ClientSettings.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "tests/account/AccountFixture.h"
 
 using namespace accountfixture;

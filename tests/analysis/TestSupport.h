@@ -5,7 +5,7 @@
 #include <QVector>
 
 #include "analysis/AnalysisGrids.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/ResultGrid.h"
 #include "tests/support/RecordingStatus.h"
 #include "testsites/WebEngineEnvironment.h"
 

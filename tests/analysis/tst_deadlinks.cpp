@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "analysis/DeadLinks.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/ResultGrid.h"
 #include "tests/analysis/TestSupport.h"
 #include "testsites/AnalysisPages.h"
 #include "testsites/SiteServer.h"

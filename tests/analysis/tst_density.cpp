@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "analysis/KeywordDensity.h"
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
 #include "common/StatusBox.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "tests/analysis/TestSupport.h"
 
 using namespace analysis;

@@ -7,7 +7,7 @@
 #include "app/ClientApp.h"
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"

@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
 #include "common/Wait.h"
+#include "common/widgets/Dialogs.h"
 #include "testsites/BrowserPages.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TlsSite.h"

@@ -2,7 +2,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 class TstMarkup : public QObject {
   Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 
 // The real boxes behind the dialog hooks: what they carry (database errors, page alerts,
 // keywords) is shown as the text it is, never read as markup.

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "config/AdvertRotation.h"
 #include "config/ConfigLoader.h"
 #include "config/FData.h"

@@ -12,8 +12,8 @@
 #include <QtTest>
 
 #include "analysis/DeadLinks.h"
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"

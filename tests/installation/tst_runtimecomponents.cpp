@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "startup/RunningCopy.h"
 #include "startup/StartupWindow.h"
 

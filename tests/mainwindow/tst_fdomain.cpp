@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "common/Dialogs.h"
-#include "common/Markup.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/Markup.h"
 #include "config/HelpPanel.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/Fdomain.h"

@@ -1,8 +1,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "mainwindow/KeywordColumns.h"
 #include "tests/mainwindow/KeywordFixture.h"
 

@@ -1,8 +1,8 @@
 #include <QLoggingCategory>
 #include <QtTest>
 
-#include "common/Dialogs.h"
 #include "common/Logging.h"
+#include "common/widgets/Dialogs.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/ResultWalker.h"
 #include "tests/mainwindow/KeywordFixture.h"

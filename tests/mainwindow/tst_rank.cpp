@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "browser/Browser.h"
-#include "common/Dialogs.h"
-#include "common/ResultGrid.h"
+#include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ResultWalker.h"

@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "StartupFixtures.h"
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
+#include "common/widgets/Dialogs.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/AccountLogin.h"
 

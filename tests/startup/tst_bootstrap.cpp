@@ -6,7 +6,7 @@
 #include "ScriptedAnswerServer.h"
 #include "StartupFixtures.h"
 #include "common/ClientSettings.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "startup/Bootstrap.h"
 #include "startup/BootstrapAnswer.h"
 #include "testsites/SiteServer.h"

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "StartupFixtures.h"
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
+#include "common/widgets/Dialogs.h"
 #include "startup/Bootstrap.h"
 #include "startup/SettingsFile.h"
 #include "startup/fload.h"

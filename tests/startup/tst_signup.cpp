@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "common/Dialogs.h"
 #include "common/PasswordDigest.h"
+#include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "startup/SignUp.h"
 #include "startup/SignUpStatements.h"

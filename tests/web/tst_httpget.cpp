@@ -4,7 +4,7 @@
 
 #include "ScriptedAnswerServer.h"
 #include "common/CodePage.h"
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 #include "testsites/SiteServer.h"
 #include "web/HttpGet.h"
 

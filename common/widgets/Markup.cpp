@@ -1,4 +1,4 @@
-#include "common/Markup.h"
+#include "common/widgets/Markup.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "common/Dialogs.h"
+#include "common/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

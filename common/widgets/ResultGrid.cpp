@@ -1,4 +1,4 @@
-#include "common/ResultGrid.h"
+#include "common/widgets/ResultGrid.h"
 
 #include <QFont>
 #include <QHeaderView>
