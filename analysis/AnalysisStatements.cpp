@@ -3,29 +3,29 @@
 namespace analysissql {
 
 Statement selectWebTextId(const QString& url) {
-  return Statement(QStringLiteral("select lid from lwebtext where lurl=:url")).bind("url", url);
+  return Statement(QStringLiteral("select lid from lwebtext where lurl=:url")).bind(QStringLiteral("url"), url);
 }
 
 Statement insertWebText(const QString& title, const QString& keywords, const QString& description,
                         const QString& url, const QString& body) {
   return Statement(QStringLiteral("insert into lwebtext(ltitle,lkey,ldescript,lurl,ltext) values "
                                   "(:title,:key,:descript,:url, :text)"))
-      .bind("title", title)
-      .bind("key", keywords)
-      .bind("descript", description)
-      .bind("url", url)
-      .bind("text", body);
+      .bind(QStringLiteral("title"), title)
+      .bind(QStringLiteral("key"), keywords)
+      .bind(QStringLiteral("descript"), description)
+      .bind(QStringLiteral("url"), url)
+      .bind(QStringLiteral("text"), body);
 }
 
 Statement updateWebText(const QString& title, const QString& keywords, const QString& body,
                         const QString& description, qint64 lid) {
   return Statement(QStringLiteral("update lwebtext set ltitle=:title,lkey=:key,ltext=:text,"
                                   "ldescript=:descript where lid=:lid"))
-      .bind("title", title)
-      .bind("key", keywords)
-      .bind("text", body)
-      .bind("descript", description)
-      .bind("lid", lid);
+      .bind(QStringLiteral("title"), title)
+      .bind(QStringLiteral("key"), keywords)
+      .bind(QStringLiteral("text"), body)
+      .bind(QStringLiteral("descript"), description)
+      .bind(QStringLiteral("lid"), lid);
 }
 
 }  // namespace analysissql

@@ -9,9 +9,14 @@ option(SEO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(SEO_WARNINGS_AS_ERRORS)
   target_compile_options(seo_options INTERFACE -Werror)
 endif()
+# Text never turns into a QString or back without saying its encoding, and every connection to a
+# lambda names the object whose life bounds it (Qt enforces the last one from 6.7 on).
 target_compile_definitions(seo_options INTERFACE
   QT_NO_FOREACH
-  QT_DISABLE_DEPRECATED_BEFORE=0x060000)
+  QT_DISABLE_DEPRECATED_BEFORE=0x060000
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CONTEXTLESS_CONNECT)
 target_include_directories(seo_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 # seo_library(name SOURCES ... PUBLIC ... PRIVATE ...): one static library per folder.

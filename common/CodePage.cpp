@@ -145,7 +145,7 @@ std::optional<QString> decodePairs(const QByteArray& bytes, const PairTables& t)
   const qsizetype n = bytes.size();
   for (qsizetype i = 0; i < n;) {
     if (p[i] < 0x80) {
-      *o++ = QChar(p[i++]);
+      *o++ = QChar(char16_t(p[i++]));
       continue;
     }
     if (i + 1 >= n) return std::nullopt;

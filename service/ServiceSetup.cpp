@@ -273,7 +273,7 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       ensurePostgresDatabase(o);
       db = openPostgres(kConnection, o, o.pgDatabase);
     } else {
-      throw std::runtime_error(("unknown backend: " + o.backend).toStdString());
+      throw std::runtime_error((QStringLiteral("unknown backend: ") + o.backend).toStdString());
     }
 
     applySchema(db, result.dialect, result);

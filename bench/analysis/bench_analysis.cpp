@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
   // 1. page loaded -> both grids filled, against the bare snapshot.
   browser::Browser web;
   StopFlag stop;
-  if (!web.navigateAndWait(server.baseUrl() + "/seo/large", stop, 60000)) {
+  if (!web.navigateAndWait(server.baseUrl() + QStringLiteral("/seo/large"), stop, 60000)) {
     std::fprintf(stderr, "the large page did not load\n");
     return 1;
   }
   QLineEdit url, target, title, description, keywords;
   QPlainTextEdit content;
-  ResultGrid keyGrid("lseokeygrid", analysis::keyGridColumns()),
-      urlGrid("lseourlgrid", analysis::urlGridColumns());
+  ResultGrid keyGrid(QStringLiteral("lseokeygrid"), analysis::keyGridColumns()),
+      urlGrid(QStringLiteral("lseourlgrid"), analysis::urlGridColumns());
   const analysis::AnalysisControls c{&url,      &target,  &web,     &title,  &description,
                                      &keywords, &content, &keyGrid, &urlGrid};
   std::vector<double> bare, filled;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (!again) return 1;
     analysis::showPageFacts(c, analysis::walkElements(*again, stop));
     content.setPlainText(web.bodyText());
-    analysis::fillKeywordGrid(keyGrid, analysis::buildKeywordList("网站优化", keywords.text()));
+    analysis::fillKeywordGrid(keyGrid, analysis::buildKeywordList(QStringLiteral("网站优化"), keywords.text()));
     filled.push_back(t.nsecsElapsed() / 1e6);
     anchors = urlGrid.rowCount() - 1;
   }
@@ -100,9 +100,9 @@ int main(int argc, char** argv) {
               median(filled) / median(bare));
 
   // 2. density of 20 keywords.
-  QStringList words{"网站优化", "keyword", "density", "text", "large", "page", "链接",
-                    "网站",     "优化",    "for",     "the",  "k",     "e",    "y",
-                    "网",       "站",      "优",      "化",   "seo",   "词"};
+  QStringList words{QStringLiteral("网站优化"), QStringLiteral("keyword"), QStringLiteral("density"), QStringLiteral("text"), QStringLiteral("large"), QStringLiteral("page"), QStringLiteral("链接"),
+                    QStringLiteral("网站"),     QStringLiteral("优化"),    QStringLiteral("for"),     QStringLiteral("the"),  QStringLiteral("k"),     QStringLiteral("e"),    QStringLiteral("y"),
+                    QStringLiteral("网"),       QStringLiteral("站"),      QStringLiteral("优"),      QStringLiteral("化"),   QStringLiteral("seo"),   QStringLiteral("词")};
   analysis::DensitySources sources{title.text(), description.text(), content.toPlainText(),
                                    analysis::anchorTexts(urlGrid)};
   analysis::measureLengths(sources);
@@ -129,10 +129,10 @@ int main(int argc, char** argv) {
   // 3. 200 loopback links.
   const int n = 200;
   QStringList links;
-  for (int i = 0; i < n; ++i) links << server.baseUrl() + QString("/link/ok?i=%1").arg(i);
+  for (int i = 0; i < n; ++i) links << server.baseUrl() + QString(QStringLiteral("/link/ok?i=%1")).arg(i);
   // Both in turn, several rounds: one pass of 200 loopback requests is short enough for a busy
   // machine to skew it.
-  ResultGrid linkGrid("lseourlgrid", analysis::urlGridColumns());
+  ResultGrid linkGrid(QStringLiteral("lseourlgrid"), analysis::urlGridColumns());
   for (const QString& l : links)
     linkGrid.setCellText(linkGrid.addDataRow(), analysis::urlcol::Address, l);
   QuietStatus status;
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   const double loopMs = median(loops), checkMs = median(checks);
   int valid = 0;
   for (int r = 1; r < linkGrid.rowCount(); ++r)
-    valid += linkGrid.cellText(r, analysis::urlcol::State) == "有效";
+    valid += linkGrid.cellText(r, analysis::urlcol::State) == QStringLiteral("有效");
   std::printf("dead-link check of %d loopback links (%d valid), median of %d:\n", n, valid, rounds);
   std::printf("  plain sequential GET loop  %9.1f ms\n", loopMs);
   std::printf("  dead-link check            %9.1f ms   ratio %.2f\n", checkMs, checkMs / loopMs);

@@ -65,11 +65,11 @@ MoneyAndDays ScaleDatabase::read(const QDate& today) const {
   const QString day = today.toString(Qt::ISODate);
   auto number = [&](const QString& sql) { return testsupport::scalar(adminAdo_, sql).toDouble(); };
   m.balances =
-      number("select coalesce(sum(lmoneynow),0) from luser_domain where lcode_disc like 'c%'");
+      number(QStringLiteral("select coalesce(sum(lmoneynow),0) from luser_domain where lcode_disc like 'c%'"));
   m.earned =
-      number("select coalesce(sum(lmoneyfromall),0) from luser_domain where lcode_disc like 'p%'");
-  m.recorded = number("select coalesce(sum(CAST(lmoney AS numeric)),0) from lrecord");
-  m.records = qint64(number("select count(*) from lrecord"));
+      number(QStringLiteral("select coalesce(sum(lmoneyfromall),0) from luser_domain where lcode_disc like 'p%'"));
+  m.recorded = number(QStringLiteral("select coalesce(sum(CAST(lmoney AS numeric)),0) from lrecord"));
+  m.records = qint64(number(QStringLiteral("select count(*) from lrecord")));
   m.paidDays = qint64(number(QStringLiteral("select coalesce(sum(CAST(lmemtimeend AS date) - "
                                             "DATE '%1'),0) from lkeyrecordsql where "
                                             "lmemtimeend >= DATE '%1'")

@@ -64,7 +64,7 @@ QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64
       .arg(days)
       .arg(purchases)
       .arg(wrong.isEmpty() ? QStringLiteral("balanced")
-                           : QStringLiteral("NOT BALANCED (") + wrong.join("; ") + ")");
+                           : QStringLiteral("NOT BALANCED (") + wrong.join(QStringLiteral("; ")) + QStringLiteral(")"));
 }
 
 bool runOne(ScaleDatabase& database, const char* setup, int port, int clients, int seconds) {
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int maxConnections =
-        testsupport::scalar(database.adminAdo(), "select current_setting('max_connections')")
+        testsupport::scalar(database.adminAdo(), QStringLiteral("select current_setting('max_connections')"))
             .toInt();
     if (clients + 10 <= maxConnections)
       ok &= runOne(database, "direct", pgPort, clients, seconds);

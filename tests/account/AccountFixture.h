@@ -19,7 +19,7 @@ inline const QString kPromoter = QStringLiteral("p100");
 inline const QString kPassword = QStringLiteral("secret1");
 
 inline QString sqlDate(const QDate& d) {
-  return d.toString(Qt::ISODate) + " 00:00:00";
+  return d.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
 }
 
 inline void run(const QString& ado, const QString& sql) {
@@ -63,7 +63,7 @@ inline void seed(const QString& ado, double balance, const QString& price,
 // The buyer as the login leaves it in the account context.
 inline AccountContext buyerContext(const QString& ado) {
   AccountContext c;
-  c.rowId = scalar(ado, "select lid from luser_domain where lcode_disc='b200'").toString();
+  c.rowId = scalar(ado, QStringLiteral("select lid from luser_domain where lcode_disc='b200'")).toString();
   c.code = kBuyer;
   c.digest = *passworddigest::digest(kPassword);
   c.userName = QStringLiteral("buyer");
@@ -72,11 +72,11 @@ inline AccountContext buyerContext(const QString& ado) {
 }
 
 inline qint64 keywordId(const QString& ado) {
-  return scalar(ado, "select lid from lkeyrecordsql").toLongLong();
+  return scalar(ado, QStringLiteral("select lid from lkeyrecordsql")).toLongLong();
 }
 
 inline QDate keywordEnd(const QString& ado) {
-  const QVariant v = scalar(ado, "select lmemtimeend from lkeyrecordsql");
+  const QVariant v = scalar(ado, QStringLiteral("select lmemtimeend from lkeyrecordsql"));
   return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
                                             : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }

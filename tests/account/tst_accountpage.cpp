@@ -39,7 +39,7 @@ struct PageBench {
   explicit PageBench(const QString& ado) {
     db.open(ado);
     account = buyerContext(ado);
-    account.money = {"100", "600", "", "3", "30", "银牌", "0.9"};
+    account.money = {QStringLiteral("100"), QStringLiteral("600"), QStringLiteral(""), QStringLiteral("3"), QStringLiteral("30"), QStringLiteral("银牌"), QStringLiteral("0.9")};
     page = new AccountPage(page1, page5, db, account);
     page->refresh();
     auto* layout = new QHBoxLayout(&window);
@@ -58,7 +58,7 @@ class AccountPageTest : public QObject {
 
   QString sqliteWithAccounts() {
     const QString ado = testsupport::createSqliteDatabase(dir_.path());
-    seed(ado, 100, "20", QDate::currentDate());
+    seed(ado, 100, QStringLiteral("20"), QDate::currentDate());
     return ado;
   }
 
@@ -66,14 +66,14 @@ class AccountPageTest : public QObject {
   void refreshShowsContext() {
     PageBench b(sqliteWithAccounts());
     auto* w = &b.window;
-    QCOMPARE(w->findChild<QLabel*>("lmessget_1")->text(), kBuyer);
-    QCOMPARE(w->findChild<QLineEdit*>("lcodetxt")->text(), kBuyer);
-    QCOMPARE(w->findChild<QLabel*>("lname_old")->text(), QStringLiteral("buyer"));
-    QCOMPARE(w->findChild<QLineEdit*>("lmail")->text(), QStringLiteral("b@x.cn"));
-    QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_0")->text(), QStringLiteral("100"));
-    QCOMPARE(w->findChild<QLineEdit*>("lmoneytxt_5")->text(), QStringLiteral("银牌"));
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lmessget_1"))->text(), kBuyer);
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lcodetxt"))->text(), kBuyer);
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lname_old"))->text(), QStringLiteral("buyer"));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmail"))->text(), QStringLiteral("b@x.cn"));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_0"))->text(), QStringLiteral("100"));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_5"))->text(), QStringLiteral("银牌"));
     QSignalSpy relogin(b.page, &AccountPage::reloginRequested);
-    w->findChild<QPushButton*>("PushButton2")->click();
+    w->findChild<QPushButton*>(QStringLiteral("PushButton2"))->click();
     QCOMPARE(relogin.count(), 1);
   }
 
@@ -86,7 +86,7 @@ class AccountPageTest : public QObject {
     b.account.code = markup;
     b.page->refresh();
     const QList<QPair<const char*, QString>> labels = {
-        {"lname_old", markup}, {"lmail_old", markup + "@x.cn"}, {"lmessget_1", markup}};
+        {"lname_old", markup}, {"lmail_old", markup + QStringLiteral("@x.cn")}, {"lmessget_1", markup}};
     for (const auto& [name, text] : labels) {
       auto* label = b.window.findChild<QLabel*>(QLatin1String(name));
       QVERIFY2(label, name);
@@ -105,7 +105,7 @@ class AccountPageTest : public QObject {
     QTest::addColumn<QString>("storedName");  // after the change
     QTest::addColumn<QString>("storedMail");
     QTest::addColumn<QString>("storedPassword");
-    const QStringList done{"信息已成功更新"};
+    const QStringList done{QStringLiteral("信息已成功更新")};
     QTest::newRow("only the password") << "buyer"
                                        << "b@x.cn"
                                        << "New Pass"
@@ -120,41 +120,41 @@ class AccountPageTest : public QObject {
         << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of another account")
         << "buyer"
-        << "P@x.cn" << kPassword << kPassword << QStringList{"电子信箱p@x.cn已存在"} << "lmail"
+        << "P@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("电子信箱p@x.cn已存在")} << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("name of another account")
         << "promoter"
-        << "b@x.cn" << kPassword << kPassword << QStringList{"用户名promoter已存在"} << "lname"
+        << "b@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("用户名promoter已存在")} << "lname"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("mismatched passwords come first")
         << "ab"
         << "bad"
         << "abcd"
-        << "abce" << QStringList{"两次密码不一致"} << "lpassre"
+        << "abce" << QStringList{QStringLiteral("两次密码不一致")} << "lpassre"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of 3 characters")
         << "buyer"
-        << "a@b" << kPassword << kPassword << QStringList{"请输入合法的email地址"} << "lmail"
+        << "a@b" << kPassword << kPassword << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
-    QTest::newRow("name of 21 characters") << QString(21, 'n') << "b@x.cn" << kPassword << kPassword
-                                           << QStringList{"用户名限于4到20个字符"} << "lname"
+    QTest::newRow("name of 21 characters") << QString(21, QLatin1Char('n')) << "b@x.cn" << kPassword << kPassword
+                                           << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname"
                                            << "buyer"
                                            << "b@x.cn" << kPassword;
     QTest::newRow("password of 3 characters")
         << "buyer"
         << "b@x.cn"
         << "abc"
-        << "abc" << QStringList{"密码限于4到20个字符"} << "lpass"
+        << "abc" << QStringList{QStringLiteral("密码限于4到20个字符")} << "lpass"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("two character checks")
         << "bu'yer"
         << "中文@x.cn" << kPassword << kPassword
-        << QStringList{"用户名限于数字、字母、下划线", "请输入正确的email地址，暂不支持中文信箱"}
+        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"), QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
@@ -162,7 +162,7 @@ class AccountPageTest : public QObject {
         << "buyer"
         << "b@x.cn"
         << "密码密码"
-        << "密码密码" << QStringList{"有错误发生，请联系管理员：溢出"} << ""
+        << "密码密码" << QStringList{QStringLiteral("有错误发生，请联系管理员：溢出")} << ""
         << "buyer"
         << "b@x.cn" << kPassword;
   }
@@ -188,14 +188,14 @@ class AccountPageTest : public QObject {
 
     QCOMPARE(capture.messages, messages);
     if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(b.child<QLineEdit>("lname")->text(), name.remove(' ').toLower());
+    QCOMPARE(b.child<QLineEdit>("lname")->text(), name.remove(QLatin1Char(' ')).toLower());
     QCOMPARE(b.child<QLineEdit>("lpass")->text(), QString());
     QCOMPARE(b.child<QLineEdit>("lpassre")->text(), passre);
-    const QString stored = "select %1 from luser_domain where lcode_disc='b200'";
-    QCOMPARE(scalar(ado, stored.arg("lusername")).toString(), storedName);
-    QCOMPARE(scalar(ado, stored.arg("lemail")).toString(), storedMail);
+    const QString stored = QStringLiteral("select %1 from luser_domain where lcode_disc='b200'");
+    QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lusername"))).toString(), storedName);
+    QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lemail"))).toString(), storedMail);
     const QString digest = *passworddigest::digest(storedPassword);
-    QCOMPARE(scalar(ado, stored.arg("lpass")).toString(), digest);
+    QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lpass"))).toString(), digest);
     QCOMPARE(b.child<QLabel>("lname_old")->text(), storedName);
     QCOMPARE(b.child<QLabel>("lmail_old")->text(), storedMail);
     QCOMPARE(b.child<QLabel>("lmessget_2")->text(), digest);
@@ -206,15 +206,15 @@ class AccountPageTest : public QObject {
   void detailsChangeAccountNotConfirmed() {
     const QString ado = sqliteWithAccounts();
     PageBench b(ado);
-    run(ado, "update luser_domain set lpass='00000000' where lcode_disc='b200'");
-    b.child<QLineEdit>("lname")->setText("New Name");
-    b.child<QLineEdit>("lpass")->setText("abcd");
+    run(ado, QStringLiteral("update luser_domain set lpass='00000000' where lcode_disc='b200'"));
+    b.child<QLineEdit>("lname")->setText(QStringLiteral("New Name"));
+    b.child<QLineEdit>("lpass")->setText(QStringLiteral("abcd"));
     dialogs::DialogCapture capture;
     b.child<QPushButton>("lupdate")->click();
-    QCOMPARE(capture.messages, QStringList{"识别码获取错误，请联系管理员"});
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("识别码获取错误，请联系管理员")});
     QCOMPARE(b.child<QLineEdit>("lname")->text(), QStringLiteral("New Name"));
     QCOMPARE(b.child<QLineEdit>("lpass")->text(), QStringLiteral("abcd"));
-    QCOMPARE(scalar(ado, "select lusername from luser_domain where lcode_disc='b200'").toString(),
+    QCOMPARE(scalar(ado, QStringLiteral("select lusername from luser_domain where lcode_disc='b200'")).toString(),
              QStringLiteral("buyer"));
   }
 
@@ -222,17 +222,17 @@ class AccountPageTest : public QObject {
     QTest::addColumn<QStringList>("rows");      // lgrade,lgradename,lmoney,ldiscount
     QTest::addColumn<QStringList>("expected");  // colour|name in order
     QTest::newRow("three grades, grade 0 left out, grade order")
-        << QStringList{"2,'银牌',1000,'0.8'", "0,'普通',0,'1'", "3,'金<牌''s',5000,'0.7'",
-                       "1,'铜牌',500,'0.9'"}
-        << QStringList{"blue|铜牌", "orange|银牌", "blue|金<牌's"};
-    QTest::newRow("no grade above 0") << QStringList{"0,'普通',0,'1'"} << QStringList{};
+        << QStringList{QStringLiteral("2,'银牌',1000,'0.8'"), QStringLiteral("0,'普通',0,'1'"), QStringLiteral("3,'金<牌''s',5000,'0.7'"),
+                       QStringLiteral("1,'铜牌',500,'0.9'")}
+        << QStringList{QStringLiteral("blue|铜牌"), QStringLiteral("orange|银牌"), QStringLiteral("blue|金<牌's")};
+    QTest::newRow("no grade above 0") << QStringList{QStringLiteral("0,'普通',0,'1'")} << QStringList{};
   }
   void agentLevels() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, expected);
     const QString ado = sqliteWithAccounts();
     for (const QString& r : rows)
-      run(ado, "insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (" + r + ")");
+      run(ado, QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (") + r + QStringLiteral(")"));
     PageBench b(ado);
     QListWidget* list = b.child<QListWidget>("ldltablelist");
     dialogs::DialogCapture capture;
@@ -241,18 +241,18 @@ class AccountPageTest : public QObject {
     QCOMPARE(capture.messages, QStringList());
     QCOMPARE(list->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-      const QString colour = expected[i].section('|', 0, 0);
-      const QString name = expected[i].section('|', 1);
+      const QString colour = expected[i].section(QLatin1Char('|'), 0, 0);
+      const QString name = expected[i].section(QLatin1Char('|'), 1);
       const QString item = list->item(i)->data(agentlevels::kMarkupRole).toString();
-      QVERIFY(item.startsWith("<Border BorderThickness='2' BorderBrush='" + colour + "'"));
+      QVERIFY(item.startsWith(QStringLiteral("<Border BorderThickness='2' BorderBrush='") + colour + QStringLiteral("'")));
       bool ok = false;
       const QString shown = markup::toPlainText(item, &ok);
       QVERIFY2(ok, qPrintable(item));
-      QVERIFY2(shown.contains(name + "累计存款要求："), qPrintable(shown));
-      QVERIFY(shown.contains("可享受折扣价："));
+      QVERIFY2(shown.contains(name + QStringLiteral("累计存款要求：")), qPrintable(shown));
+      QVERIFY(shown.contains(QStringLiteral("可享受折扣价：")));
       auto* label = qobject_cast<QLabel*>(list->itemWidget(list->item(i)));
       QVERIFY(label);
-      QVERIFY(label->text().contains(colour == "blue" ? "#0000ff" : "#ffa500"));
+      QVERIFY(label->text().contains(colour == QStringLiteral("blue") ? QStringLiteral("#0000ff") : QStringLiteral("#ffa500")));
     }
   }
 
@@ -263,8 +263,8 @@ class AccountPageTest : public QObject {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");  // empty: none
     QTest::addColumn<QString>("url");      // empty: nothing opens
-    const QString page = "http://pay.test/alipay.asp";
-    const QString tooLittle = "在线支付每笔不能小于1元";
+    const QString page = QStringLiteral("http://pay.test/alipay.asp");
+    const QString tooLittle = QStringLiteral("在线支付每笔不能小于1元");
     QTest::newRow("0.5") << page << "0.5" << tooLittle << "";
     QTest::newRow("0") << page << "0" << tooLittle << "";
     QTest::newRow("text") << page << "abc" << tooLittle << "";
@@ -293,7 +293,7 @@ class AccountPageTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, url);
     PageBench b(sqliteWithAccounts());
-    b.page->setServiceValues(base, "10001", "help@pay.test");
+    b.page->setServiceValues(base, QStringLiteral("10001"), QStringLiteral("help@pay.test"));
     b.child<QLineEdit>(QStringLiteral("lmoneytxt_%1").arg(moneyslot::PayAmount))->setText(amount);
     dialogs::DialogCapture capture;
     b.child<QPushButton>("lpaybysoft")->click();
@@ -358,7 +358,7 @@ class AccountPageTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QString, says);
     PageBench b(sqliteWithAccounts());
-    b.page->setServiceValues("http://pay.test/", "10001", "<help>@pay.test");
+    b.page->setServiceValues(QStringLiteral("http://pay.test/"), QStringLiteral("10001"), QStringLiteral("<help>@pay.test"));
     QSignalSpy spy(b.page, &AccountPage::helpPanelRequested);
     b.window.findChild<QPushButton*>(button)->click();
     QCOMPARE(spy.count(), 1);

@@ -14,44 +14,44 @@ namespace {
 // Each statement of the account tools with sample values.
 QList<std::tuple<const char*, QString, Statement>> table() {
   return {
-      {"keyword price", "select lmoneyone_seo FROM lconfig_all", keywordPrice()},
+      {"keyword price", QStringLiteral("select lmoneyone_seo FROM lconfig_all"), keywordPrice()},
       {"buyer's balance and promoter",
-       "select lmoneynow,lcode_disc_from FROM luser_domain where lcode_disc='b200'",
-       buyerAccount("b200")},
+       QStringLiteral("select lmoneynow,lcode_disc_from FROM luser_domain where lcode_disc='b200'"),
+       buyerAccount(QStringLiteral("b200"))},
       // Written relative to the stored balance and only while it covers the total.
       {"debit",
-       "update luser_domain set lmoneynow=lmoneynow-60 where lcode_disc='b200' and lmoneynow>=60",
-       debit("b200", 60)},
+       QStringLiteral("update luser_domain set lmoneynow=lmoneynow-60 where lcode_disc='b200' and lmoneynow>=60"),
+       debit(QStringLiteral("b200"), 60)},
       {"promoter credit",
-       "update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
-       "lcode_disc='p100'",
-       creditPromoter("p100", 6)},
+       QStringLiteral("update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
+       "lcode_disc='p100'"),
+       creditPromoter(QStringLiteral("p100"), 6)},
       {"commission record",
-       "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
-       "'关键词购买提成','12.5')",
-       commissionRecord("b200", "p100", 12.5)},
+       QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
+       "'关键词购买提成','12.5')"),
+       commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 12.5)},
       // Documented: "select lmemtimeend from lkeyrecordsql where lid=7". The row stays locked
       // until the purchase ends, and only the buyer's own keyword is found.
       {"keyword end",
-       "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=7 and "
-       "lcode_disc='b200'",
-       keywordEnd(7, "b200")},
+       QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=7 and "
+       "lcode_disc='b200'"),
+       keywordEnd(7, QStringLiteral("b200"))},
       // Documented: "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7".
       {"new keyword end",
-       "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7 and lcode_disc='b200'",
-       setKeywordEnd(7, "b200", QDate(2024, 10, 13))},
+       QStringLiteral("update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7 and lcode_disc='b200'"),
+       setKeywordEnd(7, QStringLiteral("b200"), QDate(2024, 10, 13))},
       {"details duplicates, nothing changed",
-       "select lid,lemail,lusername from luser_domain where 1=2",
-       detailsDuplicates("buyer", "b@x.cn", "buyer", "b@x.cn")},
+       QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2"),
+       detailsDuplicates(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("buyer"), QStringLiteral("b@x.cn"))},
       {"details duplicates, both changed",
-       "select lid,lemail,lusername from luser_domain where 1=2 or lemail='n@x.cn' or "
-       "lusername='o''neil'",
-       detailsDuplicates("o'neil", "n@x.cn", "buyer", "b@x.cn")},
+       QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2 or lemail='n@x.cn' or "
+       "lusername='o''neil'"),
+       detailsDuplicates(QStringLiteral("o'neil"), QStringLiteral("n@x.cn"), QStringLiteral("buyer"), QStringLiteral("b@x.cn"))},
       {"details update",
-       "update luser_domain set lusername='buyer',lemail='b@x.cn',lpass='5ebe2294' where "
-       "lcode_disc='b200'",
-       updateDetails("buyer", "b@x.cn", "5ebe2294", "b200")},
-      {"agent levels", "select * from ldlset  where lgrade>0 order by lgrade", agentLevels()},
+       QStringLiteral("update luser_domain set lusername='buyer',lemail='b@x.cn',lpass='5ebe2294' where "
+       "lcode_disc='b200'"),
+       updateDetails(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("5ebe2294"), QStringLiteral("b200"))},
+      {"agent levels", QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"), agentLevels()},
   };
 }
 
@@ -90,7 +90,7 @@ class AccountStatementsTest : public QObject {
           "insert into luser_domain(lcode_disc,lusername) values ('p100','promoter')",
           "insert into lconfig_all(lmoneyone_seo) values (20)",
           "insert into lkeyrecordsql(lcode_disc,lkeyword) values ('b200','seo')"})
-      QCOMPARE(testsupport::exec(ado, sql), QString());
+      QCOMPARE(testsupport::exec(ado, QString::fromUtf8(sql)), QString());
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
@@ -98,15 +98,15 @@ class AccountStatementsTest : public QObject {
       try {
         db.query(db.rsmain, statement, false);
       } catch (const DbError& e) {
-        QFAIL(qPrintable(QString::fromUtf8(name) + ": " + e.description()));
+        QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + e.description()));
       }
     }
-    db.query(db.rsmain, Statement("select lmoneynow,lmoneyfrom from luser_domain order by lid"),
+    db.query(db.rsmain, Statement(QStringLiteral("select lmoneynow,lmoneyfrom from luser_domain order by lid")),
              false);
     db.rsmain.moveFirst();
-    QCOMPARE(db.rsmain.value("lmoneynow").toDouble(), 40.0);
+    QCOMPARE(db.rsmain.value(QStringLiteral("lmoneynow")).toDouble(), 40.0);
     db.rsmain.moveNext();
-    QCOMPARE(db.rsmain.value("lmoneyfrom").toDouble(), 6.0);
+    QCOMPARE(db.rsmain.value(QStringLiteral("lmoneyfrom")).toDouble(), 6.0);
   }
 };
 

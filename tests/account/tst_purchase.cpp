@@ -91,7 +91,7 @@ class PurchaseTest : public QObject {
     QTest::newRow("today: from today") << QVariant(sqlDate(today)) << 70;
     QTest::newRow("10 days ahead: from that day") << QVariant(today.addDays(10).startOfDay()) << 80;
     QTest::newRow("time of day dropped")
-        << QVariant(today.addDays(3).toString(Qt::ISODate) + " 23:59:59") << 73;
+        << QVariant(today.addDays(3).toString(Qt::ISODate) + QStringLiteral(" 23:59:59")) << 73;
   }
   void periodEnd() {
     QFETCH(QVariant, stored);
@@ -111,10 +111,10 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
-    seed(ado, 100, "20", today.addDays(10));
+    seed(ado, 100, QStringLiteral("20"), today.addDays(10));
     PurchaseBench b(ado);
-    b.lmoneyone.setText(" 20 ");
-    b.lbuynum.setText("3");
+    b.lmoneyone.setText(QStringLiteral(" 20 "));
+    b.lbuynum.setText(QStringLiteral("3"));
     QCOMPARE(b.lbuymoneyall.text(), QStringLiteral("60元"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
 
@@ -123,21 +123,21 @@ class PurchaseTest : public QObject {
     b.lbuykey.click();
 
     QCOMPARE(capture.questions,
-             QStringList{"您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
-                         "是否确认购买？如需更新，请在购买前完成。"});
-    QCOMPARE(capture.questionTitles, QStringList{"购买确认"});
-    QCOMPARE(capture.messages, QStringList{"购买成功"});
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 40.0);
-    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), 6.0);
-    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 6.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), 1.0);
-    QCOMPARE(scalar(ado, "select lkind from lrecord").toString(), QStringLiteral("关键词提成"));
-    QCOMPARE(scalar(ado, "select lfrom from lrecord").toString(), kBuyer);
-    QCOMPARE(scalar(ado, "select lto from lrecord").toString(), kPromoter);
-    QCOMPARE(number(ado, "select lmoney from lrecord"), 60.0);
+             QStringList{QStringLiteral("您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
+                         "是否确认购买？如需更新，请在购买前完成。")});
+    QCOMPARE(capture.questionTitles, QStringList{QStringLiteral("购买确认")});
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 40.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")), 6.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 6.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 1.0);
+    QCOMPARE(scalar(ado, QStringLiteral("select lkind from lrecord")).toString(), QStringLiteral("关键词提成"));
+    QCOMPARE(scalar(ado, QStringLiteral("select lfrom from lrecord")).toString(), kBuyer);
+    QCOMPARE(scalar(ado, QStringLiteral("select lto from lrecord")).toString(), kPromoter);
+    QCOMPARE(number(ado, QStringLiteral("select lmoney from lrecord")), 60.0);
     const QDate end = today.addDays(10 + 105);
     QCOMPARE(keywordEnd(ado), end);
-    QCOMPARE(b.lmemmess.text(), "会员有效期至：" + end.toString(Qt::ISODate));
+    QCOMPARE(b.lmemmess.text(), QStringLiteral("会员有效期至：") + end.toString(Qt::ISODate));
     QCOMPARE(b.balance.text(), QStringLiteral("40"));
     QCOMPARE(b.account.money[moneyslot::Balance], QStringLiteral("40"));
     QCOMPARE(b.rebuilds, 1);
@@ -188,11 +188,11 @@ class PurchaseTest : public QObject {
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages, QStringList{message});
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"),
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
              balanceAfter);
-    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"),
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
              commission);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), double(records));
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), double(records));
   }
 
   // Refusals and errors before anything is written; answering No writes nothing either.
@@ -233,7 +233,7 @@ class PurchaseTest : public QObject {
                                            << "关键词购买有错误发生，请重试：溢出" << false;
     QTest::newRow("price below 1") << "0.5"
                                    << "3" << true << ""
-                                   << "关键词购买价设置错误，请联系管理员" + support << false;
+                                   << QStringLiteral("关键词购买价设置错误，请联系管理员") + support << false;
     QTest::newRow("price row missing") << QString() << "3" << true << ""
                                        << "关键词购买有错误发生，请重试：配置记录不存在" << false;
   }
@@ -262,8 +262,8 @@ class PurchaseTest : public QObject {
     if (!question.isEmpty()) QVERIFY(capture.questions.first().contains(question));
     QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (focusInMonths) QVERIFY(b.lbuynum.hasFocus());
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 1000.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 1000.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(keywordEnd(ado), end);
     QCOMPARE(b.rebuilds, 0);
   }
@@ -278,18 +278,18 @@ class PurchaseTest : public QObject {
     QFETCH(QString, backend);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
-    seed(ado, 100, "20", QDate::currentDate());
+    seed(ado, 100, QStringLiteral("20"), QDate::currentDate());
     PurchaseBench b(ado);
-    b.lbuynum.setText("3");
+    b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
-    run(ado, "delete from lkeyrecordsql");
+    run(ado, QStringLiteral("delete from lkeyrecordsql"));
     dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
-    QCOMPARE(capture.messages, QStringList{"所选关键词已不存在，本次购买未扣款"});
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 100.0);
-    QCOMPARE(number(ado, "select lmoneyfrom from luser_domain where lcode_disc='p100'"), 0.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已不存在，本次购买未扣款")});
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 100.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(b.balance.text(), QString());
     QCOMPARE(b.rebuilds, 1);
   }
@@ -306,7 +306,7 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
-    seed(ado, 100, "20", today.addDays(-1));
+    seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -334,13 +334,13 @@ class PurchaseTest : public QObject {
     c->start();
     QVERIFY(a->wait(60000));
     QVERIFY(c->wait(60000));
-    QVERIFY2(failed == 0, qPrintable(errors.join("; ")));
+    QVERIFY2(failed == 0, qPrintable(errors.join(QStringLiteral("; "))));
     QCOMPARE(bought.load(), 5);
     QCOMPARE(refused.load(), 7);
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 0.0);
-    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 10.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), 5.0);
-    QCOMPARE(number(ado, "select sum(lmoney) from lrecord"), 100.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 10.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 5.0);
+    QCOMPARE(number(ado, QStringLiteral("select sum(lmoney) from lrecord")), 100.0);
     QCOMPARE(keywordEnd(ado), today.addDays(5 * 35));
   }
 
@@ -357,9 +357,9 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
-    seed(ado, 1000, "20", today.addDays(-1));
+    seed(ado, 1000, QStringLiteral("20"), today.addDays(-1));
     run(ado,
-        "insert into luser_domain(lcode_disc,lusername,lmoneynow) values ('b300','other',1000)");
+        QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values ('b300','other',1000)"));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -387,16 +387,16 @@ class PurchaseTest : public QObject {
       threads.emplace_back(QThread::create(buyer(code)));
     for (auto& t : threads) t->start();
     for (auto& t : threads) QVERIFY(t->wait(120000));
-    QVERIFY2(failed == 0, qPrintable(errors.join("; ")));
+    QVERIFY2(failed == 0, qPrintable(errors.join(QStringLiteral("; "))));
     QCOMPARE(bought.load(), 10);
     QCOMPARE(refused.load(), 10);
     // Days: 10 purchases of 2 months from today; money: 10 × 40 from the owner only.
     QCOMPARE(keywordEnd(ado), today.addDays(10 * 2 * 35));
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 600.0);
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b300'"), 1000.0);
-    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 40.0);
-    QCOMPARE(number(ado, "select sum(lmoney) from lrecord"), 400.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord where lfrom='b300'"), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 600.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b300'")), 1000.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 40.0);
+    QCOMPARE(number(ado, QStringLiteral("select sum(lmoney) from lrecord")), 400.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord where lfrom='b300'")), 0.0);
   }
 
   void heldKeywordRollsBackWhole_data() {
@@ -411,16 +411,16 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate end = QDate::currentDate().addDays(10);
-    seed(ado, 100, "20", end);
+    seed(ado, 100, QStringLiteral("20"), end);
     StopFlag holdStop;
     ServiceDatabase holder(holdStop);
     holder.open(ado);
     holder.beginTransaction();
     holder.execute(
-        Statement("update lkeyrecordsql set lup=lup where lid=:id").bind("id", keywordId(ado)),
+        Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id")).bind(QStringLiteral("id"), keywordId(ado)),
         false);
     PurchaseBench b(ado);
-    b.lbuynum.setText("3");
+    b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
     dialogs::DialogCapture capture;
     capture.answers << true;
@@ -430,11 +430,11 @@ class PurchaseTest : public QObject {
     QVERIFY(clock.elapsed() < 60000);
     holder.rollback();
     QCOMPARE(capture.messages.size(), 1);
-    QVERIFY2(capture.messages.first().startsWith("关键词购买有错误发生，请重试："),
+    QVERIFY2(capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")),
              qPrintable(capture.messages.first()));
-    QCOMPARE(number(ado, "select lmoneynow from luser_domain where lcode_disc='b200'"), 100.0);
-    QCOMPARE(number(ado, "select lmoneyfromall from luser_domain where lcode_disc='p100'"), 0.0);
-    QCOMPARE(number(ado, "select count(*) from lrecord"), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 100.0);
+    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 0.0);
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(keywordEnd(ado), end);
     QVERIFY(b.stop.isSet());
   }

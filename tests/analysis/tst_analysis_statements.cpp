@@ -20,17 +20,17 @@ class TstAnalysisStatements : public QObject {
   static void storeRoundTrip(ServiceDatabase& db, StopFlag& stop) {
     const QString url = QStringLiteral("http://127.0.0.1:8080/seo/known");
     const QString body = QString(300, QChar(0x7F51));
-    WebTextRow row = prepareWebText(url, "O'Brien 标题", "it's,网站", "描述'文字", body);
+    WebTextRow row = prepareWebText(url, QStringLiteral("O'Brien 标题"), QStringLiteral("it's,网站"), QStringLiteral("描述'文字"), body);
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Inserted);
     row.title = QStringLiteral("新标题");
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Updated);
-    QVERIFY(db.query(db.rslist, Statement("select * from lwebtext"), false));
+    QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select * from lwebtext")), false));
     QCOMPARE(db.rslist.recordCount(), 1);
-    QCOMPARE(db.rslist.text("lurl"), url);
-    QCOMPARE(db.rslist.text("ltitle"), QStringLiteral("新标题"));
-    QCOMPARE(db.rslist.text("lkey"), QStringLiteral("it^^s,网站"));
-    QCOMPARE(db.rslist.text("ldescript"), QStringLiteral("描述^^文字"));
-    QCOMPARE(db.rslist.text("ltext"), body);
+    QCOMPARE(db.rslist.text(QStringLiteral("lurl")), url);
+    QCOMPARE(db.rslist.text(QStringLiteral("ltitle")), QStringLiteral("新标题"));
+    QCOMPARE(db.rslist.text(QStringLiteral("lkey")), QStringLiteral("it^^s,网站"));
+    QCOMPARE(db.rslist.text(QStringLiteral("ldescript")), QStringLiteral("描述^^文字"));
+    QCOMPARE(db.rslist.text(QStringLiteral("ltext")), body);
 
     // An address with a quote is bound, not spliced: it is found again as it stands.
     WebTextRow quoted = row;
@@ -56,17 +56,17 @@ class TstAnalysisStatements : public QObject {
     QTest::addColumn<Statement>("statement");
     QTest::newRow("select lid by address")
         << "select lid from lwebtext where lurl='http://www.example.com/a.html'"
-        << analysissql::selectWebTextId("http://www.example.com/a.html");
+        << analysissql::selectWebTextId(QStringLiteral("http://www.example.com/a.html"));
     QTest::newRow("insert")
         << "insert into lwebtext(ltitle,lkey,ldescript,lurl,ltext) values ('网站标题','网站,优化',"
            "'页面描述','http://www.example.com/a.html', '正文^^内容')"
-        << analysissql::insertWebText("网站标题", "网站,优化", "页面描述",
-                                      "http://www.example.com/a.html", "正文^^内容");
+        << analysissql::insertWebText(QStringLiteral("网站标题"), QStringLiteral("网站,优化"), QStringLiteral("页面描述"),
+                                      QStringLiteral("http://www.example.com/a.html"), QStringLiteral("正文^^内容"));
     QTest::newRow("update by lid")
         << "update lwebtext set "
            "ltitle='网站标题',lkey='网站,优化',ltext='正文',ldescript='页面描述'"
            " where lid=42"
-        << analysissql::updateWebText("网站标题", "网站,优化", "正文", "页面描述", 42);
+        << analysissql::updateWebText(QStringLiteral("网站标题"), QStringLiteral("网站,优化"), QStringLiteral("正文"), QStringLiteral("页面描述"), 42);
   }
   void documentedText() {
     QFETCH(QString, documented);

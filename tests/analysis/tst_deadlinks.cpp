@@ -41,7 +41,7 @@ class TstDeadLinks : public QObject {
   void everyKindOfLink() {
     QCOMPARE(LinkChecker().timeoutMs(), 60000);
     const auto cases = testsites::linkCases(server_.port());
-    ResultGrid grid("lseourlgrid", urlGridColumns());
+    ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
     QStringList addresses;
     for (const auto& c : cases) addresses << c.href;
     fill(grid, addresses);
@@ -59,14 +59,14 @@ class TstDeadLinks : public QObject {
     QStringList expected, got, expectedPaths;
     for (int i = 0; i < cases.size(); ++i) {
       const auto& c = cases[i];
-      expected << c.name + ": " + c.state + (c.requested ? " seconds" : "");
+      expected << c.name + QStringLiteral(": ") + c.state + (c.requested ? QStringLiteral(" seconds") : QString());
       const QString seconds = grid.cellText(i + 1, urlcol::Seconds);
-      got << c.name + ": " + grid.cellText(i + 1, urlcol::State) +
-                 (seconds.isEmpty() ? "" : " seconds");
+      got << c.name + QStringLiteral(": ") + grid.cellText(i + 1, urlcol::State) +
+                 (seconds.isEmpty() ? QString() : QStringLiteral(" seconds"));
       const QUrl u(c.href);
       if (c.requested && u.port() == server_.port()) expectedPaths << u.path();
-      if (c.requested && u.port() == server_.port() && c.href.contains("redirect"))
-        expectedPaths << (c.href.contains("404") ? "/link/missing" : "/link/ok");
+      if (c.requested && u.port() == server_.port() && c.href.contains(QStringLiteral("redirect")))
+        expectedPaths << (c.href.contains(QStringLiteral("404")) ? QStringLiteral("/link/missing") : QStringLiteral("/link/ok"));
     }
     QCOMPARE(got, expected);
 
@@ -78,20 +78,20 @@ class TstDeadLinks : public QObject {
       bool isNumber = false;
       const int seconds = grid.cellText(i + 1, urlcol::Seconds).toInt(&isNumber);
       QVERIFY2(isNumber && seconds >= 0, qPrintable(cases[i].name));
-      if (cases[i].name == "slow" || cases[i].name == "silent")
+      if (cases[i].name == QStringLiteral("slow") || cases[i].name == QStringLiteral("silent"))
         QVERIFY2(seconds >= 1, qPrintable(cases[i].name));
       secondsTotal += seconds;
     }
     QVERIFY2(secondsTotal <= wholeCheckMs / 1000,
-             qPrintable(QString("%1 s in rows, %2 ms in all").arg(secondsTotal).arg(wholeCheckMs)));
+             qPrintable(QString(QStringLiteral("%1 s in rows, %2 ms in all")).arg(secondsTotal).arg(wholeCheckMs)));
 
     QStringList paths;
     for (const auto& r : server_.requests()) {
       QCOMPARE(r.method, QByteArray("GET"));
       paths << r.path;
     }
-    QCOMPARE(paths.join(" "), expectedPaths.join(" "));
-    QCOMPARE(status.shown, QStringList{"正在进行死链分析，请稍候..."});
+    QCOMPARE(paths.join(QStringLiteral(" ")), expectedPaths.join(QStringLiteral(" ")));
+    QCOMPARE(status.shown, QStringList{QStringLiteral("正在进行死链分析，请稍候...")});
     QVERIFY(!status.visible);
     QVERIFY(!stop.isSet());
   }
@@ -99,9 +99,9 @@ class TstDeadLinks : public QObject {
   // Links to one server share a kept-open connection: every request reaches the server exactly
   // once and in grid order, a repeated address as often as it stands in the grid.
   void keptConnectionSendsEachRequestOnce() {
-    const QStringList links{url("/link/ok?i=1"),    url("/link/ok?i=1"),   url("/link/missing?i=2"),
-                            url("/link/error?i=3"), url("/link/redirect"), url("/link/ok?i=1")};
-    ResultGrid grid("lseourlgrid", urlGridColumns());
+    const QStringList links{url(QStringLiteral("/link/ok?i=1")),    url(QStringLiteral("/link/ok?i=1")),   url(QStringLiteral("/link/missing?i=2")),
+                            url(QStringLiteral("/link/error?i=3")), url(QStringLiteral("/link/redirect")), url(QStringLiteral("/link/ok?i=1"))};
+    ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
     fill(grid, links);
     LinkChecker checker;
     StopFlag stop;
@@ -109,15 +109,15 @@ class TstDeadLinks : public QObject {
     AnalyseDeadLinks(grid, checker, stop, status);
     QStringList states;
     for (int row = 1; row < grid.rowCount(); ++row) states << grid.cellText(row, urlcol::State);
-    QCOMPARE(states, QStringList({"有效", "有效", "死链", "有效", "有效", "有效"}));
+    QCOMPARE(states, QStringList({QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("死链"), QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("有效")}));
     QStringList lines;
     for (const auto& r : server_.requests()) {
       QCOMPARE(r.raw.count("GET "), 1);
       lines << QString::fromLatin1(r.raw.left(r.raw.indexOf(" HTTP/1.1")));
     }
-    QCOMPARE(lines, QStringList({"GET /link/ok?i=1", "GET /link/ok?i=1", "GET /link/missing?i=2",
-                                 "GET /link/error?i=3", "GET /link/redirect", "GET /link/ok",
-                                 "GET /link/ok?i=1"}));
+    QCOMPARE(lines, QStringList({QStringLiteral("GET /link/ok?i=1"), QStringLiteral("GET /link/ok?i=1"), QStringLiteral("GET /link/missing?i=2"),
+                                 QStringLiteral("GET /link/error?i=3"), QStringLiteral("GET /link/redirect"), QStringLiteral("GET /link/ok"),
+                                 QStringLiteral("GET /link/ok?i=1")}));
   }
 
   // Which addresses are requested at all, beyond the rows of the served link table.
@@ -153,21 +153,21 @@ class TstDeadLinks : public QObject {
     StopFlag stop;
     const LinkAnswer a = checker.get(url(path), stop);
     QCOMPARE(a.status, 200);
-    QVERIFY2(a.headerText.startsWith("HTTP/1.1 200"), qPrintable(a.headerText));
+    QVERIFY2(a.headerText.startsWith(QStringLiteral("HTTP/1.1 200")), qPrintable(a.headerText));
     QVERIFY2(a.headerText.contains(inHeaders), qPrintable(a.headerText));
     QCOMPARE(classifyStatus(a.status), LinkState::Valid);
   }
 
   // The skip button aborts the slow request while the check waits; the next link is still checked.
   void skipButtonCancelsTheRequestInProgress() {
-    ResultGrid grid("lseourlgrid", urlGridColumns());
-    fill(grid, {url("/link/slow?ms=30000"), url("/link/ok")});
+    ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
+    fill(grid, {url(QStringLiteral("/link/slow?ms=30000")), url(QStringLiteral("/link/ok"))});
     LinkChecker checker;  // the production time-out
-    QPushButton skip("跳过当前死链分析");
+    QPushButton skip(QStringLiteral("跳过当前死链分析"));
     skip.setObjectName("lskiplink");
     connect(&skip, &QPushButton::clicked, &checker, &LinkChecker::cancel);
     connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {
-      if (address.contains("slow")) QTimer::singleShot(300, &skip, &QPushButton::click);
+      if (address.contains(QStringLiteral("slow"))) QTimer::singleShot(300, &skip, &QPushButton::click);
     });
     StopFlag stop;
     RecordingStatus status;
@@ -180,17 +180,17 @@ class TstDeadLinks : public QObject {
     QVERIFY(grid.cellText(1, urlcol::Seconds).toInt(&isNumber) <= clock.elapsed() / 1000 &&
             isNumber);
     QCOMPARE(grid.cellText(2, urlcol::State), QStringLiteral("有效"));
-    QCOMPARE(server_.requestCount("/link/ok"), 1);
+    QCOMPARE(server_.requestCount(QStringLiteral("/link/ok")), 1);
   }
 
   // The stop flag ends the loop: the row being requested keeps "检测中", later rows stay empty.
   void stopFlagEndsTheCheck() {
-    ResultGrid grid("lseourlgrid", urlGridColumns());
-    fill(grid, {url("/link/ok"), url("/link/slow?ms=30000"), url("/link/ok")});
+    ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
+    fill(grid, {url(QStringLiteral("/link/ok")), url(QStringLiteral("/link/slow?ms=30000")), url(QStringLiteral("/link/ok"))});
     LinkChecker checker;
     StopFlag stop;
     connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {
-      if (address.contains("slow")) QTimer::singleShot(200, [&] { stop.set(); });
+      if (address.contains(QStringLiteral("slow"))) QTimer::singleShot(200, [&] { stop.set(); });
     });
     RecordingStatus status;
     QElapsedTimer clock;
@@ -205,7 +205,7 @@ class TstDeadLinks : public QObject {
   }
 
   void noAnchorsOnlyShowsAndHidesTheStatus() {
-    ResultGrid grid("lseourlgrid", urlGridColumns());
+    ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
     LinkChecker checker;
     StopFlag stop;
     RecordingStatus status;

@@ -76,19 +76,19 @@ class TstDensity : public QObject {
     QTest::newRow("three-character example")
         << "aab"
         << "ab"
-        << "xyz" << QStringList{"ab", "b", "xab"} << QStringList{"ab"}
-        << QStringList{"密度1 频率33%", "密度1 频率50%", "密度0 频率0%", "密度2 频率67%"};
+        << "xyz" << QStringList{QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("xab")} << QStringList{QStringLiteral("ab")}
+        << QStringList{QStringLiteral("密度1 频率33%"), QStringLiteral("密度1 频率50%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度2 频率67%")};
     QTest::newRow("empty title, description and body, no anchors")
         << ""
         << ""
-        << "" << QStringList{} << QStringList{"ab", "c"}
-        << QStringList{"密度0 频率0%", "密度0 频率0%", "密度0 频率0%", "密度0 频率0%",
-                       "密度0 频率0%", "密度0 频率0%", "密度0 频率0%", "密度0 频率0%"};
+        << "" << QStringList{} << QStringList{QStringLiteral("ab"), QStringLiteral("c")}
+        << QStringList{QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
     QTest::newRow("no anchors, other cells computed")
         << "网站优化"
         << "优化"
-        << "网站" << QStringList{} << QStringList{"优化"}
-        << QStringList{"密度1 频率25%", "密度1 频率50%", "密度0 频率0%", "密度0 频率0%"};
+        << "网站" << QStringList{} << QStringList{QStringLiteral("优化")}
+        << QStringList{QStringLiteral("密度1 频率25%"), QStringLiteral("密度1 频率50%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
   }
   void analyseGrid() {
     QFETCH(QString, title);
@@ -97,8 +97,8 @@ class TstDensity : public QObject {
     QFETCH(QStringList, anchors);
     QFETCH(QStringList, keywords);
     QFETCH(QStringList, cells);
-    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
-    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
+    ResultGrid keyGrid(QStringLiteral("lseokeygrid"), keyGridColumns());
+    ResultGrid urlGrid(QStringLiteral("lseourlgrid"), urlGridColumns());
     keyGrid.setRowCount(2);
     for (const QString& k : keywords) keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, k);
     for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), urlcol::Text, a);
@@ -112,33 +112,33 @@ class TstDensity : public QObject {
     QCOMPARE(got, cells);
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(!stop.isSet());
-    QCOMPARE(status.shown, QStringList{"正在进行关键词网站内密度分布分析，请稍候..."});
+    QCOMPARE(status.shown, QStringList{QStringLiteral("正在进行关键词网站内密度分布分析，请稍候...")});
     QVERIFY(!status.visible);
   }
 
   void headerAndReferenceRowsOnly() {
-    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
-    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
+    ResultGrid keyGrid(QStringLiteral("lseokeygrid"), keyGridColumns());
+    ResultGrid urlGrid(QStringLiteral("lseourlgrid"), urlGridColumns());
     keyGrid.setRowCount(2);
-    keyGrid.setCellText(1, keycol::Keyword, "推荐密度");
+    keyGrid.setCellText(1, keycol::Keyword, QStringLiteral("推荐密度"));
     StopFlag stop;
     RecordingStatus status;
     dialogs::DialogCapture capture;
-    AnalyseKeywordDensity(keyGrid, urlGrid, {"t", "d", "b", {}}, stop, status);
+    AnalyseKeywordDensity(keyGrid, urlGrid, {QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), {}}, stop, status);
     QCOMPARE(keyGrid.rowCount(), 2);
     QVERIFY(keyGrid.cellText(1, keycol::Title).isEmpty());
     QVERIFY(capture.messages.isEmpty());
   }
 
   void stopFlagLeavesLaterRowsEmpty() {
-    ResultGrid keyGrid("lseokeygrid", keyGridColumns());
-    ResultGrid urlGrid("lseourlgrid", urlGridColumns());
+    ResultGrid keyGrid(QStringLiteral("lseokeygrid"), keyGridColumns());
+    ResultGrid urlGrid(QStringLiteral("lseourlgrid"), urlGridColumns());
     keyGrid.setRowCount(2);
-    keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, "a");
+    keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, QStringLiteral("a"));
     StopFlag stop;
     stop.set();
     RecordingStatus status;
-    AnalyseKeywordDensity(keyGrid, urlGrid, {"a", "a", "a", {}}, stop, status);
+    AnalyseKeywordDensity(keyGrid, urlGrid, {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a"), {}}, stop, status);
     QVERIFY(keyGrid.cellText(2, keycol::Title).isEmpty());
     QVERIFY(!status.visible);
   }

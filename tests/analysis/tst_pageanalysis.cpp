@@ -61,23 +61,23 @@ class TstPageAnalysis : public QObject {
   // The lwebtext rows of an address: ltitle|lkey|ldescript|ltext.
   QStringList stored(const QString& address) {
     const bool ok = db_->query(
-        db_->rslist, Statement("select * from lwebtext where lurl=:u").bind("u", address), false);
-    if (!ok) return {"query failed"};
+        db_->rslist, Statement(QStringLiteral("select * from lwebtext where lurl=:u")).bind(QStringLiteral("u"), address), false);
+    if (!ok) return {QStringLiteral("query failed")};
     QStringList out;
     for (db_->rslist.moveFirst(); !db_->rslist.eof(); db_->rslist.moveNext())
-      out << db_->rslist.text("ltitle") + "|" + db_->rslist.text("lkey") + "|" +
-                 db_->rslist.text("ldescript") + "|" + db_->rslist.text("ltext");
+      out << db_->rslist.text(QStringLiteral("ltitle")) + QStringLiteral("|") + db_->rslist.text(QStringLiteral("lkey")) + QStringLiteral("|") +
+                 db_->rslist.text(QStringLiteral("ldescript")) + QStringLiteral("|") + db_->rslist.text(QStringLiteral("ltext"));
     return out;
   }
 
  private slots:
   void initTestCase() {
     testsites::registerAnalysisPages(server_);
-    server_.route(QString(), "/seo/changing", [this](const testsites::Request&) {
+    server_.route(QString(), QStringLiteral("/seo/changing"), [this](const testsites::Request&) {
       const int n = ++changing_;
-      const auto* known = testsites::findAnalysisPage("known");
+      const auto* known = testsites::findAnalysisPage(QStringLiteral("known"));
       testsites::AnalysisPage p = *known;
-      p.titles = QStringList{QString("第%1次").arg(n)};
+      p.titles = QStringList{QString(QStringLiteral("第%1次")).arg(n)};
       p.anchors.clear();
       return testsites::Response::html(testsites::analysisPageHtml(p, 0));
     });
@@ -100,7 +100,7 @@ class TstPageAnalysis : public QObject {
     for (const char* name :
          {"lseourl", "lseokeytarget", "lseoweb", "lseotitle", "lseodescription", "lseokey",
           "lseocontent", "lseokeygrid", "lseourlgrid", "lseoapply", "lskiplink"})
-      QVERIFY2(tab_->findChild<QWidget*>(name), name);
+      QVERIFY2(tab_->findChild<QWidget*>(QLatin1String(name)), name);
     QCOMPARE(child<QPushButton>("lseoapply")->text(), QStringLiteral("SEO分析"));
     QCOMPARE(child<QPushButton>("lskiplink")->text(), QStringLiteral("跳过当前死链分析"));
     QCOMPARE(column(child<ResultGrid>("lseourlgrid"), urlcol::RowHeader, 0).size(), 1);
@@ -112,18 +112,18 @@ class TstPageAnalysis : public QObject {
 
   // A known page: fields, both grids, densities, dead-link states and the stored row.
   void knownPage() {
-    const QString address = url("/seo/known");
-    analyse("  " + address + "  ", "目标 词");
+    const QString address = url(QStringLiteral("/seo/known"));
+    analyse(QStringLiteral("  ") + address + QStringLiteral("  "), QStringLiteral("目标 词"));
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("网站优化测试页"));
     QCOMPARE(child<QLineEdit>("lseodescription")->text(),
              QStringLiteral("网站优化的描述文字，介绍本页内容"));
     QCOMPARE(child<QLineEdit>("lseokey")->text(), QStringLiteral("网站优化, SEO，关键词,,排名"));
-    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith("网站优化是让搜索引擎"));
+    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith(QStringLiteral("网站优化是让搜索引擎")));
 
     const ResultGrid* keys = child<ResultGrid>("lseokeygrid");
     QCOMPARE(column(keys, keycol::Keyword),
-             (QStringList{"推荐密度", "目标词", "网站优化", "SEO", "关键词", "排名"}));
-    QCOMPARE(column(keys, keycol::Number), (QStringList{"", "1", "2", "3", "4", "5"}));
+             (QStringList{QStringLiteral("推荐密度"), QStringLiteral("目标词"), QStringLiteral("网站优化"), QStringLiteral("SEO"), QStringLiteral("关键词"), QStringLiteral("排名")}));
+    QCOMPARE(column(keys, keycol::Number), (QStringList{QStringLiteral(""), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
     QCOMPARE(keys->cellText(1, keycol::Title) + keys->cellText(1, keycol::Description) +
                  keys->cellText(1, keycol::Body) + keys->cellText(1, keycol::Anchors),
              QStringLiteral("1~21~21~2"));
@@ -133,7 +133,7 @@ class TstPageAnalysis : public QObject {
     QCOMPARE(keys->cellText(4, keycol::Title), QStringLiteral("密度0 频率0%"));
     for (int row = 2; row < keys->rowCount(); ++row)
       for (int col = keycol::Title; col <= keycol::Anchors; ++col)
-        QVERIFY(keys->cellText(row, col).startsWith("密度"));
+        QVERIFY(keys->cellText(row, col).startsWith(QStringLiteral("密度")));
 
     // In the room the page has in a 1024×700 main window, both grids show the header and
     // four more rows whole, without scrolling.
@@ -147,26 +147,26 @@ class TstPageAnalysis : public QObject {
 
     const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     const QString base = server_.baseUrl();
-    QCOMPARE(column(links, urlcol::Number), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    QCOMPARE(column(links, urlcol::Number), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}));
     QCOMPARE(links->cellText(1, urlcol::Text), QStringLiteral("首页 <b>优化</b>"));
     QCOMPARE(links->cellText(1, urlcol::Title), QStringLiteral("回到首页"));
     QCOMPARE(column(links, urlcol::Address),
-             (QStringList{base + "/link/ok", base + "/link/missing", "", "mailto:info@example.com",
+             (QStringList{base + QStringLiteral("/link/ok"), base + QStringLiteral("/link/missing"), "", "mailto:info@example.com",
                           "javascript:void(0)",
                           QString("https://127.0.0.1:%1/link/ok").arg(server_.port()),
                           base + "/link/ok?from=known"}));
     QCOMPARE(column(links, urlcol::State),
-             (QStringList{"有效", "死链", "未知", "未知", "未知", "未知", "有效"}));
+             (QStringList{QStringLiteral("有效"), QStringLiteral("死链"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("有效")}));
     // Seconds only for the requested links; on a loaded machine a loopback answer may take one.
     const QStringList seconds = column(links, urlcol::Seconds);
     for (int i : {0, 1, 6})
-      QVERIFY2(seconds[i] == "0" || seconds[i] == "1", qPrintable(seconds[i]));
+      QVERIFY2(seconds[i] == QStringLiteral("0") || seconds[i] == QStringLiteral("1"), qPrintable(seconds[i]));
     for (int i : {2, 3, 4, 5}) QVERIFY2(seconds[i].isEmpty(), qPrintable(seconds[i]));
 
     const QStringList rows = stored(address);  // kept under the trimmed address
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith("网站优化测试页|网站优化, "
-                                "SEO，关键词,,排名|网站优化的描述文字，介绍本页内容|网站优化是让"),
+    QVERIFY2(rows[0].startsWith(QStringLiteral("网站优化测试页|网站优化, "
+                                "SEO，关键词,,排名|网站优化的描述文字，介绍本页内容|网站优化是让")),
              qPrintable(rows[0]));
     QVERIFY(!status_.visible);
     QVERIFY(stop_.isSet());
@@ -174,16 +174,16 @@ class TstPageAnalysis : public QObject {
   }
 
   void secondTitleElementWins() {
-    analyse(url("/seo/twotitles"));
+    analyse(url(QStringLiteral("/seo/twotitles")));
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("第二个标题"));
   }
 
   void noKeywordsNoAnchors() {
-    analyse(url("/seo/bare"));
+    analyse(url(QStringLiteral("/seo/bare")));
     QCOMPARE(child<ResultGrid>("lseokeygrid")->rowCount(), 2);
     QCOMPARE(child<ResultGrid>("lseourlgrid")->rowCount(), 1);
     QCOMPARE(child<QLineEdit>("lseokey")->text(), QString());
-    QVERIFY(stored(url("/seo/bare")).isEmpty());  // no keywords: not kept
+    QVERIFY(stored(url(QStringLiteral("/seo/bare"))).isEmpty());  // no keywords: not kept
   }
 
   void keywordList_data() {
@@ -193,11 +193,11 @@ class TstPageAnalysis : public QObject {
     QTest::newRow("target first, all separators")
         << " 目标 词 "
         << "网站优化, SEO，关键词,,排名,"
-        << QStringList{"目标词", "网站优化", "SEO", "关键词", "排名"};
+        << QStringList{QStringLiteral("目标词"), QStringLiteral("网站优化"), QStringLiteral("SEO"), QStringLiteral("关键词"), QStringLiteral("排名")};
     QTest::newRow("repeats kept") << "seo"
-                                  << "seo,seo" << QStringList{"seo", "seo", "seo"};
+                                  << "seo,seo" << QStringList{QStringLiteral("seo"), QStringLiteral("seo"), QStringLiteral("seo")};
     QTest::newRow("target only") << "目标"
-                                 << "" << QStringList{"目标"};
+                                 << "" << QStringList{QStringLiteral("目标")};
     QTest::newRow("blanks only") << "  "
                                  << " , ，" << QStringList{};
     QTest::newRow("nothing") << ""
@@ -211,21 +211,21 @@ class TstPageAnalysis : public QObject {
   }
 
   void analysingTheSameAddressAgainUpdatesItsRow() {
-    const QString address = url("/seo/changing");
+    const QString address = url(QStringLiteral("/seo/changing"));
     analyse(address);
-    analyse(" " + address);
+    analyse(QStringLiteral(" ") + address);
     const QStringList rows = stored(address);
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith(QString("第%1次|").arg(changing_.load())), qPrintable(rows[0]));
+    QVERIFY2(rows[0].startsWith(QString(QStringLiteral("第%1次|")).arg(changing_.load())), qPrintable(rows[0]));
   }
 
   void quotesAreStoredAsCarets() {
-    analyse(url("/seo/quotes"));
+    analyse(url(QStringLiteral("/seo/quotes")));
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("O'Brien's ^^ 页面"));
-    const QStringList rows = stored(url("/seo/quotes"));
+    const QStringList rows = stored(url(QStringLiteral("/seo/quotes")));
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
-                                "panic ^^ it^^s fine."),
+    QVERIFY2(rows[0].startsWith(QStringLiteral("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
+                                "panic ^^ it^^s fine.")),
              qPrintable(rows[0]));
   }
 
@@ -233,21 +233,21 @@ class TstPageAnalysis : public QObject {
   void lengthConditions_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("kept");
-    const QString body201 = QString(201, QChar('x'));
-    const QString body200 = QString(200, QChar('x'));
-    QTest::newRow("just enough") << "t=T&d=abcd&k=abc&b=" + body201 << true;
-    QTest::newRow("description of 3") << "t=T&d=abc&k=abc&b=" + body201 << false;
-    QTest::newRow("keywords of 2") << "t=T&d=abcd&k=ab&b=" + body201 << false;
-    QTest::newRow("body of 200") << "t=T&d=abcd&k=abc&b=" + body200 << false;
-    QTest::newRow("no title") << "d=abcd&k=abc&b=" + body201 << false;
+    const QString body201 = QString(201, QChar(QLatin1Char('x')));
+    const QString body200 = QString(200, QChar(QLatin1Char('x')));
+    QTest::newRow("just enough") << QStringLiteral("t=T&d=abcd&k=abc&b=") + body201 << true;
+    QTest::newRow("description of 3") << QStringLiteral("t=T&d=abc&k=abc&b=") + body201 << false;
+    QTest::newRow("keywords of 2") << QStringLiteral("t=T&d=abcd&k=ab&b=") + body201 << false;
+    QTest::newRow("body of 200") << QStringLiteral("t=T&d=abcd&k=abc&b=") + body200 << false;
+    QTest::newRow("no title") << QStringLiteral("d=abcd&k=abc&b=") + body201 << false;
   }
   void lengthConditions() {
     QFETCH(QString, query);
     QFETCH(bool, kept);
-    const QString address = url("/seo/custom?" + query);
+    const QString address = url(QStringLiteral("/seo/custom?") + query);
     analyse(address);
     QCOMPARE(child<QPlainTextEdit>("lseocontent")->toPlainText().size(),
-             query.size() - query.indexOf("b=") - 2);
+             query.size() - query.indexOf(QStringLiteral("b=")) - 2);
     QCOMPARE(stored(address).size(), kept ? 1 : 0);
     QCOMPARE(child<ResultGrid>("lseokeygrid")->rowCount(),
              3);  // the grids are filled whether kept or not
@@ -255,9 +255,9 @@ class TstPageAnalysis : public QObject {
 
   void lateContentIsWaitedFor() {
     page_->options().moreTextBoundMs = 5000;
-    analyse(url("/seo/late"));
+    analyse(url(QStringLiteral("/seo/late")));
     page_->options().moreTextBoundMs = 300;
-    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().contains("LATE:"));
+    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().contains(QStringLiteral("LATE:")));
   }
 
   // A page that never shows 20 characters waits until the stop button; the steps after still run.
@@ -265,11 +265,11 @@ class TstPageAnalysis : public QObject {
     QTimer::singleShot(1500, [this] { stop_.set(); });
     QElapsedTimer clock;
     clock.start();
-    analyse(url("/seo/empty"));
+    analyse(url(QStringLiteral("/seo/empty")));
     QVERIFY(clock.elapsed() >= 1400);
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), QString());
     QCOMPARE(child<ResultGrid>("lseourlgrid")->rowCount(), 1);
-    QVERIFY(stored(url("/seo/empty")).isEmpty());
+    QVERIFY(stored(url(QStringLiteral("/seo/empty"))).isEmpty());
     QVERIFY(!page_->lastOutcome().loaded);
   }
 
@@ -287,7 +287,7 @@ class TstPageAnalysis : public QObject {
     QFETCH(QString, keywords);
     const testsites::AnalysisPage* fixture = testsites::findAnalysisPage(name);
     QVERIFY(fixture);
-    const QString address = url("/seo/" + name);
+    const QString address = url(QStringLiteral("/seo/") + name);
     analyse(address);
     QVERIFY(page_->lastOutcome().loaded);
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), fixture->titles.first());
@@ -296,10 +296,10 @@ class TstPageAnalysis : public QObject {
     QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith(fixture->text.left(10)));
     const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     QCOMPARE(column(links, urlcol::Address),
-             (QStringList{server_.baseUrl() + "/link/ok", server_.baseUrl() + "/link/missing"}));
-    QCOMPARE(column(links, urlcol::Title), (QStringList{"", "地图"}));
-    QCOMPARE(column(links, urlcol::State), (QStringList{"有效", "死链"}));
-    QCOMPARE(column(child<ResultGrid>("lseokeygrid"), keycol::Keyword, 2), keywords.split(','));
+             (QStringList{server_.baseUrl() + QStringLiteral("/link/ok"), server_.baseUrl() + QStringLiteral("/link/missing")}));
+    QCOMPARE(column(links, urlcol::Title), (QStringList{QStringLiteral(""), QStringLiteral("地图")}));
+    QCOMPARE(column(links, urlcol::State), (QStringList{QStringLiteral("有效"), QStringLiteral("死链")}));
+    QCOMPARE(column(child<ResultGrid>("lseokeygrid"), keycol::Keyword, 2), keywords.split(QLatin1Char(',')));
     QCOMPARE(stored(address).size(), 1);
   }
 
@@ -308,14 +308,14 @@ class TstPageAnalysis : public QObject {
   void nothingShown_data() {
     QTest::addColumn<QString>("address");
     QTest::newRow("closed port")
-        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
-    QTest::newRow("404 without a body") << url("/seo/nobody");
+        << QString(QStringLiteral("http://127.0.0.1:%1/")).arg(testsites::SiteServer::closedPort());
+    QTest::newRow("404 without a body") << url(QStringLiteral("/seo/nobody"));
   }
   void nothingShown() {
     QFETCH(QString, address);
     QTimer safety;
     safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, [this] { stop_.set(); });
+    connect(&safety, &QTimer::timeout, this, [this] { stop_.set(); });
     safety.start(30000);
     analyse(address);
     QVERIFY2(safety.isActive(), "only the stop flag ended the wait");
@@ -331,24 +331,24 @@ class TstPageAnalysis : public QObject {
   // "`" or a backslash in the query are reported as written and are valid.
   void linksAsTheBrowserReportsThem() {
     const auto cases = testsites::linkCases(server_.port());
-    analyse(url("/seo/links"));
+    analyse(url(QStringLiteral("/seo/links")));
     const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     QCOMPARE(links->rowCount(), cases.size() + 1);
     int special = 0;
     for (int i = 0; i < cases.size(); ++i) {
       const auto& c = cases[i];
       const int row = i + 1;
-      if (c.name == "capital scheme") continue;  // the browser reads "HTTP://" as "http://"
-      if (c.name.endsWith("in the query")) {
+      if (c.name == QStringLiteral("capital scheme")) continue;  // the browser reads "HTTP://" as "http://"
+      if (c.name.endsWith(QStringLiteral("in the query"))) {
         QCOMPARE(links->cellText(row, urlcol::Address), c.href);  // reported as written
         ++special;
       }
       QVERIFY2(links->cellText(row, urlcol::State) == c.state,
-               qPrintable(c.name + ": " + links->cellText(row, urlcol::State)));
+               qPrintable(c.name + QStringLiteral(": ") + links->cellText(row, urlcol::State)));
       bool isNumber = false;
       links->cellText(row, urlcol::Seconds).toInt(&isNumber);
       QVERIFY2(isNumber == c.requested,
-               qPrintable(c.name + ": " + links->cellText(row, urlcol::Seconds)));
+               qPrintable(c.name + QStringLiteral(": ") + links->cellText(row, urlcol::Seconds)));
     }
     QCOMPARE(special, 5);
   }
@@ -357,16 +357,16 @@ class TstPageAnalysis : public QObject {
   void skipButtonSkipsASlowLink() {
     QMetaObject::Connection c = connect(
         &page_->linkChecker(), &LinkChecker::requestStarted, this, [this](const QString& address) {
-          if (address.contains("slow"))
+          if (address.contains(QStringLiteral("slow")))
             QTimer::singleShot(400, child<QPushButton>("lskiplink"), &QPushButton::click);
         });
     QElapsedTimer clock;
     clock.start();
-    analyse(url("/seo/skip"));
+    analyse(url(QStringLiteral("/seo/skip")));
     disconnect(c);
     QVERIFY(clock.elapsed() < 20000);
     QCOMPARE(column(child<ResultGrid>("lseourlgrid"), urlcol::State),
-             (QStringList{"连接失败", "有效"}));
+             (QStringList{QStringLiteral("连接失败"), QStringLiteral("有效")}));
   }
 };
 

@@ -76,7 +76,7 @@ class ClientAppTest : public QObject {
       QTRY_COMPARE(urls->currentText(), google);
       QCOMPARE(urls->count(), 2);
     }
-    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 
@@ -108,7 +108,7 @@ class ClientAppTest : public QObject {
     signUp.lmail->setText(name + QStringLiteral("@Example.cn"));
     signUp.lautologin->setChecked(true);
     QTest::mouseClick(signUp.llogin, Qt::LeftButton);
-    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join('|')),
+    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join(QLatin1Char('|'))),
                               15000);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(app.account().userName, name);

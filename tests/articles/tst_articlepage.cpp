@@ -100,7 +100,7 @@ class ArticlePageTest : public QObject {
     const auto v = f.page->translator().evaluate(
         QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#history li'),"
                        " function (e) { return e.textContent; }).join('\\n')"));
-    return v ? v->toString().split('\n', Qt::SkipEmptyParts) : QStringList();
+    return v ? v->toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
   }
 
  private slots:
@@ -155,7 +155,7 @@ class ArticlePageTest : public QObject {
     writeAll(f.keyFile(), gbk(QStringLiteral("优化|http://a.cn\r\n\r\nno bar\r\n")));
     f.child<QLabel>("lkeytree_hide")->setText(QStringLiteral("5"));
     f.page->LoadKeyTree();
-    QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://a.cn", "", "no bar"}));
+    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://a.cn"), QStringLiteral(""), QStringLiteral("no bar")}));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("8"));
     QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(),
              8);
@@ -163,33 +163,33 @@ class ArticlePageTest : public QObject {
 
   void addDeleteReload() {
     Fixture f;
-    f.addEntry("SEO", "http://a.cn");
-    f.addEntry("", "");
-    f.addEntry("优化", "http://b.cn/?a=1&b=2");
+    f.addEntry(QStringLiteral("SEO"), QStringLiteral("http://a.cn"));
+    f.addEntry(QStringLiteral(""), QStringLiteral(""));
+    f.addEntry(QStringLiteral("优化"), QStringLiteral("http://b.cn/?a=1&b=2"));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("3"));
-    QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
+    QCOMPARE(readAll(f.keyFile()), gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
 
     // Nothing ticked: the file is rewritten with the same lines.
     QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
-    QCOMPARE(readAll(f.keyFile()), gbk("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n"));
+    QCOMPARE(readAll(f.keyFile()), gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
 
     f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     f.child<QTreeWidget>("lkeytree")->topLevelItem(1)->setCheckState(0, Qt::Checked);
     QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     QVERIFY(f.stop.isSet());
-    QCOMPARE(f.page->keyEntries(), QStringList{"优化|http://b.cn/?a=1&b=2"});
-    QCOMPARE(readAll(f.keyFile()), gbk("优化|http://b.cn/?a=1&b=2\r\n"));
+    QCOMPARE(f.page->keyEntries(), QStringList{QStringLiteral("优化|http://b.cn/?a=1&b=2")});
+    QCOMPARE(readAll(f.keyFile()), gbk(QStringLiteral("优化|http://b.cn/?a=1&b=2\r\n")));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(),
              QStringLiteral("3"));  // the counter only grows
 
-    f.addEntry("新词", "http://c.cn");
+    f.addEntry(QStringLiteral("新词"), QStringLiteral("http://c.cn"));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("4"));
     QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(),
              4);
 
     f.stop.clear();
     f.page->LoadKeyTree();
-    QCOMPARE(f.page->keyEntries(), (QStringList{"优化|http://b.cn/?a=1&b=2", "新词|http://c.cn"}));
+    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://b.cn/?a=1&b=2"), QStringLiteral("新词|http://c.cn")}));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("6"));
   }
 
@@ -211,17 +211,17 @@ class ArticlePageTest : public QObject {
         << many << "stop load, tick first, delete" << QStringList{} << QString()
         << many.mid(QByteArray("k1|u\r\n").size());
     QTest::newRow("short GBK entry read in the code page")
-        << gbk("医院|http://a.cn\r\n") << "" << QStringList{"医院|http://a.cn"} << QString()
-        << gbk("医院|http://a.cn\r\n");
+        << gbk(QStringLiteral("医院|http://a.cn\r\n")) << "" << QStringList{QStringLiteral("医院|http://a.cn")} << QString()
+        << gbk(QStringLiteral("医院|http://a.cn\r\n"));
     QTest::newRow("file changed since it was shown: the ticked text goes")
-        << gbk("a|1\r\nb|2\r\n") << "prepend x|0, tick first, delete" << QStringList{"b|2"}
-        << QString() << gbk("x|0\r\nb|2\r\n");
+        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "prepend x|0, tick first, delete" << QStringList{QStringLiteral("b|2")}
+        << QString() << gbk(QStringLiteral("x|0\r\nb|2\r\n"));
     QTest::newRow("full disk: adding is refused, the file stays")
-        << gbk("a|1\r\n") << "full disk, add" << QStringList{"a|1"}
-        << QStringLiteral("新增关键词有错误发生：") << gbk("a|1\r\n");
+        << gbk(QStringLiteral("a|1\r\n")) << "full disk, add" << QStringList{QStringLiteral("a|1")}
+        << QStringLiteral("新增关键词有错误发生：") << gbk(QStringLiteral("a|1\r\n"));
     QTest::newRow("full disk: deleting is refused, list and file stay")
-        << gbk("a|1\r\nb|2\r\n") << "full disk, tick first, delete" << QStringList{"a|1", "b|2"}
-        << QStringLiteral("删除关键词有错误发生：") << gbk("a|1\r\nb|2\r\n");
+        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "full disk, tick first, delete" << QStringList{QStringLiteral("a|1"), QStringLiteral("b|2")}
+        << QStringLiteral("删除关键词有错误发生：") << gbk(QStringLiteral("a|1\r\nb|2\r\n"));
   }
   void keyFile() {
     QFETCH(QByteArray, file);
@@ -241,18 +241,18 @@ class ArticlePageTest : public QObject {
       QVERIFY(f.child<QTreeWidget>("lkeytree")->topLevelItemCount() > 0);
       shown = f.page->keyEntries().mid(1);
     }
-    if (steps.contains(QLatin1String("prepend"))) writeAll(f.keyFile(), gbk("x|0\r\n") + file);
+    if (steps.contains(QLatin1String("prepend"))) writeAll(f.keyFile(), gbk(QStringLiteral("x|0\r\n")) + file);
     if (steps.contains(QLatin1String("tick first")))
       f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     {
       std::optional<testsupport::FullDisk> full;
       if (steps.contains(QLatin1String("full disk"))) full.emplace();
-      if (steps.contains(QLatin1String("add"))) f.addEntry("新词", "http://n.cn");
+      if (steps.contains(QLatin1String("add"))) f.addEntry(QStringLiteral("新词"), QStringLiteral("http://n.cn"));
       if (steps.contains(QLatin1String("delete")))
         QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     }
     QCOMPARE(f.page->keyEntries(), shown);
-    QCOMPARE(capture.messages.size(), message.isEmpty() ? 0 : steps == "delete" ? 2 : 1);
+    QCOMPARE(capture.messages.size(), message.isEmpty() ? 0 : steps == QStringLiteral("delete") ? 2 : 1);
     if (!message.isEmpty()) {
       QVERIFY2(capture.messages[0].startsWith(message), qPrintable(capture.messages[0]));
       QVERIFY2(capture.messages.last().contains(f.keyFile()), qPrintable(capture.messages.last()));
@@ -263,7 +263,7 @@ class ArticlePageTest : public QObject {
   void addRefusedWhenTheFileCannotHoldIt() {
     Fixture f;
     dialogs::DialogCapture capture;
-    f.addEntry(QStringLiteral("表情😀"), "http://a.cn");
+    f.addEntry(QStringLiteral("表情😀"), QStringLiteral("http://a.cn"));
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages[0].startsWith(QStringLiteral("新增关键词有错误发生：")));
     QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItemCount(), 0);
@@ -278,7 +278,7 @@ class ArticlePageTest : public QObject {
     QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);  // empty tree: nothing
     QCOMPARE(f.page->articleText(), article);
 
-    f.addEntry("SEO", "http://a.cn");
+    f.addEntry(QStringLiteral("SEO"), QStringLiteral("http://a.cn"));
     QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);
     QCOMPARE(f.page->articleText().count(
                  QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")),
@@ -298,8 +298,8 @@ class ArticlePageTest : public QObject {
     dialogs::DialogCapture capture;
     const QString text = QStringLiteral("标题行\r\n正文|12qw$|\r\n第三行");
     // Opened under the name as returned, whatever its case.
-    const QString in = f.dir.filePath("Story.TXT");
-    writeAll(in, gbk(text + "\r\n"));
+    const QString in = f.dir.filePath(QStringLiteral("Story.TXT"));
+    writeAll(in, gbk(text + QStringLiteral("\r\n")));
     capture.fileNames << in;
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), QStringLiteral("标题行\r\n正文第三行"));
@@ -307,25 +307,25 @@ class ArticlePageTest : public QObject {
              QStringLiteral("标题行\n正文第三行"));
     QVERIFY(f.stop.isSet());
 
-    const QString out = f.dir.filePath("Out.Txt");
+    const QString out = f.dir.filePath(QStringLiteral("Out.Txt"));
     capture.fileNames << out;
     QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
-    QCOMPARE(readAll(out), gbk("标题行\r\n正文第三行\r\n"));
+    QCOMPARE(readAll(out), gbk(QStringLiteral("标题行\r\n正文第三行\r\n")));
     QVERIFY(capture.messages.isEmpty());
 
     // Names that write nothing: the initial name kept, a cancel, no ".txt".
     const QString before = f.page->articleText();
-    for (const QString& name : {QStringLiteral("Article"), QString(), f.dir.filePath("plain")}) {
+    for (const QString& name : {QStringLiteral("Article"), QString(), f.dir.filePath(QStringLiteral("plain"))}) {
       capture.fileNames << name;
       QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     }
-    QVERIFY(!QFile::exists(f.dir.filePath("plain")));
-    QVERIFY(!QFile::exists(f.dir.filePath("Article")));
+    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("plain"))));
+    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("Article"))));
     QCOMPARE(capture.initialNames, QStringList(4, QStringLiteral("article")));
 
     // A cancelled open and a name without ".txt" leave the article alone.
-    capture.fileNames << QString() << f.dir.filePath("Story.doc");
-    writeAll(f.dir.filePath("Story.doc"), "other");
+    capture.fileNames << QString() << f.dir.filePath(QStringLiteral("Story.doc"));
+    writeAll(f.dir.filePath(QStringLiteral("Story.doc")), "other");
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), before);
@@ -341,7 +341,7 @@ class ArticlePageTest : public QObject {
     QFETCH(QByteArray, bom);
     Fixture f;
     dialogs::DialogCapture capture;
-    const QString p = f.dir.filePath("utf8.txt");
+    const QString p = f.dir.filePath(QStringLiteral("utf8.txt"));
     writeAll(p, bom + QStringLiteral("伪原创：中文内容\nsecond").toUtf8());
     capture.fileNames << p;
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
@@ -354,7 +354,7 @@ class ArticlePageTest : public QObject {
     QString text;
     while (text.size() < 2600000) text += QStringLiteral("大文章的一行内容 with some words\r\n");
     const QByteArray bytes = gbk(text);  // about 5 MB
-    const QString in = f.dir.filePath("big.txt"), out = f.dir.filePath("big-out.txt");
+    const QString in = f.dir.filePath(QStringLiteral("big.txt")), out = f.dir.filePath(QStringLiteral("big-out.txt"));
     writeAll(in, bytes);
     capture.fileNames << in << out;
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
@@ -367,7 +367,7 @@ class ArticlePageTest : public QObject {
     Fixture f;
     dialogs::DialogCapture capture;
     f.page->setArticleText(QStringLiteral("unchanged"));
-    capture.fileNames << f.dir.filePath("missing.txt");
+    capture.fileNames << f.dir.filePath(QStringLiteral("missing.txt"));
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages[0].startsWith(QStringLiteral("文章导入有错误发生，请联系管理员：")));
@@ -375,15 +375,15 @@ class ArticlePageTest : public QObject {
     QVERIFY(f.stop.isSet());
 
     f.stop.clear();
-    capture.fileNames << f.dir.filePath("no/folder/out.txt");
+    capture.fileNames << f.dir.filePath(QStringLiteral("no/folder/out.txt"));
     QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     QCOMPARE(capture.messages.size(), 2);
     QVERIFY(capture.messages[1].startsWith(QStringLiteral("文章导出有错误发生：")));
     QVERIFY(f.stop.isSet());
 
     // A full disk: the old export stays byte for byte, and the user is told which file.
-    const QString old = f.dir.filePath("old.txt");
-    writeAll(old, gbk("旧文章\r\n"));
+    const QString old = f.dir.filePath(QStringLiteral("old.txt"));
+    writeAll(old, gbk(QStringLiteral("旧文章\r\n")));
     f.page->setArticleText(QStringLiteral("新文章").repeated(3000));
     capture.fileNames << old;
     {
@@ -393,12 +393,12 @@ class ArticlePageTest : public QObject {
     QCOMPARE(capture.messages.size(), 3);
     QVERIFY(capture.messages[2].startsWith(QStringLiteral("文章导出有错误发生：")));
     QVERIFY2(capture.messages[2].contains(old), qPrintable(capture.messages[2]));
-    QCOMPARE(readAll(old), gbk("旧文章\r\n"));
+    QCOMPARE(readAll(old), gbk(QStringLiteral("旧文章\r\n")));
   }
 
   void previewShowsTheArticleAndRunsNoScript() {
     Fixture f;
-    const QString img = server_.baseUrl(QStringLiteral("pages.localhost")) + "/img";
+    const QString img = server_.baseUrl(QStringLiteral("pages.localhost")) + QStringLiteral("/img");
     f.page->fillArticleKinds();
     f.child<QComboBox>("larticle_kind")->setCurrentIndex(1);
     f.child<QLineEdit>("larticle_title")->setText(QStringLiteral("预览标题"));
@@ -453,9 +453,9 @@ class ArticlePageTest : public QObject {
 
     const QStringList history = translatorHistory(f);
     QCOMPARE(history.size(), 2);
-    const QString intermediate = history[0].section('>', 1);
+    const QString intermediate = history[0].section(QLatin1Char('>'), 1);
     QVERIFY2(articles::intermediateLanguages().contains(intermediate), qPrintable(history[0]));
-    QCOMPARE(history, (QStringList{source + '>' + intermediate, intermediate + '>' + source}));
+    QCOMPARE(history, (QStringList{source + QLatin1Char('>') + intermediate, intermediate + QLatin1Char('>') + source}));
   }
 
   void neverAnsweringTranslatorEndsOnStop() {

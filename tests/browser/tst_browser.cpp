@@ -51,18 +51,18 @@ class TstBrowser : public QObject {
   void navigateAndRead() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
-    QCOMPARE(b.location(), QUrl(url("/plain")));
-    QVERIFY(b.html().contains("Hello plain"));
-    QVERIFY(b.html().startsWith("<html"));
-    QVERIFY(b.bodyText().contains("Hello plain"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QCOMPARE(b.location(), QUrl(url(QStringLiteral("/plain"))));
+    QVERIFY(b.html().contains(QStringLiteral("Hello plain")));
+    QVERIFY(b.html().startsWith(QStringLiteral("<html")));
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
     QVERIFY(b.pageShown());
     QCOMPARE(b.title(), QStringLiteral("Plain page"));
   }
 
   void snapshotAndClick() {
     Browser b;
-    QVERIFY(b.navigateAndWait(url("/plain"), 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), 20000));
     auto snap = b.snapshot();
     QVERIFY(snap);
     QStringList tags;
@@ -71,11 +71,11 @@ class TstBrowser : public QObject {
     QVERIFY(tags.contains("TITLE"));
     int rel = -1;
     for (const auto& e : snap->elements)
-      if (e.id == "rel") rel = e.index;
+      if (e.id == QStringLiteral("rel")) rel = e.index;
     QVERIFY(rel >= 0);
     const auto& a = snap->elements[rel];
     QCOMPARE(a.tagName, QStringLiteral("A"));
-    QCOMPARE(a.href, url("/result?wd=rel"));
+    QCOMPARE(a.href, url(QStringLiteral("/result?wd=rel")));
     QCOMPARE(a.title, QStringLiteral("Rel"));
     QCOMPARE(a.innerHTML, QStringLiteral("relative <b>link</b>"));
     QCOMPARE(a.innerText, QStringLiteral("relative link"));
@@ -84,38 +84,38 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QCOMPARE(b.waitForLocationChange(before, stop, 10000), wait::Result::Done);
     QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains("result:rel"); }, stop, 10000),
+        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:rel")); }, stop, 10000),
         wait::Result::Done);
   }
   void snapshotFields() {
     Browser b;
-    QVERIFY(b.navigateAndWait(url("/plain"), 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), 20000));
     auto s = b.snapshot();
     QVERIFY(s);
     QCOMPARE(s->generation, b.generation());
-    QCOMPARE(s->url, QUrl(url("/plain")));
+    QCOMPARE(s->url, QUrl(url(QStringLiteral("/plain"))));
     const int meta =
-        find(*s, [](const auto& e) { return e.tagName == "META" && e.name == "Description"; });
+        find(*s, [](const auto& e) { return e.tagName == QStringLiteral("META") && e.name == QStringLiteral("Description"); });
     QVERIFY(meta >= 0);
     QCOMPARE(s->elements[meta].content, QStringLiteral("a plain page"));
-    const int title = find(*s, [](const auto& e) { return e.tagName == "TITLE"; });
+    const int title = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("TITLE"); });
     QCOMPARE(s->elements[title].innerHTML, QStringLiteral("Plain page"));
-    const int input = find(*s, [](const auto& e) { return e.tagName == "INPUT"; });
+    const int input = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("INPUT"); });
     QCOMPARE(s->elements[input].name, QStringLiteral("q"));
     QCOMPARE(s->elements[input].value, QStringLiteral("v1"));
-    const int ta = find(*s, [](const auto& e) { return e.tagName == "TEXTAREA"; });
+    const int ta = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("TEXTAREA"); });
     QCOMPARE(s->elements[ta].value, QStringLiteral("t"));
-    const int noaddr = find(*s, [](const auto& e) { return e.name == "noaddr"; });
+    const int noaddr = find(*s, [](const auto& e) { return e.name == QStringLiteral("noaddr"); });
     QCOMPARE(s->elements[noaddr].tagName, QStringLiteral("A"));
     QCOMPARE(s->elements[noaddr].href, QString());
-    const int two = find(*s, [](const auto& e) { return e.tagName == "A" && e.innerText == "2"; });
+    const int two = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("A") && e.innerText == QStringLiteral("2"); });
     QCOMPARE(s->elements[two].href, QStringLiteral("http://other.localhost/x"));
-    const auto info = b.elementById("para");
+    const auto info = b.elementById(QStringLiteral("para"));
     QVERIFY(info.exists);
     QCOMPARE(info.styleVisibility, QStringLiteral("hidden"));
     QCOMPARE(info.computedVisibility, QStringLiteral("hidden"));
     QCOMPARE(info.tagName, QStringLiteral("P"));
-    QVERIFY(!b.elementById("nope").exists);
+    QVERIFY(!b.elementById(QStringLiteral("nope")).exists);
   }
 
   void refusedAddresses_data() {
@@ -132,22 +132,22 @@ class TstBrowser : public QObject {
   void refusedAddresses() {
     QFETCH(QString, address);
     Browser b;
-    QVERIFY(b.navigateAndWait(url("/plain"), 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), 20000));
     QElapsedTimer t;
     t.start();
     QVERIFY(!b.navigate(address));
     QVERIFY(!b.navigateAndWait(address, 5000));
     QVERIFY(t.elapsed() < 1000);
-    QCOMPARE(b.location(), QUrl(url("/plain")));
-    QVERIFY(b.bodyText().contains("Hello plain"));
+    QCOMPARE(b.location(), QUrl(url(QStringLiteral("/plain"))));
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
   }
 
   void unreachable_data() {
     QTest::addColumn<QString>("address");
     QTest::newRow("closed port ip")
-        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
+        << QString(QStringLiteral("http://127.0.0.1:%1/")).arg(testsites::SiteServer::closedPort());
     QTest::newRow("closed port localhost")
-        << QString("http://dead.localhost:%1/x").arg(testsites::SiteServer::closedPort());
+        << QString(QStringLiteral("http://dead.localhost:%1/x")).arg(testsites::SiteServer::closedPort());
   }
   void unreachable() {
     QFETCH(QString, address);
@@ -183,29 +183,29 @@ class TstBrowser : public QObject {
   void lateContentFoundByPoll() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/late?ms=700"), stop, 20000));
-    QVERIFY(!b.bodyText().contains("baidu "));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/late?ms=700")), stop, 20000));
+    QVERIFY(!b.bodyText().contains(QStringLiteral("baidu ")));
     QElapsedTimer t;
     t.start();
     QCOMPARE(
-        b.waitForBodyText([](const QString& text) { return text.toLower().contains("baidu "); },
+        b.waitForBodyText([](const QString& text) { return text.toLower().contains(QStringLiteral("baidu ")); },
                           stop, 10000),
         wait::Result::Done);
     QVERIFY(t.elapsed() < 3000);
-    QVERIFY(b.html().contains("id=\"late\""));
-    QCOMPARE(b.waitForScript("document.getElementById('late')", stop, 1000), wait::Result::Done);
+    QVERIFY(b.html().contains(QStringLiteral("id=\"late\"")));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('late')"), stop, 1000), wait::Result::Done);
   }
 
   void neverFinishingPages() {
     Browser b;
     StopFlag stop;
     // HTML arrives, an image never does: the document is there, the wait ends.
-    QVERIFY(b.navigateAndWait(url("/stalled"), stop, 10000));
-    QVERIFY(b.bodyText().contains("stalled body text"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/stalled")), stop, 10000));
+    QVERIFY(b.bodyText().contains(QStringLiteral("stalled body text")));
     // Nothing ever arrives: the bound ends the wait.
     QElapsedTimer t;
     t.start();
-    QVERIFY(!b.navigateAndWait(url("/never"), stop, 700));
+    QVERIFY(!b.navigateAndWait(url(QStringLiteral("/never")), stop, 700));
     QVERIFY(t.elapsed() >= 690);
     QVERIFY(t.elapsed() < 2500);
     b.stopLoading();
@@ -223,26 +223,26 @@ class TstBrowser : public QObject {
     QFETCH(int, kind);
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     QTimer::singleShot(300, this, [&] { stop.set(); });
     QElapsedTimer t;
     t.start();
     switch (kind) {
       case 0:
-        QVERIFY(!b.navigateAndWait(url("/never"), stop));
+        QVERIFY(!b.navigateAndWait(url(QStringLiteral("/never")), stop));
         break;
       case 1:
         QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop),
                  wait::Result::Stopped);
         break;
       case 2:
-        QCOMPARE(b.waitForScript("false", stop), wait::Result::Stopped);
+        QCOMPARE(b.waitForScript(QStringLiteral("false"), stop), wait::Result::Stopped);
         break;
       case 3:
         QCOMPARE(b.waitForLocationChange(b.location(), stop), wait::Result::Stopped);
         break;
       case 4:
-        b.navigate(url("/never"));
+        b.navigate(url(QStringLiteral("/never")));
         QCOMPARE(wait::until([&] { return !b.snapshot(stop); }, stop), wait::Result::Stopped);
         break;
     }
@@ -256,11 +256,11 @@ class TstBrowser : public QObject {
     QVERIFY(b.isSilent());
     dialogs::DialogCapture capture;  // a box would be recorded here instead of blocking
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/dialogs"), stop, 20000));
-    QCOMPARE(b.waitForScript("document.getElementById('out')", stop, 5000), wait::Result::Done);
-    QCOMPARE(b.elementById("out").innerText, QStringLiteral("confirm=false prompt=null"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000), wait::Result::Done);
+    QCOMPARE(b.elementById(QStringLiteral("out")).innerText, QStringLiteral("confirm=false prompt=null"));
     QCOMPARE(b.suppressedDialogs(),
-             QStringList({"alert: hello alert", "confirm: sure?", "prompt: name?"}));
+             QStringList({QStringLiteral("alert: hello alert"), QStringLiteral("confirm: sure?"), QStringLiteral("prompt: name?")}));
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(capture.questions.isEmpty());
   }
@@ -269,8 +269,8 @@ class TstBrowser : public QObject {
   void suppressedDialogsKeepTheLastOnes() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/alert-loop"), stop, 20000));
-    QCOMPARE(b.waitForScript("document.getElementById('done')", stop, 10000), wait::Result::Done);
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/alert-loop")), stop, 20000));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('done')"), stop, 10000), wait::Result::Done);
     const QStringList kept = b.suppressedDialogs();
     QCOMPARE(kept.size(), 100);
     QCOMPARE(kept.first(), QStringLiteral("alert: n151"));
@@ -284,19 +284,19 @@ class TstBrowser : public QObject {
     dialogs::DialogCapture capture;
     capture.answers << true;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/dialogs"), stop, 20000));
-    QCOMPARE(b.waitForScript("document.getElementById('out')", stop, 5000), wait::Result::Done);
-    QCOMPARE(b.elementById("out").innerText, QStringLiteral("confirm=true prompt=null"));
-    QCOMPARE(capture.messages, QStringList{"hello alert"});
-    QCOMPARE(capture.questions, QStringList{"sure?"});
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000), wait::Result::Done);
+    QCOMPARE(b.elementById(QStringLiteral("out")).innerText, QStringLiteral("confirm=true prompt=null"));
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("hello alert")});
+    QCOMPARE(capture.questions, QStringList{QStringLiteral("sure?")});
   }
 
   void throwingPage() {
     Browser b;
-    QVERIFY(b.navigateAndWait(url("/throws"), 20000));
-    QVERIFY(b.bodyText().contains("content after the error"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/throws")), 20000));
+    QVERIFY(b.bodyText().contains(QStringLiteral("content after the error")));
     QVERIFY(b.snapshot());
-    QVERIFY(!b.evaluate("undefinedThing.x"));  // an exception is an empty result, not a crash
+    QVERIFY(!b.evaluate(QStringLiteral("undefinedThing.x")));  // an exception is an empty result, not a crash
   }
 
   void newWindowHandOver_data() {
@@ -316,111 +316,111 @@ class TstBrowser : public QObject {
     web0.setNewWindowTarget(&webgo);
     QSignalSpy opened(&web0, &Browser::newWindowOpened);
     StopFlag stop;
-    QVERIFY(web0.navigateAndWait(url("/popup"), stop, 20000));
+    QVERIFY(web0.navigateAndWait(url(QStringLiteral("/popup")), stop, 20000));
     auto s = web0.snapshot();
     QVERIFY(s);
     QCOMPARE(web0.click(*s, byId(*s, opener)), Action::Ok);
     QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
              wait::Result::Done);
-    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains("Hello plain"); }, stop,
+    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("Hello plain")); }, stop,
                                    10000),
              wait::Result::Done);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(web0.newWindowCount(), 1);
     QCOMPARE(vgo.page(), webgo.page());
     QVERIFY(webgo.isSilent());
-    QCOMPARE(web0.location(), QUrl(url("/popup")));  // the opener stays
+    QCOMPARE(web0.location(), QUrl(url(QStringLiteral("/popup"))));  // the opener stays
     // webgo keeps working as a facade afterwards.
-    QVERIFY(webgo.navigateAndWait(url("/form"), stop, 20000));
+    QVERIFY(webgo.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
     QVERIFY(webgo.snapshot());
   }
 
   void newWindowWithoutTarget() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/popup"), stop, 20000));
-    QCOMPARE(b.clickById("open"), Action::Ok);
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/popup")), stop, 20000));
+    QCOMPARE(b.clickById(QStringLiteral("open")), Action::Ok);
     QCOMPARE(wait::until([&] { return b.newWindowCount() == 1; }, stop, 5000), wait::Result::Done);
-    QCOMPARE(b.location(), QUrl(url("/popup")));
+    QCOMPARE(b.location(), QUrl(url(QStringLiteral("/popup"))));
   }
 
   void staleIndexRefused() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     auto first = b.snapshot();
     auto second = b.snapshot();
     QVERIFY(first && second);
-    const int head = byId(*first, "head");
-    QCOMPARE(b.setInnerText(*first, head, "changed"), Action::Stale);
-    QCOMPARE(b.elementById("head").innerText, QStringLiteral("Hello plain"));
-    QCOMPARE(b.setInnerText(*second, head, "changed"), Action::Ok);
-    QCOMPARE(b.elementById("head").innerText, QStringLiteral("changed"));
+    const int head = byId(*first, QStringLiteral("head"));
+    QCOMPARE(b.setInnerText(*first, head, QStringLiteral("changed")), Action::Stale);
+    QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("Hello plain"));
+    QCOMPARE(b.setInnerText(*second, head, QStringLiteral("changed")), Action::Ok);
+    QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("changed"));
     QCOMPARE(b.click(*second, -1), Action::Failed);
     QCOMPARE(b.click(*second, second->size()), Action::Failed);
     // Same address again: a new document replaces the old one, the snapshot is stale.
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
-    QCOMPARE(b.elementById("head").innerText, QStringLiteral("Hello plain"));
-    QCOMPARE(b.setInnerText(*second, head, "again"), Action::Stale);
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("Hello plain"));
+    QCOMPARE(b.setInnerText(*second, head, QStringLiteral("again")), Action::Stale);
     // A snapshot from another facade's counter is refused too.
     Browser other;
-    QVERIFY(other.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(other.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     auto foreign = other.snapshot();
     auto mine = b.snapshot();
     QVERIFY(foreign && mine);
     QVERIFY(foreign->generation != mine->generation);
-    QCOMPARE(b.click(*foreign, byId(*foreign, "head")), Action::Stale);
+    QCOMPARE(b.click(*foreign, byId(*foreign, QStringLiteral("head"))), Action::Stale);
   }
 
   void vanishedElement() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/remove"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/remove")), stop, 20000));
     auto s = b.snapshot();
     QVERIFY(s);
-    const int victim = byId(*s, "victim");
-    QCOMPARE(b.click(*s, byId(*s, "rm")), Action::Ok);
-    QCOMPARE(b.waitForScript("!document.getElementById('victim')", stop, 5000), wait::Result::Done);
-    QCOMPARE(b.setInnerText(*s, victim, "back?"), Action::Gone);
-    QCOMPARE(b.clickById("victim"), Action::Gone);
+    const int victim = byId(*s, QStringLiteral("victim"));
+    QCOMPARE(b.click(*s, byId(*s, QStringLiteral("rm"))), Action::Ok);
+    QCOMPARE(b.waitForScript(QStringLiteral("!document.getElementById('victim')"), stop, 5000), wait::Result::Done);
+    QCOMPARE(b.setInnerText(*s, victim, QStringLiteral("back?")), Action::Gone);
+    QCOMPARE(b.clickById(QStringLiteral("victim")), Action::Gone);
   }
 
   void fillAndSubmitForm() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/form"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
     auto s = b.snapshot();
     QVERIFY(s);
     const int input =
-        find(*s, [](const auto& e) { return e.tagName == "INPUT" && e.name == "wd"; });
+        find(*s, [](const auto& e) { return e.tagName == QStringLiteral("INPUT") && e.name == QStringLiteral("wd"); });
     QVERIFY(input >= 0);
     QCOMPARE(s->elements[input].value, QStringLiteral("ok"));
     const QString keyword =
         QStringLiteral("关键词a&b'\"\\</script>");  // (the test server keeps '+' for a space)
     QCOMPARE(b.setValue(*s, input, keyword), Action::Ok);
-    QCOMPARE(b.submitForm("nope"), Action::Gone);
-    QCOMPARE(b.submitForm("f"), Action::Ok);
+    QCOMPARE(b.submitForm(QStringLiteral("nope")), Action::Gone);
+    QCOMPARE(b.submitForm(QStringLiteral("f")), Action::Ok);
     QCOMPARE(
-        b.waitForBodyText([&](const QString& t) { return t.startsWith("result:"); }, stop, 10000),
+        b.waitForBodyText([&](const QString& t) { return t.startsWith(QStringLiteral("result:")); }, stop, 10000),
         wait::Result::Done);
-    QCOMPARE(b.bodyText().trimmed(), "result:" + keyword);
-    QVERIFY(b.location().toString().contains("/result?wd="));
+    QCOMPARE(b.bodyText().trimmed(), QStringLiteral("result:") + keyword);
+    QVERIFY(b.location().toString().contains(QStringLiteral("/result?wd=")));
   }
 
   void mouseDown() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/mousedown"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/mousedown")), stop, 20000));
     auto s = b.snapshot();
-    const int m = byId(*s, "m");
-    QCOMPARE(s->elements[m].href, url("/result?wd=plain"));
+    const int m = byId(*s, QStringLiteral("m"));
+    QCOMPARE(s->elements[m].href, url(QStringLiteral("/result?wd=plain")));
     QCOMPARE(b.fireMouseDown(*s, m), Action::Ok);
-    QCOMPARE(b.elementById("s").innerText, QStringLiteral("down"));
+    QCOMPARE(b.elementById(QStringLiteral("s")).innerText, QStringLiteral("down"));
     auto again = b.snapshot();
-    QCOMPARE(again->elements[m].href, url("/result?wd=md"));
+    QCOMPARE(again->elements[m].href, url(QStringLiteral("/result?wd=md")));
     QCOMPARE(b.click(*again, m), Action::Ok);
     QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains("result:md"); }, stop, 10000),
+        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); }, stop, 10000),
         wait::Result::Done);
   }
 
@@ -429,110 +429,110 @@ class TstBrowser : public QObject {
     // write.
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/translator"), stop, 20000));
-    QCOMPARE(b.elementById("AjaxWaitImage").styleVisibility, QStringLiteral("hidden"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/translator")), stop, 20000));
+    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility, QStringLiteral("hidden"));
     auto s = b.snapshot();
     int clicks = 0;
     for (const auto& e : s->elements) {
-      if (e.tagName != "A") continue;
-      if (e.onDragStart.contains("_ToDDL") && e.innerHTML == QStringLiteral("法语"))
+      if (e.tagName != QStringLiteral("A")) continue;
+      if (e.onDragStart.contains(QStringLiteral("_ToDDL")) && e.innerHTML == QStringLiteral("法语"))
         clicks += b.click(*s, e.index) == Action::Ok;
-      if (e.onDragStart.contains("_FromDDL") && e.innerHTML == QStringLiteral("简体中文"))
+      if (e.onDragStart.contains(QStringLiteral("_FromDDL")) && e.innerHTML == QStringLiteral("简体中文"))
         clicks += b.click(*s, e.index) == Action::Ok;
     }
     QCOMPARE(clicks, 2);
-    QCOMPARE(b.setInnerTextById("InputText", QStringLiteral("你好")), Action::Ok);
-    QCOMPARE(b.setInnerTextById("TranslationOutput", QString()), Action::Ok);
-    QCOMPARE(b.clickById("TranslateButton"), Action::Ok);
-    QCOMPARE(b.elementById("AjaxWaitImage").styleVisibility, QStringLiteral("visible"));
+    QCOMPARE(b.setInnerTextById(QStringLiteral("InputText"), QStringLiteral("你好")), Action::Ok);
+    QCOMPARE(b.setInnerTextById(QStringLiteral("TranslationOutput"), QString()), Action::Ok);
+    QCOMPARE(b.clickById(QStringLiteral("TranslateButton")), Action::Ok);
+    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility, QStringLiteral("visible"));
     QCOMPARE(wait::until(
                  [&] {
-                   const auto busy = b.elementById("AjaxWaitImage");
-                   return busy.styleVisibility != "visible" &&
-                          !b.elementById("TranslationOutput").innerText.isEmpty();
+                   const auto busy = b.elementById(QStringLiteral("AjaxWaitImage"));
+                   return busy.styleVisibility != QStringLiteral("visible") &&
+                          !b.elementById(QStringLiteral("TranslationOutput")).innerText.isEmpty();
                  },
                  stop, 10000),
              wait::Result::Done);
-    QCOMPARE(b.elementById("TranslationOutput").innerText, QStringLiteral("[zh>fr] 你好"));
+    QCOMPARE(b.elementById(QStringLiteral("TranslationOutput")).innerText, QStringLiteral("[zh>fr] 你好"));
   }
 
   void writeAndClearHtml() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
-    QVERIFY(b.setHtml("<p id='w'>written</p>", stop, 10000));
-    QVERIFY(b.html().contains("written"));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QVERIFY(b.setHtml(QStringLiteral("<p id='w'>written</p>"), stop, 10000));
+    QVERIFY(b.html().contains(QStringLiteral("written")));
     QCOMPARE(b.bodyText(), QStringLiteral("written"));
     QVERIFY(b.clear(stop, 10000));
     QCOMPARE(b.html(), QString());
     QCOMPARE(b.bodyText(), QString());
     // After a clear, a navigation works and the html is back.
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     QVERIFY(!b.html().isEmpty());
     // Larger than setHtml's 2 MB limit.
-    const QString big = "<p>" + QString(3'000'000, QLatin1Char('x')) + "</p><p id='end'>end</p>";
+    const QString big = QStringLiteral("<p>") + QString(3'000'000, QLatin1Char('x')) + QStringLiteral("</p><p id='end'>end</p>");
     QVERIFY(b.setHtml(big, stop, 30000));
-    QCOMPARE(b.elementById("end").innerText, QStringLiteral("end"));
+    QCOMPARE(b.elementById(QStringLiteral("end")).innerText, QStringLiteral("end"));
   }
 
   void snapshotWhileReplaced() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     for (int i = 0; i < 5; ++i) {
-      b.navigate(url(i % 2 ? "/late?ms=50" : "/large"));
+      b.navigate(url(i % 2 ? QStringLiteral("/late?ms=50") : QStringLiteral("/large")));
       auto s = b.snapshot(stop, 10000);  // whatever document answers: no crash
       if (s && s->size() > 0) {
         const Action a = b.click(*s, s->size() - 1);
         QVERIFY(a == Action::Ok || a == Action::Stale || a == Action::Gone);
       }
     }
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
   }
 
   void largePage() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/large"), stop, 30000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/large")), stop, 30000));
     auto s = b.snapshot(stop, 30000);
     QVERIFY(s);
     int anchors = 0;
-    for (const auto& e : s->elements) anchors += e.tagName == "A";
+    for (const auto& e : s->elements) anchors += e.tagName == QStringLiteral("A");
     QCOMPARE(anchors, 10000);
     QVERIFY(b.bodyText().size() > 800000);
   }
 
   void previewRunsNoScript() {
-    const int before = server_.requestCount("/img");
+    const int before = server_.requestCount(QStringLiteral("/img"));
     QWebEngineView view;
     Browser preview(&view);
     preview.makePreview();
     StopFlag stop;
     const QString page =
         QString(
-            "<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
+            QStringLiteral("<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
             "document.title='ran'</script><img src='%1'>"
-            "<a id='l' href='%2'>go</a>")
-            .arg(url("/img"), url("/plain"));
+            "<a id='l' href='%2'>go</a>"))
+            .arg(url(QStringLiteral("/img")), url(QStringLiteral("/plain")));
     QVERIFY(preview.setHtml(page, stop, 10000));
-    QVERIFY(preview.bodyText().contains("static"));
-    QVERIFY(!preview.bodyText().contains("ran"));
-    QVERIFY(preview.title() != "ran");
-    QVERIFY(!preview.navigate(url("/plain")));
+    QVERIFY(preview.bodyText().contains(QStringLiteral("static")));
+    QVERIFY(!preview.bodyText().contains(QStringLiteral("ran")));
+    QVERIFY(preview.title() != QStringLiteral("ran"));
+    QVERIFY(!preview.navigate(url(QStringLiteral("/plain"))));
     auto s = preview.snapshot();
     QVERIFY(s);
-    QCOMPARE(preview.click(*s, byId(*s, "l")), Action::Ok);
+    QCOMPARE(preview.click(*s, byId(*s, QStringLiteral("l"))), Action::Ok);
     wait::forMs(500);
-    QCOMPARE(server_.requestCount("/img"), before);
-    QCOMPARE(server_.requestCount("/plain?x"), 0);
-    QVERIFY(preview.bodyText().contains("static"));
+    QCOMPARE(server_.requestCount(QStringLiteral("/img")), before);
+    QCOMPARE(server_.requestCount(QStringLiteral("/plain?x")), 0);
+    QVERIFY(preview.bodyText().contains(QStringLiteral("static")));
     QVERIFY(preview.page()->blockedRequests() >= 1);
     // The same page in a normal view runs the script and loads the image (the control case).
     Browser normal;
-    QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url("/"))));
-    QCOMPARE(wait::until([&] { return server_.requestCount("/img") > before; }, stop, 5000),
+    QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url(QStringLiteral("/")))));
+    QCOMPARE(wait::until([&] { return server_.requestCount(QStringLiteral("/img")) > before; }, stop, 5000),
              wait::Result::Done);
-    QVERIFY(normal.bodyText().contains("ran"));
+    QVERIFY(normal.bodyText().contains(QStringLiteral("ran")));
   }
 
   void certificateRefused() {
@@ -541,17 +541,17 @@ class TstBrowser : public QObject {
     Browser b;
     QSignalSpy refused(&b, &Browser::certificateRefused);
     StopFlag stop;
-    const QString address = QString("https://tls.localhost:%1/").arg(tls.port());
+    const QString address = QString(QStringLiteral("https://tls.localhost:%1/")).arg(tls.port());
     QVERIFY(!b.navigateAndWait(address, stop, 20000));
     QCOMPARE(refused.count(), 1);
     QCOMPARE(b.certificateErrors().size(), 1);
-    QVERIFY(!b.bodyText().contains("secret over tls"));
+    QVERIFY(!b.bodyText().contains(QStringLiteral("secret over tls")));
     QCOMPARE(tls.requestsServed(), 0);
     // Accepting is a setting (client.ini); then the page loads.
     Browser lax;
     lax.setAcceptBadCertificates(true);
     QVERIFY(lax.navigateAndWait(address, stop, 20000));
-    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains("secret over tls"); },
+    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
                                  stop, 5000),
              wait::Result::Done);
   }

@@ -50,11 +50,11 @@ class ServiceDatabaseTest : public QObject {
     });
     QVERIFY(!db.isOpen());
     Statement insert(
-        "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
-        "(:code,:name,:pass,:mail,:from)");
-    insert.bind("code", "S1201011")
-        .bind("name", "o'neil")
-        .bind("pass", "abcd1234")
+        QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
+        "(:code,:name,:pass,:mail,:from)"));
+    insert.bind(QStringLiteral("code"), QStringLiteral("S1201011"))
+        .bind(QStringLiteral("name"), QStringLiteral("o'neil"))
+        .bind(QStringLiteral("pass"), QStringLiteral("abcd1234"))
         .bind("mail", "a@b.cn")
         .bind("from", "P1");
     db.currentQuery = insert;
@@ -63,12 +63,12 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY(!db.rsmain.isOpen());
 
     QVERIFY(db.query(
-        db.rslist, Statement("select * from luser_domain where lusername=:n").bind("n", "o'neil")));
+        db.rslist, Statement(QStringLiteral("select * from luser_domain where lusername=:n")).bind(QStringLiteral("n"), QStringLiteral("o'neil"))));
     QCOMPARE(connects, 1);  // stays open
     QCOMPARE(db.rslist.recordCount(), 1);
-    QCOMPARE(db.rslist.text("lcode_disc"), QStringLiteral("S1201011"));
-    QCOMPARE(db.rslist.value("lmoneynow").toDouble(), 0.0);  // insertion default
-    QVERIFY_THROWS_EXCEPTION(DbError, db.rslist.text("no_such_column"));
+    QCOMPARE(db.rslist.text(QStringLiteral("lcode_disc")), QStringLiteral("S1201011"));
+    QCOMPARE(db.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);  // insertion default
+    QVERIFY_THROWS_EXCEPTION(DbError, db.rslist.text(QStringLiteral("no_such_column")));
   }
 
   void failedBootstrapRunsNothing() {
@@ -78,12 +78,12 @@ class ServiceDatabaseTest : public QObject {
     db.InitDatabaseObjects();
     QStringList shown;
     db.setConnector([&] {
-      shown << "数据库登录失败，请重试";
+      shown << QStringLiteral("数据库登录失败，请重试");
       stop.set();
     });
-    QVERIFY(!db.query(db.rsmain, Statement("select * from lad where lkind=1")));
+    QVERIFY(!db.query(db.rsmain, Statement(QStringLiteral("select * from lad where lkind=1"))));
     QVERIFY(!db.rsmain.isOpen());
-    db.currentQuery = Statement("delete from lad");
+    db.currentQuery = Statement(QStringLiteral("delete from lad"));
     db.RunStatement();
     QCOMPARE(shown.size(), 2);  // one per attempt, nothing of its own
   }
@@ -104,7 +104,7 @@ class ServiceDatabaseTest : public QObject {
     ServiceDatabase db(stop);
     db.InitDatabaseObjects();
     db.open(ado);
-    QVERIFY(db.query(db.rsmain, Statement("select lid from luser_domain"), false));
+    QVERIFY(db.query(db.rsmain, Statement(QStringLiteral("select lid from luser_domain")), false));
     QVERIFY(db.rsmain.isOpen());
     db.close();
     int opened = 0;
@@ -130,11 +130,11 @@ class ServiceDatabaseTest : public QObject {
     db.open(ado);
     QVERIFY(db.query(
         db.rslist,
-        Statement("select datediff(day,:a,:b) as d1, datediff(day,getdate(),getdate()) as d0")
-            .bind("a", "2026-01-01 23:59:00")
-            .bind("b", "2026-01-02 00:01:00")));
-    QCOMPARE(db.rslist.value("d1").toInt(), 1);
-    QCOMPARE(db.rslist.value("d0").toInt(), 0);
+        Statement(QStringLiteral("select datediff(day,:a,:b) as d1, datediff(day,getdate(),getdate()) as d0"))
+            .bind(QStringLiteral("a"), QStringLiteral("2026-01-01 23:59:00"))
+            .bind(QStringLiteral("b"), QStringLiteral("2026-01-02 00:01:00"))));
+    QCOMPARE(db.rslist.value(QStringLiteral("d1")).toInt(), 1);
+    QCOMPARE(db.rslist.value(QStringLiteral("d0")).toInt(), 0);
   }
 
   void databaseErrorCarriesDescription_data() { backends(); }
@@ -146,14 +146,14 @@ class ServiceDatabaseTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     try {
-      db.query(db.rsmain, Statement("select nocolumn from luser_domain"));
+      db.query(db.rsmain, Statement(QStringLiteral("select nocolumn from luser_domain")));
       QFAIL("no error");
     } catch (const DbError& e) {
-      QVERIFY2(e.description().contains("nocolumn"), qPrintable(e.description()));
+      QVERIFY2(e.description().contains(QStringLiteral("nocolumn")), qPrintable(e.description()));
     }
     QVERIFY(!stop.isSet());  // a database error leaves the stop flag alone
     // The connection serves the next statement.
-    QCOMPARE(firstValue(db, Statement("select count(*) as n from lad")).toInt(), 0);
+    QCOMPARE(firstValue(db, Statement(QStringLiteral("select count(*) as n from lad"))).toInt(), 0);
   }
 
   // Values reach the database as they are, whatever characters they hold.
@@ -168,12 +168,12 @@ class ServiceDatabaseTest : public QObject {
         {"control and rare characters",
          QString::fromUtf8("\x01\x02\t\r\n\x1b\x7f\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80")},
         {"NULL", QVariant()},
-        {"empty", QString("")},
+        {"empty", QString(QStringLiteral(""))},
     };
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& [name, value] : values)
-        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(backend, name)))
-            << QString(backend) << value;
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(backend), QLatin1String(name))))
+            << QString::fromLatin1(backend) << value;
   }
   void valuesTravelAsParameters() {
     QFETCH(QString, backend);
@@ -184,21 +184,21 @@ class ServiceDatabaseTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     const qint64 bigId = Q_INT64_C(5000000000123);
-    QCOMPARE(db.execute(Statement("insert into lwebtext(lid,lurl,ltitle) values (:id,:url,:title)")
-                            .bind("id", bigId)
-                            .bind("url", value)
-                            .bind("title", value),
+    QCOMPARE(db.execute(Statement(QStringLiteral("insert into lwebtext(lid,lurl,ltitle) values (:id,:url,:title)"))
+                            .bind(QStringLiteral("id"), bigId)
+                            .bind(QStringLiteral("url"), value)
+                            .bind(QStringLiteral("title"), value),
                         false),
              1);
     db.query(db.rslist,
-             Statement("select lid,lurl,ltitle from lwebtext where lid=:id").bind("id", bigId),
+             Statement(QStringLiteral("select lid,lurl,ltitle from lwebtext where lid=:id")).bind(QStringLiteral("id"), bigId),
              false);
     QCOMPARE(db.rslist.recordCount(), 1);
     db.rslist.moveFirst();
-    QCOMPARE(db.rslist.value("lid").toLongLong(), bigId);
-    QCOMPARE(db.rslist.isNull("lurl"), value.isNull());
-    QCOMPARE(db.rslist.text("ltitle"), value.toString());
-    QCOMPARE(testsupport::scalar(ado, "select count(*) from lad").toInt(), 0);  // still there
+    QCOMPARE(db.rslist.value(QStringLiteral("lid")).toLongLong(), bigId);
+    QCOMPARE(db.rslist.isNull(QStringLiteral("lurl")), value.isNull());
+    QCOMPARE(db.rslist.text(QStringLiteral("ltitle")), value.toString());
+    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select count(*) from lad")).toInt(), 0);  // still there
   }
 
   // On PostgreSQL the recordset holds what Qt's own driver gives for the same query: types,
@@ -208,20 +208,20 @@ class ServiceDatabaseTest : public QObject {
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     QCOMPARE(
         testsupport::exec(ado,
-                          "insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
-                          "('S1','名字',12.5); insert into luser_domain(lcode_disc) values ('S2')"),
+                          QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
+                          "('S1','名字',12.5); insert into luser_domain(lcode_disc) values ('S2')")),
         QString());
     const QString sql =
-        "select lid,lcode_disc,lusername,lmoneynow,lusenum_seo,lregtime,lusetime_seo,"
+        QStringLiteral("select lid,lcode_disc,lusername,lmoneynow,lusenum_seo,lregtime,lusetime_seo,"
         "CAST(lregtime AS date) as d,lid>1 as later,CAST(NULL AS timestamp) as nothing,"
-        "LOCALTIMESTAMP as clock from luser_domain order by lid";
+        "LOCALTIMESTAMP as clock from luser_domain order by lid");
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
     db.query(db.rslist, Statement(sql), false);
 
     const auto target = connectionTargetFor(ado, nullptr);
-    QSqlDatabase qt = QSqlDatabase::addDatabase("QPSQL", "qt-reference");
+    QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qt-reference"));
     qt.setHostName(target->host);
     qt.setPort(target->port);
     qt.setUserName(target->user);
@@ -240,16 +240,16 @@ class ServiceDatabaseTest : public QObject {
           const QVariant mine = db.rslist.value(column);
           const QVariant theirs = q.value(i);
           QVERIFY2(mine.metaType() == theirs.metaType(),
-                   qPrintable(column + ": " + mine.typeName() + " against " + theirs.typeName()));
+                   qPrintable(column + QStringLiteral(": ") + QLatin1String(mine.typeName()) + QStringLiteral(" against ") + QLatin1String(theirs.typeName())));
           QCOMPARE(mine.isNull(), theirs.isNull());
-          if (column != "clock") QCOMPARE(mine, theirs);
+          if (column != QStringLiteral("clock")) QCOMPARE(mine, theirs);
         }
         db.rslist.moveNext();
       }
     }
     qt.close();
     qt = QSqlDatabase();
-    QSqlDatabase::removeDatabase("qt-reference");
+    QSqlDatabase::removeDatabase(QStringLiteral("qt-reference"));
   }
 
   // Two connections whose statements interleave, inside and outside a transaction: each
@@ -260,8 +260,8 @@ class ServiceDatabaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     QCOMPARE(testsupport::exec(ado,
-                               "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values "
-                               "('A1','a','激活'),('B1','b','激活')"),
+                               QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values "
+                               "('A1','a','激活'),('B1','b','激活')")),
              QString());
     StopFlag stopA, stopB;
     ServiceDatabase a(stopA), b(stopB);
@@ -269,47 +269,47 @@ class ServiceDatabaseTest : public QObject {
     b.open(ado);
     for (int round = 0; round < 20; ++round) {
       a.beginTransaction();
-      QCOMPARE(a.execute(Statement("update lkeyrecordsql set lnumall=lnumall+1 where lcode_disc=:c")
-                             .bind("c", "A1"),
+      QCOMPARE(a.execute(Statement(QStringLiteral("update lkeyrecordsql set lnumall=lnumall+1 where lcode_disc=:c"))
+                             .bind(QStringLiteral("c"), QStringLiteral("A1")),
                          false),
                1);
       // b outside a transaction, while a holds its server connection.
       QCOMPARE(
           firstValue(
               b,
-              Statement("select lkeyword from lkeyrecordsql where lcode_disc=:c").bind("c", "B1"))
+              Statement(QStringLiteral("select lkeyword from lkeyrecordsql where lcode_disc=:c")).bind(QStringLiteral("c"), QStringLiteral("B1")))
               .toString(),
           QStringLiteral("b"));
-      QCOMPARE(b.execute(Statement("update lkeyrecordsql set lstate='失活' where lcode_disc=:c")
-                             .bind("c", "B1"),
+      QCOMPARE(b.execute(Statement(QStringLiteral("update lkeyrecordsql set lstate='失活' where lcode_disc=:c"))
+                             .bind(QStringLiteral("c"), QStringLiteral("B1")),
                          false),
                1);
-      QCOMPARE(firstValue(a, Statement("select lnumall,lkeyword from lkeyrecordsql where "
-                                       "lcode_disc=:c")
-                                 .bind("c", "A1"))
+      QCOMPARE(firstValue(a, Statement(QStringLiteral("select lnumall,lkeyword from lkeyrecordsql where "
+                                       "lcode_disc=:c"))
+                                 .bind(QStringLiteral("c"), QStringLiteral("A1")))
                    .toInt(),
                round + 1);
       b.beginTransaction();
-      QCOMPARE(b.execute(Statement("update lkeyrecordsql set lstate='激活' where lcode_disc=:c")
-                             .bind("c", "B1"),
+      QCOMPARE(b.execute(Statement(QStringLiteral("update lkeyrecordsql set lstate='激活' where lcode_disc=:c"))
+                             .bind(QStringLiteral("c"), QStringLiteral("B1")),
                          false),
                1);
       a.commit();
       QCOMPARE(
           firstValue(
-              a, Statement("select lstate from lkeyrecordsql where lcode_disc=:c").bind("c", "A1"))
+              a, Statement(QStringLiteral("select lstate from lkeyrecordsql where lcode_disc=:c")).bind(QStringLiteral("c"), QStringLiteral("A1")))
               .toString(),
           QStringLiteral("激活"));
       b.commit();
     }
-    QCOMPARE(testsupport::scalar(ado, "select lstate from lkeyrecordsql where lcode_disc='B1'")
+    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select lstate from lkeyrecordsql where lcode_disc='B1'"))
                  .toString(),
              QStringLiteral("激活"));
     QCOMPARE(
-        testsupport::scalar(ado, "select lnumall from lkeyrecordsql where lcode_disc='A1'").toInt(),
+        testsupport::scalar(ado, QStringLiteral("select lnumall from lkeyrecordsql where lcode_disc='A1'")).toInt(),
         20);
     // Nothing named is left behind on the server connections.
-    QCOMPARE(firstValue(a, Statement("select count(*) from pg_prepared_statements")).toInt(), 0);
+    QCOMPARE(firstValue(a, Statement(QStringLiteral("select count(*) from pg_prepared_statements"))).toInt(), 0);
   }
 
   // A row another connection holds: the statement gives up within the lock time-out with a
@@ -320,21 +320,21 @@ class ServiceDatabaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     QCOMPARE(testsupport::exec(ado,
-                               "insert into luser_domain(lcode_disc,lmoneynow) values "
-                               "('H1',100)"),
+                               QStringLiteral("insert into luser_domain(lcode_disc,lmoneynow) values "
+                               "('H1',100)")),
              QString());
     StopFlag holdStop, stop;
     ServiceDatabase holder(holdStop), db(stop);
     holder.open(ado);
     db.open(ado);
     holder.beginTransaction();
-    holder.execute(Statement("update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'"),
+    holder.execute(Statement(QStringLiteral("update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'")),
                    false);
     db.beginTransaction();
     QElapsedTimer clock;
     clock.start();
     try {
-      db.execute(Statement("update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'"),
+      db.execute(Statement(QStringLiteral("update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
                  false);
       QFAIL("no time-out");
     } catch (const DbError& e) {
@@ -344,7 +344,7 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY2(clock.elapsed() >= (dbtimeouts::kLockSeconds - 1) * 1000, "gave up early");
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
-    QCOMPARE(testsupport::scalar(ado, "select sum(lmoneynow) from luser_domain").toDouble(), 100.0);
+    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select sum(lmoneynow) from luser_domain")).toDouble(), 100.0);
   }
 
   // The server ends the connection: the statement fails with a database error, the connection
@@ -361,16 +361,16 @@ class ServiceDatabaseTest : public QObject {
       ++connects;
       db.open(ado);
     });
-    QVERIFY(db.query(db.rslist, Statement("select pg_backend_pid() as pid")));
+    QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select pg_backend_pid() as pid"))));
     db.rslist.moveFirst();
-    const QString pid = db.rslist.text("pid");
-    QCOMPARE(testsupport::exec(ado, "select pg_terminate_backend(" + pid + ")"), QString());
-    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement("select 1 as one")));
+    const QString pid = db.rslist.text(QStringLiteral("pid"));
+    QCOMPARE(testsupport::exec(ado, QStringLiteral("select pg_terminate_backend(") + pid + QStringLiteral(")")), QString());
+    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement(QStringLiteral("select 1 as one"))));
     QVERIFY(!db.isOpen());
-    QVERIFY(db.query(db.rslist, Statement("select 1 as one")));
+    QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select 1 as one"))));
     QCOMPARE(connects, 2);
     db.rslist.moveFirst();
-    QCOMPARE(db.rslist.value("one").toInt(), 1);
+    QCOMPARE(db.rslist.value(QStringLiteral("one")).toInt(), 1);
   }
 
   // A pooler whose server connections are all held by open transactions takes the login but
@@ -412,15 +412,15 @@ class ServiceDatabaseTest : public QObject {
     a.open(ado);
     b.open(ado);
     const QString before =
-        firstValue(b, Statement("select current_setting('lock_timeout')")).toString();
+        firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString();
     a.beginTransaction();
-    QCOMPARE(firstValue(a, Statement("select current_setting('lock_timeout')")).toString(),
+    QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
     a.commit();
     for (int i = 0; i < 5; ++i) {
-      QCOMPARE(firstValue(a, Statement("select current_setting('lock_timeout')")).toString(),
+      QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
                before);
-      QCOMPARE(firstValue(b, Statement("select current_setting('lock_timeout')")).toString(),
+      QCOMPARE(firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
                before);
     }
   }
@@ -428,7 +428,7 @@ class ServiceDatabaseTest : public QObject {
   void unknownProviderIsAnError() {
     StopFlag stop;
     ServiceDatabase db(stop);
-    QVERIFY_THROWS_EXCEPTION(DbError, db.open("Provider=Jet;Data Source=x.mdb"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db.open(QStringLiteral("Provider=Jet;Data Source=x.mdb")));
     QVERIFY(!db.isOpen());
   }
 };

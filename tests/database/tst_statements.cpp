@@ -11,18 +11,18 @@ class StatementsTest : public QObject {
     QTest::addColumn<QVariantList>("values");  // name, value, name, value ...
     QTest::addColumn<QString>("expected");
     QTest::newRow("text quoted, quote doubled")
-        << "select lid from luser_domain where lcode_disc=:code" << QVariantList{"code", "a'b"}
+        << "select lid from luser_domain where lcode_disc=:code" << QVariantList{QStringLiteral("code"), QStringLiteral("a'b")}
         << "select lid from luser_domain where lcode_disc='a''b'";
     QTest::newRow("number bare, longer name not eaten")
         << "update luser_domain set lusenum_seo=:n,lcode_disc_from=:nfrom where lid=:id"
-        << QVariantList{"n", 3, "nfrom", "x", "id", qlonglong(7)}
+        << QVariantList{QStringLiteral("n"), 3, QStringLiteral("nfrom"), QStringLiteral("x"), QStringLiteral("id"), qlonglong(7)}
         << "update luser_domain set lusenum_seo=3,lcode_disc_from='x' where lid=7";
     QTest::newRow("colon inside a literal stays")
-        << "select * from lad where ltext='a:b' and lkind=:k" << QVariantList{"k", 1}
+        << "select * from lad where ltext='a:b' and lkind=:k" << QVariantList{QStringLiteral("k"), 1}
         << "select * from lad where ltext='a:b' and lkind=1";
     QTest::newRow("value holding a placeholder-like text")
         << "insert into lrecord(lkind,lfrom) values (:kind,:from)"
-        << QVariantList{"kind", ":from", "from", "z"}
+        << QVariantList{QStringLiteral("kind"), QStringLiteral(":from"), QStringLiteral("from"), QStringLiteral("z")}
         << "insert into lrecord(lkind,lfrom) values (':from','z')";
   }
   void renderLiteral() {
@@ -37,7 +37,7 @@ class StatementsTest : public QObject {
   void dialectClock_data() {
     QTest::addColumn<int>("dialect");
     QTest::addColumn<QString>("expected");
-    const QString sql = "select lid from lseoactlist where datediff(day,ltime,getdate())=0";
+    const QString sql = QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0");
     QTest::newRow("sqlserver") << int(Dialect::SqlServer) << sql;
     QTest::newRow("postgres") << int(Dialect::PostgreSql)
                               << "select lid from lseoactlist where (CAST(LOCALTIMESTAMP AS date) "
@@ -50,7 +50,7 @@ class StatementsTest : public QObject {
   void dialectClock() {
     QFETCH(int, dialect);
     QFETCH(QString, expected);
-    Statement s("select lid from lseoactlist where datediff(day,ltime,getdate())=0");
+    Statement s(QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0"));
     QCOMPARE(s.render(Dialect(dialect)), expected);
   }
 
@@ -63,23 +63,23 @@ class StatementsTest : public QObject {
     QTest::newRow("in order of first use, a name used twice numbered once")
         << "update luser_domain set lmoneyfrom=lmoneyfrom +:c,lmoneyfromall=lmoneyfromall +:c "
            "where lcode_disc=:code"
-        << QVariantList{"code", "p'1", "c", 6}
+        << QVariantList{QStringLiteral("code"), QStringLiteral("p'1"), QStringLiteral("c"), 6}
         << "update luser_domain set lmoneyfrom=lmoneyfrom +$1,lmoneyfromall=lmoneyfromall +$1 "
            "where lcode_disc=$2"
-        << QVariantList{6, "p'1"};
+        << QVariantList{6, QStringLiteral("p'1")};
     QTest::newRow("colons in literals, casts and times stay")
         << "select lid from lad where ltext=':x' and lkind=:k and ltime::date<'2024-01-01 10:11'"
-        << QVariantList{"k", 1, "x", "never"}
+        << QVariantList{QStringLiteral("k"), 1, QStringLiteral("x"), QStringLiteral("never")}
         << "select lid from lad where ltext=':x' and lkind=$1 and ltime::date<'2024-01-01 10:11'"
         << QVariantList{1};
-    QTest::newRow("unbound name is NULL") << "select :a, :b" << QVariantList{"a", "x"}
-                                          << "select $1, $2" << QVariantList{"x", QVariant()};
+    QTest::newRow("unbound name is NULL") << "select :a, :b" << QVariantList{QStringLiteral("a"), QStringLiteral("x")}
+                                          << "select $1, $2" << QVariantList{QStringLiteral("x"), QVariant()};
     QTest::newRow("clock translated, then numbered")
         << "select lid from lseoactlist where lip=:ip and datediff(day,ltime,getdate())=0"
-        << QVariantList{"ip", "1.2.3.4"}
+        << QVariantList{QStringLiteral("ip"), QStringLiteral("1.2.3.4")}
         << "select lid from lseoactlist where lip=$1 and (CAST(LOCALTIMESTAMP AS date) - "
            "CAST(ltime AS date))=0"
-        << QVariantList{"1.2.3.4"};
+        << QVariantList{QStringLiteral("1.2.3.4")};
   }
   void renderNumbered() {
     QFETCH(QString, sql);
@@ -107,7 +107,7 @@ class StatementsTest : public QObject {
   void rowLock() {
     QFETCH(int, dialect);
     QFETCH(QString, expected);
-    Statement s("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id");
+    Statement s(QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id"));
     QCOMPARE(s.render(Dialect(dialect)), expected);
   }
 

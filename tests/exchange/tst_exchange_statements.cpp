@@ -16,16 +16,16 @@ class ExchangeStatementsTest : public QObject {
   static Statement build(const QString& name) {
     using namespace exchangesql;
     const QString code = QStringLiteral("S0900002");
-    if (name == "own") return ownActiveKeywords(code);
-    if (name == "run") return runKeywords();
-    if (name == "visit") return countVisit(7);
-    if (name == "suspend") return suspendKeyword(7);
-    if (name == "today none") return creditToday("127.0.0.1", code);
-    if (name == "today by address") return creditToday("10.0.0.1", code);
-    if (name == "today by code") return creditToday("127.0.0.1", "S0800001");
-    if (name == "quote in code") return creditToday("127.0.0.1", "x' or '1'='1");
-    if (name == "chances") return chancesPerDay();
-    if (name == "record") return recordCredit("127.0.0.1", code);
+    if (name == QStringLiteral("own")) return ownActiveKeywords(code);
+    if (name == QStringLiteral("run")) return runKeywords();
+    if (name == QStringLiteral("visit")) return countVisit(7);
+    if (name == QStringLiteral("suspend")) return suspendKeyword(7);
+    if (name == QStringLiteral("today none")) return creditToday(QStringLiteral("127.0.0.1"), code);
+    if (name == QStringLiteral("today by address")) return creditToday(QStringLiteral("10.0.0.1"), code);
+    if (name == QStringLiteral("today by code")) return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("S0800001"));
+    if (name == QStringLiteral("quote in code")) return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("x' or '1'='1"));
+    if (name == QStringLiteral("chances")) return chancesPerDay();
+    if (name == QStringLiteral("record")) return recordCredit(QStringLiteral("127.0.0.1"), code);
     return setRemainingChances(25, code);
   }
 
@@ -98,7 +98,7 @@ class ExchangeStatementsTest : public QObject {
     };
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& c : cases)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(backend, c.name)))
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
             << backend << c.name << c.check << c.expected << c.rows;
   }
   void runsOnBackends() {
@@ -112,27 +112,27 @@ class ExchangeStatementsTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
-    const QString paidEnd = QDate::currentDate().addDays(30).toString("yyyy-MM-dd 00:00:00");
+    const QString paidEnd = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const testsupport::KeywordRow& row : {
-             testsupport::KeywordRow{7, "S0900002", "激活", testsupport::kLapsed, 0, 3},
-             testsupport::KeywordRow{9, "S0900002", "激活", testsupport::kLapsed, 1, 3},
-             testsupport::KeywordRow{15, "S0900002", "失活", testsupport::kLapsed, 0, 3},
-             testsupport::KeywordRow{11, "S0800001", "激活", paidEnd},
-             testsupport::KeywordRow{13, "S0800001", "激活"},
+             testsupport::KeywordRow{7, QStringLiteral("S0900002"), QStringLiteral("激活"), testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{9, QStringLiteral("S0900002"), QStringLiteral("激活"), testsupport::kLapsed, 1, 3},
+             testsupport::KeywordRow{15, QStringLiteral("S0900002"), QStringLiteral("失活"), testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{11, QStringLiteral("S0800001"), QStringLiteral("激活"), paidEnd},
+             testsupport::KeywordRow{13, QStringLiteral("S0800001"), QStringLiteral("激活")},
          })
       testsupport::insertKeyword(db, row);
     const QString yesterday =
-        QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd hh:mm:ss");
-    db.execute(Statement("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')"));
-    db.execute(Statement("insert into lseoactlist(lip,lcode_disc,ltime) values "
-                         "('127.0.0.1','S0900002',:t)")
-                   .bind("t", yesterday));
-    db.execute(Statement("insert into lconfig_all(lnumevery_seo) values (25)"));
+        QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    db.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')")));
+    db.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc,ltime) values "
+                         "('127.0.0.1','S0900002',:t)"))
+                   .bind(QStringLiteral("t"), yesterday));
+    db.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
     QVERIFY(db.query(db.rsmain, build(name)));
     if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
     QVERIFY(db.query(db.rsmain, Statement(check)));
     db.rsmain.moveFirst();
-    QCOMPARE(db.rsmain.value("n").toInt(), expected);
+    QCOMPARE(db.rsmain.value(QStringLiteral("n")).toInt(), expected);
   }
 };
 

@@ -54,7 +54,7 @@ class TestHistoryView : public QObject {
     fx_ = std::make_unique<kwtest::Fixture>();
     QVERIFY(fx_->dir.isValid());
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
-    store_ = std::make_unique<history::HistoryStore>(fx_->dir.filePath("history.sqlite"));
+    store_ = std::make_unique<history::HistoryStore>(fx_->dir.filePath(QStringLiteral("history.sqlite")));
     QVERIFY(store_->open());
     fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
     progress_ = new ProgressView(&fx_->window);
@@ -68,42 +68,42 @@ class TestHistoryView : public QObject {
 
   void rankUpdateShowsInHistoryView() {
     const qint64 found =
-        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     const qint64 gone =
-        fx_->addKeyword({"无目标", "target-a.example.com", "百度", engines_.url("baidu"), 1});
+        fx_->addKeyword({QStringLiteral("无目标"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages, QStringList{"更新完成"});
-    QCOMPARE(fx_->field(found, "lnowpage"), QString("3"));
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
+    QCOMPARE(fx_->field(found, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
     // The progress line ends at 100% with both keywords counted.
     QCOMPARE(progress_->lprogressbar->value(), 100);
-    QVERIFY2(progress_->lprogresstext->text().startsWith("2 / 2  已用 "),
+    QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("2 / 2  已用 ")),
              qPrintable(progress_->lprogresstext->text()));
 
-    selectKeywordRow("seo优化");
+    selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog);
     QVERIFY(dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QString("百度"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString("排名更新"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QString(QStringLiteral("百度")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("第 3 页")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString(QStringLiteral("排名更新")));
     QCOMPARE(dialog->seriesPointCount(), 1);
     const auto records = store_->recordsFor(fx_->account.code, found, QString(), QString());
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].keyword, QString("seo优化"));
+    QCOMPARE(records[0].keyword, QString(QStringLiteral("seo优化")));
 
     // The keyword whose list ended without the target: recorded, drawn as nothing.
-    selectKeywordRow("无目标");
+    selectKeywordRow(QStringLiteral("无目标"));
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("100页内未找到"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("100页内未找到")));
     QCOMPARE(dialog->seriesPointCount(), 0);
     QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
 
     // A second update adds a second point to the line.
     fx_->child<QPushButton>("PushButton6")->click();
-    selectKeywordRow("seo优化");
+    selectKeywordRow(QStringLiteral("seo优化"));
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
     QCOMPARE(dialog->seriesPointCount(), 2);
@@ -111,17 +111,17 @@ class TestHistoryView : public QObject {
 
   // An engine that shows no results page: the check is recorded as not made, never as a rank.
   void uncheckedIsRecordedNotDrawn() {
-    const qint64 id = fx_->addKeyword({"seo优化", "target-a.example.com", "百度",
-                                       testsites::SimulatedEngines::refusingBaseUrl("baidu"), 3});
+    const qint64 id = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"),
+                                       testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu")), 3});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QString("更新完成"));
-    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    selectKeywordRow("seo优化");
+    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QString(QStringLiteral("更新完成")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString("无法检查"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString(QStringLiteral("无法检查")));
     QCOMPARE(dialog->seriesPointCount(), 0);
   }
 
@@ -129,31 +129,31 @@ class TestHistoryView : public QObject {
   void uploadShowsInHistoryView() {
     dialogs::DialogCapture capture;
     fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // 百度
-    fx_->child<QLineEdit>("lkeyword")->setText("seo优化");
-    fx_->child<QLineEdit>("ltarget")->setText("target-a.example.com");
+    fx_->child<QLineEdit>("lkeyword")->setText(QStringLiteral("seo优化"));
+    fx_->child<QLineEdit>("ltarget")->setText(QStringLiteral("target-a.example.com"));
     fx_->child<QPushButton>("lupkeyword")->click();
-    QCOMPARE(capture.messages, QStringList{"所选关键词已上传成功"});
-    selectKeywordRow("seo优化");
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已上传成功")});
+    selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString("上传"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("第 3 页")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString(QStringLiteral("上传")));
   }
 
   void emptyHistorySaysSo() {
-    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
-    selectKeywordRow("seo优化");
+    selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistoryempty);
-    QCOMPARE(dialog->lhistoryempty->text(), QString("暂无排名记录"));
+    QCOMPARE(dialog->lhistoryempty->text(), QString(QStringLiteral("暂无排名记录")));
     QVERIFY(!dialog->lhistorychart);
   }
 
   // Without a usable history file the view repeats why, instead of claiming no records.
   void unusableHistoryIsNamed() {
-    const QString junk = fx_->dir.filePath("junk.sqlite");
+    const QString junk = fx_->dir.filePath(QStringLiteral("junk.sqlite"));
     QFile file(junk);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("junk");
@@ -161,9 +161,9 @@ class TestHistoryView : public QObject {
     history::HistoryStore refused(junk);
     QVERIFY(!refused.open());
     fx_->kw->setHistory(&refused, [this] { return fx_->account.code; });
-    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
-    selectKeywordRow("seo优化");
+    selectKeywordRow(QStringLiteral("seo优化"));
     dialogs::DialogCapture capture;
     QVERIFY(!fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(capture.messages, QStringList{refused.errorMessage()});
@@ -173,66 +173,66 @@ class TestHistoryView : public QObject {
   void historyNeedsASelectedKeyword() {
     dialogs::DialogCapture capture;
     QVERIFY(!fx_->kw->ShowKeywordHistory(false));
-    QCOMPARE(capture.messages, QStringList{"请先在关键词列表中选择关键词"});
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("请先在关键词列表中选择关键词")});
   }
 
   // The keyword grid's visible columns, and a keyword's history, read back by Python's csv.
   void exportsReadBack() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
       QSKIP("python3 is not installed");
-    fx_->addKeyword({"=cmd,\"引号\"", "target-a.example.com", "百度", engines_.url("baidu"), 3});
+    fx_->addKeyword({QStringLiteral("=cmd,\"引号\""), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     dialogs::DialogCapture capture;
-    const QString gridFile = fx_->dir.filePath("grid.csv");
+    const QString gridFile = fx_->dir.filePath(QStringLiteral("grid.csv"));
     capture.fileNames << gridFile;
     fx_->child<QPushButton>("lexportkeys")->click();
-    QCOMPARE(capture.initialNames, QStringList{"关键词列表.csv"});
-    QCOMPARE(capture.takeMessages(), "已导出到 " + gridFile);
+    QCOMPARE(capture.initialNames, QStringList{QStringLiteral("关键词列表.csv")});
+    QCOMPARE(capture.takeMessages(), QStringLiteral("已导出到 ") + gridFile);
     const QJsonArray grid = testsupport::readCsvWithPython(gridFile);
     QCOMPARE(grid.size(), 2);
     const QJsonArray header = grid[0].toArray();
-    QVERIFY(header.contains(QString("关键词")));
-    QVERIFY(!header.contains(QString("id隐藏")));  // hidden columns stay out
-    const int keywordColumn = int(header.toVariantList().indexOf(QString("关键词")));
-    QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QString("'=cmd,\"引号\""));
+    QVERIFY(header.contains(QString(QStringLiteral("关键词"))));
+    QVERIFY(!header.contains(QString(QStringLiteral("id隐藏"))));  // hidden columns stay out
+    const int keywordColumn = int(header.toVariantList().indexOf(QString(QStringLiteral("关键词"))));
+    QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QString(QStringLiteral("'=cmd,\"引号\"")));
 
     // A failed write says so and leaves what was there.
     capture.fileNames << fx_->dir.path();
     fx_->child<QPushButton>("lexportkeys")->click();
-    QVERIFY(capture.takeMessages().startsWith("导出失败，原有文件保持不变："));
+    QVERIFY(capture.takeMessages().startsWith(QStringLiteral("导出失败，原有文件保持不变：")));
     QVERIFY(QFileInfo(fx_->dir.path()).isDir());
 
     history::RankRecord r;
     r.account = fx_->account.code;
     r.keywordId = fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Id).toLongLong();
-    r.keyword = "=cmd,\"引号\"";
-    r.target = "target-a.example.com";
-    r.engine = "百度";
+    r.keyword = QStringLiteral("=cmd,\"引号\"");
+    r.target = QStringLiteral("target-a.example.com");
+    r.engine = QStringLiteral("百度");
     r.outcome = history::Outcome::Found;
     r.page = 4;
     store_->record(r);
     fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
-    const QString historyFile = fx_->dir.filePath("history.csv");
+    const QString historyFile = fx_->dir.filePath(QStringLiteral("history.csv"));
     capture.fileNames << historyFile;
     dialog->lhistoryexport->click();
     const QJsonArray rows = testsupport::readCsvWithPython(historyFile);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].toArray()[0].toString(), QString("关键词"));
-    QCOMPARE(rows[1].toArray()[0].toString(), QString("'=cmd,\"引号\""));
-    QCOMPARE(rows[1].toArray()[4].toString(), QString("第 4 页"));
+    QCOMPARE(rows[0].toArray()[0].toString(), QString(QStringLiteral("关键词")));
+    QCOMPARE(rows[1].toArray()[0].toString(), QString(QStringLiteral("'=cmd,\"引号\"")));
+    QCOMPARE(rows[1].toArray()[4].toString(), QString(QStringLiteral("第 4 页")));
   }
 
   // The dead-link check counts its links to the end; a run left early stays where it was.
   void progressEndsAtTheEndOrWhereStopped() {
-    ResultGrid grid("lseourlgrid", QVector<GridColumn>(7));
-    for (int i = 0; i < 3; ++i) grid.setCellText(grid.addDataRow(), 4, "mailto:a@example.com");
+    ResultGrid grid(QStringLiteral("lseourlgrid"), QVector<GridColumn>(7));
+    for (int i = 0; i < 3; ++i) grid.setCellText(grid.addDataRow(), 4, QStringLiteral("mailto:a@example.com"));
     analysis::LinkChecker checker;
     StopFlag stop;
     testsupport::RecordingStatus status;
     analysis::AnalyseDeadLinks(grid, checker, stop, status, progress_);
     QCOMPARE(progress_->lprogressbar->value(), 100);
-    QVERIFY2(progress_->lprogresstext->text().startsWith("3 / 3  已用 "),
+    QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("3 / 3  已用 ")),
              qPrintable(progress_->lprogresstext->text()));
 
     {
@@ -240,9 +240,9 @@ class TestHistoryView : public QObject {
       run.advance(1);
     }
     QCOMPARE(progress_->lprogressbar->value(), 25);
-    QVERIFY(progress_->lprogresstext->text().startsWith("1 / 4  已用 "));
-    QVERIFY(progress_->lprogresstext->text().endsWith("已停止"));
-    QVERIFY(!progress_->lprogresstext->text().contains("剩余"));
+    QVERIFY(progress_->lprogresstext->text().startsWith(QStringLiteral("1 / 4  已用 ")));
+    QVERIFY(progress_->lprogresstext->text().endsWith(QStringLiteral("已停止")));
+    QVERIFY(!progress_->lprogresstext->text().contains(QStringLiteral("剩余")));
   }
 };
 

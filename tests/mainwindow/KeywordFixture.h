@@ -34,10 +34,10 @@ struct Engines {
     engines.registerOn(server);
     if (!server.start()) return false;
     ClientSettings settings;
-    settings.set(QStringLiteral("google_url"), url("google"));
-    settings.set(QStringLiteral("google_fr_url"), url("google-fr"));
-    settings.set(QStringLiteral("baidu_url"), url("baidu"));
-    settings.set(QStringLiteral("sogou_url"), url("sogou"));
+    settings.set(QStringLiteral("google_url"), url(QStringLiteral("google")));
+    settings.set(QStringLiteral("google_fr_url"), url(QStringLiteral("google-fr")));
+    settings.set(QStringLiteral("baidu_url"), url(QStringLiteral("baidu")));
+    settings.set(QStringLiteral("sogou_url"), url(QStringLiteral("sogou")));
     ClientSettings::setCurrent(settings);
     return true;
   }

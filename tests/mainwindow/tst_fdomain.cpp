@@ -19,23 +19,23 @@
 
 namespace {
 
-ServiceConfig sampleConfig(const QString& ver, const QString& webUrl = "http://web.svc.example/") {
+ServiceConfig sampleConfig(const QString& ver, const QString& webUrl = QStringLiteral("http://web.svc.example/")) {
   ServiceConfig c;
   c.loaded = true;
   c.ver = ver;
-  c.downUrl = "http://svc.example/down";
-  c.qqUrl = "http://svc.example/qq";
-  c.taobaoUrl = "http://shop.example/";
-  c.mailUrl = "mailto:help@svc.example";
-  c.mail = "help@svc.example";
-  c.homeUrl = "http://www.svc.example/";
-  c.qq = "800123";
-  c.taobao = "A&B小店";
+  c.downUrl = QStringLiteral("http://svc.example/down");
+  c.qqUrl = QStringLiteral("http://svc.example/qq");
+  c.taobaoUrl = QStringLiteral("http://shop.example/");
+  c.mailUrl = QStringLiteral("mailto:help@svc.example");
+  c.mail = QStringLiteral("help@svc.example");
+  c.homeUrl = QStringLiteral("http://www.svc.example/");
+  c.qq = QStringLiteral("800123");
+  c.taobao = QStringLiteral("A&B小店");
   c.webUrl = webUrl;
-  c.ip = "http://127.0.0.1:1/ip";
-  c.bakUser = "bak";
-  c.bakPass = "bak-secret";
-  c.seoList = "a.cn|b.cn|";
+  c.ip = QStringLiteral("http://127.0.0.1:1/ip");
+  c.bakUser = QStringLiteral("bak");
+  c.bakPass = QStringLiteral("bak-secret");
+  c.seoList = QStringLiteral("a.cn|b.cn|");
   return c;
 }
 
@@ -58,9 +58,9 @@ class FdomainTest : public QObject {
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
     QCOMPARE(w.objectName(), QStringLiteral("Fdomain"));
-    QTabWidget* tabs = w.findChild<QTabWidget*>("tabcontrolnew");
+    QTabWidget* tabs = w.findChild<QTabWidget*>(QStringLiteral("tabcontrolnew"));
     QCOMPARE(tabs, w.tabcontrolnew);
-    const QStringList captions{"关键词排名优化", "伪原创", "网站SEO分析", "软件帐户信息"};
+    const QStringList captions{QStringLiteral("关键词排名优化"), QStringLiteral("伪原创"), QStringLiteral("网站SEO分析"), QStringLiteral("软件帐户信息")};
     QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) QCOMPARE(tabs->tabText(i), captions[i]);
     QCOMPARE(tabs->widget(0), w.TabControlPage3);
@@ -96,8 +96,8 @@ class FdomainTest : public QObject {
                              "ladid",
                              "ladaddress",
                              "Timer1"})
-      QVERIFY2(w.findChild<QObject*>(name), name);
-    QVERIFY(!w.findChild<QObject*>("lbakpass"));  // a secret never sits in a control
+      QVERIFY2(w.findChild<QObject*>(QLatin1String(name)), name);
+    QVERIFY(!w.findChild<QObject*>(QStringLiteral("lbakpass")));  // a secret never sits in a control
     QCOMPARE(w.Timer1->interval(), 30000);
     QVERIFY(!w.Timer1->isActive());  // nothing reaches the service before the window is shown
 
@@ -106,7 +106,7 @@ class FdomainTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     StatusBox& box = w.statusBox();
-    box.showText("正在进行关键词排名更新，请稍候。。。");
+    box.showText(QStringLiteral("正在进行关键词排名更新，请稍候。。。"));
     QVERIFY(w.floadtxt->isVisible());
     QCOMPARE(box.text(), QStringLiteral("正在进行关键词排名更新，请稍候。。。"));
     box.hideBox();
@@ -190,14 +190,14 @@ class FdomainTest : public QObject {
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
     ServiceConfig c = sampleConfig(ver);
-    c.moneyOne = "100";
+    c.moneyOne = QStringLiteral("100");
     w.showConfig(c);
     QCOMPARE(w.lupnew->isVisibleTo(&w), two);
     QCOMPARE(w.lupnew2->isVisibleTo(&w), two);
     QCOMPARE(w.lupnew3->isVisibleTo(&w), three);
-    QCOMPARE(markup::toPlainText(versionMarkup(ver)), "Version " + ver);
+    QCOMPARE(markup::toPlainText(versionMarkup(ver)), QStringLiteral("Version ") + ver);
     QVERIFY(w.lvertext->text().contains(ver));
-    if (two) QCOMPARE(w.lupnew2->plainCaption(), "升级到 V" + ver + "版");
+    if (two) QCOMPARE(w.lupnew2->plainCaption(), QStringLiteral("升级到 V") + ver + QStringLiteral("版"));
     QCOMPARE(w.lemail->text(), QStringLiteral("help@svc.example"));
     QCOMPARE(w.ltaobao->text(), QStringLiteral("A&&B小店"));  // shown with its "&"
     QCOMPARE(w.lip->text(), c.ip);
@@ -233,13 +233,13 @@ class FdomainTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
-    w.showConfig(sampleConfig("3.2"));
+    w.showConfig(sampleConfig(QStringLiteral("3.2")));
     dialogs::DialogCapture capture;
     QPushButton* b = w.findChild<QPushButton*>(button);
     QVERIFY(b);
     b->click();
     QCOMPARE(capture.openedUrls, QList<QUrl>{QUrl(url)});
-    if (button.startsWith("lupnew") || button == "lweburl")
+    if (button.startsWith(QStringLiteral("lupnew")) || button == QStringLiteral("lweburl"))
       QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
   }
 
@@ -274,7 +274,7 @@ class FdomainTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
-    w.showConfig(sampleConfig("1", web));
+    w.showConfig(sampleConfig(QStringLiteral("1"), web));
     w.show();
     dialogs::DialogCapture capture;
     QString shownTitle, instruction, content;
@@ -292,8 +292,8 @@ class FdomainTest : public QObject {
     w.findChild<QPushButton*>(button)->click();
     QCOMPARE(shownTitle, title);
     QVERIFY(instruction.contains(product));
-    QVERIFY(content.contains("<br"));  // rendered, not the markup source
-    QVERIFY(!content.contains("LineBreak"));
+    QVERIFY(content.contains(QStringLiteral("<br")));  // rendered, not the markup source
+    QVERIFY(!content.contains(QStringLiteral("LineBreak")));
     QCOMPARE(openedWhileShown, 0);
     QCOMPARE(capture.openedUrls, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     w.Timer1->stop();
@@ -317,18 +317,18 @@ class FdomainTest : public QObject {
     const QString text = markup::toPlainText(p.content, &ok);
     QVERIFY(ok);
     QCOMPARE(text.count(QStringLiteral("三、")), threes);
-    QVERIFY(p.content.startsWith("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>"));
-    QVERIFY(p.content.endsWith("</TextBlock>"));
+    QVERIFY(p.content.startsWith(QStringLiteral("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>")));
+    QVERIFY(p.content.endsWith(QStringLiteral("</TextBlock>")));
   }
 
   void advertTick_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("text");  // empty: nothing shown, ladtext stays hidden
-    QTest::newRow("one") << QStringList{"insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')"}
+    QTest::newRow("one") << QStringList{QStringLiteral("insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')")}
                          << "1" << "春季优惠";
     QTest::newRow("other kinds only")
-        << QStringList{"insert into lad(lkind,ltext,laddress) values (2,'x','y')"} << "0"
+        << QStringList{QStringLiteral("insert into lad(lkind,ltext,laddress) values (2,'x','y')")} << "0"
         << "";
   }
   void advertTick() {

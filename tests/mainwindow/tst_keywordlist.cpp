@@ -19,7 +19,7 @@ class TstKeywordList : public QObject {
 
   // A database whose keyword table, like an older service's, has no defaults and allows NULLs.
   QString looseDatabase() {
-    const QString ado = "Provider=SQLite;Data Source=" + fx_->dir.filePath("loose.sqlite");
+    const QString ado = QStringLiteral("Provider=SQLite;Data Source=") + fx_->dir.filePath(QStringLiteral("loose.sqlite"));
     for (const char* sql :
          {"create table luser_domain (lid integer primary key, lcode_disc text, lusername text,"
           " lpass text, lemail text)",
@@ -27,7 +27,7 @@ class TstKeywordList : public QObject {
           " ltarget text, lkind text, lsearchurl text, lnowpage integer, lstate text, lup integer,"
           " ltime text, luptime text, ltimelast text, lmemtimeend text, lnumall integer,"
           " lnumremain integer)"})
-      if (const QString e = testsupport::exec(ado, sql); !e.isEmpty()) qWarning() << e;
+      if (const QString e = testsupport::exec(ado, QString::fromUtf8(sql)); !e.isEmpty()) qWarning() << e;
     return ado;
   }
 
@@ -41,9 +41,9 @@ class TstKeywordList : public QObject {
   void layout() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     QCOMPARE(grid()->columnCount(), 28);
-    QCOMPARE(grid()->objectName(), QString("grid1"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QString("关键词"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Update), QString("更新"));
+    QCOMPARE(grid()->objectName(), QString(QStringLiteral("grid1")));
+    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QString(QStringLiteral("关键词")));
+    QCOMPARE(grid()->cellText(0, keywordcol::Update), QString(QStringLiteral("更新")));
     for (int c = 0; c < keywordcol::Count; ++c) {
       const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
@@ -55,84 +55,84 @@ class TstKeywordList : public QObject {
           "sltarget",   "slsearchkind", "slsearchurl", "lid_hide",     "lrekey",     "lactivekey",
           "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
           "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
-      QVERIFY2(fx_->page->findChild<QWidget*>(name), name);
-    QCOMPARE(fx_->child<QPushButton>("PushButton6")->text(), QString("关键词排名更新"));
+      QVERIFY2(fx_->page->findChild<QWidget*>(QLatin1String(name)), name);
+    QCOMPARE(fx_->child<QPushButton>("PushButton6")->text(), QString(QStringLiteral("关键词排名更新")));
   }
 
   // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
   // and the list goes on past it.
   void rows() {
     QVERIFY(fx_->open(looseDatabase()));
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
-    const QString longKeyword = QString("长关键词").repeated(40);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString longKeyword = QString(QStringLiteral("长关键词")).repeated(40);
     auto add = [&](const QString& keyword, const QString& state, const QVariant& up,
                    const QVariant& end) {
       fx_->db.execute(
-          Statement("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+          Statement(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
                     "lnowpage,lstate,lup,ltime,luptime,lmemtimeend,lnumall,lnumremain) values "
                     "(:c,:k,'www.example.com/a?b=1&c=2','百度','http://www.baidu.com',4,:s,:up,"
-                    "'2026-01-02 03:04:05','2026-02-03 00:00:00',:e,7,3)")
-              .bind("c", fx_->account.code)
-              .bind("k", keyword)
-              .bind("s", state)
-              .bind("up", up)
-              .bind("e", end));
+                    "'2026-01-02 03:04:05','2026-02-03 00:00:00',:e,7,3)"))
+              .bind(QStringLiteral("c"), fx_->account.code)
+              .bind(QStringLiteral("k"), keyword)
+              .bind(QStringLiteral("s"), state)
+              .bind(QStringLiteral("up"), up)
+              .bind(QStringLiteral("e"), end));
     };
-    add("他说\"好\" 100% & 'x'", "失活", 0, yesterday + " 10:00:00");
-    add("今天到期", "失活", 2, today + " 00:00:00");
-    add("没有日期", "失活", QVariant(), QVariant());
-    add(longKeyword, "激活", 1, "2000-01-01 00:00:00");
+    add(QStringLiteral("他说\"好\" 100% & 'x'"), QStringLiteral("失活"), 0, yesterday + QStringLiteral(" 10:00:00"));
+    add(QStringLiteral("今天到期"), QStringLiteral("失活"), 2, today + QStringLiteral(" 00:00:00"));
+    add(QStringLiteral("没有日期"), QStringLiteral("失活"), QVariant(), QVariant());
+    add(longKeyword, QStringLiteral("激活"), 1, QStringLiteral("2000-01-01 00:00:00"));
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("lmykeylist")->click();
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(fx_->stop.isSet());
     QCOMPARE(grid()->rowCount(), 5);
     // Row 1: every column.
-    const QStringList expected = {"",
-                                  "",
-                                  "1",
-                                  "1",
-                                  "双击购买",
-                                  "双击激活",
-                                  "他说\"好\" 100% & 'x'",
-                                  "www.example.com/a?b=1&c=2",
-                                  "百度",
-                                  "http://www.baidu.com",
-                                  "4",
-                                  "百度",
-                                  "http://www.baidu.com",
-                                  "",
-                                  "",
-                                  "7",
-                                  "3",
-                                  "失活",
-                                  "正常",
-                                  "2026-01-02",
-                                  "2026-02-03",
+    const QStringList expected = {QStringLiteral(""),
+                                  QStringLiteral(""),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("双击购买"),
+                                  QStringLiteral("双击激活"),
+                                  QStringLiteral("他说\"好\" 100% & 'x'"),
+                                  QStringLiteral("www.example.com/a?b=1&c=2"),
+                                  QStringLiteral("百度"),
+                                  QStringLiteral("http://www.baidu.com"),
+                                  QStringLiteral("4"),
+                                  QStringLiteral("百度"),
+                                  QStringLiteral("http://www.baidu.com"),
+                                  QStringLiteral(""),
+                                  QStringLiteral(""),
+                                  QStringLiteral("7"),
+                                  QStringLiteral("3"),
+                                  QStringLiteral("失活"),
+                                  QStringLiteral("正常"),
+                                  QStringLiteral("2026-01-02"),
+                                  QStringLiteral("2026-02-03"),
                                   yesterday,
-                                  "",
-                                  "",
-                                  "",
-                                  "",
-                                  "双击更新",
-                                  ""};
+                                  QStringLiteral(""),
+                                  QStringLiteral(""),
+                                  QStringLiteral(""),
+                                  QStringLiteral(""),
+                                  QStringLiteral("双击更新"),
+                                  QStringLiteral("")};
     for (int c = 0; c < keywordcol::Count; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
     QVERIFY(!grid()->isChecked(1, keywordcol::Select));
     // Row 2: the last day of the paid period still shows "会员", so no activation is offered.
-    QCOMPARE(grid()->cellText(2, keywordcol::State), QString("会员"));
+    QCOMPARE(grid()->cellText(2, keywordcol::State), QString(QStringLiteral("会员")));
     QCOMPARE(grid()->cellText(2, keywordcol::Activate), QString());
-    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QString("挂起"));
+    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QString(QStringLiteral("挂起")));
     // Row 3: NULL suspension and end date are empty cells; a free keyword.
     QCOMPARE(grid()->cellText(3, keywordcol::Suspended), QString());
     QCOMPARE(grid()->cellText(3, keywordcol::PaidUntil), QString());
-    QCOMPARE(grid()->cellText(3, keywordcol::State), QString("失活"));
-    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QString("双击激活"));
+    QCOMPARE(grid()->cellText(3, keywordcol::State), QString(QStringLiteral("失活")));
+    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QString(QStringLiteral("双击激活")));
     // Row 4: after the NULL row, stored verbatim.
     QCOMPARE(grid()->cellText(4, keywordcol::Keyword), longKeyword);
-    QCOMPARE(grid()->cellText(4, keywordcol::State), QString("激活"));
+    QCOMPARE(grid()->cellText(4, keywordcol::State), QString(QStringLiteral("激活")));
     QCOMPARE(grid()->cellText(4, keywordcol::Activate), QString());
-    QCOMPARE(fx_->busy->text(), QString("0"));
+    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
     QVERIFY(fx_->status->isHidden());
   }
 
@@ -140,18 +140,18 @@ class TstKeywordList : public QObject {
   void empty() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     grid()->setRowCount(2);
-    grid()->setCellText(1, keywordcol::Keyword, "旧的");
+    grid()->setCellText(1, keywordcol::Keyword, QStringLiteral("旧的"));
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
-    QCOMPARE(capture.messages, QStringList{"对不起，没有找到相关资源"});
-    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QString("旧的"));
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("对不起，没有找到相关资源")});
+    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QString(QStringLiteral("旧的")));
   }
 
   // The busy label and status box while it runs; a stop leaves the rows filled so far.
   void busyAndStop() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     for (int i = 0; i < 30; ++i)
-      fx_->addKeyword({QString("词%1").arg(i), "example.com", "百度", "http://x.baidu.y", 1});
+      fx_->addKeyword({QString(QStringLiteral("词%1")).arg(i), QStringLiteral("example.com"), QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
     QString busySeen, statusSeen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -163,13 +163,13 @@ class TstKeywordList : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     poll.stop();
-    QCOMPARE(busySeen, QString("1"));
-    QCOMPARE(statusSeen, QString("显示我的关键词"));
+    QCOMPARE(busySeen, QString(QStringLiteral("1")));
+    QCOMPARE(statusSeen, QString(QStringLiteral("显示我的关键词")));
     QVERIFY(grid()->rowCount() >= 6 && grid()->rowCount() < 31);
     const int last = grid()->rowCount() - 1;
     QCOMPARE(grid()->cellText(last, keywordcol::Number), QString::number(last));
-    QCOMPARE(grid()->cellText(last, keywordcol::Update), QString("双击更新"));
-    QCOMPARE(fx_->busy->text(), QString("0"));
+    QCOMPARE(grid()->cellText(last, keywordcol::Update), QString(QStringLiteral("双击更新")));
+    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
   }
 
   // A handler that asks for the list while it is being rebuilt (during the per-row yield) gets
@@ -178,7 +178,7 @@ class TstKeywordList : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     fx_->db.beginTransaction();
     for (int i = 1; i <= 400; ++i)
-      fx_->addKeyword({QString("词%1").arg(i), "example.com", "百度", "http://x.baidu.y", 1});
+      fx_->addKeyword({QString(QStringLiteral("词%1")).arg(i), QStringLiteral("example.com"), QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
     fx_->db.commit();
     int asked = 0;
     QTimer handler;
@@ -193,23 +193,23 @@ class TstKeywordList : public QObject {
     fx_->kw->ShowMyKeywords();
     handler.stop();
     QCOMPARE(asked, 2);
-    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     QCOMPARE(grid()->rowCount(), 401);
-    QCOMPARE(grid()->cellText(400, keywordcol::Number), QString("400"));
-    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QString("词400"));
-    QCOMPARE(fx_->busy->text(), QString("0"));
+    QCOMPARE(grid()->cellText(400, keywordcol::Number), QString(QStringLiteral("400")));
+    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QString(QStringLiteral("词400")));
+    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
   }
 
   // A closed connection ends the list through its error message.
   void closedConnection() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
-    fx_->kw->context().confirmCode = [] { return QString("S0900002"); };
+    fx_->kw->context().confirmCode = [] { return QString(QStringLiteral("S0900002")); };
     fx_->db.close();
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages.size(), 1);
-    QVERIFY(capture.messages.first().startsWith("关键词显示有错误发生，请联系管理员："));
-    QCOMPARE(fx_->busy->text(), QString("0"));
+    QVERIFY(capture.messages.first().startsWith(QStringLiteral("关键词显示有错误发生，请联系管理员：")));
+    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
   }
 };
 

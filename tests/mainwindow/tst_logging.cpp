@@ -66,9 +66,9 @@ class TstLogging : public QObject {
     kwtest::Fixture fx;
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->walker().setPageBound(5000);
-    const QString refusing = testsites::SimulatedEngines::refusingBaseUrl("sogou");
-    fx.addKeyword({"seo优化", "target-a.example.com", "搜狗", refusing, 3});
-    fx.addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 2});
+    const QString refusing = testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("sogou"));
+    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), refusing, 3});
+    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture boxes;
     fx.kw->UpdateRanks();
     QCOMPARE(boxes.messages.size(), 2);  // the unchecked keyword, then the end of the update
@@ -79,15 +79,15 @@ class TstLogging : public QObject {
       return;
     }
     QCOMPARE(lines.size(), 2);
-    const QString failed = engines::ResultsAddress(refusing, "seo优化", 3);
-    const QStringList sogou = lines.filter("engine=搜狗");
-    const QStringList baidu = lines.filter("engine=百度");
+    const QString failed = engines::ResultsAddress(refusing, QStringLiteral("seo优化"), 3);
+    const QStringList sogou = lines.filter(QStringLiteral("engine=搜狗"));
+    const QStringList baidu = lines.filter(QStringLiteral("engine=百度"));
     QCOMPARE(sogou.size(), 1);
     QCOMPARE(baidu.size(), 1);
-    QVERIFY2(sogou[0].contains("keyword=\"seo优化\" target=target-a.example.com") &&
-                 sogou[0].endsWith("could not check at " + failed),
+    QVERIFY2(sogou[0].contains(QStringLiteral("keyword=\"seo优化\" target=target-a.example.com")) &&
+                 sogou[0].endsWith(QStringLiteral("could not check at ") + failed),
              qPrintable(sogou[0]));
-    QVERIFY2(baidu[0].endsWith("found on page 3"), qPrintable(baidu[0]));
+    QVERIFY2(baidu[0].endsWith(QStringLiteral("found on page 3")), qPrintable(baidu[0]));
   }
 
   // The server's reason may quote the value back (PostgreSQL names the text it could not read
@@ -112,9 +112,9 @@ class TstLogging : public QObject {
       ServiceDatabase db(stop);
       db.InitDatabaseObjects();
       db.open(ado);
-      QVERIFY_THROWS_EXCEPTION(DbError, db.execute(Statement(sql).bind("secret", secret)));
+      QVERIFY_THROWS_EXCEPTION(DbError, db.execute(Statement(sql).bind(QStringLiteral("secret"), secret)));
     }
-    if (backend == "postgres") testsupport::dropPostgresDatabase(ado);
+    if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
     const QStringList lines = linesOf(QStringLiteral("seo.database"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(sql), qPrintable(lines[0]));

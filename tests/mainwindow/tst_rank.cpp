@@ -20,7 +20,7 @@ class TstRank : public QObject {
  private:
   kwtest::Engines engines_;
   std::unique_ptr<kwtest::Fixture> fx_;
-  const QString today_ = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString today_ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
  private slots:
   void initTestCase() { QVERIFY(engines_.start()); }
@@ -96,19 +96,19 @@ class TstRank : public QObject {
     QFETCH(QString, page);
     QFETCH(QString, up);
     const qint64 id =
-        fx_->addKeyword({keyword, target, "百度", engines_.url(engine), stored, "激活", 1});
+        fx_->addKeyword({keyword, target, QStringLiteral("百度"), engines_.url(engine), stored, QStringLiteral("激活"), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages, QStringList{"更新完成"});
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
     QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
-    QCOMPARE(fx_->field(id, "lnowpage"), page);
-    QCOMPARE(fx_->field(id, "lup"), up);
-    QCOMPARE(fx_->field(id, "ltimelast"), today_);
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), page);
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), up);
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), today_);
     QVERIFY(fx_->stop.isSet());
     // The list is rebuilt and shows the result.
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
-             up == "0" ? QString("正常") : QString("挂起"));
+             up == QStringLiteral("0") ? QString(QStringLiteral("正常")) : QString(QStringLiteral("挂起")));
     QVERIFY(fx_->status->isHidden());
   }
 
@@ -120,47 +120,47 @@ class TstRank : public QObject {
     QTest::addColumn<QString>("base");
     for (const char* b : {"sqlite", "postgres"}) {
       QTest::addRow("%s, sogou refuses (its error page names the host)", b)
-          << b << testsites::SimulatedEngines::refusingBaseUrl("sogou");
+          << b << testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("sogou"));
       QTest::addRow("%s, baidu never answers", b) << b << "silent";
       QTest::addRow("%s, google name does not resolve", b)
-          << b << testsites::SimulatedEngines::unresolvableBaseUrl("google");
+          << b << testsites::SimulatedEngines::unresolvableBaseUrl(QStringLiteral("google"));
     }
   }
   void couldNotCheck() {
     QFETCH(QString, backend);
     QFETCH(QString, base);
-    if (base == "silent")
-      base = testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port());
+    if (base == QStringLiteral("silent"))
+      base = testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port());
     fx_ = std::make_unique<kwtest::Fixture>();
     QString ado;
     SEO_TEST_DATABASE(backend, fx_->dir.path(), ado);
     QVERIFY(fx_->open(ado));
     fx_->kw->walker().setPageBound(5000);
-    const qint64 lost = fx_->addKeyword({"seo优化", "target-a.example.com", "搜狗", base, 3});
+    const qint64 lost = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 3});
     const qint64 fine =
-        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 2});
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 2);
-    const QString failed = engines::ResultsAddress(base, "seo优化", 3);
+    const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 3);
     QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
-    QVERIFY(capture.messages[0].contains("seo优化"));
-    QCOMPARE(capture.messages[1], QString("更新完成"));
-    QCOMPARE(fx_->field(lost, "lup"), QString("0"));
-    QCOMPARE(fx_->field(lost, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->field(lost, "ltimelast"), QString());
-    QCOMPARE(fx_->field(fine, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->field(fine, "ltimelast"), today_);
+    QVERIFY(capture.messages[0].contains(QStringLiteral("seo优化")));
+    QCOMPARE(capture.messages[1], QString(QStringLiteral("更新完成")));
+    QCOMPARE(fx_->field(lost, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(lost, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(lost, QStringLiteral("ltimelast")), QString());
+    QCOMPARE(fx_->field(fine, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(fine, QStringLiteral("ltimelast")), today_);
     fx_.reset();
-    if (backend == "postgres") testsupport::dropPostgresDatabase(ado);
+    if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
   }
 
   // Quitting the application during a rank update: every wait ends at once (none spins to its
   // bound), and nothing is written for the keyword in hand.
   void quittingDuringUpdate() {
     const QString base =
-        testsites::SimulatedEngines::silentBaseUrl("baidu", engines_.server.port());
-    const qint64 id = fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 3});
+        testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port());
+    const qint64 id = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 3});
     dialogs::DialogCapture capture;
     qint64 took = -1;
     QTimer::singleShot(0, this, [&] {
@@ -174,8 +174,8 @@ class TstRank : public QObject {
     QVERIFY(took >= 0);
     // The page bound is 30 s and a script read's 10 s: far under both.
     QVERIFY2(took < ResultWalker::kPageBoundMs / 2, qPrintable(QString::number(took)));
-    QCOMPARE(fx_->field(id, "lup"), QString("0"));
-    QCOMPARE(fx_->field(id, "ltimelast"), QString());
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
     fx_->kw->web0Browser().stopLoading();
   }
 
@@ -186,7 +186,7 @@ class TstRank : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
     QVERIFY(!fx_->child<QWebEngineView>("Web0")->isVisible());
     QVERIFY(!fx_->child<QWebEngineView>("Webgo")->isVisible());
-    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 1});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QVERIFY(fx_->child<QWebEngineView>("Web0")->isVisible());
@@ -200,104 +200,104 @@ class TstRank : public QObject {
   // Not within 100 pages while every page offers a next one: suspended after page 100.
   void notWithinHundredPages() {
     const qint64 id =
-        fx_->addKeyword({"无尽列表", "target-a.example.com", "搜狗", engines_.url("sogou"), 2});
+        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    const QList<int> asked = engines_.engines.pagesServed("sogou", "无尽列表");
+    const QList<int> asked = engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表"));
     QCOMPARE(asked.size(), 100);  // 2, 1, then 3 … 100
     QCOMPARE(asked.mid(0, 3), (QList<int>{2, 1, 3}));
     QCOMPARE(asked.last(), 100);
-    QCOMPARE(fx_->field(id, "lup"), QString("1"));
-    QCOMPARE(fx_->field(id, "lnowpage"), QString("2"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("1")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("2")));
   }
 
   // Only activated keywords and those in a paid period take part.
   void whichKeywordsTakePart() {
-    const QString base = engines_.url("baidu");
-    const qint64 active = fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 3});
-    kwtest::Keyword paid{"seo优化", "target-a.example.com", "百度", base, 2, "失活"};
+    const QString base = engines_.url(QStringLiteral("baidu"));
+    const qint64 active = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 3});
+    kwtest::Keyword paid{QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2, QStringLiteral("失活")};
     paid.memEnd = kwtest::Fixture::day(10);
     const qint64 paidId = fx_->addKeyword(paid);
     const qint64 idle =
-        fx_->addKeyword({"seo优化", "target-a.example.com", "百度", base, 2, "失活"});
-    kwtest::Keyword foreign{"seo优化", "target-a.example.com", "百度", base, 2};
-    foreign.code = "S0800001";
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2, QStringLiteral("失活")});
+    kwtest::Keyword foreign{QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2};
+    foreign.code = QStringLiteral("S0800001");
     const qint64 other = fx_->addKeyword(foreign);
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QCOMPARE(fx_->field(active, "ltimelast"), today_);
-    QCOMPARE(fx_->field(paidId, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->field(idle, "ltimelast"), QString());
-    QCOMPARE(fx_->field(other, "ltimelast"), QString());
+    QCOMPARE(fx_->field(active, QStringLiteral("ltimelast")), today_);
+    QCOMPARE(fx_->field(paidId, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(idle, QStringLiteral("ltimelast")), QString());
+    QCOMPARE(fx_->field(other, QStringLiteral("ltimelast")), QString());
   }
 
   void noKeywordTakesPart() {
-    fx_->addKeyword({"seo优化", "target-a.example.com", "百度", engines_.url("baidu"), 3, "失活"});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3, QStringLiteral("失活")});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages,
-             (QStringList{"您尚未激活关键词，请先激活拟优化的关键词再进行更新", "更新完成"}));
-    QVERIFY(engines_.engines.pagesServed("baidu", "seo优化").isEmpty());
+             (QStringList{QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"), QStringLiteral("更新完成")}));
+    QVERIFY(engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化")).isEmpty());
   }
 
   // The status box names the keyword (n of N) and the page; the stop button ends the update at
   // the next check and nothing is written for the keyword being searched.
   void progressAndStop() {
-    const QString base = engines_.url("sogou");
-    const qint64 first = fx_->addKeyword({"seo优化", "target-a.example.com", "搜狗", base, 3});
+    const QString base = engines_.url(QStringLiteral("sogou"));
+    const qint64 first = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 3});
     const qint64 second =
-        fx_->addKeyword({"无尽列表", "target-a.example.com", "搜狗", base, 1, "激活", 0});
+        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 1, QStringLiteral("激活"), 0});
     QStringList seen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       if (!fx_->status->isHidden()) seen << fx_->status->text();
-      if (engines_.engines.pagesServed("sogou", "无尽列表").size() >= 4) fx_->stop.set();
+      if (engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表")).size() >= 4) fx_->stop.set();
     });
     poll.start(10);
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     poll.stop();
     QVERIFY(capture.messages.isEmpty());  // no "更新完成" after a stop
-    QCOMPARE(fx_->field(first, "ltimelast"), today_);
-    QCOMPARE(fx_->field(second, "ltimelast"), QString());
-    QCOMPARE(fx_->field(second, "lup"), QString("0"));
-    const QString progress = seen.join('\n');
-    QVERIFY2(progress.contains("正在进行关键词排名更新，请稍候。。。"), qPrintable(progress));
-    QVERIFY2(progress.contains("第 1/2 个关键词：seo优化，第 3 页"), qPrintable(progress));
-    QVERIFY2(progress.contains("第 2/2 个关键词：无尽列表，第 2 页"), qPrintable(progress));
+    QCOMPARE(fx_->field(first, QStringLiteral("ltimelast")), today_);
+    QCOMPARE(fx_->field(second, QStringLiteral("ltimelast")), QString());
+    QCOMPARE(fx_->field(second, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    const QString progress = seen.join(QLatin1Char('\n'));
+    QVERIFY2(progress.contains(QStringLiteral("正在进行关键词排名更新，请稍候。。。")), qPrintable(progress));
+    QVERIFY2(progress.contains(QStringLiteral("第 1/2 个关键词：seo优化，第 3 页")), qPrintable(progress));
+    QVERIFY2(progress.contains(QStringLiteral("第 2/2 个关键词：无尽列表，第 2 页")), qPrintable(progress));
   }
 
   // The demo's scenario file: the target found where the file puts it; after the file drops it,
   // the next update suspends the keyword.
   void scenarioFileEdited() {
-    const QString file = fx_->dir.filePath("engine-scenarios.json");
+    const QString file = fx_->dir.filePath(QStringLiteral("engine-scenarios.json"));
     QList<testsites::EngineScenario> table = testsites::SimulatedEngines::demoScenarios();
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
     QVERIFY(engines_.engines.loadFile(file));
     const qint64 id = fx_->addKeyword(
-        {"网站优化", "www.demo-shop.example.com", "百度", engines_.url("baidu"), 2});
+        {QStringLiteral("网站优化"), QStringLiteral("www.demo-shop.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString("正常"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString(QStringLiteral("正常")));
     table[0].placed.clear();
     QTest::qWait(20);  // a new modification time
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
     fx_->kw->UpdateRanks();
     engines_.engines.setScenarios(testsites::engineTestScenarios());
-    QCOMPARE(fx_->field(id, "lup"), QString("1"));
-    QCOMPARE(fx_->field(id, "lnowpage"), QString("3"));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString("挂起"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("1")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString(QStringLiteral("挂起")));
   }
 
   void blockPageDuringUpdate() {
     const qint64 id =
-        fx_->addKeyword({"封锁一次", "target-i.example.com", "谷歌", engines_.url("google"), 1});
+        fx_->addKeyword({QStringLiteral("封锁一次"), QStringLiteral("target-i.example.com"), QStringLiteral("谷歌"), engines_.url(QStringLiteral("google")), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QCOMPARE(capture.messages, (QStringList{"wrong", "更新完成"}));
-    QCOMPARE(fx_->field(id, "lup"), QString("0"));
-    QCOMPARE(fx_->field(id, "ltimelast"), today_);
+    QCOMPARE(capture.messages, (QStringList{QStringLiteral("wrong"), QStringLiteral("更新完成")}));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), today_);
   }
 };
 

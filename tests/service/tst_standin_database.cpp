@@ -35,9 +35,9 @@ class StandInDatabaseTest : public QObject {
  private slots:
   void sqliteFileOwnerOnly() {
     QTemporaryDir dir;
-    const QString file = dir.filePath("service.sqlite");
+    const QString file = dir.filePath(QStringLiteral("service.sqlite"));
     QProcess service;
-    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"), {"--db", file, "--seed", "--init-only"});
+    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"), {QStringLiteral("--db"), file, QStringLiteral("--seed"), QStringLiteral("--init-only")});
     QVERIFY(service.waitForFinished(60000));
     QCOMPARE(service.exitCode(), 0);
     QCOMPARE(QFileInfo(file).permissions() &
@@ -47,9 +47,9 @@ class StandInDatabaseTest : public QObject {
 
   void configuration() {
     service::PoolerOptions o;
-    o.database = "seo_service";
+    o.database = QStringLiteral("seo_service");
     o.serverPort = 5433;
-    const QString ini = service::poolerConfiguration(o, 6432, "/tmp/p");
+    const QString ini = service::poolerConfiguration(o, 6432, QStringLiteral("/tmp/p"));
     for (const char* line :
          {"seo_service = host=127.0.0.1 port=5433 dbname=seo_service", "listen_addr = 127.0.0.1",
           "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt"})
@@ -67,9 +67,10 @@ class StandInDatabaseTest : public QObject {
         QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     QProcess service;
     service.start(qEnvironmentVariable("SEO_SERVICE_BIN"),
-                  {"--backend", "postgres", "--pg-host", host, "--pg-port", pgPort, "--pg-user",
-                   qEnvironmentVariable("SEO_PG_USER", "postgres"), "--pg-database", database,
-                   "--seed", "--pooler", "--port", "0", "--print-port"});
+                  {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
+                   QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
+                   qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")), QStringLiteral("--pg-database"), database,
+                   QStringLiteral("--seed"), QStringLiteral("--pooler"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")});
     QVERIFY(service.waitForStarted(10000));
     QByteArray out;
     QElapsedTimer clock;
@@ -96,19 +97,19 @@ class StandInDatabaseTest : public QObject {
       a.open(lines[1]);
       b.open(lines[2]);
       a.beginTransaction();
-      a.execute(Statement("update luser_domain set lusenum_seo=lusenum_seo+1 where lcode_disc=:c")
-                    .bind("c", "s0900002"),
+      a.execute(Statement(QStringLiteral("update luser_domain set lusenum_seo=lusenum_seo+1 where lcode_disc=:c"))
+                    .bind(QStringLiteral("c"), QStringLiteral("s0900002")),
                 false);
-      b.query(b.rslist, Statement("select current_setting('lock_timeout') as l"), false);
+      b.query(b.rslist, Statement(QStringLiteral("select current_setting('lock_timeout') as l")), false);
       b.rslist.moveFirst();
-      QCOMPARE(b.rslist.text("l"), QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+      QCOMPARE(b.rslist.text(QStringLiteral("l")), QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
       a.commit();
       a.query(a.rslist,
-              Statement("select lusenum_seo from luser_domain where lcode_disc=:c")
-                  .bind("c", "s0900002"),
+              Statement(QStringLiteral("select lusenum_seo from luser_domain where lcode_disc=:c"))
+                  .bind(QStringLiteral("c"), QStringLiteral("s0900002")),
               false);
       a.rslist.moveFirst();
-      QCOMPARE(a.rslist.value("lusenum_seo").toInt(), 1);
+      QCOMPARE(a.rslist.value(QStringLiteral("lusenum_seo")).toInt(), 1);
     }
 
     service.terminate();

@@ -23,17 +23,17 @@ void run(const QString& ado, const QString& sql) {
 // The promoter of the package and one existing account.
 void seed(const QString& ado) {
   run(ado,
-      "insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
-      "('p100','promoter','p@x.cn','00000000')");
+      QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
+      "('p100','promoter','p@x.cn','00000000')"));
   run(ado,
-      "insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
-      "('b200','buyer','b@x.cn','00000000','p100')");
+      QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
+      "('b200','buyer','b@x.cn','00000000','p100')"));
 }
 
 int accounts(ServiceDatabase& db) {
-  db.query(db.rslist, Statement("select count(*) as n from luser_domain"), false);
+  db.query(db.rslist, Statement(QStringLiteral("select count(*) as n from luser_domain")), false);
   db.rslist.moveFirst();
-  return db.rslist.value("n").toInt();
+  return db.rslist.value(QStringLiteral("n")).toInt();
 }
 
 // A sign-up window on a database of its own, shown so that focus can be checked.
@@ -67,14 +67,14 @@ class SignUpTest : public QObject {
     QTest::newRow("duplicate check")
         << "select lid,lemail,lusername from luser_domain where lusername='o''neil' or "
            "lemail='a@b.cn'"
-        << signupsql::duplicates("o'neil", "a@b.cn").renderLiteral();
+        << signupsql::duplicates(QStringLiteral("o'neil"), QStringLiteral("a@b.cn")).renderLiteral();
     QTest::newRow("account by code")
         << "select lid from luser_domain where lcode_disc='s1200001234'"
-        << signupsql::accountByCode("s1200001234").renderLiteral();
+        << signupsql::accountByCode(QStringLiteral("s1200001234")).renderLiteral();
     QTest::newRow("new account")
         << "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
            "('s1200001234','alice','5ebe2294','a@b.cn','p100')"
-        << signupsql::insertAccount("s1200001234", "alice", "5ebe2294", "a@b.cn", "p100")
+        << signupsql::insertAccount(QStringLiteral("s1200001234"), QStringLiteral("alice"), QStringLiteral("5ebe2294"), QStringLiteral("a@b.cn"), QStringLiteral("p100"))
                .renderLiteral();
   }
   void statementTable() {
@@ -92,7 +92,7 @@ class SignUpTest : public QObject {
     QTest::addColumn<QString>("mail");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("focus");
-    const QStringList ok{"新用户注册成功"};
+    const QStringList ok{QStringLiteral("新用户注册成功")};
     QTest::newRow("blanks and capitals normalised") << " New User "
                                                     << "Pass Word"
                                                     << "password"
@@ -101,7 +101,7 @@ class SignUpTest : public QObject {
                                << "abcd"
                                << "abcd"
                                << "n4@x.cn" << ok << "";
-    QTest::newRow("name of 20") << QString(20, 'a') << "abcd"
+    QTest::newRow("name of 20") << QString(20, QLatin1Char('a')) << "abcd"
                                 << "abcd"
                                 << "n20@x.cn" << ok << "";
     QTest::newRow("name with dot, hyphen and at") << "a.b-c@d"
@@ -111,59 +111,59 @@ class SignUpTest : public QObject {
     QTest::newRow("name of 3") << "abc"
                                << "abcd"
                                << "abcd"
-                               << "n3@x.cn" << QStringList{"用户名限于4到20个字符"} << "lname";
-    QTest::newRow("name of 21") << QString(21, 'a') << "abcd"
+                               << "n3@x.cn" << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname";
+    QTest::newRow("name of 21") << QString(21, QLatin1Char('a')) << "abcd"
                                 << "abcd"
-                                << "n21@x.cn" << QStringList{"用户名限于4到20个字符"} << "lname";
+                                << "n21@x.cn" << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname";
     QTest::newRow("e-mail checked first")
         << "abc"
         << "ab"
         << "x"
-        << "nomail" << QStringList{"请输入合法的email地址"} << "lmail";
+        << "nomail" << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail";
     QTest::newRow("e-mail of 21") << "abcd"
                                   << "abcd"
-                                  << "abcd" << QString(16, 'm') + "@x.cn"
-                                  << QStringList{"请输入合法的email地址"} << "lmail";
-    QTest::newRow("password of 21") << "abcd" << QString(21, 'p') << QString(21, 'p') << "p@y.cn"
-                                    << QStringList{"密码限于4到20个字符"} << "lpass";
+                                  << "abcd" << QString(16, QLatin1Char('m')) + QStringLiteral("@x.cn")
+                                  << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail";
+    QTest::newRow("password of 21") << "abcd" << QString(21, QLatin1Char('p')) << QString(21, QLatin1Char('p')) << "p@y.cn"
+                                    << QStringList{QStringLiteral("密码限于4到20个字符")} << "lpass";
     QTest::newRow("repetition differs")
         << "abcd"
         << "abcd"
         << "abce"
-        << "r@y.cn" << QStringList{"两次密码输入不一致，请重输"} << "lrepass";
+        << "r@y.cn" << QStringList{QStringLiteral("两次密码输入不一致，请重输")} << "lrepass";
     QTest::newRow("Chinese name and e-mail")
         << "用户abcd"
         << "abcd"
         << "abcd"
         << "中文@x.cn"
-        << QStringList{"用户名限于数字、字母、下划线", "请输入正确的email地址，暂不支持中文信箱"}
+        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"), QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail";
     QTest::newRow("three character messages")
         << "ab'cd"
         << "abc!d"
         << "abc!d"
         << "a\"b@x.cn"
-        << QStringList{"密码限于数字、字母", "用户名限于数字、字母、下划线",
-                       "请输入正确的email地址，暂不支持中文信箱"}
+        << QStringList{QStringLiteral("密码限于数字、字母"), QStringLiteral("用户名限于数字、字母、下划线"),
+                       QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail";
     QTest::newRow("Chinese password fails in the digest first")
         << "ab"
         << "密码"
         << "密码"
-        << "x" << QStringList{"新用户注册有错误发生，请联系管理员：溢出"} << "";
+        << "x" << QStringList{QStringLiteral("新用户注册有错误发生，请联系管理员：溢出")} << "";
     QTest::newRow("name taken") << "Buyer"
                                 << "abcd"
                                 << "abcd"
-                                << "new@x.cn" << QStringList{"用户名buyer已存在"} << "lname";
+                                << "new@x.cn" << QStringList{QStringLiteral("用户名buyer已存在")} << "lname";
     QTest::newRow("e-mail taken") << "other"
                                   << "abcd"
                                   << "abcd"
-                                  << "b@x.cn" << QStringList{"电子信箱b@x.cn已存在"} << "lmail";
+                                  << "b@x.cn" << QStringList{QStringLiteral("电子信箱b@x.cn已存在")} << "lmail";
     QTest::newRow("name and e-mail taken in two rows: the first row decides")
         << "promoter"
         << "abcd"
         << "abcd"
-        << "b@x.cn" << QStringList{"用户名promoter已存在"} << "lname";
+        << "b@x.cn" << QStringList{QStringLiteral("用户名promoter已存在")} << "lname";
   }
   void checks() {
     QFETCH(QString, name);
@@ -194,14 +194,14 @@ class SignUpTest : public QObject {
     dialogs::installHooks(recording);
 
     QCOMPARE(capture.messages, messages);
-    auto normal = [](QString s) { return s.remove(' ').toLower(); };
+    auto normal = [](QString s) { return s.remove(QLatin1Char(' ')).toLower(); };
     QCOMPARE(boxesAtFirstMessage,
              (QStringList{normal(name), normal(pass), normal(repass), normal(mail)}));
     QCOMPARE(b.window.lname->text(), normal(name));
     QCOMPARE(b.window.lmail->text(), normal(mail));
     QCOMPARE(b.window.lpass->text(), normal(pass));
     if (!focus.isEmpty()) QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    const bool created = messages == QStringList{"新用户注册成功"};
+    const bool created = messages == QStringList{QStringLiteral("新用户注册成功")};
     QCOMPARE(accounts(b.db), created ? 3 : 2);
     QVERIFY(b.stop.isSet());
     QVERIFY(b.window.isVisible());  // lautologin clear: the window stays
@@ -213,7 +213,7 @@ class SignUpTest : public QObject {
     const QString ado = testsupport::createSqliteDatabase(dir_.path());
     seed(ado);
     WindowBench b(ado);
-    b.fill("name", "secret", "secret", "a@x.cn");
+    b.fill(QStringLiteral("name"), QStringLiteral("secret"), QStringLiteral("secret"), QStringLiteral("a@x.cn"));
     b.window.lautologin->setChecked(true);
     QTest::mouseClick(b.window.lquit, Qt::LeftButton);
     QVERIFY(!b.window.isVisible());
@@ -234,12 +234,12 @@ class SignUpTest : public QObject {
     const QString ado = testsupport::createSqliteDatabase(dir_.path());
     seed(ado);
     WindowBench b(ado);
-    b.window.openWith("x", promoter);
-    b.fill("newuser", "abcd", "abcd", "new@x.cn");
+    b.window.openWith(QStringLiteral("x"), promoter);
+    b.fill(QStringLiteral("newuser"), QStringLiteral("abcd"), QStringLiteral("abcd"), QStringLiteral("new@x.cn"));
     dialogs::DialogCapture capture;
     b.window.llogin->click();
     QCOMPARE(capture.messages,
-             QStringList{"此软件包已损坏,无法注册新用户，请重新下载或从官网下载"});
+             QStringList{QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载")});
     QCOMPARE(accounts(b.db), 2);
   }
 
@@ -255,27 +255,27 @@ class SignUpTest : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     seed(ado);
     WindowBench b(ado);
-    b.fill("New User", "Sec Ret", "secret", "N@X.cn");
+    b.fill(QStringLiteral("New User"), QStringLiteral("Sec Ret"), QStringLiteral("secret"), QStringLiteral("N@X.cn"));
     b.window.lautologin->setChecked(true);
     QSignalSpy login(&b.window, &SignUpWindow::autoLoginRequested);
     dialogs::DialogCapture capture;
     b.window.llogin->click();
-    QCOMPARE(capture.messages, QStringList{"新用户注册成功"});
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(login.count(), 1);
     QCOMPARE(login[0][0].toString(), QStringLiteral("newuser"));
     QCOMPARE(login[0][1].toString(), QStringLiteral("secret"));
     QVERIFY(!b.window.isVisible());
 
-    b.db.query(b.db.rslist, Statement("select * from luser_domain where lusername='newuser'"),
+    b.db.query(b.db.rslist, Statement(QStringLiteral("select * from luser_domain where lusername='newuser'")),
                false);
     QCOMPARE(b.db.rslist.recordCount(), 1);
     b.db.rslist.moveFirst();
-    QCOMPARE(b.db.rslist.text("lemail"), QStringLiteral("n@x.cn"));
-    QCOMPARE(b.db.rslist.text("lpass"), *passworddigest::digest("secret"));
-    QCOMPARE(b.db.rslist.text("lcode_disc_from"), kPromoter);
-    QCOMPARE(b.db.rslist.value("lmoneynow").toDouble(), 0.0);
-    const QString code = b.db.rslist.text("lcode_disc");
-    QVERIFY2(QRegularExpression("^[a-z]([01]\\d|2[0-3])[0-5]\\d[0-5]\\d[1-9]\\d{0,3}$")
+    QCOMPARE(b.db.rslist.text(QStringLiteral("lemail")), QStringLiteral("n@x.cn"));
+    QCOMPARE(b.db.rslist.text(QStringLiteral("lpass")), *passworddigest::digest(QStringLiteral("secret")));
+    QCOMPARE(b.db.rslist.text(QStringLiteral("lcode_disc_from")), kPromoter);
+    QCOMPARE(b.db.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);
+    const QString code = b.db.rslist.text(QStringLiteral("lcode_disc"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[a-z]([01]\\d|2[0-3])[0-5]\\d[0-5]\\d[1-9]\\d{0,3}$"))
                  .match(code)
                  .hasMatch(),
              qPrintable(code));
@@ -289,21 +289,21 @@ class SignUpTest : public QObject {
     QTest::newRow("first free") << QList<int>{42} << "s12000042" << QStringList{};
     QTest::newRow("taken twice, then free") << QList<int>{7, 7, 8} << "s1200008" << QStringList{};
     QTest::newRow("always taken: bounded")
-        << QList<int>{7} << "" << QStringList{"识别码生成出错，请联系管理员"};
+        << QList<int>{7} << "" << QStringList{QStringLiteral("识别码生成出错，请联系管理员")};
   }
   void codeSearch() {
     QFETCH(QList<int>, draws);
     QFETCH(QString, code);
     QFETCH(QStringList, messages);
     const QString ado = testsupport::createSqliteDatabase(dir_.path());
-    run(ado, "insert into luser_domain(lcode_disc) values ('s1200007')");
+    run(ado, QStringLiteral("insert into luser_domain(lcode_disc) values ('s1200007')"));
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
     int calls = 0;
     auto draw = [&] { return draws[std::min<qsizetype>(calls++, draws.size() - 1)]; };
     dialogs::DialogCapture capture;
-    QCOMPARE(signup::MakeIdentificationCode(db, "s", QTime(12, 0, 0), draw), code);
+    QCOMPARE(signup::MakeIdentificationCode(db, QStringLiteral("s"), QTime(12, 0, 0), draw), code);
     QCOMPARE(capture.messages, messages);
     QCOMPARE(stop.isSet(), code.isEmpty());
     if (code.isEmpty()) QCOMPARE(calls, signup::kMaxCodeDraws);

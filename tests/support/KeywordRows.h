@@ -20,15 +20,15 @@ struct KeywordRow {
 };
 
 inline void insertKeyword(ServiceDatabase& db, const KeywordRow& row) {
-  db.execute(Statement("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
+  db.execute(Statement(QStringLiteral("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
                        "lsearchurl,lnowpage,lstate,lup,lnumremain,lmemtimeend) values "
-                       "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)")
-                 .bind("id", row.id)
-                 .bind("c", row.code)
-                 .bind("s", row.state)
-                 .bind("up", row.up)
-                 .bind("r", row.remain)
-                 .bind("e", row.paidUntil));
+                       "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)"))
+                 .bind(QStringLiteral("id"), row.id)
+                 .bind(QStringLiteral("c"), row.code)
+                 .bind(QStringLiteral("s"), row.state)
+                 .bind(QStringLiteral("up"), row.up)
+                 .bind(QStringLiteral("r"), row.remain)
+                 .bind(QStringLiteral("e"), row.paidUntil));
 }
 
 }  // namespace testsupport

@@ -46,15 +46,15 @@ class TstHttpGet : public QObject {
 
  private slots:
   void initTestCase() {
-    server_.route("", "/ip", Response::text("203.0.113.7"));
-    server_.route("", "/gbk", [](const testsites::Request&) {
+    server_.route(QStringLiteral(""), QStringLiteral("/ip"), Response::text("203.0.113.7"));
+    server_.route(QStringLiteral(""), QStringLiteral("/gbk"), [](const testsites::Request&) {
       Response r = Response::text(codepage::encode(QStringLiteral("中文页"), "GBK"),
                                   "text/html; charset=gbk");
       return r;
     });
-    server_.route("", "/moved", Response::redirect("/ip"));
-    server_.route("", "/missing", Response::notFound());
-    server_.route("", "/silent", [](const testsites::Request&) {
+    server_.route(QStringLiteral(""), QStringLiteral("/moved"), Response::redirect(QStringLiteral("/ip")));
+    server_.route(QStringLiteral(""), QStringLiteral("/missing"), Response::notFound());
+    server_.route(QStringLiteral(""), QStringLiteral("/silent"), [](const testsites::Request&) {
       Response r;
       r.silent = true;
       return r;
@@ -72,7 +72,7 @@ class TstHttpGet : public QObject {
   void headerOrder() {
     QFETCH(QString, kind);
     server_.clearRequests();
-    const QString address = url("/ip?a=1&b=%E4%B8%AD");
+    const QString address = url(QStringLiteral("/ip?a=1&b=%E4%B8%AD"));
     QCOMPARE(web::HttpGetText(address, kind), QStringLiteral("203.0.113.7"));
     const auto requests = server_.requests();
     QCOMPARE(requests.size(), 1);
@@ -93,18 +93,18 @@ class TstHttpGet : public QObject {
   }
 
   void kindChoice() {
-    QCOMPARE(web::RequestKindOf("winhttp"), web::RequestKind::WinHttp);
-    QCOMPARE(web::RequestKindOf("winxml"), web::RequestKind::XmlHttp);
-    QCOMPARE(web::RequestKindOf("WinHttp"), web::RequestKind::XmlHttp);
-    QCOMPARE(web::RequestKindOf(""), web::RequestKind::XmlHttp);
+    QCOMPARE(web::RequestKindOf(QStringLiteral("winhttp")), web::RequestKind::WinHttp);
+    QCOMPARE(web::RequestKindOf(QStringLiteral("winxml")), web::RequestKind::XmlHttp);
+    QCOMPARE(web::RequestKindOf(QStringLiteral("WinHttp")), web::RequestKind::XmlHttp);
+    QCOMPARE(web::RequestKindOf(QStringLiteral("")), web::RequestKind::XmlHttp);
   }
 
   void answers_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("declared charset") << url("/gbk") << QStringLiteral("中文页");
-    QTest::newRow("redirect followed") << url("/moved") << QStringLiteral("203.0.113.7");
-    QTest::newRow("error status") << url("/missing") << QStringLiteral("wrong");
+    QTest::newRow("declared charset") << url(QStringLiteral("/gbk")) << QStringLiteral("中文页");
+    QTest::newRow("redirect followed") << url(QStringLiteral("/moved")) << QStringLiteral("203.0.113.7");
+    QTest::newRow("error status") << url(QStringLiteral("/missing")) << QStringLiteral("wrong");
     QTest::newRow("refused")
         << QStringLiteral("http://127.0.0.1:%1/ip").arg(testsites::SiteServer::closedPort())
         << QStringLiteral("wrong");
@@ -167,7 +167,7 @@ class TstHttpGet : public QObject {
     QVERIFY(server->start());
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(server->url("/ip"), "winxml", nullptr, 60000), expected);
+    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr, 60000), expected);
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
   }
 
@@ -189,7 +189,7 @@ class TstHttpGet : public QObject {
     const int bound = 1500;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(server->url("/ip"), "winxml", nullptr, bound),
+    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr, bound),
              QStringLiteral("wrong"));
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= bound - 50, qPrintable(QString::number(took)));  // ended by the bound
@@ -200,7 +200,7 @@ class TstHttpGet : public QObject {
   void silentHostBounded() {
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(url("/silent"), "winxml", nullptr, 500), QStringLiteral("wrong"));
+    QCOMPARE(web::HttpGetText(url(QStringLiteral("/silent")), QStringLiteral("winxml"), nullptr, 500), QStringLiteral("wrong"));
     QVERIFY(clock.elapsed() < 5000);
   }
   void silentHostStopped() {
@@ -208,7 +208,7 @@ class TstHttpGet : public QObject {
     QTimer::singleShot(300, [&] { stop.set(); });
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::mip(url("/silent"), &stop), QStringLiteral("wrong"));
+    QCOMPARE(web::mip(url(QStringLiteral("/silent")), &stop), QStringLiteral("wrong"));
     QVERIFY(clock.elapsed() < 5000);
   }
 };

@@ -77,7 +77,7 @@ class TstTargetMatch : public QObject {
   }
 
   void matchStringsOrder() {
-    const QStringList s = web::TargetMatchStrings("www.Example.com");
+    const QStringList s = web::TargetMatchStrings(QStringLiteral("www.Example.com"));
     QCOMPARE(s.value(0), QStringLiteral("http://example.com/"));
     QCOMPARE(s.value(1), QStringLiteral("http://www.example.com/"));
   }
