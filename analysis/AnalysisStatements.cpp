@@ -3,7 +3,8 @@
 namespace analysissql {
 
 Statement selectWebTextId(const QString& url) {
-  return Statement(QStringLiteral("select lid from lwebtext where lurl=:url")).bind(QStringLiteral("url"), url);
+  return Statement(QStringLiteral("select lid from lwebtext where lurl=:url"))
+      .bind(QStringLiteral("url"), url);
 }
 
 Statement insertWebText(const QString& title, const QString& keywords, const QString& description,

@@ -45,7 +45,8 @@ QString freeTdsDriverEntry(const QString& odbcinstIni);
 // The folders a driver registered by bare name is looked for in: the multiarch folder of this
 // build's libraries first (libraries + "/odbc", such as /usr/lib/x86_64-linux-gnu/odbc), then
 // every other multiarch folder, the libraries folder itself and /usr/lib/odbc.
-QStringList driverSearchFolders(const QString& librariesPath, const QString& usrLib = QStringLiteral("/usr/lib"));
+QStringList driverSearchFolders(const QString& librariesPath,
+                                const QString& usrLib = QStringLiteral("/usr/lib"));
 
 // The folder that holds the driver: that of an absolute Driver= entry when the file is there, else
 // the first search folder holding the entry's file name (libtdsodbc.so when there is no entry),

@@ -192,14 +192,19 @@ QList<EngineScenario> demoEngineScenarios(quint16 port) {
         .arg(port)
         .arg(path);
   };
-  add(QStringLiteral("网站优化"), 12, {{25, site(QStringLiteral("demo-shop"), true, QStringLiteral("/"))}});
-  add(QStringLiteral("关键词排名"), 10, {{8, site(QStringLiteral("demo-shop"), true, QStringLiteral("/news/"))}});
-  add(QStringLiteral("SEO服务"), 10, {{44, site(QStringLiteral("promoter-site"), true, QStringLiteral("/"))}});
+  add(QStringLiteral("网站优化"), 12,
+      {{25, site(QStringLiteral("demo-shop"), true, QStringLiteral("/"))}});
+  add(QStringLiteral("关键词排名"), 10,
+      {{8, site(QStringLiteral("demo-shop"), true, QStringLiteral("/news/"))}});
+  add(QStringLiteral("SEO服务"), 10,
+      {{44, site(QStringLiteral("promoter-site"), true, QStringLiteral("/"))}});
   add(QStringLiteral("推广外包"), 10,
       {{13, site(QStringLiteral("promoter-site"), false, QStringLiteral("/service/"))}});
-  add(QStringLiteral("新品上市"), 6, {{31, site(QStringLiteral("demo-shop"), true, QStringLiteral("/new/"))}});
+  add(QStringLiteral("新品上市"), 6,
+      {{31, site(QStringLiteral("demo-shop"), true, QStringLiteral("/new/"))}});
   // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
-  add(QStringLiteral("C++ 培训"), 10, {{14, site(QStringLiteral("demo-shop"), true, QStringLiteral("/cpp/"))}});
+  add(QStringLiteral("C++ 培训"), 10,
+      {{14, site(QStringLiteral("demo-shop"), true, QStringLiteral("/cpp/"))}});
   return all;
 }
 

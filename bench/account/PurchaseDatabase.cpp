@@ -6,7 +6,8 @@ namespace purchasebench {
 namespace {
 
 QStringList seedStatements(const Seed& seed) {
-  const QString yesterday = seed.today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+  const QString yesterday =
+      seed.today.addDays(-1).toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
   QStringList sql{
       QStringLiteral("insert into lconfig_all(lmoneyone_seo) values (%1)").arg(seed.price)};
   for (int i = 0; i < seed.accounts; ++i) {

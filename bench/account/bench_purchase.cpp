@@ -88,7 +88,9 @@ bool runOnce(const char* mode, bool shared, int connections, int attempts, const
         "(%d × %.0f = %d × %.0f + %d × %.0f): %s\n",
         c.debited, c.credited, c.kept, f.bought, kPrice, f.bought, commission, f.bought,
         kPrice - commission,
-        failures.isEmpty() ? "balanced" : qPrintable(QStringLiteral("NOT BALANCED: ") + failures.join(QStringLiteral("; "))));
+        failures.isEmpty()
+            ? "balanced"
+            : qPrintable(QStringLiteral("NOT BALANCED: ") + failures.join(QStringLiteral("; "))));
     return failures.isEmpty();
   } catch (const DbError& e) {
     std::printf("  %-12s %3d  failed: %s\n", mode, connections, qPrintable(e.description()));

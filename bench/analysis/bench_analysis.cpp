@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     if (!again) return 1;
     analysis::showPageFacts(c, analysis::walkElements(*again, stop));
     content.setPlainText(web.bodyText());
-    analysis::fillKeywordGrid(keyGrid, analysis::buildKeywordList(QStringLiteral("网站优化"), keywords.text()));
+    analysis::fillKeywordGrid(
+        keyGrid, analysis::buildKeywordList(QStringLiteral("网站优化"), keywords.text()));
     filled.push_back(t.nsecsElapsed() / 1e6);
     anchors = urlGrid.rowCount() - 1;
   }
@@ -100,9 +101,14 @@ int main(int argc, char** argv) {
               median(filled) / median(bare));
 
   // 2. density of 20 keywords.
-  QStringList words{QStringLiteral("网站优化"), QStringLiteral("keyword"), QStringLiteral("density"), QStringLiteral("text"), QStringLiteral("large"), QStringLiteral("page"), QStringLiteral("链接"),
-                    QStringLiteral("网站"),     QStringLiteral("优化"),    QStringLiteral("for"),     QStringLiteral("the"),  QStringLiteral("k"),     QStringLiteral("e"),    QStringLiteral("y"),
-                    QStringLiteral("网"),       QStringLiteral("站"),      QStringLiteral("优"),      QStringLiteral("化"),   QStringLiteral("seo"),   QStringLiteral("词")};
+  QStringList words{
+      QStringLiteral("网站优化"), QStringLiteral("keyword"), QStringLiteral("density"),
+      QStringLiteral("text"),     QStringLiteral("large"),   QStringLiteral("page"),
+      QStringLiteral("链接"),     QStringLiteral("网站"),    QStringLiteral("优化"),
+      QStringLiteral("for"),      QStringLiteral("the"),     QStringLiteral("k"),
+      QStringLiteral("e"),        QStringLiteral("y"),       QStringLiteral("网"),
+      QStringLiteral("站"),       QStringLiteral("优"),      QStringLiteral("化"),
+      QStringLiteral("seo"),      QStringLiteral("词")};
   analysis::DensitySources sources{title.text(), description.text(), content.toPlainText(),
                                    analysis::anchorTexts(urlGrid)};
   analysis::measureLengths(sources);
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
   // 3. 200 loopback links.
   const int n = 200;
   QStringList links;
-  for (int i = 0; i < n; ++i) links << server.baseUrl() + QString(QStringLiteral("/link/ok?i=%1")).arg(i);
+  for (int i = 0; i < n; ++i) links << server.baseUrl() + QStringLiteral("/link/ok?i=%1").arg(i);
   // Both in turn, several rounds: one pass of 200 loopback requests is short enough for a busy
   // machine to skew it.
   ResultGrid linkGrid(QStringLiteral("lseourlgrid"), analysis::urlGridColumns());

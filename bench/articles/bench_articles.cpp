@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   QString oneMb = QString(2000, QLatin1Char('a'));
   for (int i = 0; i < 200; ++i) oneMb[i * 10] = QLatin1Char(' ');
   oneMb += article(1024 * 1024 - oneMb.size());
-  const QStringList pool = articles::linkPool({QStringLiteral("SEO|http://a.cn"), QStringLiteral("优化|http://b.cn/x")});
+  const QStringList pool =
+      articles::linkPool({QStringLiteral("SEO|http://a.cn"), QStringLiteral("优化|http://b.cn/x")});
 
   std::vector<double> insertMs, copyMs;
   int inserted = 0;
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   const double insertRatio = median(insertMs) / std::max(median(copyMs), 1e-3);
 
   QTemporaryDir dir;
-  const QString in = dir.filePath(QStringLiteral("in.txt")), out = dir.filePath(QStringLiteral("out.txt")),
+  const QString in = dir.filePath(QStringLiteral("in.txt")),
+                out = dir.filePath(QStringLiteral("out.txt")),
                 raw = dir.filePath(QStringLiteral("raw.txt"));
   const QByteArray bytes =
       codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK

@@ -64,11 +64,12 @@ MoneyAndDays ScaleDatabase::read(const QDate& today) const {
   MoneyAndDays m;
   const QString day = today.toString(Qt::ISODate);
   auto number = [&](const QString& sql) { return testsupport::scalar(adminAdo_, sql).toDouble(); };
-  m.balances =
-      number(QStringLiteral("select coalesce(sum(lmoneynow),0) from luser_domain where lcode_disc like 'c%'"));
-  m.earned =
-      number(QStringLiteral("select coalesce(sum(lmoneyfromall),0) from luser_domain where lcode_disc like 'p%'"));
-  m.recorded = number(QStringLiteral("select coalesce(sum(CAST(lmoney AS numeric)),0) from lrecord"));
+  m.balances = number(QStringLiteral(
+      "select coalesce(sum(lmoneynow),0) from luser_domain where lcode_disc like 'c%'"));
+  m.earned = number(QStringLiteral(
+      "select coalesce(sum(lmoneyfromall),0) from luser_domain where lcode_disc like 'p%'"));
+  m.recorded =
+      number(QStringLiteral("select coalesce(sum(CAST(lmoney AS numeric)),0) from lrecord"));
   m.records = qint64(number(QStringLiteral("select count(*) from lrecord")));
   m.paidDays = qint64(number(QStringLiteral("select coalesce(sum(CAST(lmemtimeend AS date) - "
                                             "DATE '%1'),0) from lkeyrecordsql where "

@@ -64,7 +64,8 @@ QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64
       .arg(days)
       .arg(purchases)
       .arg(wrong.isEmpty() ? QStringLiteral("balanced")
-                           : QStringLiteral("NOT BALANCED (") + wrong.join(QStringLiteral("; ")) + QStringLiteral(")"));
+                           : QStringLiteral("NOT BALANCED (") + wrong.join(QStringLiteral("; ")) +
+                                 QStringLiteral(")"));
 }
 
 bool runOne(ScaleDatabase& database, const char* setup, int port, int clients, int seconds) {
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int maxConnections =
-        testsupport::scalar(database.adminAdo(), QStringLiteral("select current_setting('max_connections')"))
+        testsupport::scalar(database.adminAdo(),
+                            QStringLiteral("select current_setting('max_connections')"))
             .toInt();
     if (clients + 10 <= maxConnections)
       ok &= runOne(database, "direct", pgPort, clients, seconds);

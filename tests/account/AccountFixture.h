@@ -63,7 +63,8 @@ inline void seed(const QString& ado, double balance, const QString& price,
 // The buyer as the login leaves it in the account context.
 inline AccountContext buyerContext(const QString& ado) {
   AccountContext c;
-  c.rowId = scalar(ado, QStringLiteral("select lid from luser_domain where lcode_disc='b200'")).toString();
+  c.rowId = scalar(ado, QStringLiteral("select lid from luser_domain where lcode_disc='b200'"))
+                .toString();
   c.code = kBuyer;
   c.digest = *passworddigest::digest(kPassword);
   c.userName = QStringLiteral("buyer");

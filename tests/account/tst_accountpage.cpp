@@ -39,7 +39,9 @@ struct PageBench {
   explicit PageBench(const QString& ado) {
     db.open(ado);
     account = buyerContext(ado);
-    account.money = {QStringLiteral("100"), QStringLiteral("600"), QStringLiteral(""), QStringLiteral("3"), QStringLiteral("30"), QStringLiteral("银牌"), QStringLiteral("0.9")};
+    account.money = {QStringLiteral("100"), QStringLiteral("600"), QStringLiteral(""),
+                     QStringLiteral("3"),   QStringLiteral("30"),  QStringLiteral("银牌"),
+                     QStringLiteral("0.9")};
     page = new AccountPage(page1, page5, db, account);
     page->refresh();
     auto* layout = new QHBoxLayout(&window);
@@ -70,8 +72,10 @@ class AccountPageTest : public QObject {
     QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lcodetxt"))->text(), kBuyer);
     QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lname_old"))->text(), QStringLiteral("buyer"));
     QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmail"))->text(), QStringLiteral("b@x.cn"));
-    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_0"))->text(), QStringLiteral("100"));
-    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_5"))->text(), QStringLiteral("银牌"));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_0"))->text(),
+             QStringLiteral("100"));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("lmoneytxt_5"))->text(),
+             QStringLiteral("银牌"));
     QSignalSpy relogin(b.page, &AccountPage::reloginRequested);
     w->findChild<QPushButton*>(QStringLiteral("PushButton2"))->click();
     QCOMPARE(relogin.count(), 1);
@@ -86,7 +90,9 @@ class AccountPageTest : public QObject {
     b.account.code = markup;
     b.page->refresh();
     const QList<QPair<const char*, QString>> labels = {
-        {"lname_old", markup}, {"lmail_old", markup + QStringLiteral("@x.cn")}, {"lmessget_1", markup}};
+        {"lname_old", markup},
+        {"lmail_old", markup + QStringLiteral("@x.cn")},
+        {"lmessget_1", markup}};
     for (const auto& [name, text] : labels) {
       auto* label = b.window.findChild<QLabel*>(QLatin1String(name));
       QVERIFY2(label, name);
@@ -120,12 +126,14 @@ class AccountPageTest : public QObject {
         << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of another account")
         << "buyer"
-        << "P@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("电子信箱p@x.cn已存在")} << "lmail"
+        << "P@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("电子信箱p@x.cn已存在")}
+        << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("name of another account")
         << "promoter"
-        << "b@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("用户名promoter已存在")} << "lname"
+        << "b@x.cn" << kPassword << kPassword << QStringList{QStringLiteral("用户名promoter已存在")}
+        << "lname"
         << "buyer"
         << "b@x.cn" << kPassword;
     QTest::newRow("mismatched passwords come first")
@@ -137,13 +145,15 @@ class AccountPageTest : public QObject {
         << "b@x.cn" << kPassword;
     QTest::newRow("e-mail of 3 characters")
         << "buyer"
-        << "a@b" << kPassword << kPassword << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail"
+        << "a@b" << kPassword << kPassword << QStringList{QStringLiteral("请输入合法的email地址")}
+        << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
-    QTest::newRow("name of 21 characters") << QString(21, QLatin1Char('n')) << "b@x.cn" << kPassword << kPassword
-                                           << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname"
-                                           << "buyer"
-                                           << "b@x.cn" << kPassword;
+    QTest::newRow("name of 21 characters")
+        << QString(21, QLatin1Char('n')) << "b@x.cn" << kPassword << kPassword
+        << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname"
+        << "buyer"
+        << "b@x.cn" << kPassword;
     QTest::newRow("password of 3 characters")
         << "buyer"
         << "b@x.cn"
@@ -154,7 +164,8 @@ class AccountPageTest : public QObject {
     QTest::newRow("two character checks")
         << "bu'yer"
         << "中文@x.cn" << kPassword << kPassword
-        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"), QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
+        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"),
+                       QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail"
         << "buyer"
         << "b@x.cn" << kPassword;
@@ -214,25 +225,31 @@ class AccountPageTest : public QObject {
     QCOMPARE(capture.messages, QStringList{QStringLiteral("识别码获取错误，请联系管理员")});
     QCOMPARE(b.child<QLineEdit>("lname")->text(), QStringLiteral("New Name"));
     QCOMPARE(b.child<QLineEdit>("lpass")->text(), QStringLiteral("abcd"));
-    QCOMPARE(scalar(ado, QStringLiteral("select lusername from luser_domain where lcode_disc='b200'")).toString(),
-             QStringLiteral("buyer"));
+    QCOMPARE(
+        scalar(ado, QStringLiteral("select lusername from luser_domain where lcode_disc='b200'"))
+            .toString(),
+        QStringLiteral("buyer"));
   }
 
   void agentLevels_data() {
     QTest::addColumn<QStringList>("rows");      // lgrade,lgradename,lmoney,ldiscount
     QTest::addColumn<QStringList>("expected");  // colour|name in order
     QTest::newRow("three grades, grade 0 left out, grade order")
-        << QStringList{QStringLiteral("2,'银牌',1000,'0.8'"), QStringLiteral("0,'普通',0,'1'"), QStringLiteral("3,'金<牌''s',5000,'0.7'"),
+        << QStringList{QStringLiteral("2,'银牌',1000,'0.8'"), QStringLiteral("0,'普通',0,'1'"),
+                       QStringLiteral("3,'金<牌''s',5000,'0.7'"),
                        QStringLiteral("1,'铜牌',500,'0.9'")}
-        << QStringList{QStringLiteral("blue|铜牌"), QStringLiteral("orange|银牌"), QStringLiteral("blue|金<牌's")};
-    QTest::newRow("no grade above 0") << QStringList{QStringLiteral("0,'普通',0,'1'")} << QStringList{};
+        << QStringList{QStringLiteral("blue|铜牌"), QStringLiteral("orange|银牌"),
+                       QStringLiteral("blue|金<牌's")};
+    QTest::newRow("no grade above 0")
+        << QStringList{QStringLiteral("0,'普通',0,'1'")} << QStringList{};
   }
   void agentLevels() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, expected);
     const QString ado = sqliteWithAccounts();
     for (const QString& r : rows)
-      run(ado, QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (") + r + QStringLiteral(")"));
+      run(ado, QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,ldiscount) values (") +
+                   r + QStringLiteral(")"));
     PageBench b(ado);
     QListWidget* list = b.child<QListWidget>("ldltablelist");
     dialogs::DialogCapture capture;
@@ -244,7 +261,8 @@ class AccountPageTest : public QObject {
       const QString colour = expected[i].section(QLatin1Char('|'), 0, 0);
       const QString name = expected[i].section(QLatin1Char('|'), 1);
       const QString item = list->item(i)->data(agentlevels::kMarkupRole).toString();
-      QVERIFY(item.startsWith(QStringLiteral("<Border BorderThickness='2' BorderBrush='") + colour + QStringLiteral("'")));
+      QVERIFY(item.startsWith(QStringLiteral("<Border BorderThickness='2' BorderBrush='") + colour +
+                              QStringLiteral("'")));
       bool ok = false;
       const QString shown = markup::toPlainText(item, &ok);
       QVERIFY2(ok, qPrintable(item));
@@ -252,7 +270,8 @@ class AccountPageTest : public QObject {
       QVERIFY(shown.contains(QStringLiteral("可享受折扣价：")));
       auto* label = qobject_cast<QLabel*>(list->itemWidget(list->item(i)));
       QVERIFY(label);
-      QVERIFY(label->text().contains(colour == QStringLiteral("blue") ? QStringLiteral("#0000ff") : QStringLiteral("#ffa500")));
+      QVERIFY(label->text().contains(colour == QStringLiteral("blue") ? QStringLiteral("#0000ff")
+                                                                      : QStringLiteral("#ffa500")));
     }
   }
 
@@ -358,7 +377,8 @@ class AccountPageTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QString, says);
     PageBench b(sqliteWithAccounts());
-    b.page->setServiceValues(QStringLiteral("http://pay.test/"), QStringLiteral("10001"), QStringLiteral("<help>@pay.test"));
+    b.page->setServiceValues(QStringLiteral("http://pay.test/"), QStringLiteral("10001"),
+                             QStringLiteral("<help>@pay.test"));
     QSignalSpy spy(b.page, &AccountPage::helpPanelRequested);
     b.window.findChild<QPushButton*>(button)->click();
     QCOMPARE(spy.count(), 1);

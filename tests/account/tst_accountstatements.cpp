@@ -20,38 +20,49 @@ QList<std::tuple<const char*, QString, Statement>> table() {
        buyerAccount(QStringLiteral("b200"))},
       // Written relative to the stored balance and only while it covers the total.
       {"debit",
-       QStringLiteral("update luser_domain set lmoneynow=lmoneynow-60 where lcode_disc='b200' and lmoneynow>=60"),
+       QStringLiteral("update luser_domain set lmoneynow=lmoneynow-60 where lcode_disc='b200' and "
+                      "lmoneynow>=60"),
        debit(QStringLiteral("b200"), 60)},
       {"promoter credit",
-       QStringLiteral("update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
-       "lcode_disc='p100'"),
+       QStringLiteral(
+           "update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
+           "lcode_disc='p100'"),
        creditPromoter(QStringLiteral("p100"), 6)},
       {"commission record",
-       QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
-       "'关键词购买提成','12.5')"),
+       QStringLiteral(
+           "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
+           "'关键词购买提成','12.5')"),
        commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 12.5)},
       // Documented: "select lmemtimeend from lkeyrecordsql where lid=7". The row stays locked
       // until the purchase ends, and only the buyer's own keyword is found.
       {"keyword end",
-       QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=7 and "
-       "lcode_disc='b200'"),
+       QStringLiteral(
+           "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=7 and "
+           "lcode_disc='b200'"),
        keywordEnd(7, QStringLiteral("b200"))},
       // Documented: "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7".
       {"new keyword end",
-       QStringLiteral("update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7 and lcode_disc='b200'"),
+       QStringLiteral(
+           "update lkeyrecordsql set lmemtimeend='2024-10-13' where lid=7 and lcode_disc='b200'"),
        setKeywordEnd(7, QStringLiteral("b200"), QDate(2024, 10, 13))},
       {"details duplicates, nothing changed",
        QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2"),
-       detailsDuplicates(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("buyer"), QStringLiteral("b@x.cn"))},
+       detailsDuplicates(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("buyer"),
+                         QStringLiteral("b@x.cn"))},
       {"details duplicates, both changed",
-       QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2 or lemail='n@x.cn' or "
-       "lusername='o''neil'"),
-       detailsDuplicates(QStringLiteral("o'neil"), QStringLiteral("n@x.cn"), QStringLiteral("buyer"), QStringLiteral("b@x.cn"))},
+       QStringLiteral(
+           "select lid,lemail,lusername from luser_domain where 1=2 or lemail='n@x.cn' or "
+           "lusername='o''neil'"),
+       detailsDuplicates(QStringLiteral("o'neil"), QStringLiteral("n@x.cn"),
+                         QStringLiteral("buyer"), QStringLiteral("b@x.cn"))},
       {"details update",
-       QStringLiteral("update luser_domain set lusername='buyer',lemail='b@x.cn',lpass='5ebe2294' where "
-       "lcode_disc='b200'"),
-       updateDetails(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("5ebe2294"), QStringLiteral("b200"))},
-      {"agent levels", QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"), agentLevels()},
+       QStringLiteral(
+           "update luser_domain set lusername='buyer',lemail='b@x.cn',lpass='5ebe2294' where "
+           "lcode_disc='b200'"),
+       updateDetails(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), QStringLiteral("5ebe2294"),
+                     QStringLiteral("b200"))},
+      {"agent levels", QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"),
+       agentLevels()},
   };
 }
 
@@ -101,8 +112,10 @@ class AccountStatementsTest : public QObject {
         QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + e.description()));
       }
     }
-    db.query(db.rsmain, Statement(QStringLiteral("select lmoneynow,lmoneyfrom from luser_domain order by lid")),
-             false);
+    db.query(
+        db.rsmain,
+        Statement(QStringLiteral("select lmoneynow,lmoneyfrom from luser_domain order by lid")),
+        false);
     db.rsmain.moveFirst();
     QCOMPARE(db.rsmain.value(QStringLiteral("lmoneynow")).toDouble(), 40.0);
     db.rsmain.moveNext();

@@ -123,15 +123,23 @@ class PurchaseTest : public QObject {
     b.lbuykey.click();
 
     QCOMPARE(capture.questions,
-             QStringList{QStringLiteral("您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
-                         "是否确认购买？如需更新，请在购买前完成。")});
+             QStringList{QStringLiteral(
+                 "您将购买关键词优化3个月，需付费60元，一经购买，有效期内将无法更换关键词，"
+                 "是否确认购买？如需更新，请在购买前完成。")});
     QCOMPARE(capture.questionTitles, QStringList{QStringLiteral("购买确认")});
     QCOMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 40.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")), 6.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 6.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        40.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
+        6.0);
+    QCOMPARE(number(ado, QStringLiteral(
+                             "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
+             6.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 1.0);
-    QCOMPARE(scalar(ado, QStringLiteral("select lkind from lrecord")).toString(), QStringLiteral("关键词提成"));
+    QCOMPARE(scalar(ado, QStringLiteral("select lkind from lrecord")).toString(),
+             QStringLiteral("关键词提成"));
     QCOMPARE(scalar(ado, QStringLiteral("select lfrom from lrecord")).toString(), kBuyer);
     QCOMPARE(scalar(ado, QStringLiteral("select lto from lrecord")).toString(), kPromoter);
     QCOMPARE(number(ado, QStringLiteral("select lmoney from lrecord")), 60.0);
@@ -188,10 +196,12 @@ class PurchaseTest : public QObject {
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages, QStringList{message});
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
-             balanceAfter);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
-             commission);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        balanceAfter);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
+        commission);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), double(records));
   }
 
@@ -231,9 +241,10 @@ class PurchaseTest : public QObject {
     QTest::newRow("months x 35 overflows") << "20"
                                            << "61356676" << true << ""
                                            << "关键词购买有错误发生，请重试：溢出" << false;
-    QTest::newRow("price below 1") << "0.5"
-                                   << "3" << true << ""
-                                   << QStringLiteral("关键词购买价设置错误，请联系管理员") + support << false;
+    QTest::newRow("price below 1")
+        << "0.5"
+        << "3" << true << "" << QStringLiteral("关键词购买价设置错误，请联系管理员") + support
+        << false;
     QTest::newRow("price row missing") << QString() << "3" << true << ""
                                        << "关键词购买有错误发生，请重试：配置记录不存在" << false;
   }
@@ -262,7 +273,9 @@ class PurchaseTest : public QObject {
     if (!question.isEmpty()) QVERIFY(capture.questions.first().contains(question));
     QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
     if (focusInMonths) QVERIFY(b.lbuynum.hasFocus());
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 1000.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        1000.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(keywordEnd(ado), end);
     QCOMPARE(b.rebuilds, 0);
@@ -287,8 +300,12 @@ class PurchaseTest : public QObject {
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已不存在，本次购买未扣款")});
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 100.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")), 0.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        100.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
+        0.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(b.balance.text(), QString());
     QCOMPARE(b.rebuilds, 1);
@@ -337,8 +354,12 @@ class PurchaseTest : public QObject {
     QVERIFY2(failed == 0, qPrintable(errors.join(QStringLiteral("; "))));
     QCOMPARE(bought.load(), 5);
     QCOMPARE(refused.load(), 7);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 0.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 10.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        0.0);
+    QCOMPARE(number(ado, QStringLiteral(
+                             "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
+             10.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 5.0);
     QCOMPARE(number(ado, QStringLiteral("select sum(lmoney) from lrecord")), 100.0);
     QCOMPARE(keywordEnd(ado), today.addDays(5 * 35));
@@ -358,8 +379,8 @@ class PurchaseTest : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 1000, QStringLiteral("20"), today.addDays(-1));
-    run(ado,
-        QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values ('b300','other',1000)"));
+    run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
+                            "('b300','other',1000)"));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -392,9 +413,15 @@ class PurchaseTest : public QObject {
     QCOMPARE(refused.load(), 10);
     // Days: 10 purchases of 2 months from today; money: 10 × 40 from the owner only.
     QCOMPARE(keywordEnd(ado), today.addDays(10 * 2 * 35));
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 600.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b300'")), 1000.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 40.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        600.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b300'")),
+        1000.0);
+    QCOMPARE(number(ado, QStringLiteral(
+                             "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
+             40.0);
     QCOMPARE(number(ado, QStringLiteral("select sum(lmoney) from lrecord")), 400.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord where lfrom='b300'")), 0.0);
   }
@@ -416,9 +443,9 @@ class PurchaseTest : public QObject {
     ServiceDatabase holder(holdStop);
     holder.open(ado);
     holder.beginTransaction();
-    holder.execute(
-        Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id")).bind(QStringLiteral("id"), keywordId(ado)),
-        false);
+    holder.execute(Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id"))
+                       .bind(QStringLiteral("id"), keywordId(ado)),
+                   false);
     PurchaseBench b(ado);
     b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
@@ -432,8 +459,12 @@ class PurchaseTest : public QObject {
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")),
              qPrintable(capture.messages.first()));
-    QCOMPARE(number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")), 100.0);
-    QCOMPARE(number(ado, QStringLiteral("select lmoneyfromall from luser_domain where lcode_disc='p100'")), 0.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        100.0);
+    QCOMPARE(number(ado, QStringLiteral(
+                             "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
+             0.0);
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(keywordEnd(ado), end);
     QVERIFY(b.stop.isSet());

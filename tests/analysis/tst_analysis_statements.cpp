@@ -20,7 +20,8 @@ class TstAnalysisStatements : public QObject {
   static void storeRoundTrip(ServiceDatabase& db, StopFlag& stop) {
     const QString url = QStringLiteral("http://127.0.0.1:8080/seo/known");
     const QString body = QString(300, QChar(0x7F51));
-    WebTextRow row = prepareWebText(url, QStringLiteral("O'Brien 标题"), QStringLiteral("it's,网站"), QStringLiteral("描述'文字"), body);
+    WebTextRow row = prepareWebText(url, QStringLiteral("O'Brien 标题"),
+                                    QStringLiteral("it's,网站"), QStringLiteral("描述'文字"), body);
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Inserted);
     row.title = QStringLiteral("新标题");
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Updated);
@@ -60,13 +61,15 @@ class TstAnalysisStatements : public QObject {
     QTest::newRow("insert")
         << "insert into lwebtext(ltitle,lkey,ldescript,lurl,ltext) values ('网站标题','网站,优化',"
            "'页面描述','http://www.example.com/a.html', '正文^^内容')"
-        << analysissql::insertWebText(QStringLiteral("网站标题"), QStringLiteral("网站,优化"), QStringLiteral("页面描述"),
-                                      QStringLiteral("http://www.example.com/a.html"), QStringLiteral("正文^^内容"));
+        << analysissql::insertWebText(
+               QStringLiteral("网站标题"), QStringLiteral("网站,优化"), QStringLiteral("页面描述"),
+               QStringLiteral("http://www.example.com/a.html"), QStringLiteral("正文^^内容"));
     QTest::newRow("update by lid")
         << "update lwebtext set "
            "ltitle='网站标题',lkey='网站,优化',ltext='正文',ldescript='页面描述'"
            " where lid=42"
-        << analysissql::updateWebText(QStringLiteral("网站标题"), QStringLiteral("网站,优化"), QStringLiteral("正文"), QStringLiteral("页面描述"), 42);
+        << analysissql::updateWebText(QStringLiteral("网站标题"), QStringLiteral("网站,优化"),
+                                      QStringLiteral("正文"), QStringLiteral("页面描述"), 42);
   }
   void documentedText() {
     QFETCH(QString, documented);

@@ -59,14 +59,16 @@ class TstDeadLinks : public QObject {
     QStringList expected, got, expectedPaths;
     for (int i = 0; i < cases.size(); ++i) {
       const auto& c = cases[i];
-      expected << c.name + QStringLiteral(": ") + c.state + (c.requested ? QStringLiteral(" seconds") : QString());
+      expected << c.name + QStringLiteral(": ") + c.state +
+                      (c.requested ? QStringLiteral(" seconds") : QString());
       const QString seconds = grid.cellText(i + 1, urlcol::Seconds);
       got << c.name + QStringLiteral(": ") + grid.cellText(i + 1, urlcol::State) +
                  (seconds.isEmpty() ? QString() : QStringLiteral(" seconds"));
       const QUrl u(c.href);
       if (c.requested && u.port() == server_.port()) expectedPaths << u.path();
       if (c.requested && u.port() == server_.port() && c.href.contains(QStringLiteral("redirect")))
-        expectedPaths << (c.href.contains(QStringLiteral("404")) ? QStringLiteral("/link/missing") : QStringLiteral("/link/ok"));
+        expectedPaths << (c.href.contains(QStringLiteral("404")) ? QStringLiteral("/link/missing")
+                                                                 : QStringLiteral("/link/ok"));
     }
     QCOMPARE(got, expected);
 
@@ -83,7 +85,8 @@ class TstDeadLinks : public QObject {
       secondsTotal += seconds;
     }
     QVERIFY2(secondsTotal <= wholeCheckMs / 1000,
-             qPrintable(QString(QStringLiteral("%1 s in rows, %2 ms in all")).arg(secondsTotal).arg(wholeCheckMs)));
+             qPrintable(
+                 QStringLiteral("%1 s in rows, %2 ms in all").arg(secondsTotal).arg(wholeCheckMs)));
 
     QStringList paths;
     for (const auto& r : server_.requests()) {
@@ -99,8 +102,10 @@ class TstDeadLinks : public QObject {
   // Links to one server share a kept-open connection: every request reaches the server exactly
   // once and in grid order, a repeated address as often as it stands in the grid.
   void keptConnectionSendsEachRequestOnce() {
-    const QStringList links{url(QStringLiteral("/link/ok?i=1")),    url(QStringLiteral("/link/ok?i=1")),   url(QStringLiteral("/link/missing?i=2")),
-                            url(QStringLiteral("/link/error?i=3")), url(QStringLiteral("/link/redirect")), url(QStringLiteral("/link/ok?i=1"))};
+    const QStringList links{
+        url(QStringLiteral("/link/ok?i=1")),      url(QStringLiteral("/link/ok?i=1")),
+        url(QStringLiteral("/link/missing?i=2")), url(QStringLiteral("/link/error?i=3")),
+        url(QStringLiteral("/link/redirect")),    url(QStringLiteral("/link/ok?i=1"))};
     ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
     fill(grid, links);
     LinkChecker checker;
@@ -109,15 +114,20 @@ class TstDeadLinks : public QObject {
     AnalyseDeadLinks(grid, checker, stop, status);
     QStringList states;
     for (int row = 1; row < grid.rowCount(); ++row) states << grid.cellText(row, urlcol::State);
-    QCOMPARE(states, QStringList({QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("死链"), QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("有效")}));
+    QCOMPARE(states,
+             QStringList({QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("死链"),
+                          QStringLiteral("有效"), QStringLiteral("有效"), QStringLiteral("有效")}));
     QStringList lines;
     for (const auto& r : server_.requests()) {
       QCOMPARE(r.raw.count("GET "), 1);
       lines << QString::fromLatin1(r.raw.left(r.raw.indexOf(" HTTP/1.1")));
     }
-    QCOMPARE(lines, QStringList({QStringLiteral("GET /link/ok?i=1"), QStringLiteral("GET /link/ok?i=1"), QStringLiteral("GET /link/missing?i=2"),
-                                 QStringLiteral("GET /link/error?i=3"), QStringLiteral("GET /link/redirect"), QStringLiteral("GET /link/ok"),
-                                 QStringLiteral("GET /link/ok?i=1")}));
+    QCOMPARE(
+        lines,
+        QStringList({QStringLiteral("GET /link/ok?i=1"), QStringLiteral("GET /link/ok?i=1"),
+                     QStringLiteral("GET /link/missing?i=2"), QStringLiteral("GET /link/error?i=3"),
+                     QStringLiteral("GET /link/redirect"), QStringLiteral("GET /link/ok"),
+                     QStringLiteral("GET /link/ok?i=1")}));
   }
 
   // Which addresses are requested at all, beyond the rows of the served link table.
@@ -167,7 +177,8 @@ class TstDeadLinks : public QObject {
     skip.setObjectName("lskiplink");
     connect(&skip, &QPushButton::clicked, &checker, &LinkChecker::cancel);
     connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {
-      if (address.contains(QStringLiteral("slow"))) QTimer::singleShot(300, &skip, &QPushButton::click);
+      if (address.contains(QStringLiteral("slow")))
+        QTimer::singleShot(300, &skip, &QPushButton::click);
     });
     StopFlag stop;
     RecordingStatus status;
@@ -186,7 +197,8 @@ class TstDeadLinks : public QObject {
   // The stop flag ends the loop: the row being requested keeps "检测中", later rows stay empty.
   void stopFlagEndsTheCheck() {
     ResultGrid grid(QStringLiteral("lseourlgrid"), urlGridColumns());
-    fill(grid, {url(QStringLiteral("/link/ok")), url(QStringLiteral("/link/slow?ms=30000")), url(QStringLiteral("/link/ok"))});
+    fill(grid, {url(QStringLiteral("/link/ok")), url(QStringLiteral("/link/slow?ms=30000")),
+                url(QStringLiteral("/link/ok"))});
     LinkChecker checker;
     StopFlag stop;
     connect(&checker, &LinkChecker::requestStarted, this, [&](const QString& address) {

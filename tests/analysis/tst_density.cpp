@@ -76,19 +76,24 @@ class TstDensity : public QObject {
     QTest::newRow("three-character example")
         << "aab"
         << "ab"
-        << "xyz" << QStringList{QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("xab")} << QStringList{QStringLiteral("ab")}
-        << QStringList{QStringLiteral("密度1 频率33%"), QStringLiteral("密度1 频率50%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度2 频率67%")};
+        << "xyz" << QStringList{QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("xab")}
+        << QStringList{QStringLiteral("ab")}
+        << QStringList{QStringLiteral("密度1 频率33%"), QStringLiteral("密度1 频率50%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度2 频率67%")};
     QTest::newRow("empty title, description and body, no anchors")
         << ""
         << ""
         << "" << QStringList{} << QStringList{QStringLiteral("ab"), QStringLiteral("c")}
-        << QStringList{QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"),
-                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
+        << QStringList{QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
     QTest::newRow("no anchors, other cells computed")
         << "网站优化"
         << "优化"
         << "网站" << QStringList{} << QStringList{QStringLiteral("优化")}
-        << QStringList{QStringLiteral("密度1 频率25%"), QStringLiteral("密度1 频率50%"), QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
+        << QStringList{QStringLiteral("密度1 频率25%"), QStringLiteral("密度1 频率50%"),
+                       QStringLiteral("密度0 频率0%"), QStringLiteral("密度0 频率0%")};
   }
   void analyseGrid() {
     QFETCH(QString, title);
@@ -112,7 +117,8 @@ class TstDensity : public QObject {
     QCOMPARE(got, cells);
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(!stop.isSet());
-    QCOMPARE(status.shown, QStringList{QStringLiteral("正在进行关键词网站内密度分布分析，请稍候...")});
+    QCOMPARE(status.shown,
+             QStringList{QStringLiteral("正在进行关键词网站内密度分布分析，请稍候...")});
     QVERIFY(!status.visible);
   }
 
@@ -124,7 +130,9 @@ class TstDensity : public QObject {
     StopFlag stop;
     RecordingStatus status;
     dialogs::DialogCapture capture;
-    AnalyseKeywordDensity(keyGrid, urlGrid, {QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), {}}, stop, status);
+    AnalyseKeywordDensity(keyGrid, urlGrid,
+                          {QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), {}}, stop,
+                          status);
     QCOMPARE(keyGrid.rowCount(), 2);
     QVERIFY(keyGrid.cellText(1, keycol::Title).isEmpty());
     QVERIFY(capture.messages.isEmpty());
@@ -138,7 +146,9 @@ class TstDensity : public QObject {
     StopFlag stop;
     stop.set();
     RecordingStatus status;
-    AnalyseKeywordDensity(keyGrid, urlGrid, {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a"), {}}, stop, status);
+    AnalyseKeywordDensity(keyGrid, urlGrid,
+                          {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a"), {}}, stop,
+                          status);
     QVERIFY(keyGrid.cellText(2, keycol::Title).isEmpty());
     QVERIFY(!status.visible);
   }

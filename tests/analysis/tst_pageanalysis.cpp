@@ -60,13 +60,17 @@ class TstPageAnalysis : public QObject {
 
   // The lwebtext rows of an address: ltitle|lkey|ldescript|ltext.
   QStringList stored(const QString& address) {
-    const bool ok = db_->query(
-        db_->rslist, Statement(QStringLiteral("select * from lwebtext where lurl=:u")).bind(QStringLiteral("u"), address), false);
+    const bool ok = db_->query(db_->rslist,
+                               Statement(QStringLiteral("select * from lwebtext where lurl=:u"))
+                                   .bind(QStringLiteral("u"), address),
+                               false);
     if (!ok) return {QStringLiteral("query failed")};
     QStringList out;
     for (db_->rslist.moveFirst(); !db_->rslist.eof(); db_->rslist.moveNext())
-      out << db_->rslist.text(QStringLiteral("ltitle")) + QStringLiteral("|") + db_->rslist.text(QStringLiteral("lkey")) + QStringLiteral("|") +
-                 db_->rslist.text(QStringLiteral("ldescript")) + QStringLiteral("|") + db_->rslist.text(QStringLiteral("ltext"));
+      out << db_->rslist.text(QStringLiteral("ltitle")) + QStringLiteral("|") +
+                 db_->rslist.text(QStringLiteral("lkey")) + QStringLiteral("|") +
+                 db_->rslist.text(QStringLiteral("ldescript")) + QStringLiteral("|") +
+                 db_->rslist.text(QStringLiteral("ltext"));
     return out;
   }
 
@@ -77,7 +81,7 @@ class TstPageAnalysis : public QObject {
       const int n = ++changing_;
       const auto* known = testsites::findAnalysisPage(QStringLiteral("known"));
       testsites::AnalysisPage p = *known;
-      p.titles = QStringList{QString(QStringLiteral("第%1次")).arg(n)};
+      p.titles = QStringList{QStringLiteral("第%1次").arg(n)};
       p.anchors.clear();
       return testsites::Response::html(testsites::analysisPageHtml(p, 0));
     });
@@ -118,12 +122,18 @@ class TstPageAnalysis : public QObject {
     QCOMPARE(child<QLineEdit>("lseodescription")->text(),
              QStringLiteral("网站优化的描述文字，介绍本页内容"));
     QCOMPARE(child<QLineEdit>("lseokey")->text(), QStringLiteral("网站优化, SEO，关键词,,排名"));
-    QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith(QStringLiteral("网站优化是让搜索引擎")));
+    QVERIFY(child<QPlainTextEdit>("lseocontent")
+                ->toPlainText()
+                .startsWith(QStringLiteral("网站优化是让搜索引擎")));
 
     const ResultGrid* keys = child<ResultGrid>("lseokeygrid");
     QCOMPARE(column(keys, keycol::Keyword),
-             (QStringList{QStringLiteral("推荐密度"), QStringLiteral("目标词"), QStringLiteral("网站优化"), QStringLiteral("SEO"), QStringLiteral("关键词"), QStringLiteral("排名")}));
-    QCOMPARE(column(keys, keycol::Number), (QStringList{QStringLiteral(""), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
+             (QStringList{QStringLiteral("推荐密度"), QStringLiteral("目标词"),
+                          QStringLiteral("网站优化"), QStringLiteral("SEO"),
+                          QStringLiteral("关键词"), QStringLiteral("排名")}));
+    QCOMPARE(column(keys, keycol::Number),
+             (QStringList{QStringLiteral(""), QStringLiteral("1"), QStringLiteral("2"),
+                          QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
     QCOMPARE(keys->cellText(1, keycol::Title) + keys->cellText(1, keycol::Description) +
                  keys->cellText(1, keycol::Body) + keys->cellText(1, keycol::Anchors),
              QStringLiteral("1~21~21~2"));
@@ -147,25 +157,33 @@ class TstPageAnalysis : public QObject {
 
     const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     const QString base = server_.baseUrl();
-    QCOMPARE(column(links, urlcol::Number), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}));
+    QCOMPARE(column(links, urlcol::Number),
+             (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                          QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                          QStringLiteral("7")}));
     QCOMPARE(links->cellText(1, urlcol::Text), QStringLiteral("首页 <b>优化</b>"));
     QCOMPARE(links->cellText(1, urlcol::Title), QStringLiteral("回到首页"));
     QCOMPARE(column(links, urlcol::Address),
-             (QStringList{base + QStringLiteral("/link/ok"), base + QStringLiteral("/link/missing"), "", "mailto:info@example.com",
-                          "javascript:void(0)",
-                          QString("https://127.0.0.1:%1/link/ok").arg(server_.port()),
-                          base + "/link/ok?from=known"}));
+             (QStringList{base + QStringLiteral("/link/ok"), base + QStringLiteral("/link/missing"),
+                          QString(), QStringLiteral("mailto:info@example.com"),
+                          QStringLiteral("javascript:void(0)"),
+                          QStringLiteral("https://127.0.0.1:%1/link/ok").arg(server_.port()),
+                          base + QStringLiteral("/link/ok?from=known")}));
     QCOMPARE(column(links, urlcol::State),
-             (QStringList{QStringLiteral("有效"), QStringLiteral("死链"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("有效")}));
+             (QStringList{QStringLiteral("有效"), QStringLiteral("死链"), QStringLiteral("未知"),
+                          QStringLiteral("未知"), QStringLiteral("未知"), QStringLiteral("未知"),
+                          QStringLiteral("有效")}));
     // Seconds only for the requested links; on a loaded machine a loopback answer may take one.
     const QStringList seconds = column(links, urlcol::Seconds);
     for (int i : {0, 1, 6})
-      QVERIFY2(seconds[i] == QStringLiteral("0") || seconds[i] == QStringLiteral("1"), qPrintable(seconds[i]));
+      QVERIFY2(seconds[i] == QStringLiteral("0") || seconds[i] == QStringLiteral("1"),
+               qPrintable(seconds[i]));
     for (int i : {2, 3, 4, 5}) QVERIFY2(seconds[i].isEmpty(), qPrintable(seconds[i]));
 
     const QStringList rows = stored(address);  // kept under the trimmed address
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith(QStringLiteral("网站优化测试页|网站优化, "
+    QVERIFY2(rows[0].startsWith(
+                 QStringLiteral("网站优化测试页|网站优化, "
                                 "SEO，关键词,,排名|网站优化的描述文字，介绍本页内容|网站优化是让")),
              qPrintable(rows[0]));
     QVERIFY(!status_.visible);
@@ -193,9 +211,12 @@ class TstPageAnalysis : public QObject {
     QTest::newRow("target first, all separators")
         << " 目标 词 "
         << "网站优化, SEO，关键词,,排名,"
-        << QStringList{QStringLiteral("目标词"), QStringLiteral("网站优化"), QStringLiteral("SEO"), QStringLiteral("关键词"), QStringLiteral("排名")};
+        << QStringList{QStringLiteral("目标词"), QStringLiteral("网站优化"), QStringLiteral("SEO"),
+                       QStringLiteral("关键词"), QStringLiteral("排名")};
     QTest::newRow("repeats kept") << "seo"
-                                  << "seo,seo" << QStringList{QStringLiteral("seo"), QStringLiteral("seo"), QStringLiteral("seo")};
+                                  << "seo,seo"
+                                  << QStringList{QStringLiteral("seo"), QStringLiteral("seo"),
+                                                 QStringLiteral("seo")};
     QTest::newRow("target only") << "目标"
                                  << "" << QStringList{QStringLiteral("目标")};
     QTest::newRow("blanks only") << "  "
@@ -216,7 +237,8 @@ class TstPageAnalysis : public QObject {
     analyse(QStringLiteral(" ") + address);
     const QStringList rows = stored(address);
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith(QString(QStringLiteral("第%1次|")).arg(changing_.load())), qPrintable(rows[0]));
+    QVERIFY2(rows[0].startsWith(QStringLiteral("第%1次|").arg(changing_.load())),
+             qPrintable(rows[0]));
   }
 
   void quotesAreStoredAsCarets() {
@@ -224,7 +246,8 @@ class TstPageAnalysis : public QObject {
     QCOMPARE(child<QLineEdit>("lseotitle")->text(), QStringLiteral("O'Brien's ^^ 页面"));
     const QStringList rows = stored(url(QStringLiteral("/seo/quotes")));
     QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows[0].startsWith(QStringLiteral("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
+    QVERIFY2(rows[0].startsWith(
+                 QStringLiteral("O^^Brien^^s ^^ 页面|it^^s,网站|it^^s a page with ^^ marks|Don^^t "
                                 "panic ^^ it^^s fine.")),
              qPrintable(rows[0]));
   }
@@ -296,10 +319,14 @@ class TstPageAnalysis : public QObject {
     QVERIFY(child<QPlainTextEdit>("lseocontent")->toPlainText().startsWith(fixture->text.left(10)));
     const ResultGrid* links = child<ResultGrid>("lseourlgrid");
     QCOMPARE(column(links, urlcol::Address),
-             (QStringList{server_.baseUrl() + QStringLiteral("/link/ok"), server_.baseUrl() + QStringLiteral("/link/missing")}));
-    QCOMPARE(column(links, urlcol::Title), (QStringList{QStringLiteral(""), QStringLiteral("地图")}));
-    QCOMPARE(column(links, urlcol::State), (QStringList{QStringLiteral("有效"), QStringLiteral("死链")}));
-    QCOMPARE(column(child<ResultGrid>("lseokeygrid"), keycol::Keyword, 2), keywords.split(QLatin1Char(',')));
+             (QStringList{server_.baseUrl() + QStringLiteral("/link/ok"),
+                          server_.baseUrl() + QStringLiteral("/link/missing")}));
+    QCOMPARE(column(links, urlcol::Title),
+             (QStringList{QStringLiteral(""), QStringLiteral("地图")}));
+    QCOMPARE(column(links, urlcol::State),
+             (QStringList{QStringLiteral("有效"), QStringLiteral("死链")}));
+    QCOMPARE(column(child<ResultGrid>("lseokeygrid"), keycol::Keyword, 2),
+             keywords.split(QLatin1Char(',')));
     QCOMPARE(stored(address).size(), 1);
   }
 
@@ -308,7 +335,7 @@ class TstPageAnalysis : public QObject {
   void nothingShown_data() {
     QTest::addColumn<QString>("address");
     QTest::newRow("closed port")
-        << QString(QStringLiteral("http://127.0.0.1:%1/")).arg(testsites::SiteServer::closedPort());
+        << QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
     QTest::newRow("404 without a body") << url(QStringLiteral("/seo/nobody"));
   }
   void nothingShown() {
@@ -338,7 +365,8 @@ class TstPageAnalysis : public QObject {
     for (int i = 0; i < cases.size(); ++i) {
       const auto& c = cases[i];
       const int row = i + 1;
-      if (c.name == QStringLiteral("capital scheme")) continue;  // the browser reads "HTTP://" as "http://"
+      if (c.name == QStringLiteral("capital scheme"))
+        continue;  // the browser reads "HTTP://" as "http://"
       if (c.name.endsWith(QStringLiteral("in the query"))) {
         QCOMPARE(links->cellText(row, urlcol::Address), c.href);  // reported as written
         ++special;

@@ -108,8 +108,8 @@ class ClientAppTest : public QObject {
     signUp.lmail->setText(name + QStringLiteral("@Example.cn"));
     signUp.lautologin->setChecked(true);
     QTest::mouseClick(signUp.llogin, Qt::LeftButton);
-    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(), qPrintable(capture.messages.join(QLatin1Char('|'))),
-                              15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(app.mainWindow().isVisible(),
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 15000);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(app.account().userName, name);
     QCOMPARE(app.account().email, name + QStringLiteral("@example.cn"));

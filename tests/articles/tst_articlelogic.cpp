@@ -91,19 +91,25 @@ class ArticleLogicTest : public QObject {
     QTest::newRow("200 characters, no blank: before the window")
         << rep('a', 200) << rep('a', 99) + kLink + rep('a', 101) << 1;
     QTest::newRow("blank in the window: after it, with blanks around")
-        << rep('a', 110) + QStringLiteral(" ") + rep('b', 139) << rep('a', 110) + QStringLiteral("  ") + kLink + QStringLiteral(" ") + rep('b', 139)
-        << 1;
+        << rep('a', 110) + QStringLiteral(" ") + rep('b', 139)
+        << rep('a', 110) + QStringLiteral("  ") + kLink + QStringLiteral(" ") + rep('b', 139) << 1;
     QTest::newRow("blank before the window does not count")
         << rep('a', 50) + QStringLiteral(" ") + rep('a', 199)
         << rep('a', 50) + QStringLiteral(" ") + rep('a', 48) + kLink + rep('a', 151) << 1;
-    const QString forbidden[] = {QStringLiteral(":"), QStringLiteral("/"), QStringLiteral("&"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\r\n"), QStringLiteral("\n")};
+    const QString forbidden[] = {QStringLiteral(":"), QStringLiteral("/"), QStringLiteral("&"),
+                                 QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("\r\n"),
+                                 QStringLiteral("\n")};
     for (const QString& f : forbidden) {
       const QString text = rep('a', 150) + f + rep('a', 99);
-      QTest::newRow(qPrintable(QStringLiteral("window with ") + QString(f).replace(QStringLiteral("\r"), QStringLiteral("CR")).replace(QStringLiteral("\n"), QStringLiteral("LF"))))
+      QTest::newRow(qPrintable(QStringLiteral("window with ") +
+                               QString(f)
+                                   .replace(QStringLiteral("\r"), QStringLiteral("CR"))
+                                   .replace(QStringLiteral("\n"), QStringLiteral("LF"))))
           << text << text << 0;
     }
     QTest::newRow("forbidden character just before the window is outside it")
-        << rep('a', 98) + QStringLiteral(":") + rep('a', 151) << rep('a', 98) + QStringLiteral(":") + kLink + rep('a', 151) << 1;
+        << rep('a', 98) + QStringLiteral(":") + rep('a', 151)
+        << rep('a', 98) + QStringLiteral(":") + kLink + rep('a', 151) << 1;
   }
   void insertion() {
     QFETCH(QString, article);
@@ -135,7 +141,9 @@ class ArticleLogicTest : public QObject {
   void insertionReadsEachWindowFromTheGrownText() {
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    const QStringList pieces{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral("网"), QStringLiteral("站"), QStringLiteral("😀"), QStringLiteral(":"), QStringLiteral("\r\n"), QStringLiteral("x")};
+    const QStringList pieces{QStringLiteral("a"),  QStringLiteral("b"),    QStringLiteral(" "),
+                             QStringLiteral("网"), QStringLiteral("站"),   QStringLiteral("😀"),
+                             QStringLiteral(":"),  QStringLiteral("\r\n"), QStringLiteral("x")};
     const QList<int> weights{30, 30, 12, 10, 10, 3, 1, 1, 3};
     QString article;
     const int length = 200 + int(random.bounded(3000));
@@ -145,7 +153,8 @@ class ArticleLogicTest : public QObject {
       while (w >= weights[i]) w -= weights[i++];
       article += pieces[i];
     }
-    const QStringList pool = linkPool({QStringLiteral("SEO|http://a.cn"), QStringLiteral("优化|b")});
+    const QStringList pool =
+        linkPool({QStringLiteral("SEO|http://a.cn"), QStringLiteral("优化|b")});
     const int pick = int(seed % 2);
     const auto expected = insertOneByOne(article, pool, pick);
     const auto got = insertKeywordLinks(article, pool, [&](int) { return pick; });
@@ -154,7 +163,8 @@ class ArticleLogicTest : public QObject {
   }
 
   void insertionTakesTheChosenLinkOfThePool() {
-    const QStringList pool = linkPool({QStringLiteral("a|1"), QStringLiteral("no bar"), QStringLiteral("b|2"), QStringLiteral("c|3")});
+    const QStringList pool = linkPool({QStringLiteral("a|1"), QStringLiteral("no bar"),
+                                       QStringLiteral("b|2"), QStringLiteral("c|3")});
     QCOMPARE(pool.size(), 3);
     QList<int> sizes;
     const auto r = insertKeywordLinks(rep('x', 200), pool, [&](int n) {
@@ -250,15 +260,19 @@ class ArticleLogicTest : public QObject {
     QTest::addColumn<QString>("article");
     QTest::addColumn<QByteArray>("exported");
     const QString text = QStringLiteral("第一行：SEO优化\r\n\r\n第二行 text，标点。");
-    QTest::newRow("GBK, byte for byte") << gbk(text + QStringLiteral("\r\n")) << text << gbk(text + QStringLiteral("\r\n"));
-    QTest::newRow("UTF-8 without mark") << (text + QStringLiteral("\r\n")).toUtf8() << text << gbk(text + QStringLiteral("\r\n"));
+    QTest::newRow("GBK, byte for byte")
+        << gbk(text + QStringLiteral("\r\n")) << text << gbk(text + QStringLiteral("\r\n"));
+    QTest::newRow("UTF-8 without mark")
+        << (text + QStringLiteral("\r\n")).toUtf8() << text << gbk(text + QStringLiteral("\r\n"));
     QTest::newRow("UTF-8 with mark")
-        << QByteArray("\xEF\xBB\xBF") + (text + QStringLiteral("\n")).toUtf8() << text << gbk(text + QStringLiteral("\r\n"));
+        << QByteArray("\xEF\xBB\xBF") + (text + QStringLiteral("\n")).toUtf8() << text
+        << gbk(text + QStringLiteral("\r\n"));
     QString big;
     big.reserve(5 * 1024 * 1024 / 2);
     while (big.size() < 5 * 1024 * 1024 / 2 - 20) big += QStringLiteral("伪原创文章内容 abc\r\n");
     big.chop(2);
-    QTest::newRow("5 MB GBK") << gbk(big + QStringLiteral("\r\n")) << big << gbk(big + QStringLiteral("\r\n"));
+    QTest::newRow("5 MB GBK") << gbk(big + QStringLiteral("\r\n")) << big
+                              << gbk(big + QStringLiteral("\r\n"));
     // Short GBK text that is also valid UTF-8 (2-byte sequences only) stays GBK.
     QTest::newRow("two GBK characters that look like UTF-8")
         << QByteArray("\xD2\xBD\xD4\xBA") << QStringLiteral("医院")
@@ -266,7 +280,8 @@ class ArticleLogicTest : public QObject {
     QTest::newRow("one GBK character that looks like UTF-8")
         << QByteArray("\xC4\xE3") << QStringLiteral("你") << QByteArray("\xC4\xE3\r\n");
     QTest::newRow("short UTF-8 without mark")
-        << QStringLiteral("医院").toUtf8() << QStringLiteral("医院") << gbk(QStringLiteral("医院\r\n"));
+        << QStringLiteral("医院").toUtf8() << QStringLiteral("医院")
+        << gbk(QStringLiteral("医院\r\n"));
     QTest::newRow("empty file") << QByteArray() << QString() << QByteArray("\r\n");
     QTest::newRow("one byte") << QByteArray("a") << QStringLiteral("a") << QByteArray("a\r\n");
     QTest::newRow("UTF-16 with mark")
@@ -333,7 +348,8 @@ class ArticleLogicTest : public QObject {
 
   void exportToAnUnwritablePathFails() {
     QString error;
-    QVERIFY(!exportArticle(path(QStringLiteral("no/such/folder/a.txt")), QStringLiteral("x"), &error));
+    QVERIFY(
+        !exportArticle(path(QStringLiteral("no/such/folder/a.txt")), QStringLiteral("x"), &error));
     QVERIFY(!error.isEmpty());
   }
 
@@ -372,15 +388,19 @@ class ArticleLogicTest : public QObject {
   void keyFileOddContent() {
     QTemporaryDir d;
     // Found whatever the case of its name; a last line without line end is not joined to the next.
-    writeAll(d.filePath(QStringLiteral("FILE_KEY.TXT")), gbk(QStringLiteral("a|1\r\n\r\nno bar\r\nb|2")));
+    writeAll(d.filePath(QStringLiteral("FILE_KEY.TXT")),
+             gbk(QStringLiteral("a|1\r\n\r\nno bar\r\nb|2")));
     const KeyListFile file(d.filePath(kKeyFileName));
     QCOMPARE(QFileInfo(file.resolvedPath()).fileName(), QStringLiteral("FILE_KEY.TXT"));
     QStringList lines;
     QVERIFY(file.readLines(&lines));
-    QCOMPARE(lines, (QStringList{QStringLiteral("a|1"), QStringLiteral(""), QStringLiteral("no bar"), QStringLiteral("b|2")}));
+    QCOMPARE(lines, (QStringList{QStringLiteral("a|1"), QStringLiteral(""),
+                                 QStringLiteral("no bar"), QStringLiteral("b|2")}));
     QVERIFY(file.appendLine(QStringLiteral("c|3")));
     QVERIFY(file.readLines(&lines));
-    QCOMPARE(lines, (QStringList{QStringLiteral("a|1"), QStringLiteral(""), QStringLiteral("no bar"), QStringLiteral("b|2"), QStringLiteral("c|3")}));
+    QCOMPARE(lines,
+             (QStringList{QStringLiteral("a|1"), QStringLiteral(""), QStringLiteral("no bar"),
+                          QStringLiteral("b|2"), QStringLiteral("c|3")}));
   }
 
   void keyFileInUtf8StaysUtf8() {
@@ -434,7 +454,8 @@ class ArticleLogicTest : public QObject {
   }
 
   void previewPage() {
-    QCOMPARE(previewHtml(QStringLiteral("标题"), QStringLiteral("SEO"), QStringLiteral("a<b>1</b>\r\nb")),
+    QCOMPARE(previewHtml(QStringLiteral("标题"), QStringLiteral("SEO"),
+                         QStringLiteral("a<b>1</b>\r\nb")),
              QStringLiteral("<center><h1><font color=green>标题</font></h1></center>"
                             "<strong><font size=+1>所在类别：SEO</font></strong><br><br>"
                             "a<b>1</b><br>b"));

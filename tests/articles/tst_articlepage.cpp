@@ -155,7 +155,8 @@ class ArticlePageTest : public QObject {
     writeAll(f.keyFile(), gbk(QStringLiteral("优化|http://a.cn\r\n\r\nno bar\r\n")));
     f.child<QLabel>("lkeytree_hide")->setText(QStringLiteral("5"));
     f.page->LoadKeyTree();
-    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://a.cn"), QStringLiteral(""), QStringLiteral("no bar")}));
+    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://a.cn"),
+                                                QStringLiteral(""), QStringLiteral("no bar")}));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("8"));
     QCOMPARE(f.child<QTreeWidget>("lkeytree")->topLevelItem(2)->data(0, Qt::UserRole).toLongLong(),
              8);
@@ -167,11 +168,13 @@ class ArticlePageTest : public QObject {
     f.addEntry(QStringLiteral(""), QStringLiteral(""));
     f.addEntry(QStringLiteral("优化"), QStringLiteral("http://b.cn/?a=1&b=2"));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("3"));
-    QCOMPARE(readAll(f.keyFile()), gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
+    QCOMPARE(readAll(f.keyFile()),
+             gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
 
     // Nothing ticked: the file is rewritten with the same lines.
     QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
-    QCOMPARE(readAll(f.keyFile()), gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
+    QCOMPARE(readAll(f.keyFile()),
+             gbk(QStringLiteral("SEO|http://a.cn\r\n|\r\n优化|http://b.cn/?a=1&b=2\r\n")));
 
     f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     f.child<QTreeWidget>("lkeytree")->topLevelItem(1)->setCheckState(0, Qt::Checked);
@@ -189,7 +192,8 @@ class ArticlePageTest : public QObject {
 
     f.stop.clear();
     f.page->LoadKeyTree();
-    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://b.cn/?a=1&b=2"), QStringLiteral("新词|http://c.cn")}));
+    QCOMPARE(f.page->keyEntries(), (QStringList{QStringLiteral("优化|http://b.cn/?a=1&b=2"),
+                                                QStringLiteral("新词|http://c.cn")}));
     QCOMPARE(f.child<QLabel>("lkeytree_hide")->text(), QStringLiteral("6"));
   }
 
@@ -211,16 +215,18 @@ class ArticlePageTest : public QObject {
         << many << "stop load, tick first, delete" << QStringList{} << QString()
         << many.mid(QByteArray("k1|u\r\n").size());
     QTest::newRow("short GBK entry read in the code page")
-        << gbk(QStringLiteral("医院|http://a.cn\r\n")) << "" << QStringList{QStringLiteral("医院|http://a.cn")} << QString()
+        << gbk(QStringLiteral("医院|http://a.cn\r\n")) << ""
+        << QStringList{QStringLiteral("医院|http://a.cn")} << QString()
         << gbk(QStringLiteral("医院|http://a.cn\r\n"));
     QTest::newRow("file changed since it was shown: the ticked text goes")
-        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "prepend x|0, tick first, delete" << QStringList{QStringLiteral("b|2")}
-        << QString() << gbk(QStringLiteral("x|0\r\nb|2\r\n"));
+        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "prepend x|0, tick first, delete"
+        << QStringList{QStringLiteral("b|2")} << QString() << gbk(QStringLiteral("x|0\r\nb|2\r\n"));
     QTest::newRow("full disk: adding is refused, the file stays")
         << gbk(QStringLiteral("a|1\r\n")) << "full disk, add" << QStringList{QStringLiteral("a|1")}
         << QStringLiteral("新增关键词有错误发生：") << gbk(QStringLiteral("a|1\r\n"));
     QTest::newRow("full disk: deleting is refused, list and file stay")
-        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "full disk, tick first, delete" << QStringList{QStringLiteral("a|1"), QStringLiteral("b|2")}
+        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "full disk, tick first, delete"
+        << QStringList{QStringLiteral("a|1"), QStringLiteral("b|2")}
         << QStringLiteral("删除关键词有错误发生：") << gbk(QStringLiteral("a|1\r\nb|2\r\n"));
   }
   void keyFile() {
@@ -241,18 +247,22 @@ class ArticlePageTest : public QObject {
       QVERIFY(f.child<QTreeWidget>("lkeytree")->topLevelItemCount() > 0);
       shown = f.page->keyEntries().mid(1);
     }
-    if (steps.contains(QLatin1String("prepend"))) writeAll(f.keyFile(), gbk(QStringLiteral("x|0\r\n")) + file);
+    if (steps.contains(QLatin1String("prepend")))
+      writeAll(f.keyFile(), gbk(QStringLiteral("x|0\r\n")) + file);
     if (steps.contains(QLatin1String("tick first")))
       f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     {
       std::optional<testsupport::FullDisk> full;
       if (steps.contains(QLatin1String("full disk"))) full.emplace();
-      if (steps.contains(QLatin1String("add"))) f.addEntry(QStringLiteral("新词"), QStringLiteral("http://n.cn"));
+      if (steps.contains(QLatin1String("add")))
+        f.addEntry(QStringLiteral("新词"), QStringLiteral("http://n.cn"));
       if (steps.contains(QLatin1String("delete")))
         QTest::mouseClick(f.child<QPushButton>("lsetkeydel"), Qt::LeftButton);
     }
     QCOMPARE(f.page->keyEntries(), shown);
-    QCOMPARE(capture.messages.size(), message.isEmpty() ? 0 : steps == QStringLiteral("delete") ? 2 : 1);
+    QCOMPARE(capture.messages.size(), message.isEmpty()                   ? 0
+                                      : steps == QStringLiteral("delete") ? 2
+                                                                          : 1);
     if (!message.isEmpty()) {
       QVERIFY2(capture.messages[0].startsWith(message), qPrintable(capture.messages[0]));
       QVERIFY2(capture.messages.last().contains(f.keyFile()), qPrintable(capture.messages.last()));
@@ -315,7 +325,8 @@ class ArticlePageTest : public QObject {
 
     // Names that write nothing: the initial name kept, a cancel, no ".txt".
     const QString before = f.page->articleText();
-    for (const QString& name : {QStringLiteral("Article"), QString(), f.dir.filePath(QStringLiteral("plain"))}) {
+    for (const QString& name :
+         {QStringLiteral("Article"), QString(), f.dir.filePath(QStringLiteral("plain"))}) {
       capture.fileNames << name;
       QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     }
@@ -354,7 +365,8 @@ class ArticlePageTest : public QObject {
     QString text;
     while (text.size() < 2600000) text += QStringLiteral("大文章的一行内容 with some words\r\n");
     const QByteArray bytes = gbk(text);  // about 5 MB
-    const QString in = f.dir.filePath(QStringLiteral("big.txt")), out = f.dir.filePath(QStringLiteral("big-out.txt"));
+    const QString in = f.dir.filePath(QStringLiteral("big.txt")),
+                  out = f.dir.filePath(QStringLiteral("big-out.txt"));
     writeAll(in, bytes);
     capture.fileNames << in << out;
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
@@ -455,7 +467,8 @@ class ArticlePageTest : public QObject {
     QCOMPARE(history.size(), 2);
     const QString intermediate = history[0].section(QLatin1Char('>'), 1);
     QVERIFY2(articles::intermediateLanguages().contains(intermediate), qPrintable(history[0]));
-    QCOMPARE(history, (QStringList{source + QLatin1Char('>') + intermediate, intermediate + QLatin1Char('>') + source}));
+    QCOMPARE(history, (QStringList{source + QLatin1Char('>') + intermediate,
+                                   intermediate + QLatin1Char('>') + source}));
   }
 
   void neverAnsweringTranslatorEndsOnStop() {

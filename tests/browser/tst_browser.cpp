@@ -70,7 +70,7 @@ class TstBrowser : public QObject {
     QStringList tags;
     for (const auto& e : snap->elements) tags << e.tagName;
     QCOMPARE(tags.first(), QStringLiteral("HTML"));
-    QVERIFY(tags.contains("TITLE"));
+    QVERIFY(tags.contains(QStringLiteral("TITLE")));
     int rel = -1;
     for (const auto& e : snap->elements)
       if (e.id == QStringLiteral("rel")) rel = e.index;
@@ -86,7 +86,8 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QCOMPARE(b.waitForLocationChange(before, stop, 10000), wait::Result::Done);
     QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:rel")); }, stop, 10000),
+        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:rel")); },
+                          stop, 10000),
         wait::Result::Done);
   }
   void snapshotFields() {
@@ -96,8 +97,9 @@ class TstBrowser : public QObject {
     QVERIFY(s);
     QCOMPARE(s->generation, b.generation());
     QCOMPARE(s->url, QUrl(url(QStringLiteral("/plain"))));
-    const int meta =
-        find(*s, [](const auto& e) { return e.tagName == QStringLiteral("META") && e.name == QStringLiteral("Description"); });
+    const int meta = find(*s, [](const auto& e) {
+      return e.tagName == QStringLiteral("META") && e.name == QStringLiteral("Description");
+    });
     QVERIFY(meta >= 0);
     QCOMPARE(s->elements[meta].content, QStringLiteral("a plain page"));
     const int title = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("TITLE"); });
@@ -110,7 +112,9 @@ class TstBrowser : public QObject {
     const int noaddr = find(*s, [](const auto& e) { return e.name == QStringLiteral("noaddr"); });
     QCOMPARE(s->elements[noaddr].tagName, QStringLiteral("A"));
     QCOMPARE(s->elements[noaddr].href, QString());
-    const int two = find(*s, [](const auto& e) { return e.tagName == QStringLiteral("A") && e.innerText == QStringLiteral("2"); });
+    const int two = find(*s, [](const auto& e) {
+      return e.tagName == QStringLiteral("A") && e.innerText == QStringLiteral("2");
+    });
     QCOMPARE(s->elements[two].href, QStringLiteral("http://other.localhost/x"));
     const auto info = b.elementById(QStringLiteral("para"));
     QVERIFY(info.exists);
@@ -147,9 +151,9 @@ class TstBrowser : public QObject {
   void unreachable_data() {
     QTest::addColumn<QString>("address");
     QTest::newRow("closed port ip")
-        << QString(QStringLiteral("http://127.0.0.1:%1/")).arg(testsites::SiteServer::closedPort());
+        << QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort());
     QTest::newRow("closed port localhost")
-        << QString(QStringLiteral("http://dead.localhost:%1/x")).arg(testsites::SiteServer::closedPort());
+        << QStringLiteral("http://dead.localhost:%1/x").arg(testsites::SiteServer::closedPort());
   }
   void unreachable() {
     QFETCH(QString, address);
@@ -190,12 +194,14 @@ class TstBrowser : public QObject {
     QElapsedTimer t;
     t.start();
     QCOMPARE(
-        b.waitForBodyText([](const QString& text) { return text.toLower().contains(QStringLiteral("baidu ")); },
-                          stop, 10000),
+        b.waitForBodyText(
+            [](const QString& text) { return text.toLower().contains(QStringLiteral("baidu ")); },
+            stop, 10000),
         wait::Result::Done);
     QVERIFY(t.elapsed() < 3000);
     QVERIFY(b.html().contains(QStringLiteral("id=\"late\"")));
-    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('late')"), stop, 1000), wait::Result::Done);
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('late')"), stop, 1000),
+             wait::Result::Done);
   }
 
   void neverFinishingPages() {
@@ -224,20 +230,23 @@ class TstBrowser : public QObject {
     QTest::addColumn<int>("waited");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QList<bool>>("found");
-    const QString page = url("/plain");
-    QTest::newRow("passes") << page << QStringList{"nowhere", "hello plain"} << 20000 << true
-                            << int(wait::Result::Done) << true << QList<bool>{true, false, true};
+    const QString page = url(QStringLiteral("/plain"));
+    QTest::newRow("passes") << page
+                            << QStringList{QStringLiteral("nowhere"), QStringLiteral("hello plain")}
+                            << 20000 << true << int(wait::Result::Done) << true
+                            << QList<bool>{true, false, true};
     QTest::newRow("any body") << page << QStringList() << 20000 << true << int(wait::Result::Done)
                               << true << QList<bool>{true, false, true};
     QTest::newRow("text added late")
-        << url("/late?ms=700") << QStringList{"baidu "} << 20000 << true << int(wait::Result::Done)
-        << true << QList<bool>{false, false, false};
-    QTest::newRow("text never shown") << page << QStringList{"nowhere"} << 1500 << true
-                                      << int(wait::Result::TimedOut) << false << QList<bool>();
+        << url(QStringLiteral("/late?ms=700")) << QStringList{QStringLiteral("baidu ")} << 20000
+        << true << int(wait::Result::Done) << true << QList<bool>{false, false, false};
+    QTest::newRow("text never shown")
+        << page << QStringList{QStringLiteral("nowhere")} << 1500 << true
+        << int(wait::Result::TimedOut) << false << QList<bool>();
     QTest::newRow("error page")
-        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort())
-        << QStringList{"nowhere"} << 20000 << true << int(wait::Result::Done) << false
-        << QList<bool>();
+        << QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort())
+        << QStringList{QStringLiteral("nowhere")} << 20000 << true << int(wait::Result::Done)
+        << false << QList<bool>();
     QTest::newRow("refused address")
         << QStringLiteral("ftp://pages.localhost/plain") << QStringList() << 20000 << false
         << int(wait::Result::TimedOut) << false << QList<bool>();
@@ -254,7 +263,8 @@ class TstBrowser : public QObject {
     StopFlag stop;
     PageTest test;
     test.bodyTexts = bodyTexts;
-    test.needles = QStringList{"Hello plain", "hello plain", "</a>"};
+    test.needles = QStringList{QStringLiteral("Hello plain"), QStringLiteral("hello plain"),
+                               QStringLiteral("</a>")};
     const PageAnswer answer = b.navigateAndWaitFor(address, test, stop, boundMs);
     QCOMPARE(answer.navigated, navigated);
     QCOMPARE(int(answer.waited), waited);
@@ -270,12 +280,14 @@ class TstBrowser : public QObject {
     Browser b;
     StopFlag stop;
     PageTest test;
-    test.bodyTexts = QStringList{"hello plain"};
-    test.needles = QStringList{"Hello plain"};
-    QCOMPARE(b.navigateAndWaitFor(url("/plain"), test, stop, 20000).found, QList<bool>{true});
-    QVERIFY(b.evaluate("document.getElementById('head').textContent = 'hello plain'; true"));
-    QVERIFY(!b.html().contains("Hello plain"));
-    const PageAnswer again = b.navigateAndWaitFor(url("/plain"), test, stop, 20000);
+    test.bodyTexts = QStringList{QStringLiteral("hello plain")};
+    test.needles = QStringList{QStringLiteral("Hello plain")};
+    QCOMPARE(b.navigateAndWaitFor(url(QStringLiteral("/plain")), test, stop, 20000).found,
+             QList<bool>{true});
+    QVERIFY(b.evaluate(
+        QStringLiteral("document.getElementById('head').textContent = 'hello plain'; true")));
+    QVERIFY(!b.html().contains(QStringLiteral("Hello plain")));
+    const PageAnswer again = b.navigateAndWaitFor(url(QStringLiteral("/plain")), test, stop, 20000);
     QCOMPARE(int(again.waited), int(wait::Result::Done));
     QCOMPARE(again.found, QList<bool>{true});
   }
@@ -283,18 +295,20 @@ class TstBrowser : public QObject {
   void linkByTextAndHtmlContains() {
     Browser b;
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
-    const auto link = b.findLinkByText("2", "Hello plain", stop);
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    const auto link = b.findLinkByText(QStringLiteral("2"), QStringLiteral("Hello plain"), stop);
     QVERIFY(link && link->found);
     QCOMPARE(link->href, QStringLiteral("http://other.localhost/x"));
-    const auto none = b.findLinkByText("relative", "Hello plain", stop);  // text is "relative link"
+    const auto none = b.findLinkByText(QStringLiteral("relative"), QStringLiteral("Hello plain"),
+                                       stop);  // text is "relative link"
     QVERIFY(none && !none->found && none->htmlContains);
-    const auto neither = b.findLinkByText("3", "nowhere", stop);
+    const auto neither = b.findLinkByText(QStringLiteral("3"), QStringLiteral("nowhere"), stop);
     QVERIFY(neither && !neither->found && !neither->htmlContains);
-    QCOMPARE(b.htmlContains("<h1 id=\"head\">Hello plain</h1>", stop), std::optional<bool>(true));
-    QCOMPARE(b.htmlContains("hello plain", stop), std::optional<bool>(false));
+    QCOMPARE(b.htmlContains(QStringLiteral("<h1 id=\"head\">Hello plain</h1>"), stop),
+             std::optional<bool>(true));
+    QCOMPARE(b.htmlContains(QStringLiteral("hello plain"), stop), std::optional<bool>(false));
     QVERIFY(b.clear(stop, 20000));
-    QCOMPARE(b.htmlContains("Hello plain", stop), std::optional<bool>(false));
+    QCOMPARE(b.htmlContains(QStringLiteral("Hello plain"), stop), std::optional<bool>(false));
   }
 
   void stopEndsEachWait_data() {
@@ -343,10 +357,13 @@ class TstBrowser : public QObject {
     dialogs::DialogCapture capture;  // a box would be recorded here instead of blocking
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
-    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000), wait::Result::Done);
-    QCOMPARE(b.elementById(QStringLiteral("out")).innerText, QStringLiteral("confirm=false prompt=null"));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000),
+             wait::Result::Done);
+    QCOMPARE(b.elementById(QStringLiteral("out")).innerText,
+             QStringLiteral("confirm=false prompt=null"));
     QCOMPARE(b.suppressedDialogs(),
-             QStringList({QStringLiteral("alert: hello alert"), QStringLiteral("confirm: sure?"), QStringLiteral("prompt: name?")}));
+             QStringList({QStringLiteral("alert: hello alert"), QStringLiteral("confirm: sure?"),
+                          QStringLiteral("prompt: name?")}));
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(capture.questions.isEmpty());
   }
@@ -356,7 +373,8 @@ class TstBrowser : public QObject {
     Browser b;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/alert-loop")), stop, 20000));
-    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('done')"), stop, 10000), wait::Result::Done);
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('done')"), stop, 10000),
+             wait::Result::Done);
     const QStringList kept = b.suppressedDialogs();
     QCOMPARE(kept.size(), 100);
     QCOMPARE(kept.first(), QStringLiteral("alert: n151"));
@@ -371,8 +389,10 @@ class TstBrowser : public QObject {
     capture.answers << true;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
-    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000), wait::Result::Done);
-    QCOMPARE(b.elementById(QStringLiteral("out")).innerText, QStringLiteral("confirm=true prompt=null"));
+    QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000),
+             wait::Result::Done);
+    QCOMPARE(b.elementById(QStringLiteral("out")).innerText,
+             QStringLiteral("confirm=true prompt=null"));
     QCOMPARE(capture.messages, QStringList{QStringLiteral("hello alert")});
     QCOMPARE(capture.questions, QStringList{QStringLiteral("sure?")});
   }
@@ -382,7 +402,8 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/throws")), 20000));
     QVERIFY(b.bodyText().contains(QStringLiteral("content after the error")));
     QVERIFY(b.snapshot());
-    QVERIFY(!b.evaluate(QStringLiteral("undefinedThing.x")));  // an exception is an empty result, not a crash
+    QVERIFY(!b.evaluate(
+        QStringLiteral("undefinedThing.x")));  // an exception is an empty result, not a crash
   }
 
   void newWindowHandOver_data() {
@@ -408,8 +429,9 @@ class TstBrowser : public QObject {
     QCOMPARE(web0.click(*s, byId(*s, opener)), Action::Ok);
     QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
              wait::Result::Done);
-    QCOMPARE(webgo.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("Hello plain")); }, stop,
-                                   10000),
+    QCOMPARE(webgo.waitForBodyText(
+                 [](const QString& t) { return t.contains(QStringLiteral("Hello plain")); }, stop,
+                 10000),
              wait::Result::Done);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(web0.newWindowCount(), 1);
@@ -466,7 +488,8 @@ class TstBrowser : public QObject {
     QVERIFY(s);
     const int victim = byId(*s, QStringLiteral("victim"));
     QCOMPARE(b.click(*s, byId(*s, QStringLiteral("rm"))), Action::Ok);
-    QCOMPARE(b.waitForScript(QStringLiteral("!document.getElementById('victim')"), stop, 5000), wait::Result::Done);
+    QCOMPARE(b.waitForScript(QStringLiteral("!document.getElementById('victim')"), stop, 5000),
+             wait::Result::Done);
     QCOMPARE(b.setInnerText(*s, victim, QStringLiteral("back?")), Action::Gone);
     QCOMPARE(b.clickById(QStringLiteral("victim")), Action::Gone);
   }
@@ -477,8 +500,9 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
     auto s = b.snapshot();
     QVERIFY(s);
-    const int input =
-        find(*s, [](const auto& e) { return e.tagName == QStringLiteral("INPUT") && e.name == QStringLiteral("wd"); });
+    const int input = find(*s, [](const auto& e) {
+      return e.tagName == QStringLiteral("INPUT") && e.name == QStringLiteral("wd");
+    });
     QVERIFY(input >= 0);
     QCOMPARE(s->elements[input].value, QStringLiteral("ok"));
     const QString keyword =
@@ -487,7 +511,8 @@ class TstBrowser : public QObject {
     QCOMPARE(b.submitForm(QStringLiteral("nope")), Action::Gone);
     QCOMPARE(b.submitForm(QStringLiteral("f")), Action::Ok);
     QCOMPARE(
-        b.waitForBodyText([&](const QString& t) { return t.startsWith(QStringLiteral("result:")); }, stop, 10000),
+        b.waitForBodyText([&](const QString& t) { return t.startsWith(QStringLiteral("result:")); },
+                          stop, 10000),
         wait::Result::Done);
     QCOMPARE(b.bodyText().trimmed(), QStringLiteral("result:") + keyword);
     QVERIFY(b.location().toString().contains(QStringLiteral("/result?wd=")));
@@ -506,7 +531,8 @@ class TstBrowser : public QObject {
     QCOMPARE(again->elements[m].href, url(QStringLiteral("/result?wd=md")));
     QCOMPARE(b.click(*again, m), Action::Ok);
     QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); }, stop, 10000),
+        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); },
+                          stop, 10000),
         wait::Result::Done);
   }
 
@@ -516,21 +542,24 @@ class TstBrowser : public QObject {
     Browser b;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/translator")), stop, 20000));
-    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility, QStringLiteral("hidden"));
+    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility,
+             QStringLiteral("hidden"));
     auto s = b.snapshot();
     int clicks = 0;
     for (const auto& e : s->elements) {
       if (e.tagName != QStringLiteral("A")) continue;
       if (e.onDragStart.contains(QStringLiteral("_ToDDL")) && e.innerHTML == QStringLiteral("法语"))
         clicks += b.click(*s, e.index) == Action::Ok;
-      if (e.onDragStart.contains(QStringLiteral("_FromDDL")) && e.innerHTML == QStringLiteral("简体中文"))
+      if (e.onDragStart.contains(QStringLiteral("_FromDDL")) &&
+          e.innerHTML == QStringLiteral("简体中文"))
         clicks += b.click(*s, e.index) == Action::Ok;
     }
     QCOMPARE(clicks, 2);
     QCOMPARE(b.setInnerTextById(QStringLiteral("InputText"), QStringLiteral("你好")), Action::Ok);
     QCOMPARE(b.setInnerTextById(QStringLiteral("TranslationOutput"), QString()), Action::Ok);
     QCOMPARE(b.clickById(QStringLiteral("TranslateButton")), Action::Ok);
-    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility, QStringLiteral("visible"));
+    QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility,
+             QStringLiteral("visible"));
     QCOMPARE(wait::until(
                  [&] {
                    const auto busy = b.elementById(QStringLiteral("AjaxWaitImage"));
@@ -539,7 +568,8 @@ class TstBrowser : public QObject {
                  },
                  stop, 10000),
              wait::Result::Done);
-    QCOMPARE(b.elementById(QStringLiteral("TranslationOutput")).innerText, QStringLiteral("[zh>fr] 你好"));
+    QCOMPARE(b.elementById(QStringLiteral("TranslationOutput")).innerText,
+             QStringLiteral("[zh>fr] 你好"));
   }
 
   void writeAndClearHtml() {
@@ -556,7 +586,8 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     QVERIFY(!b.html().isEmpty());
     // Larger than setHtml's 2 MB limit.
-    const QString big = QStringLiteral("<p>") + QString(3'000'000, QLatin1Char('x')) + QStringLiteral("</p><p id='end'>end</p>");
+    const QString big = QStringLiteral("<p>") + QString(3'000'000, QLatin1Char('x')) +
+                        QStringLiteral("</p><p id='end'>end</p>");
     QVERIFY(b.setHtml(big, stop, 30000));
     QCOMPARE(b.elementById(QStringLiteral("end")).innerText, QStringLiteral("end"));
   }
@@ -595,10 +626,10 @@ class TstBrowser : public QObject {
     preview.makePreview();
     StopFlag stop;
     const QString page =
-        QString(
-            QStringLiteral("<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
-            "document.title='ran'</script><img src='%1'>"
-            "<a id='l' href='%2'>go</a>"))
+        QString(QStringLiteral(
+                    "<p id='p'>static</p><script>document.getElementById('p').textContent='ran';"
+                    "document.title='ran'</script><img src='%1'>"
+                    "<a id='l' href='%2'>go</a>"))
             .arg(url(QStringLiteral("/img")), url(QStringLiteral("/plain")));
     QVERIFY(preview.setHtml(page, stop, 10000));
     QVERIFY(preview.bodyText().contains(QStringLiteral("static")));
@@ -616,7 +647,8 @@ class TstBrowser : public QObject {
     // The same page in a normal view runs the script and loads the image (the control case).
     Browser normal;
     QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url(QStringLiteral("/")))));
-    QCOMPARE(wait::until([&] { return server_.requestCount(QStringLiteral("/img")) > before; }, stop, 5000),
+    QCOMPARE(wait::until([&] { return server_.requestCount(QStringLiteral("/img")) > before; },
+                         stop, 5000),
              wait::Result::Done);
     QVERIFY(normal.bodyText().contains(QStringLiteral("ran")));
   }
@@ -627,7 +659,7 @@ class TstBrowser : public QObject {
     Browser b;
     QSignalSpy refused(&b, &Browser::certificateRefused);
     StopFlag stop;
-    const QString address = QString(QStringLiteral("https://tls.localhost:%1/")).arg(tls.port());
+    const QString address = QStringLiteral("https://tls.localhost:%1/").arg(tls.port());
     QVERIFY(!b.navigateAndWait(address, stop, 20000));
     QCOMPARE(refused.count(), 1);
     QCOMPARE(b.certificateErrors().size(), 1);
@@ -637,8 +669,9 @@ class TstBrowser : public QObject {
     Browser lax;
     lax.setAcceptBadCertificates(true);
     QVERIFY(lax.navigateAndWait(address, stop, 20000));
-    QCOMPARE(lax.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
-                                 stop, 5000),
+    QCOMPARE(lax.waitForBodyText(
+                 [](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
+                 stop, 5000),
              wait::Result::Done);
   }
 };

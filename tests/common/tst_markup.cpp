@@ -96,18 +96,20 @@ class TstMarkup : public QObject {
     // An agent-level item with values from the database, escaped on insertion.
     QFETCH(QString, value);
     const QString item =
-        QStringLiteral("<Border BorderThickness='2' BorderBrush='blue' Margin='0, 2, 0, 2' Padding='3'>"
-        "<StackPanel Orientation='Horizontal'><Grid><Grid.ColumnDefinitions>"
-        "<ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
-        "<Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
-        "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' Text='") +
+        QStringLiteral(
+            "<Border BorderThickness='2' BorderBrush='blue' Margin='0, 2, 0, 2' Padding='3'>"
+            "<StackPanel Orientation='Horizontal'><Grid><Grid.ColumnDefinitions>"
+            "<ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
+            "<Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
+            "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' Text='") +
         markup::escape(value) +
-        QStringLiteral("累计存款要求：'/>"
-        "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' Foreground='Navy' "
-        "Text='可享受折扣价：'/>"
-        "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='500'/>"
-        "<TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='0.8'/>"
-        "</Grid></StackPanel></Border>");
+        QStringLiteral(
+            "累计存款要求：'/>"
+            "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' Foreground='Navy' "
+            "Text='可享受折扣价：'/>"
+            "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='500'/>"
+            "<TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='0.8'/>"
+            "</Grid></StackPanel></Border>");
     bool ok = false;
     const QString rich = markup::toRichText(item, &ok);
     QVERIFY(ok);
@@ -116,13 +118,16 @@ class TstMarkup : public QObject {
     doc.setHtml(rich);
     QVERIFY(doc.toPlainText().contains(value + QStringLiteral("累计存款要求：")));
     QVERIFY(doc.toPlainText().contains(QStringLiteral("0.8")));
-    QCOMPARE(markup::toPlainText(item).remove(QLatin1Char('\n')), value + QStringLiteral("累计存款要求：可享受折扣价：5000.8"));
+    QCOMPARE(markup::toPlainText(item).remove(QLatin1Char('\n')),
+             value + QStringLiteral("累计存款要求：可享受折扣价：5000.8"));
   }
 
   void label() {
     QLabel l;
     markup::applyToLabel(
-        &l, QStringLiteral("<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V3.2版</Run></TextBlock>"));
+        &l,
+        QStringLiteral(
+            "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V3.2版</Run></TextBlock>"));
     QCOMPARE(l.textFormat(), Qt::RichText);
     QVERIFY(l.text().contains(QStringLiteral("V3.2版")));
     markup::applyToLabel(nullptr, QStringLiteral("x"));  // no crash

@@ -11,11 +11,16 @@ namespace configfixtures {
 inline QString configRow(const QString& ver, const QString& seoList,
                          const QString& nullColumn = QString()) {
   const QStringList columns = {
-      QStringLiteral("lver_seo"),   QStringLiteral("ldownurl_seo"),  QStringLiteral("ldomainurl"), QStringLiteral("lqqimg"),       QStringLiteral("lqqurl"),       QStringLiteral("ltaobaoimg"),
-      QStringLiteral("ltaobaourl"), QStringLiteral("lbuyurl"),       QStringLiteral("llinkurl"),   QStringLiteral("lwhoisurl"),    QStringLiteral("lipurl"),       QStringLiteral("lipmessurl"),
-      QStringLiteral("lbaktext"),   QStringLiteral("lregtransurl"),  QStringLiteral("lmailurl"),   QStringLiteral("lpaybyalipay"), QStringLiteral("lcndnsregurl"), QStringLiteral("lcndnspass"),
-      QStringLiteral("lcndnsuser"), QStringLiteral("lmoneyone_seo"), QStringLiteral("lip"),        QStringLiteral("lmail"),        QStringLiteral("lhomeurl"),     QStringLiteral("lqq"),
-      QStringLiteral("ltaobao"),    QStringLiteral("lweburl_seo"),   QStringLiteral("lbakuser"),   QStringLiteral("lbakpass"),     QStringLiteral("lseolist")};
+      QStringLiteral("lver_seo"),     QStringLiteral("ldownurl_seo"),  QStringLiteral("ldomainurl"),
+      QStringLiteral("lqqimg"),       QStringLiteral("lqqurl"),        QStringLiteral("ltaobaoimg"),
+      QStringLiteral("ltaobaourl"),   QStringLiteral("lbuyurl"),       QStringLiteral("llinkurl"),
+      QStringLiteral("lwhoisurl"),    QStringLiteral("lipurl"),        QStringLiteral("lipmessurl"),
+      QStringLiteral("lbaktext"),     QStringLiteral("lregtransurl"),  QStringLiteral("lmailurl"),
+      QStringLiteral("lpaybyalipay"), QStringLiteral("lcndnsregurl"),  QStringLiteral("lcndnspass"),
+      QStringLiteral("lcndnsuser"),   QStringLiteral("lmoneyone_seo"), QStringLiteral("lip"),
+      QStringLiteral("lmail"),        QStringLiteral("lhomeurl"),      QStringLiteral("lqq"),
+      QStringLiteral("ltaobao"),      QStringLiteral("lweburl_seo"),   QStringLiteral("lbakuser"),
+      QStringLiteral("lbakpass"),     QStringLiteral("lseolist")};
   QStringList values;
   for (const QString& c : columns) {
     QString v;

@@ -71,17 +71,22 @@ class ConfigTest : public QObject {
     QTest::addColumn<QStringList>("items");
     QTest::newRow("1: no upgrade") << "sqlite"
                                    << "1"
-                                   << "a.cn|b.cn" << false << false << QStringList{QStringLiteral("a.cn"), QStringLiteral("b.cn")};
+                                   << "a.cn|b.cn" << false << false
+                                   << QStringList{QStringLiteral("a.cn"), QStringLiteral("b.cn")};
     QTest::newRow("1.5: two upgrade buttons, trailing |")
         << "sqlite"
         << "1.5"
-        << "a.cn|b.cn|" << true << false << QStringList{QStringLiteral("a.cn"), QStringLiteral("b.cn"), QStringLiteral("")};
-    QTest::newRow("3.2: all three") << "sqlite"
-                                    << "3.2"
-                                    << "only.cn" << true << true << QStringList{QStringLiteral("only.cn")};
+        << "a.cn|b.cn|" << true << false
+        << QStringList{QStringLiteral("a.cn"), QStringLiteral("b.cn"), QStringLiteral("")};
+    QTest::newRow("3.2: all three")
+        << "sqlite"
+        << "3.2"
+        << "only.cn" << true << true << QStringList{QStringLiteral("only.cn")};
     QTest::newRow("postgres 3.2") << "postgres"
                                   << "3.2"
-                                  << "|x|" << true << true << QStringList{QStringLiteral(""), QStringLiteral("x"), QStringLiteral("")};
+                                  << "|x|" << true << true
+                                  << QStringList{QStringLiteral(""), QStringLiteral("x"),
+                                                 QStringLiteral("")};
   }
   void loadsVersionAndList() {
     QFETCH(QString, backend);
@@ -115,10 +120,12 @@ class ConfigTest : public QObject {
     QCOMPARE(up.lupnew, lupnew);
     QCOMPARE(up.lupnew2, lupnew);
     QCOMPARE(up.lupnew3, lupnew3);
-    QCOMPARE(versionMarkup(c.ver), QStringLiteral("<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>") +
-                                       ver + QStringLiteral("</Run></TextBlock>"));
-    QCOMPARE(upgradeMarkup(c.ver), QStringLiteral("<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V") +
-                                       ver + QStringLiteral("版</Run></TextBlock>"));
+    QCOMPARE(versionMarkup(c.ver),
+             QStringLiteral("<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>") + ver +
+                 QStringLiteral("</Run></TextBlock>"));
+    QCOMPARE(upgradeMarkup(c.ver),
+             QStringLiteral("<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V") + ver +
+                 QStringLiteral("版</Run></TextBlock>"));
 
     // The hidden window holds the values; the secret stays out of its labels.
     FData fdata;
@@ -143,10 +150,14 @@ class ConfigTest : public QObject {
     QTest::newRow("empty table") << QStringList{}
                                  << QStringLiteral(
                                         "数据库打开出错，请联系管理员support@svc.example");
-    QTest::newRow("NULL download page") << QStringList{configRow(QStringLiteral("2"), QStringLiteral("a"), QStringLiteral("ldownurl_seo"))}
-                                        << QStringLiteral("设置数据打开错误，请重试：");
-    QTest::newRow("NULL web list") << QStringList{configRow(QStringLiteral("2"), QStringLiteral("a"), QStringLiteral("lseolist"))}
-                                   << QStringLiteral("设置数据打开错误，请重试：");
+    QTest::newRow("NULL download page")
+        << QStringList{configRow(QStringLiteral("2"), QStringLiteral("a"),
+                                 QStringLiteral("ldownurl_seo"))}
+        << QStringLiteral("设置数据打开错误，请重试：");
+    QTest::newRow("NULL web list")
+        << QStringList{configRow(QStringLiteral("2"), QStringLiteral("a"),
+                                 QStringLiteral("lseolist"))}
+        << QStringLiteral("设置数据打开错误，请重试：");
   }
   void failuresEndTheProgram() {
     QFETCH(QStringList, rows);
@@ -217,15 +228,24 @@ class ConfigTest : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("shown");  // text shown for each draw 0, 0.5, 0.99
-    QTest::newRow("one") << "sqlite" << QStringList{advertRow(1, QStringLiteral("甲")), advertRow(2, QStringLiteral("乙"))} << 1
-                         << QStringList{QStringLiteral("甲"), QStringLiteral("甲"), QStringLiteral("甲")};
+    QTest::newRow("one") << "sqlite"
+                         << QStringList{advertRow(1, QStringLiteral("甲")),
+                                        advertRow(2, QStringLiteral("乙"))}
+                         << 1
+                         << QStringList{QStringLiteral("甲"), QStringLiteral("甲"),
+                                        QStringLiteral("甲")};
     QTest::newRow("none of kind 1")
-        << "sqlite" << QStringList{advertRow(2, QStringLiteral("乙")), advertRow(0, QStringLiteral("丙"))} << 0
+        << "sqlite"
+        << QStringList{advertRow(2, QStringLiteral("乙")), advertRow(0, QStringLiteral("丙"))} << 0
         << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("")};
-    QTest::newRow("empty table") << "sqlite" << QStringList{} << 0 << QStringList{QStringLiteral(""), QStringLiteral(""), QStringLiteral("")};
+    QTest::newRow("empty table") << "sqlite" << QStringList{} << 0
+                                 << QStringList{QStringLiteral(""), QStringLiteral(""),
+                                                QStringLiteral("")};
     QTest::newRow("two among others")
-        << "postgres" << QStringList{advertRow(1, QStringLiteral("a")), advertRow(3, QStringLiteral("x")), advertRow(1, QStringLiteral("b"))} << 2
-        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")};
+        << "postgres"
+        << QStringList{advertRow(1, QStringLiteral("a")), advertRow(3, QStringLiteral("x")),
+                       advertRow(1, QStringLiteral("b"))}
+        << 2 << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")};
   }
   void rotatesKindOneOnly() {
     QFETCH(QString, backend);
@@ -242,7 +262,8 @@ class ConfigTest : public QObject {
       QVERIFY(tick.ran);
       QCOMPARE(tick.count, count);
       texts << (tick.shown ? tick.shown->text : QString());
-      if (tick.shown) QCOMPARE(tick.shown->address, QStringLiteral("http://ad.example/") + tick.shown->text);
+      if (tick.shown)
+        QCOMPARE(tick.shown->address, QStringLiteral("http://ad.example/") + tick.shown->text);
     }
     // Without an order the rows come in insertion order on both backends here.
     QCOMPARE(texts, shown);
@@ -253,7 +274,8 @@ class ConfigTest : public QObject {
     SERVICE_DB(QStringLiteral("sqlite"), QStringList{advertRow(1, QStringLiteral("a"))}, ado);
     Service s(ado);
     s.db.currentQuery =
-        Statement(QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id")).bind(QStringLiteral("id"), 9);
+        Statement(QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id"))
+            .bind(QStringLiteral("id"), 9);
     s.stop.set();  // a user's stop request made just before the tick
     const AdvertTick tick = RotateAdvert(s.db);
     QVERIFY(tick.ran);

@@ -40,14 +40,17 @@ class ConfigStatementsTest : public QObject {
     QTest::addColumn<QString>("name");
     for (const char* backend : {"sqlite", "postgres"})
       for (const char* name : {"config", "adverts"})
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(name)))) << backend << name;
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(name))))
+            << backend << name;
   }
   void runsOnBackends() {
     QFETCH(QString, backend);
     QFETCH(QString, name);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
-    QVERIFY(testsupport::exec(ado, QStringLiteral("insert into lad(lkind,ltext,laddress) values (1,'a','b')"))
+    QVERIFY(testsupport::exec(
+                ado, QStringLiteral("insert into lad(lkind,ltext,laddress) values (1,'a','b')"))
                 .isEmpty());
     StopFlag stop;
     ServiceDatabase db(stop);

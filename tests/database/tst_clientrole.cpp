@@ -38,10 +38,14 @@ class ClientRoleTest : public QObject {
         {QStringLiteral("login"), loginsql::findAccount(0, QStringLiteral("buyer"), digest_)},
         {QStringLiteral("grade"), loginsql::gradeFor(100)},
         {QStringLiteral("login recorded"), loginsql::recordLogin(date, account_)},
-        {QStringLiteral("code confirmed"), loginsql::confirmCode(QStringLiteral("b200"), account_, digest_)},
-        {QStringLiteral("sign-up duplicates"), signupsql::duplicates(QStringLiteral("newuser"), QStringLiteral("n@x.cn"))},
+        {QStringLiteral("code confirmed"),
+         loginsql::confirmCode(QStringLiteral("b200"), account_, digest_)},
+        {QStringLiteral("sign-up duplicates"),
+         signupsql::duplicates(QStringLiteral("newuser"), QStringLiteral("n@x.cn"))},
         {QStringLiteral("sign-up code"), signupsql::accountByCode(QStringLiteral("n300"))},
-        {QStringLiteral("sign-up"), signupsql::insertAccount(QStringLiteral("n300"), QStringLiteral("newuser"), digest_, QStringLiteral("n@x.cn"), QStringLiteral("b200"))},
+        {QStringLiteral("sign-up"),
+         signupsql::insertAccount(QStringLiteral("n300"), QStringLiteral("newuser"), digest_,
+                                  QStringLiteral("n@x.cn"), QStringLiteral("b200"))},
         {QStringLiteral("configuration"), configsql::selectServiceConfig()},
         {QStringLiteral("adverts"), advertsql::selectAdverts()},
         {QStringLiteral("keyword list"), keywordsql::listKeywords(QStringLiteral("b200"))},
@@ -49,35 +53,56 @@ class ClientRoleTest : public QObject {
         {QStringLiteral("rank same page"), keywordsql::rankSamePage(date, keyword_)},
         {QStringLiteral("rank suspend"), keywordsql::rankSuspend(date, keyword_)},
         {QStringLiteral("rank moved"), keywordsql::rankMoved(2, date, keyword_)},
-        {QStringLiteral("keyword added"), keywordsql::insertKeyword(QStringLiteral("b200"), QStringLiteral("k2"), QStringLiteral("http://b.cn/"), QStringLiteral("百度"),
-                                                    QStringLiteral("http://www.baidu.com"), 0)},
-        {QStringLiteral("keyword changed"), keywordsql::changeKeyword(QStringLiteral("k3"), QStringLiteral("http://c.cn/"), QStringLiteral("搜狗"),
-                                                      QStringLiteral("http://www.sogou.com"), 0, keyword_, QStringLiteral("b200"))},
+        {QStringLiteral("keyword added"),
+         keywordsql::insertKeyword(QStringLiteral("b200"), QStringLiteral("k2"),
+                                   QStringLiteral("http://b.cn/"), QStringLiteral("百度"),
+                                   QStringLiteral("http://www.baidu.com"), 0)},
+        {QStringLiteral("keyword changed"),
+         keywordsql::changeKeyword(QStringLiteral("k3"), QStringLiteral("http://c.cn/"),
+                                   QStringLiteral("搜狗"), QStringLiteral("http://www.sogou.com"),
+                                   0, keyword_, QStringLiteral("b200"))},
         {QStringLiteral("own keyword"), keywordsql::ownKeyword(keyword_, QStringLiteral("b200"))},
-        {QStringLiteral("free keywords deactivated"), keywordsql::deactivateFreeKeywords(QStringLiteral("b200"))},
+        {QStringLiteral("free keywords deactivated"),
+         keywordsql::deactivateFreeKeywords(QStringLiteral("b200"))},
         {QStringLiteral("keyword activated"), keywordsql::activateKeyword(keyword_)},
-        {QStringLiteral("own active keywords"), exchangesql::ownActiveKeywords(QStringLiteral("b200"))},
+        {QStringLiteral("own active keywords"),
+         exchangesql::ownActiveKeywords(QStringLiteral("b200"))},
         {QStringLiteral("run keywords"), exchangesql::runKeywords()},
         {QStringLiteral("visit counted"), exchangesql::countVisit(keyword_)},
         {QStringLiteral("keyword suspended"), exchangesql::suspendKeyword(keyword_)},
-        {QStringLiteral("credited today"), exchangesql::creditToday(QStringLiteral("1.2.3.4"), QStringLiteral("b200"))},
+        {QStringLiteral("credited today"),
+         exchangesql::creditToday(QStringLiteral("1.2.3.4"), QStringLiteral("b200"))},
         {QStringLiteral("chances per day"), exchangesql::chancesPerDay()},
-        {QStringLiteral("credit recorded"), exchangesql::recordCredit(QStringLiteral("1.2.3.4"), QStringLiteral("b200"))},
-        {QStringLiteral("chances set"), exchangesql::setRemainingChances(10, QStringLiteral("b200"))},
+        {QStringLiteral("credit recorded"),
+         exchangesql::recordCredit(QStringLiteral("1.2.3.4"), QStringLiteral("b200"))},
+        {QStringLiteral("chances set"),
+         exchangesql::setRemainingChances(10, QStringLiteral("b200"))},
         {QStringLiteral("price"), accountsql::keywordPrice()},
         {QStringLiteral("buyer"), accountsql::buyerAccount(QStringLiteral("b200"))},
         {QStringLiteral("debit"), accountsql::debit(QStringLiteral("b200"), 20)},
         {QStringLiteral("commission"), accountsql::creditPromoter(QStringLiteral("p100"), 2)},
-        {QStringLiteral("commission record"), accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20)},
+        {QStringLiteral("commission record"),
+         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20)},
         {QStringLiteral("keyword end"), accountsql::keywordEnd(keyword_, QStringLiteral("b200"))},
-        {QStringLiteral("new keyword end"), accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
-        {QStringLiteral("details duplicates"), accountsql::detailsDuplicates(QStringLiteral("b2"), QStringLiteral("b2@x.cn"), QStringLiteral("b"), QStringLiteral("b@x"))},
-        {QStringLiteral("details"), accountsql::updateDetails(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), digest_, QStringLiteral("b200"))},
+        {QStringLiteral("new keyword end"),
+         accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
+        {QStringLiteral("details duplicates"),
+         accountsql::detailsDuplicates(QStringLiteral("b2"), QStringLiteral("b2@x.cn"),
+                                       QStringLiteral("b"), QStringLiteral("b@x"))},
+        {QStringLiteral("details"),
+         accountsql::updateDetails(QStringLiteral("buyer"), QStringLiteral("b@x.cn"), digest_,
+                                   QStringLiteral("b200"))},
         {QStringLiteral("agent levels"), accountsql::agentLevels()},
-        {QStringLiteral("analysed page"), analysissql::selectWebTextId(QStringLiteral("http://a.cn/"))},
-        {QStringLiteral("analysed page added"), analysissql::insertWebText(QStringLiteral("t"), QStringLiteral("k"), QStringLiteral("d"), QStringLiteral("http://a.cn/"), QStringLiteral("body"))},
-        {QStringLiteral("analysed page changed"), analysissql::updateWebText(QStringLiteral("t2"), QStringLiteral("k2"), QStringLiteral("b2"), QStringLiteral("d2"), 1)},
-        {QStringLiteral("keywords deleted"), keywordsql::deleteKeywords(QStringLiteral("b200"), {keyword_})},
+        {QStringLiteral("analysed page"),
+         analysissql::selectWebTextId(QStringLiteral("http://a.cn/"))},
+        {QStringLiteral("analysed page added"),
+         analysissql::insertWebText(QStringLiteral("t"), QStringLiteral("k"), QStringLiteral("d"),
+                                    QStringLiteral("http://a.cn/"), QStringLiteral("body"))},
+        {QStringLiteral("analysed page changed"),
+         analysissql::updateWebText(QStringLiteral("t2"), QStringLiteral("k2"),
+                                    QStringLiteral("b2"), QStringLiteral("d2"), 1)},
+        {QStringLiteral("keywords deleted"),
+         keywordsql::deleteKeywords(QStringLiteral("b200"), {keyword_})},
     };
   }
 
@@ -93,8 +118,8 @@ class ClientRoleTest : public QObject {
     const auto target = connectionTargetFor(adminAdo_, nullptr);
     QVERIFY(target);
     const QString password = QStringLiteral("role'pw");
-    const QStringList grants =
-        schema::postgresClientRoleStatements(QStringLiteral("seo_client"), password, target->databaseName);
+    const QStringList grants = schema::postgresClientRoleStatements(QStringLiteral("seo_client"),
+                                                                    password, target->databaseName);
     QVERIFY(!grants.isEmpty());
     for (const QString& sql : grants) QCOMPARE(testsupport::exec(adminAdo_, sql), QString());
     roleAdo_ = QString(adminAdo_).replace(
@@ -110,7 +135,8 @@ class ClientRoleTest : public QObject {
           "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('b200','seo','激活')"})
       QCOMPARE(testsupport::exec(adminAdo_, QString::fromUtf8(sql)), QString());
     keyword_ = adminScalar(QStringLiteral("select lid from lkeyrecordsql")).toLongLong();
-    account_ = adminScalar(QStringLiteral("select lid from luser_domain where lcode_disc='b200'")).toLongLong();
+    account_ = adminScalar(QStringLiteral("select lid from luser_domain where lcode_disc='b200'"))
+                   .toLongLong();
   }
 
   void everyStatementRuns() {
@@ -124,8 +150,10 @@ class ClientRoleTest : public QObject {
         QFAIL(qPrintable(name + QStringLiteral(": ") + e.description()));
       }
     }
-    QCOMPARE(adminScalar(QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")).toDouble(),
-             80.0);
+    QCOMPARE(
+        adminScalar(QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'"))
+            .toDouble(),
+        80.0);
     QCOMPARE(adminScalar(QStringLiteral("select count(*) from lrecord")).toInt(), 1);
   }
 
@@ -161,7 +189,8 @@ class ClientRoleTest : public QObject {
       db.query(db.rsmain, Statement(sql), false);
       QFAIL("not refused");
     } catch (const DbError& e) {
-      QVERIFY2(e.description().contains(QStringLiteral("permission denied")), qPrintable(e.description()));
+      QVERIFY2(e.description().contains(QStringLiteral("permission denied")),
+               qPrintable(e.description()));
     }
   }
 
@@ -174,20 +203,23 @@ class ClientRoleTest : public QObject {
     holder.open(adminAdo_);
     db.query(db.rslist,
              Statement(QStringLiteral("select current_setting('statement_timeout') as s, "
-                       "current_setting('lock_timeout') as l")),
+                                      "current_setting('lock_timeout') as l")),
              false);
     db.rslist.moveFirst();
-    QCOMPARE(db.rslist.text(QStringLiteral("s")), QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
-    QCOMPARE(db.rslist.text(QStringLiteral("l")), QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+    QCOMPARE(db.rslist.text(QStringLiteral("s")),
+             QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
+    QCOMPARE(db.rslist.text(QStringLiteral("l")),
+             QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
 
     holder.beginTransaction();
-    holder.execute(Statement(QStringLiteral("update luser_domain set lusenum_seo=lusenum_seo where lid=:id"))
-                       .bind(QStringLiteral("id"), account_),
-                   false);
+    holder.execute(
+        Statement(QStringLiteral("update luser_domain set lusenum_seo=lusenum_seo where lid=:id"))
+            .bind(QStringLiteral("id"), account_),
+        false);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY_THROWS_EXCEPTION(DbError,
-                             db.execute(loginsql::recordLogin(QStringLiteral("2026-02-02"), account_), false));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, db.execute(loginsql::recordLogin(QStringLiteral("2026-02-02"), account_), false));
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
     // The connection serves the next statement.

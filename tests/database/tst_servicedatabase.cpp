@@ -49,21 +49,22 @@ class ServiceDatabaseTest : public QObject {
       db.open(ado);
     });
     QVERIFY(!db.isOpen());
-    Statement insert(
-        QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
+    Statement insert(QStringLiteral(
+        "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
         "(:code,:name,:pass,:mail,:from)"));
     insert.bind(QStringLiteral("code"), QStringLiteral("S1201011"))
         .bind(QStringLiteral("name"), QStringLiteral("o'neil"))
         .bind(QStringLiteral("pass"), QStringLiteral("abcd1234"))
-        .bind("mail", "a@b.cn")
-        .bind("from", "P1");
+        .bind(QStringLiteral("mail"), QStringLiteral("a@b.cn"))
+        .bind(QStringLiteral("from"), QStringLiteral("P1"));
     db.currentQuery = insert;
     db.RunStatement();
     QCOMPARE(connects, 1);
     QVERIFY(!db.rsmain.isOpen());
 
-    QVERIFY(db.query(
-        db.rslist, Statement(QStringLiteral("select * from luser_domain where lusername=:n")).bind(QStringLiteral("n"), QStringLiteral("o'neil"))));
+    QVERIFY(db.query(db.rslist,
+                     Statement(QStringLiteral("select * from luser_domain where lusername=:n"))
+                         .bind(QStringLiteral("n"), QStringLiteral("o'neil"))));
     QCOMPARE(connects, 1);  // stays open
     QCOMPARE(db.rslist.recordCount(), 1);
     QCOMPARE(db.rslist.text(QStringLiteral("lcode_disc")), QStringLiteral("S1201011"));
@@ -130,7 +131,8 @@ class ServiceDatabaseTest : public QObject {
     db.open(ado);
     QVERIFY(db.query(
         db.rslist,
-        Statement(QStringLiteral("select datediff(day,:a,:b) as d1, datediff(day,getdate(),getdate()) as d0"))
+        Statement(QStringLiteral(
+                      "select datediff(day,:a,:b) as d1, datediff(day,getdate(),getdate()) as d0"))
             .bind(QStringLiteral("a"), QStringLiteral("2026-01-01 23:59:00"))
             .bind(QStringLiteral("b"), QStringLiteral("2026-01-02 00:01:00"))));
     QCOMPARE(db.rslist.value(QStringLiteral("d1")).toInt(), 1);
@@ -168,11 +170,12 @@ class ServiceDatabaseTest : public QObject {
         {"control and rare characters",
          QString::fromUtf8("\x01\x02\t\r\n\x1b\x7f\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80")},
         {"NULL", QVariant()},
-        {"empty", QString(QStringLiteral(""))},
+        {"empty", QStringLiteral("")},
     };
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& [name, value] : values)
-        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(backend), QLatin1String(name))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(backend), QLatin1String(name))))
             << QString::fromLatin1(backend) << value;
   }
   void valuesTravelAsParameters() {
@@ -184,21 +187,25 @@ class ServiceDatabaseTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     const qint64 bigId = Q_INT64_C(5000000000123);
-    QCOMPARE(db.execute(Statement(QStringLiteral("insert into lwebtext(lid,lurl,ltitle) values (:id,:url,:title)"))
-                            .bind(QStringLiteral("id"), bigId)
-                            .bind(QStringLiteral("url"), value)
-                            .bind(QStringLiteral("title"), value),
-                        false),
-             1);
+    QCOMPARE(
+        db.execute(Statement(QStringLiteral(
+                                 "insert into lwebtext(lid,lurl,ltitle) values (:id,:url,:title)"))
+                       .bind(QStringLiteral("id"), bigId)
+                       .bind(QStringLiteral("url"), value)
+                       .bind(QStringLiteral("title"), value),
+                   false),
+        1);
     db.query(db.rslist,
-             Statement(QStringLiteral("select lid,lurl,ltitle from lwebtext where lid=:id")).bind(QStringLiteral("id"), bigId),
+             Statement(QStringLiteral("select lid,lurl,ltitle from lwebtext where lid=:id"))
+                 .bind(QStringLiteral("id"), bigId),
              false);
     QCOMPARE(db.rslist.recordCount(), 1);
     db.rslist.moveFirst();
     QCOMPARE(db.rslist.value(QStringLiteral("lid")).toLongLong(), bigId);
     QCOMPARE(db.rslist.isNull(QStringLiteral("lurl")), value.isNull());
     QCOMPARE(db.rslist.text(QStringLiteral("ltitle")), value.toString());
-    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select count(*) from lad")).toInt(), 0);  // still there
+    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select count(*) from lad")).toInt(),
+             0);  // still there
   }
 
   // On PostgreSQL the recordset holds what Qt's own driver gives for the same query: types,
@@ -207,12 +214,13 @@ class ServiceDatabaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     QCOMPARE(
-        testsupport::exec(ado,
-                          QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
-                          "('S1','名字',12.5); insert into luser_domain(lcode_disc) values ('S2')")),
+        testsupport::exec(
+            ado, QStringLiteral(
+                     "insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
+                     "('S1','名字',12.5); insert into luser_domain(lcode_disc) values ('S2')")),
         QString());
-    const QString sql =
-        QStringLiteral("select lid,lcode_disc,lusername,lmoneynow,lusenum_seo,lregtime,lusetime_seo,"
+    const QString sql = QStringLiteral(
+        "select lid,lcode_disc,lusername,lmoneynow,lusenum_seo,lregtime,lusetime_seo,"
         "CAST(lregtime AS date) as d,lid>1 as later,CAST(NULL AS timestamp) as nothing,"
         "LOCALTIMESTAMP as clock from luser_domain order by lid");
     StopFlag stop;
@@ -221,7 +229,8 @@ class ServiceDatabaseTest : public QObject {
     db.query(db.rslist, Statement(sql), false);
 
     const auto target = connectionTargetFor(ado, nullptr);
-    QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qt-reference"));
+    QSqlDatabase qt =
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qt-reference"));
     qt.setHostName(target->host);
     qt.setPort(target->port);
     qt.setUserName(target->user);
@@ -240,7 +249,8 @@ class ServiceDatabaseTest : public QObject {
           const QVariant mine = db.rslist.value(column);
           const QVariant theirs = q.value(i);
           QVERIFY2(mine.metaType() == theirs.metaType(),
-                   qPrintable(column + QStringLiteral(": ") + QLatin1String(mine.typeName()) + QStringLiteral(" against ") + QLatin1String(theirs.typeName())));
+                   qPrintable(column + QStringLiteral(": ") + QLatin1String(mine.typeName()) +
+                              QStringLiteral(" against ") + QLatin1String(theirs.typeName())));
           QCOMPARE(mine.isNull(), theirs.isNull());
           if (column != QStringLiteral("clock")) QCOMPARE(mine, theirs);
         }
@@ -259,9 +269,9 @@ class ServiceDatabaseTest : public QObject {
   void interleavedConnections() {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
-    QCOMPARE(testsupport::exec(ado,
-                               QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values "
-                               "('A1','a','激活'),('B1','b','激活')")),
+    QCOMPARE(testsupport::exec(
+                 ado, QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values "
+                                     "('A1','a','激活'),('B1','b','激活')")),
              QString());
     StopFlag stopA, stopB;
     ServiceDatabase a(stopA), b(stopB);
@@ -269,47 +279,59 @@ class ServiceDatabaseTest : public QObject {
     b.open(ado);
     for (int round = 0; round < 20; ++round) {
       a.beginTransaction();
-      QCOMPARE(a.execute(Statement(QStringLiteral("update lkeyrecordsql set lnumall=lnumall+1 where lcode_disc=:c"))
-                             .bind(QStringLiteral("c"), QStringLiteral("A1")),
-                         false),
-               1);
+      QCOMPARE(
+          a.execute(Statement(QStringLiteral(
+                                  "update lkeyrecordsql set lnumall=lnumall+1 where lcode_disc=:c"))
+                        .bind(QStringLiteral("c"), QStringLiteral("A1")),
+                    false),
+          1);
       // b outside a transaction, while a holds its server connection.
       QCOMPARE(
           firstValue(
-              b,
-              Statement(QStringLiteral("select lkeyword from lkeyrecordsql where lcode_disc=:c")).bind(QStringLiteral("c"), QStringLiteral("B1")))
+              b, Statement(QStringLiteral("select lkeyword from lkeyrecordsql where lcode_disc=:c"))
+                     .bind(QStringLiteral("c"), QStringLiteral("B1")))
               .toString(),
           QStringLiteral("b"));
-      QCOMPARE(b.execute(Statement(QStringLiteral("update lkeyrecordsql set lstate='失活' where lcode_disc=:c"))
-                             .bind(QStringLiteral("c"), QStringLiteral("B1")),
-                         false),
-               1);
-      QCOMPARE(firstValue(a, Statement(QStringLiteral("select lnumall,lkeyword from lkeyrecordsql where "
-                                       "lcode_disc=:c"))
-                                 .bind(QStringLiteral("c"), QStringLiteral("A1")))
-                   .toInt(),
-               round + 1);
+      QCOMPARE(
+          b.execute(Statement(QStringLiteral(
+                                  "update lkeyrecordsql set lstate='失活' where lcode_disc=:c"))
+                        .bind(QStringLiteral("c"), QStringLiteral("B1")),
+                    false),
+          1);
+      QCOMPARE(
+          firstValue(a, Statement(QStringLiteral("select lnumall,lkeyword from lkeyrecordsql where "
+                                                 "lcode_disc=:c"))
+                            .bind(QStringLiteral("c"), QStringLiteral("A1")))
+              .toInt(),
+          round + 1);
       b.beginTransaction();
-      QCOMPARE(b.execute(Statement(QStringLiteral("update lkeyrecordsql set lstate='激活' where lcode_disc=:c"))
-                             .bind(QStringLiteral("c"), QStringLiteral("B1")),
-                         false),
-               1);
+      QCOMPARE(
+          b.execute(Statement(QStringLiteral(
+                                  "update lkeyrecordsql set lstate='激活' where lcode_disc=:c"))
+                        .bind(QStringLiteral("c"), QStringLiteral("B1")),
+                    false),
+          1);
       a.commit();
       QCOMPARE(
           firstValue(
-              a, Statement(QStringLiteral("select lstate from lkeyrecordsql where lcode_disc=:c")).bind(QStringLiteral("c"), QStringLiteral("A1")))
+              a, Statement(QStringLiteral("select lstate from lkeyrecordsql where lcode_disc=:c"))
+                     .bind(QStringLiteral("c"), QStringLiteral("A1")))
               .toString(),
           QStringLiteral("激活"));
       b.commit();
     }
-    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select lstate from lkeyrecordsql where lcode_disc='B1'"))
+    QCOMPARE(testsupport::scalar(
+                 ado, QStringLiteral("select lstate from lkeyrecordsql where lcode_disc='B1'"))
                  .toString(),
              QStringLiteral("激活"));
-    QCOMPARE(
-        testsupport::scalar(ado, QStringLiteral("select lnumall from lkeyrecordsql where lcode_disc='A1'")).toInt(),
-        20);
+    QCOMPARE(testsupport::scalar(
+                 ado, QStringLiteral("select lnumall from lkeyrecordsql where lcode_disc='A1'"))
+                 .toInt(),
+             20);
     // Nothing named is left behind on the server connections.
-    QCOMPARE(firstValue(a, Statement(QStringLiteral("select count(*) from pg_prepared_statements"))).toInt(), 0);
+    QCOMPARE(firstValue(a, Statement(QStringLiteral("select count(*) from pg_prepared_statements")))
+                 .toInt(),
+             0);
   }
 
   // A row another connection holds: the statement gives up within the lock time-out with a
@@ -319,22 +341,24 @@ class ServiceDatabaseTest : public QObject {
     QFETCH(QString, backend);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
-    QCOMPARE(testsupport::exec(ado,
-                               QStringLiteral("insert into luser_domain(lcode_disc,lmoneynow) values "
-                               "('H1',100)")),
+    QCOMPARE(testsupport::exec(
+                 ado, QStringLiteral("insert into luser_domain(lcode_disc,lmoneynow) values "
+                                     "('H1',100)")),
              QString());
     StopFlag holdStop, stop;
     ServiceDatabase holder(holdStop), db(stop);
     holder.open(ado);
     db.open(ado);
     holder.beginTransaction();
-    holder.execute(Statement(QStringLiteral("update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'")),
+    holder.execute(Statement(QStringLiteral(
+                       "update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'")),
                    false);
     db.beginTransaction();
     QElapsedTimer clock;
     clock.start();
     try {
-      db.execute(Statement(QStringLiteral("update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
+      db.execute(Statement(QStringLiteral(
+                     "update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
                  false);
       QFAIL("no time-out");
     } catch (const DbError& e) {
@@ -344,7 +368,9 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY2(clock.elapsed() >= (dbtimeouts::kLockSeconds - 1) * 1000, "gave up early");
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
-    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select sum(lmoneynow) from luser_domain")).toDouble(), 100.0);
+    QCOMPARE(testsupport::scalar(ado, QStringLiteral("select sum(lmoneynow) from luser_domain"))
+                 .toDouble(),
+             100.0);
   }
 
   // The server ends the connection: the statement fails with a database error, the connection
@@ -364,8 +390,11 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select pg_backend_pid() as pid"))));
     db.rslist.moveFirst();
     const QString pid = db.rslist.text(QStringLiteral("pid"));
-    QCOMPARE(testsupport::exec(ado, QStringLiteral("select pg_terminate_backend(") + pid + QStringLiteral(")")), QString());
-    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement(QStringLiteral("select 1 as one"))));
+    QCOMPARE(testsupport::exec(
+                 ado, QStringLiteral("select pg_terminate_backend(") + pid + QStringLiteral(")")),
+             QString());
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             db.query(db.rslist, Statement(QStringLiteral("select 1 as one"))));
     QVERIFY(!db.isOpen());
     QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select 1 as one"))));
     QCOMPARE(connects, 2);
@@ -412,15 +441,19 @@ class ServiceDatabaseTest : public QObject {
     a.open(ado);
     b.open(ado);
     const QString before =
-        firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString();
+        firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')")))
+            .toString();
     a.beginTransaction();
-    QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
+    QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')")))
+                 .toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
     a.commit();
     for (int i = 0; i < 5; ++i) {
-      QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
+      QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')")))
+                   .toString(),
                before);
-      QCOMPARE(firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')"))).toString(),
+      QCOMPARE(firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')")))
+                   .toString(),
                before);
     }
   }

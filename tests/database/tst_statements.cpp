@@ -11,18 +11,23 @@ class StatementsTest : public QObject {
     QTest::addColumn<QVariantList>("values");  // name, value, name, value ...
     QTest::addColumn<QString>("expected");
     QTest::newRow("text quoted, quote doubled")
-        << "select lid from luser_domain where lcode_disc=:code" << QVariantList{QStringLiteral("code"), QStringLiteral("a'b")}
+        << "select lid from luser_domain where lcode_disc=:code"
+        << QVariantList{QStringLiteral("code"), QStringLiteral("a'b")}
         << "select lid from luser_domain where lcode_disc='a''b'";
     QTest::newRow("number bare, longer name not eaten")
         << "update luser_domain set lusenum_seo=:n,lcode_disc_from=:nfrom where lid=:id"
-        << QVariantList{QStringLiteral("n"), 3, QStringLiteral("nfrom"), QStringLiteral("x"), QStringLiteral("id"), qlonglong(7)}
+        << QVariantList{QStringLiteral("n"),     3,
+                        QStringLiteral("nfrom"), QStringLiteral("x"),
+                        QStringLiteral("id"),    qlonglong(7)}
         << "update luser_domain set lusenum_seo=3,lcode_disc_from='x' where lid=7";
     QTest::newRow("colon inside a literal stays")
-        << "select * from lad where ltext='a:b' and lkind=:k" << QVariantList{QStringLiteral("k"), 1}
+        << "select * from lad where ltext='a:b' and lkind=:k"
+        << QVariantList{QStringLiteral("k"), 1}
         << "select * from lad where ltext='a:b' and lkind=1";
     QTest::newRow("value holding a placeholder-like text")
         << "insert into lrecord(lkind,lfrom) values (:kind,:from)"
-        << QVariantList{QStringLiteral("kind"), QStringLiteral(":from"), QStringLiteral("from"), QStringLiteral("z")}
+        << QVariantList{QStringLiteral("kind"), QStringLiteral(":from"), QStringLiteral("from"),
+                        QStringLiteral("z")}
         << "insert into lrecord(lkind,lfrom) values (':from','z')";
   }
   void renderLiteral() {
@@ -37,7 +42,8 @@ class StatementsTest : public QObject {
   void dialectClock_data() {
     QTest::addColumn<int>("dialect");
     QTest::addColumn<QString>("expected");
-    const QString sql = QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0");
+    const QString sql =
+        QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0");
     QTest::newRow("sqlserver") << int(Dialect::SqlServer) << sql;
     QTest::newRow("postgres") << int(Dialect::PostgreSql)
                               << "select lid from lseoactlist where (CAST(LOCALTIMESTAMP AS date) "
@@ -50,7 +56,8 @@ class StatementsTest : public QObject {
   void dialectClock() {
     QFETCH(int, dialect);
     QFETCH(QString, expected);
-    Statement s(QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0"));
+    Statement s(
+        QStringLiteral("select lid from lseoactlist where datediff(day,ltime,getdate())=0"));
     QCOMPARE(s.render(Dialect(dialect)), expected);
   }
 
@@ -72,8 +79,9 @@ class StatementsTest : public QObject {
         << QVariantList{QStringLiteral("k"), 1, QStringLiteral("x"), QStringLiteral("never")}
         << "select lid from lad where ltext=':x' and lkind=$1 and ltime::date<'2024-01-01 10:11'"
         << QVariantList{1};
-    QTest::newRow("unbound name is NULL") << "select :a, :b" << QVariantList{QStringLiteral("a"), QStringLiteral("x")}
-                                          << "select $1, $2" << QVariantList{QStringLiteral("x"), QVariant()};
+    QTest::newRow("unbound name is NULL")
+        << "select :a, :b" << QVariantList{QStringLiteral("a"), QStringLiteral("x")}
+        << "select $1, $2" << QVariantList{QStringLiteral("x"), QVariant()};
     QTest::newRow("clock translated, then numbered")
         << "select lid from lseoactlist where lip=:ip and datediff(day,ltime,getdate())=0"
         << QVariantList{QStringLiteral("ip"), QStringLiteral("1.2.3.4")}
@@ -107,7 +115,8 @@ class StatementsTest : public QObject {
   void rowLock() {
     QFETCH(int, dialect);
     QFETCH(QString, expected);
-    Statement s(QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id"));
+    Statement s(QStringLiteral(
+        "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id"));
     QCOMPARE(s.render(Dialect(dialect)), expected);
   }
 

@@ -21,9 +21,12 @@ class ExchangeStatementsTest : public QObject {
     if (name == QStringLiteral("visit")) return countVisit(7);
     if (name == QStringLiteral("suspend")) return suspendKeyword(7);
     if (name == QStringLiteral("today none")) return creditToday(QStringLiteral("127.0.0.1"), code);
-    if (name == QStringLiteral("today by address")) return creditToday(QStringLiteral("10.0.0.1"), code);
-    if (name == QStringLiteral("today by code")) return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("S0800001"));
-    if (name == QStringLiteral("quote in code")) return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("x' or '1'='1"));
+    if (name == QStringLiteral("today by address"))
+      return creditToday(QStringLiteral("10.0.0.1"), code);
+    if (name == QStringLiteral("today by code"))
+      return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("S0800001"));
+    if (name == QStringLiteral("quote in code"))
+      return creditToday(QStringLiteral("127.0.0.1"), QStringLiteral("x' or '1'='1"));
     if (name == QStringLiteral("chances")) return chancesPerDay();
     if (name == QStringLiteral("record")) return recordCredit(QStringLiteral("127.0.0.1"), code);
     return setRemainingChances(25, code);
@@ -98,7 +101,8 @@ class ExchangeStatementsTest : public QObject {
     };
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& c : cases)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
             << backend << c.name << c.check << c.expected << c.rows;
   }
   void runsOnBackends() {
@@ -112,20 +116,26 @@ class ExchangeStatementsTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
-    const QString paidEnd = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString paidEnd =
+        QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const testsupport::KeywordRow& row : {
-             testsupport::KeywordRow{7, QStringLiteral("S0900002"), QStringLiteral("激活"), testsupport::kLapsed, 0, 3},
-             testsupport::KeywordRow{9, QStringLiteral("S0900002"), QStringLiteral("激活"), testsupport::kLapsed, 1, 3},
-             testsupport::KeywordRow{15, QStringLiteral("S0900002"), QStringLiteral("失活"), testsupport::kLapsed, 0, 3},
-             testsupport::KeywordRow{11, QStringLiteral("S0800001"), QStringLiteral("激活"), paidEnd},
+             testsupport::KeywordRow{7, QStringLiteral("S0900002"), QStringLiteral("激活"),
+                                     testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{9, QStringLiteral("S0900002"), QStringLiteral("激活"),
+                                     testsupport::kLapsed, 1, 3},
+             testsupport::KeywordRow{15, QStringLiteral("S0900002"), QStringLiteral("失活"),
+                                     testsupport::kLapsed, 0, 3},
+             testsupport::KeywordRow{11, QStringLiteral("S0800001"), QStringLiteral("激活"),
+                                     paidEnd},
              testsupport::KeywordRow{13, QStringLiteral("S0800001"), QStringLiteral("激活")},
          })
       testsupport::insertKeyword(db, row);
     const QString yesterday =
         QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    db.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')")));
+    db.execute(Statement(
+        QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')")));
     db.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc,ltime) values "
-                         "('127.0.0.1','S0900002',:t)"))
+                                        "('127.0.0.1','S0900002',:t)"))
                    .bind(QStringLiteral("t"), yesterday));
     db.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
     QVERIFY(db.query(db.rsmain, build(name)));

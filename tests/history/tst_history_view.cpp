@@ -54,7 +54,8 @@ class TestHistoryView : public QObject {
     fx_ = std::make_unique<kwtest::Fixture>();
     QVERIFY(fx_->dir.isValid());
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
-    store_ = std::make_unique<history::HistoryStore>(fx_->dir.filePath(QStringLiteral("history.sqlite")));
+    store_ = std::make_unique<history::HistoryStore>(
+        fx_->dir.filePath(QStringLiteral("history.sqlite")));
     QVERIFY(store_->open());
     fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
     progress_ = new ProgressView(&fx_->window);
@@ -68,13 +69,15 @@ class TestHistoryView : public QObject {
 
   void rankUpdateShowsInHistoryView() {
     const qint64 found =
-        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     const qint64 gone =
-        fx_->addKeyword({QStringLiteral("无目标"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
+        fx_->addKeyword({QStringLiteral("无目标"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
-    QCOMPARE(fx_->field(found, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(found, QStringLiteral("lnowpage")), QStringLiteral("3"));
     // The progress line ends at 100% with both keywords counted.
     QCOMPARE(progress_->lprogressbar->value(), 100);
     QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("2 / 2  已用 ")),
@@ -85,19 +88,20 @@ class TestHistoryView : public QObject {
     QVERIFY(dialog);
     QVERIFY(dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QString(QStringLiteral("百度")));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("第 3 页")));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString(QStringLiteral("排名更新")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QStringLiteral("百度"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("排名更新"));
     QCOMPARE(dialog->seriesPointCount(), 1);
     const auto records = store_->recordsFor(fx_->account.code, found, QString(), QString());
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].keyword, QString(QStringLiteral("seo优化")));
+    QCOMPARE(records[0].keyword, QStringLiteral("seo优化"));
 
     // The keyword whose list ended without the target: recorded, drawn as nothing.
     selectKeywordRow(QStringLiteral("无目标"));
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("100页内未找到")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome),
+             QStringLiteral("100页内未找到"));
     QCOMPARE(dialog->seriesPointCount(), 0);
     QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
 
@@ -111,17 +115,18 @@ class TestHistoryView : public QObject {
 
   // An engine that shows no results page: the check is recorded as not made, never as a rank.
   void uncheckedIsRecordedNotDrawn() {
-    const qint64 id = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"),
-                                       testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu")), 3});
+    const qint64 id = fx_->addKeyword(
+        {QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"),
+         testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu")), 3});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QString(QStringLiteral("更新完成")));
-    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QStringLiteral("更新完成"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QString(QStringLiteral("无法检查")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QStringLiteral("无法检查"));
     QCOMPARE(dialog->seriesPointCount(), 0);
   }
 
@@ -137,17 +142,18 @@ class TestHistoryView : public QObject {
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QString(QStringLiteral("第 3 页")));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QString(QStringLiteral("上传")));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("上传"));
   }
 
   void emptyHistorySaysSo() {
-    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                     QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistoryempty);
-    QCOMPARE(dialog->lhistoryempty->text(), QString(QStringLiteral("暂无排名记录")));
+    QCOMPARE(dialog->lhistoryempty->text(), QStringLiteral("暂无排名记录"));
     QVERIFY(!dialog->lhistorychart);
   }
 
@@ -161,7 +167,8 @@ class TestHistoryView : public QObject {
     history::HistoryStore refused(junk);
     QVERIFY(!refused.open());
     fx_->kw->setHistory(&refused, [this] { return fx_->account.code; });
-    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                     QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     selectKeywordRow(QStringLiteral("seo优化"));
     dialogs::DialogCapture capture;
@@ -180,7 +187,8 @@ class TestHistoryView : public QObject {
   void exportsReadBack() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
       QSKIP("python3 is not installed");
-    fx_->addKeyword({QStringLiteral("=cmd,\"引号\""), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    fx_->addKeyword({QStringLiteral("=cmd,\"引号\""), QStringLiteral("target-a.example.com"),
+                     QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     dialogs::DialogCapture capture;
     const QString gridFile = fx_->dir.filePath(QStringLiteral("grid.csv"));
@@ -191,10 +199,10 @@ class TestHistoryView : public QObject {
     const QJsonArray grid = testsupport::readCsvWithPython(gridFile);
     QCOMPARE(grid.size(), 2);
     const QJsonArray header = grid[0].toArray();
-    QVERIFY(header.contains(QString(QStringLiteral("关键词"))));
-    QVERIFY(!header.contains(QString(QStringLiteral("id隐藏"))));  // hidden columns stay out
-    const int keywordColumn = int(header.toVariantList().indexOf(QString(QStringLiteral("关键词"))));
-    QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QString(QStringLiteral("'=cmd,\"引号\"")));
+    QVERIFY(header.contains(QStringLiteral("关键词")));
+    QVERIFY(!header.contains(QStringLiteral("id隐藏")));  // hidden columns stay out
+    const int keywordColumn = int(header.toVariantList().indexOf(QStringLiteral("关键词")));
+    QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QStringLiteral("'=cmd,\"引号\""));
 
     // A failed write says so and leaves what was there.
     capture.fileNames << fx_->dir.path();
@@ -218,15 +226,16 @@ class TestHistoryView : public QObject {
     dialog->lhistoryexport->click();
     const QJsonArray rows = testsupport::readCsvWithPython(historyFile);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].toArray()[0].toString(), QString(QStringLiteral("关键词")));
-    QCOMPARE(rows[1].toArray()[0].toString(), QString(QStringLiteral("'=cmd,\"引号\"")));
-    QCOMPARE(rows[1].toArray()[4].toString(), QString(QStringLiteral("第 4 页")));
+    QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("关键词"));
+    QCOMPARE(rows[1].toArray()[0].toString(), QStringLiteral("'=cmd,\"引号\""));
+    QCOMPARE(rows[1].toArray()[4].toString(), QStringLiteral("第 4 页"));
   }
 
   // The dead-link check counts its links to the end; a run left early stays where it was.
   void progressEndsAtTheEndOrWhereStopped() {
     ResultGrid grid(QStringLiteral("lseourlgrid"), QVector<GridColumn>(7));
-    for (int i = 0; i < 3; ++i) grid.setCellText(grid.addDataRow(), 4, QStringLiteral("mailto:a@example.com"));
+    for (int i = 0; i < 3; ++i)
+      grid.setCellText(grid.addDataRow(), 4, QStringLiteral("mailto:a@example.com"));
     analysis::LinkChecker checker;
     StopFlag stop;
     testsupport::RecordingStatus status;

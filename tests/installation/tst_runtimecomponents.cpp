@@ -74,9 +74,11 @@ class RuntimeComponentsTest : public QObject {
     touch(p.programSetup + QStringLiteral("/libqsqlpsql.so"));
     touch(p.currentSetup + QStringLiteral("/LIBTDSODBC.SO"));
     for (const auto& c : supportFiles(p))
-      if (c.name != QStringLiteral("libqsqlpsql.so")) touch(c.directory + QLatin1Char('/') + c.name);
+      if (c.name != QStringLiteral("libqsqlpsql.so"))
+        touch(c.directory + QLatin1Char('/') + c.name);
     const auto result = CheckRuntimeComponents(p);
-    QCOMPARE(result.copied, (QStringList{QStringLiteral("libqsqlpsql.so"), QStringLiteral("libtdsodbc.so")}));
+    QCOMPARE(result.copied,
+             (QStringList{QStringLiteral("libqsqlpsql.so"), QStringLiteral("libtdsodbc.so")}));
     QVERIFY(QFile::exists(p.sqlDrivers + QStringLiteral("/libqsqlpsql.so")));
     QVERIFY(result.message.isEmpty());
     QCOMPARE(result.registered, QStringList{QStringLiteral("libtdsodbc.so")});
@@ -112,7 +114,8 @@ class RuntimeComponentsTest : public QObject {
     QDir().mkpath(work);
     const QString old = QDir::currentPath();
     QDir::setCurrent(work);
-    const auto p = places(dir_.filePath(QStringLiteral("marker-places")));  // nothing installed, no setup
+    const auto p =
+        places(dir_.filePath(QStringLiteral("marker-places")));  // nothing installed, no setup
     dialogs::DialogCapture capture;
     int logins = 0;
     {
@@ -142,10 +145,12 @@ class RuntimeComponentsTest : public QObject {
     QTest::addColumn<QString>("libraries");  // this build's library folder
     QTest::addColumn<QString>("driverAt");   // folder holding libtdsodbc.so; "" = none
     QTest::addColumn<QString>("expected");
-    const QString x86 = QStringLiteral("usr/lib/x86_64-linux-gnu"), arm = QStringLiteral("usr/lib/aarch64-linux-gnu");
-    const QString bare =
-        QStringLiteral("[FreeTDS]\nDescription=TDS driver\nDriver=libtdsodbc.so\nSetup=libtdsS.so\n");
-    QTest::newRow("bare name, this architecture") << bare << x86 << x86 + QStringLiteral("/odbc") << x86 + QStringLiteral("/odbc");
+    const QString x86 = QStringLiteral("usr/lib/x86_64-linux-gnu"),
+                  arm = QStringLiteral("usr/lib/aarch64-linux-gnu");
+    const QString bare = QStringLiteral(
+        "[FreeTDS]\nDescription=TDS driver\nDriver=libtdsodbc.so\nSetup=libtdsS.so\n");
+    QTest::newRow("bare name, this architecture")
+        << bare << x86 << x86 + QStringLiteral("/odbc") << x86 + QStringLiteral("/odbc");
     QTest::newRow("bare name, another architecture")
         << bare << arm << x86 + QStringLiteral("/odbc") << x86 + QStringLiteral("/odbc");
     QTest::newRow("bare name in the library folder itself") << bare << arm << arm << arm;
@@ -171,11 +176,13 @@ class RuntimeComponentsTest : public QObject {
     QFETCH(QString, libraries);
     QFETCH(QString, driverAt);
     QFETCH(QString, expected);
-    const QString root = dir_.filePath(QStringLiteral("odbc-%1").arg(QString::fromUtf8(QTest::currentDataTag())));
+    const QString root =
+        dir_.filePath(QStringLiteral("odbc-%1").arg(QString::fromUtf8(QTest::currentDataTag())));
     QDir().mkpath(root + QStringLiteral("/usr/lib/x86_64-linux-gnu"));
     QDir().mkpath(root + QStringLiteral("/usr/lib/aarch64-linux-gnu"));
     QDir().mkpath(root + QStringLiteral("/etc"));
-    if (!driverAt.isEmpty()) touch(root + QLatin1Char('/') + driverAt + QStringLiteral("/libtdsodbc.so"));
+    if (!driverAt.isEmpty())
+      touch(root + QLatin1Char('/') + driverAt + QStringLiteral("/libtdsodbc.so"));
     const QString iniPath = root + QStringLiteral("/etc/odbcinst.ini");
     if (!ini.isEmpty()) {
       QFile f(iniPath);
@@ -184,26 +191,31 @@ class RuntimeComponentsTest : public QObject {
     }
     const QString folder = odbcsetup::freeTdsDriverFolder(
         odbcsetup::freeTdsDriverEntry(iniPath),
-        odbcsetup::driverSearchFolders(root + QLatin1Char('/') + libraries, root + QStringLiteral("/usr/lib")));
+        odbcsetup::driverSearchFolders(root + QLatin1Char('/') + libraries,
+                                       root + QStringLiteral("/usr/lib")));
     QCOMPARE(folder, root + QLatin1Char('/') + expected);
   }
 
   void odbcinstReportsItsConfiguration() {
-    const QString output =
-        QStringLiteral("unixODBC 2.3.11\nDRIVERS............: /opt/odbc/odbcinst.ini\n"
+    const QString output = QStringLiteral(
+        "unixODBC 2.3.11\nDRIVERS............: /opt/odbc/odbcinst.ini\n"
         "SYSTEM DATA SOURCES: /opt/odbc/odbc.ini\nUSER DATA SOURCES..: /root/.odbc.ini\n");
-    QCOMPARE(odbcsetup::driversFileFromOdbcinst(output), QString(QStringLiteral("/opt/odbc/odbcinst.ini")));
-    QCOMPARE(odbcsetup::driversFileFromOdbcinst(QStringLiteral("odbcinst: command not found")), QString());
+    QCOMPARE(odbcsetup::driversFileFromOdbcinst(output), QStringLiteral("/opt/odbc/odbcinst.ini"));
+    QCOMPARE(odbcsetup::driversFileFromOdbcinst(QStringLiteral("odbcinst: command not found")),
+             QString());
   }
 
   // On this machine (FreeTDS installed from Debian's package) the check finds the installed driver
   // in the configuration unixODBC itself reads.
   void thisMachineFindsTheInstalledDriver() {
-    if (!QFile::exists(QStringLiteral("/usr/bin/odbcinst")) && qEnvironmentVariable("CI") != QStringLiteral("true"))
+    if (!QFile::exists(QStringLiteral("/usr/bin/odbcinst")) &&
+        qEnvironmentVariable("CI") != QStringLiteral("true"))
       QSKIP("unixODBC is not installed here");
     const ComponentPlaces p = ComponentPlaces::forThisBuild();
-    QVERIFY2(!findCaseBlind(p.odbcDrivers, QStringLiteral("libtdsodbc.so")).isEmpty(), qPrintable(p.odbcDrivers));
-    QVERIFY2(QFile::exists(p.odbcSysIni + QStringLiteral("/odbcinst.ini")), qPrintable(p.odbcSysIni));
+    QVERIFY2(!findCaseBlind(p.odbcDrivers, QStringLiteral("libtdsodbc.so")).isEmpty(),
+             qPrintable(p.odbcDrivers));
+    QVERIFY2(QFile::exists(p.odbcSysIni + QStringLiteral("/odbcinst.ini")),
+             qPrintable(p.odbcSysIni));
   }
 
   // Two real processes: the first copy listens, the second asks it to close.

@@ -19,7 +19,8 @@
 
 namespace {
 
-ServiceConfig sampleConfig(const QString& ver, const QString& webUrl = QStringLiteral("http://web.svc.example/")) {
+ServiceConfig sampleConfig(const QString& ver,
+                           const QString& webUrl = QStringLiteral("http://web.svc.example/")) {
   ServiceConfig c;
   c.loaded = true;
   c.ver = ver;
@@ -60,7 +61,8 @@ class FdomainTest : public QObject {
     QCOMPARE(w.objectName(), QStringLiteral("Fdomain"));
     QTabWidget* tabs = w.findChild<QTabWidget*>(QStringLiteral("tabcontrolnew"));
     QCOMPARE(tabs, w.tabcontrolnew);
-    const QStringList captions{QStringLiteral("关键词排名优化"), QStringLiteral("伪原创"), QStringLiteral("网站SEO分析"), QStringLiteral("软件帐户信息")};
+    const QStringList captions{QStringLiteral("关键词排名优化"), QStringLiteral("伪原创"),
+                               QStringLiteral("网站SEO分析"), QStringLiteral("软件帐户信息")};
     QCOMPARE(tabs->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) QCOMPARE(tabs->tabText(i), captions[i]);
     QCOMPARE(tabs->widget(0), w.TabControlPage3);
@@ -97,7 +99,8 @@ class FdomainTest : public QObject {
                              "ladaddress",
                              "Timer1"})
       QVERIFY2(w.findChild<QObject*>(QLatin1String(name)), name);
-    QVERIFY(!w.findChild<QObject*>(QStringLiteral("lbakpass")));  // a secret never sits in a control
+    QVERIFY(
+        !w.findChild<QObject*>(QStringLiteral("lbakpass")));  // a secret never sits in a control
     QCOMPARE(w.Timer1->interval(), 30000);
     QVERIFY(!w.Timer1->isActive());  // nothing reaches the service before the window is shown
 
@@ -197,7 +200,8 @@ class FdomainTest : public QObject {
     QCOMPARE(w.lupnew3->isVisibleTo(&w), three);
     QCOMPARE(markup::toPlainText(versionMarkup(ver)), QStringLiteral("Version ") + ver);
     QVERIFY(w.lvertext->text().contains(ver));
-    if (two) QCOMPARE(w.lupnew2->plainCaption(), QStringLiteral("升级到 V") + ver + QStringLiteral("版"));
+    if (two)
+      QCOMPARE(w.lupnew2->plainCaption(), QStringLiteral("升级到 V") + ver + QStringLiteral("版"));
     QCOMPARE(w.lemail->text(), QStringLiteral("help@svc.example"));
     QCOMPARE(w.ltaobao->text(), QStringLiteral("A&&B小店"));  // shown with its "&"
     QCOMPARE(w.lip->text(), c.ip);
@@ -317,7 +321,8 @@ class FdomainTest : public QObject {
     const QString text = markup::toPlainText(p.content, &ok);
     QVERIFY(ok);
     QCOMPARE(text.count(QStringLiteral("三、")), threes);
-    QVERIFY(p.content.startsWith(QStringLiteral("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>")));
+    QVERIFY(p.content.startsWith(
+        QStringLiteral("<TextBlock TextWrapping='Wrap'><Run Foreground='red'>")));
     QVERIFY(p.content.endsWith(QStringLiteral("</TextBlock>")));
   }
 
@@ -325,10 +330,14 @@ class FdomainTest : public QObject {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("text");  // empty: nothing shown, ladtext stays hidden
-    QTest::newRow("one") << QStringList{QStringLiteral("insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')")}
-                         << "1" << "春季优惠";
+    QTest::newRow("one")
+        << QStringList{QStringLiteral(
+               "insert into lad(lkind,ltext,laddress) values (1,'春季优惠','http://ad.example/1')")}
+        << "1"
+        << "春季优惠";
     QTest::newRow("other kinds only")
-        << QStringList{QStringLiteral("insert into lad(lkind,ltext,laddress) values (2,'x','y')")} << "0"
+        << QStringList{QStringLiteral("insert into lad(lkind,ltext,laddress) values (2,'x','y')")}
+        << "0"
         << "";
   }
   void advertTick() {

@@ -52,11 +52,12 @@ class TstKeywordEditing : public QObject {
 
   void engineLists() {
     QCOMPARE(fx_->child<QComboBox>("lsearchkind")->count(), 3);
-    QCOMPARE(fx_->child<QComboBox>("lsearchkind")->itemText(0), QString(QStringLiteral("谷歌")));
+    QCOMPARE(fx_->child<QComboBox>("lsearchkind")->itemText(0), QStringLiteral("谷歌"));
     QCOMPARE(fx_->child<QComboBox>("lsearchurl")->count(), 2);  // the two Google hosts
     fx_->child<QComboBox>("slsearchkind")->setCurrentIndex(2);
     QCOMPARE(fx_->child<QComboBox>("slsearchurl")->count(), 1);
-    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(), engines_.url(QStringLiteral("sogou")));
+    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(),
+             engines_.url(QStringLiteral("sogou")));
   }
 
   void uploadAccepted_data() {
@@ -86,7 +87,7 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::EngineAddress),
              fx_->child<QComboBox>("lsearchurl")->currentText());
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::State),
-             QString(QStringLiteral("失活")));  // the table's default
+             QStringLiteral("失活"));  // the table's default
     QVERIFY(fx_->stop.isSet());
     QVERIFY(fx_->status->isHidden());
   }
@@ -125,7 +126,8 @@ class TstKeywordEditing : public QObject {
   // could not be checked instead of "not indexed".
   void uploadCouldNotCheck_data() {
     QTest::addColumn<QString>("base");
-    QTest::newRow("baidu refuses") << testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu"));
+    QTest::newRow("baidu refuses")
+        << testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu"));
     QTest::newRow("sogou name does not resolve")
         << testsites::SimulatedEngines::unresolvableBaseUrl(QStringLiteral("sogou"));
     QTest::newRow("unknown engine") << "http://www.bing.localhost";
@@ -135,7 +137,8 @@ class TstKeywordEditing : public QObject {
     fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // refills the address list
     fx_->child<QComboBox>("lsearchurl")->addItem(base);
     dialogs::DialogCapture capture;
-    upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1, fx_->child<QComboBox>("lsearchurl")->count() - 1);
+    upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1,
+           fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QCOMPARE(capture.messages.size(), 1);
     const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 1);
     QVERIFY2(capture.messages[0].contains(failed.isEmpty() ? base : failed),
@@ -149,10 +152,12 @@ class TstKeywordEditing : public QObject {
   void uploadStopped() {
     fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);
     fx_->child<QComboBox>("lsearchurl")
-        ->addItem(testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port()));
+        ->addItem(testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"),
+                                                             engines_.server.port()));
     QTimer::singleShot(800, [this] { fx_->stop.set(); });
     dialogs::DialogCapture capture;
-    upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1, fx_->child<QComboBox>("lsearchurl")->count() - 1);
+    upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1,
+           fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QVERIFY(capture.messages.isEmpty());
     QCOMPARE(fx_->count(), 0);
   }
@@ -160,37 +165,44 @@ class TstKeywordEditing : public QObject {
   // Activating a free keyword leaves it the one active free keyword; paid ones keep their state.
   void activation() {
     const QString base = engines_.url(QStringLiteral("baidu"));
-    const qint64 a = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
-    const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
-    kwtest::Keyword paid{QStringLiteral("c"), QStringLiteral("c.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("激活")};
+    const qint64 a = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
+    const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
+    kwtest::Keyword paid{
+        QStringLiteral("c"),   QStringLiteral("c.example.com"), QStringLiteral("百度"), base, 1,
+        QStringLiteral("激活")};
     paid.memEnd = kwtest::Fixture::day(20);
     const qint64 c = fx_->addKeyword(paid);
-    kwtest::Keyword paidIdle{QStringLiteral("d"), QStringLiteral("d.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("失活")};
+    kwtest::Keyword paidIdle{
+        QStringLiteral("d"),   QStringLiteral("d.example.com"), QStringLiteral("百度"), base, 1,
+        QStringLiteral("失活")};
     paidIdle.memEnd = kwtest::Fixture::day(0);
     const qint64 d = fx_->addKeyword(paidIdle);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
-    QCOMPARE(
-        capture.questions,
-        QStringList{QStringLiteral("免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？")});
+    QCOMPARE(capture.questions,
+             QStringList{QStringLiteral(
+                 "免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？")});
     QCOMPARE(capture.questionTitles, QStringList{QStringLiteral("关键词激活")});
     QCOMPARE(capture.messages,
-             QStringList{QStringLiteral("关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会")});
-    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QString(QStringLiteral("失活")));
-    QCOMPARE(fx_->field(b, QStringLiteral("lstate")), QString(QStringLiteral("激活")));
-    QCOMPARE(fx_->field(c, QStringLiteral("lstate")), QString(QStringLiteral("激活")));
-    QCOMPARE(fx_->field(d, QStringLiteral("lstate")), QString(QStringLiteral("失活")));
+             QStringList{
+                 QStringLiteral("关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会")});
+    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("失活"));
+    QCOMPARE(fx_->field(b, QStringLiteral("lstate")), QStringLiteral("激活"));
+    QCOMPARE(fx_->field(c, QStringLiteral("lstate")), QStringLiteral("激活"));
+    QCOMPARE(fx_->field(d, QStringLiteral("lstate")), QStringLiteral("失活"));
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(rowOf(b), keywordcol::State),
-             QString(QStringLiteral("激活")));
+             QStringLiteral("激活"));
     // A row shown as "会员" offers no activation; No changes nothing.
     capture.questions.clear();
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(d), keywordcol::Activate);
     QVERIFY(capture.questions.isEmpty());
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);  // answered No
-    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QString(QStringLiteral("失活")));
+    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("失活"));
     // While the list is rebuilt, double-clicks do nothing.
     fx_->busy->setText(QStringLiteral("1"));
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
@@ -201,12 +213,14 @@ class TstKeywordEditing : public QObject {
   // that was active stays active.
   void activationIsOneTransaction() {
     const QString base = engines_.url(QStringLiteral("baidu"));
-    const qint64 a = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
-    const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"), QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
+    const qint64 a = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
+    const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
     fx_->db.execute(
         Statement(QStringLiteral("create trigger refuse_activation before update of lstate on "
-                  "lkeyrecordsql when new.lstate='激活' begin "
-                  "select raise(abort, 'activation refused'); end")));
+                                 "lkeyrecordsql when new.lstate='激活' begin "
+                                 "select raise(abort, 'activation refused'); end")));
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
@@ -214,34 +228,38 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词激活有错误发生,请联系管理员：")),
              qPrintable(capture.messages[0]));
-    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QString(QStringLiteral("激活")));
-    QCOMPARE(fx_->field(b, QStringLiteral("lstate")), QString(QStringLiteral("失活")));
+    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("激活"));
+    QCOMPARE(fx_->field(b, QStringLiteral("lstate")), QStringLiteral("失活"));
   }
 
   void deletion() {
     const QString base = engines_.url(QStringLiteral("baidu"));
-    const qint64 free1 = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"), QStringLiteral("百度"), base, 1});
-    const qint64 free2 = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"), QStringLiteral("百度"), base, 1});
-    kwtest::Keyword paid{QStringLiteral("c"), QStringLiteral("c.example.com"), QStringLiteral("百度"), base, 1};
+    const qint64 free1 = fx_->addKeyword(
+        {QStringLiteral("a"), QStringLiteral("a.example.com"), QStringLiteral("百度"), base, 1});
+    const qint64 free2 = fx_->addKeyword(
+        {QStringLiteral("b"), QStringLiteral("b.example.com"), QStringLiteral("百度"), base, 1});
+    kwtest::Keyword paid{QStringLiteral("c"), QStringLiteral("c.example.com"),
+                         QStringLiteral("百度"), base, 1};
     paid.memEnd = kwtest::Fixture::day(5);
     const qint64 c = fx_->addKeyword(paid);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<QPushButton>("lactivekey")->click();
-    QCOMPARE(capture.takeMessages(), QString(QStringLiteral("请选择拟删除关键词")));
+    QCOMPARE(capture.takeMessages(), QStringLiteral("请选择拟删除关键词"));
     fx_->child<ResultGrid>("grid1")->setChecked(rowOf(free1), keywordcol::Select, true);
     fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
     fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(),
-             QString(QStringLiteral("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留")));
-    QCOMPARE(fx_->field(free1, QStringLiteral("lid")), QString(QStringLiteral("<no row>")));
+             QStringLiteral("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留"));
+    QCOMPARE(fx_->field(free1, QStringLiteral("lid")), QStringLiteral("<no row>"));
     QCOMPARE(fx_->field(free2, QStringLiteral("lid")), QString::number(free2));
     QCOMPARE(fx_->field(c, QStringLiteral("lid")), QString::number(c));
     QCOMPARE(fx_->child<ResultGrid>("grid1")->rowCount(), 3);
     // Only paid keywords selected: nothing is deleted, and the box says so.
     fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
     fx_->child<QPushButton>("lactivekey")->click();
-    QCOMPARE(capture.takeMessages(), QString(QStringLiteral("所选的1个关键词均在会员有效期内，未删除任何关键词")));
+    QCOMPARE(capture.takeMessages(),
+             QStringLiteral("所选的1个关键词均在会员有效期内，未删除任何关键词"));
     QCOMPARE(fx_->field(c, QStringLiteral("lid")), QString::number(c));
   }
 
@@ -252,21 +270,25 @@ class TstKeywordEditing : public QObject {
     QTest::addColumn<bool>("paid");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("page");
-    QTest::newRow("found on page 2")
-        << "短列表"
-        << "www.target-c.example.com" << false << QStringList{QStringLiteral("关键词更新成功")} << "2";
+    QTest::newRow("found on page 2") << "短列表"
+                                     << "www.target-c.example.com" << false
+                                     << QStringList{QStringLiteral("关键词更新成功")} << "2";
     // Every one of the 100 pages answered without the target: page 0 is stored, and both texts
     // are shown.
     QTest::newRow("not within 100 pages: page 0 stored")
         << "无尽列表"
         << "target-c.example.com" << false
-        << QStringList{QStringLiteral("关键词更新成功"), QStringLiteral("所选关键词目前尚未被引擎收录")} << "0";
+        << QStringList{QStringLiteral("关键词更新成功"),
+                       QStringLiteral("所选关键词目前尚未被引擎收录")}
+        << "0";
     QTest::newRow("list ends first: refused")
         << "无目标"
-        << "target-c.example.com" << false << QStringList{QStringLiteral("所选关键词目前尚未被引擎收录")} << "9";
+        << "target-c.example.com" << false
+        << QStringList{QStringLiteral("所选关键词目前尚未被引擎收录")} << "9";
     QTest::newRow("plus, ampersand and space kept")
         << "C++ 培训"
-        << "www.target-plus.example.com" << false << QStringList{QStringLiteral("关键词更新成功")} << "2";
+        << "www.target-plus.example.com" << false << QStringList{QStringLiteral("关键词更新成功")}
+        << "2";
     QTest::newRow("paid keyword is not changed")
         << "短列表"
         << "www.target-c.example.com" << true
@@ -278,15 +300,17 @@ class TstKeywordEditing : public QObject {
     QFETCH(bool, paid);
     QFETCH(QStringList, messages);
     QFETCH(QString, page);
-    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"), QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
+    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"),
+                      QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
     if (paid) k.memEnd = kwtest::Fixture::day(3);
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
-    QCOMPARE(fx_->child<QLineEdit>("slkeyword")->text(), QString(QStringLiteral("旧词")));
-    QCOMPARE(fx_->child<QComboBox>("slsearchkind")->currentText(), QString(QStringLiteral("搜狗")));
-    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(), engines_.url(QStringLiteral("sogou")));
+    QCOMPARE(fx_->child<QLineEdit>("slkeyword")->text(), QStringLiteral("旧词"));
+    QCOMPARE(fx_->child<QComboBox>("slsearchkind")->currentText(), QStringLiteral("搜狗"));
+    QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(),
+             engines_.url(QStringLiteral("sogou")));
     QCOMPARE(fx_->child<QLabel>("lid_hide")->text(), QString::number(id));
     fx_->child<QLineEdit>("slkeyword")->setText(keyword);
     fx_->child<QLineEdit>("sltarget")->setText(target);
@@ -294,13 +318,14 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(capture.messages, messages);
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), page);
     const bool stored = page != QStringLiteral("9");
-    QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), stored ? keyword : QString(QStringLiteral("旧词")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), stored ? keyword : QStringLiteral("旧词"));
     QCOMPARE(fx_->child<QLabel>("lid_hide")->text().isEmpty(), stored);
   }
 
   // The engine of the change gives no results page: the record keeps all its values.
   void changeCouldNotCheck() {
-    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"), QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
+    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"),
+                      QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
@@ -313,10 +338,11 @@ class TstKeywordEditing : public QObject {
     fx_->child<QLineEdit>("sltarget")->setText(QStringLiteral("target-a.example.com"));
     fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages.size(), 1);
-    QVERIFY2(capture.messages[0].contains(engines::ResultsAddress(refused, QStringLiteral("seo优化"), 1)),
+    QVERIFY2(capture.messages[0].contains(
+                 engines::ResultsAddress(refused, QStringLiteral("seo优化"), 1)),
              qPrintable(capture.messages[0]));
-    QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), QString(QStringLiteral("旧词")));
-    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("9")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), QStringLiteral("旧词"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("9"));
     QCOMPARE(fx_->field(id, QStringLiteral("lsearchurl")), engines_.url(QStringLiteral("sogou")));
     QCOMPARE(fx_->child<QLabel>("lid_hide")->text(), QString::number(id));
   }
@@ -327,32 +353,34 @@ class TstKeywordEditing : public QObject {
     fx_->child<QLineEdit>("sltarget")->setText(QStringLiteral("t.example.com"));
     fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("请先选择拟更新关键词")});
-    QCOMPARE(focused(), QString(QStringLiteral("sltarget")));
+    QCOMPARE(focused(), QStringLiteral("sltarget"));
   }
 
   // Column 4 hands the row to the purchase panel.
   void purchaseChoice() {
-    kwtest::Keyword k{QStringLiteral("买"), QStringLiteral("buy.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
+    kwtest::Keyword k{QStringLiteral("买"), QStringLiteral("buy.example.com"),
+                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
     k.memEnd = QStringLiteral("2030-05-06 00:00:00");
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
     QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
-             QString(QStringLiteral("关键词：买 目标：buy.example.com 引擎：百度")));
-    QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), QString(QStringLiteral("会员有效期至：2030-05-06")));
+             QStringLiteral("关键词：买 目标：buy.example.com 引擎：百度"));
+    QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), QStringLiteral("会员有效期至：2030-05-06"));
     QCOMPARE(fx_->child<QLabel>("slid_hide")->text(), QString::number(id));
   }
 
   // A keyword and target holding markup are shown on the purchase panel as the text they are.
   void purchaseChoiceShowsMarkupAsIs() {
-    kwtest::Keyword k{QStringLiteral("<img src=x><b>买"), QStringLiteral("<b>buy.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
+    kwtest::Keyword k{QStringLiteral("<img src=x><b>买"), QStringLiteral("<b>buy.example.com"),
+                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
     QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
-             QString(QStringLiteral("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度")));
+             QStringLiteral("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度"));
     for (QLabel* label : {fx_->child<QLabel>("lkeymess"), fx_->child<QLabel>("lmemmess"),
                           fx_->child<QLabel>("lmoneyone"), fx_->child<QLabel>("lbuymoneyall")})
       QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));

@@ -22,10 +22,12 @@ class KeywordStatementsTest : public QObject {
     if (name == QStringLiteral("rank suspend")) return rankSuspend(QStringLiteral("2026-03-04"), 7);
     if (name == QStringLiteral("rank moved")) return rankMoved(12, QStringLiteral("2026-03-04"), 7);
     if (name == QStringLiteral("insert"))
-      return insertKeyword(code, QStringLiteral("他说'好' 100%"), QStringLiteral("www.example.com"), QStringLiteral("百度"), QStringLiteral("http://www.baidu.com"),
-                           3);
+      return insertKeyword(code, QStringLiteral("他说'好' 100%"), QStringLiteral("www.example.com"),
+                           QStringLiteral("百度"), QStringLiteral("http://www.baidu.com"), 3);
     if (name == QStringLiteral("change"))
-      return changeKeyword(QStringLiteral("新词"), QStringLiteral("example.com/a"), QStringLiteral("谷歌"), QStringLiteral("http://www.google.com.hk"), 2, 7, code);
+      return changeKeyword(QStringLiteral("新词"), QStringLiteral("example.com/a"),
+                           QStringLiteral("谷歌"), QStringLiteral("http://www.google.com.hk"), 2, 7,
+                           code);
     if (name == QStringLiteral("delete")) return deleteKeywords(code, {7, 9});
     if (name == QStringLiteral("own")) return ownKeyword(7, code);
     if (name == QStringLiteral("deactivate")) return deactivateFreeKeywords(code);
@@ -33,8 +35,11 @@ class KeywordStatementsTest : public QObject {
   }
 
   static QStringList names() {
-    return {QStringLiteral("list"),   QStringLiteral("rank select"), QStringLiteral("rank same"), QStringLiteral("rank suspend"), QStringLiteral("rank moved"), QStringLiteral("insert"),
-            QStringLiteral("change"), QStringLiteral("delete"),      QStringLiteral("own"),       QStringLiteral("deactivate"),   QStringLiteral("activate")};
+    return {
+        QStringLiteral("list"),         QStringLiteral("rank select"), QStringLiteral("rank same"),
+        QStringLiteral("rank suspend"), QStringLiteral("rank moved"),  QStringLiteral("insert"),
+        QStringLiteral("change"),       QStringLiteral("delete"),      QStringLiteral("own"),
+        QStringLiteral("deactivate"),   QStringLiteral("activate")};
   }
 
  private slots:
@@ -113,7 +118,8 @@ class KeywordStatementsTest : public QObject {
     };
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& c : cases)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
             << backend << c.name << c.check << c.expected << c.rows;
   }
   void runsOnBackends() {
@@ -127,19 +133,23 @@ class KeywordStatementsTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
-    const QString paidEnd = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString paidEnd =
+        QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const testsupport::KeywordRow& row : {
              testsupport::KeywordRow{7, QStringLiteral("S0900002"), QStringLiteral("激活")},
-             testsupport::KeywordRow{9, QStringLiteral("S0900002"), QStringLiteral("激活"), paidEnd},
+             testsupport::KeywordRow{9, QStringLiteral("S0900002"), QStringLiteral("激活"),
+                                     paidEnd},
              testsupport::KeywordRow{11, QStringLiteral("S0800001"), QStringLiteral("激活")},
          })
       testsupport::insertKeyword(db, row);
     if (backend == QLatin1String("postgres"))  // the fixture gave the ids itself
-      db.execute(Statement(QStringLiteral("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)")));
+      db.execute(Statement(
+          QStringLiteral("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)")));
     QVERIFY(db.query(db.rsmain, build(name)));
     if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
-    QVERIFY(
-        db.query(db.rsmain, Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + check)));
+    QVERIFY(db.query(
+        db.rsmain,
+        Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + check)));
     db.rsmain.moveFirst();
     QCOMPARE(db.rsmain.value(QStringLiteral("n")).toInt(), expected);
   }

@@ -19,7 +19,8 @@ class TstKeywordList : public QObject {
 
   // A database whose keyword table, like an older service's, has no defaults and allows NULLs.
   QString looseDatabase() {
-    const QString ado = QStringLiteral("Provider=SQLite;Data Source=") + fx_->dir.filePath(QStringLiteral("loose.sqlite"));
+    const QString ado = QStringLiteral("Provider=SQLite;Data Source=") +
+                        fx_->dir.filePath(QStringLiteral("loose.sqlite"));
     for (const char* sql :
          {"create table luser_domain (lid integer primary key, lcode_disc text, lusername text,"
           " lpass text, lemail text)",
@@ -27,7 +28,8 @@ class TstKeywordList : public QObject {
           " ltarget text, lkind text, lsearchurl text, lnowpage integer, lstate text, lup integer,"
           " ltime text, luptime text, ltimelast text, lmemtimeend text, lnumall integer,"
           " lnumremain integer)"})
-      if (const QString e = testsupport::exec(ado, QString::fromUtf8(sql)); !e.isEmpty()) qWarning() << e;
+      if (const QString e = testsupport::exec(ado, QString::fromUtf8(sql)); !e.isEmpty())
+        qWarning() << e;
     return ado;
   }
 
@@ -41,9 +43,9 @@ class TstKeywordList : public QObject {
   void layout() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     QCOMPARE(grid()->columnCount(), 28);
-    QCOMPARE(grid()->objectName(), QString(QStringLiteral("grid1")));
-    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QString(QStringLiteral("关键词")));
-    QCOMPARE(grid()->cellText(0, keywordcol::Update), QString(QStringLiteral("更新")));
+    QCOMPARE(grid()->objectName(), QStringLiteral("grid1"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Update), QStringLiteral("更新"));
     for (int c = 0; c < keywordcol::Count; ++c) {
       const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
@@ -56,7 +58,7 @@ class TstKeywordList : public QObject {
           "lmykeylist", "PushButton6",  "lwebgo",      "Web0",         "Webgo",      "lkeymess",
           "lmemmess",   "slid_hide",    "lbuynum",     "lbuymoneyall", "lmoneyone",  "lbuykey"})
       QVERIFY2(fx_->page->findChild<QWidget*>(QLatin1String(name)), name);
-    QCOMPARE(fx_->child<QPushButton>("PushButton6")->text(), QString(QStringLiteral("关键词排名更新")));
+    QCOMPARE(fx_->child<QPushButton>("PushButton6")->text(), QStringLiteral("关键词排名更新"));
   }
 
   // Every column of a row, the states and the NULL rules; a NULL end date means no paid period
@@ -64,22 +66,25 @@ class TstKeywordList : public QObject {
   void rows() {
     QVERIFY(fx_->open(looseDatabase()));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
-    const QString longKeyword = QString(QStringLiteral("长关键词")).repeated(40);
+    const QString yesterday =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString longKeyword = QStringLiteral("长关键词").repeated(40);
     auto add = [&](const QString& keyword, const QString& state, const QVariant& up,
                    const QVariant& end) {
       fx_->db.execute(
-          Statement(QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
-                    "lnowpage,lstate,lup,ltime,luptime,lmemtimeend,lnumall,lnumremain) values "
-                    "(:c,:k,'www.example.com/a?b=1&c=2','百度','http://www.baidu.com',4,:s,:up,"
-                    "'2026-01-02 03:04:05','2026-02-03 00:00:00',:e,7,3)"))
+          Statement(QStringLiteral(
+                        "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
+                        "lnowpage,lstate,lup,ltime,luptime,lmemtimeend,lnumall,lnumremain) values "
+                        "(:c,:k,'www.example.com/a?b=1&c=2','百度','http://www.baidu.com',4,:s,:up,"
+                        "'2026-01-02 03:04:05','2026-02-03 00:00:00',:e,7,3)"))
               .bind(QStringLiteral("c"), fx_->account.code)
               .bind(QStringLiteral("k"), keyword)
               .bind(QStringLiteral("s"), state)
               .bind(QStringLiteral("up"), up)
               .bind(QStringLiteral("e"), end));
     };
-    add(QStringLiteral("他说\"好\" 100% & 'x'"), QStringLiteral("失活"), 0, yesterday + QStringLiteral(" 10:00:00"));
+    add(QStringLiteral("他说\"好\" 100% & 'x'"), QStringLiteral("失活"), 0,
+        yesterday + QStringLiteral(" 10:00:00"));
     add(QStringLiteral("今天到期"), QStringLiteral("失活"), 2, today + QStringLiteral(" 00:00:00"));
     add(QStringLiteral("没有日期"), QStringLiteral("失活"), QVariant(), QVariant());
     add(longKeyword, QStringLiteral("激活"), 1, QStringLiteral("2000-01-01 00:00:00"));
@@ -120,19 +125,19 @@ class TstKeywordList : public QObject {
     for (int c = 0; c < keywordcol::Count; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
     QVERIFY(!grid()->isChecked(1, keywordcol::Select));
     // Row 2: the last day of the paid period still shows "会员", so no activation is offered.
-    QCOMPARE(grid()->cellText(2, keywordcol::State), QString(QStringLiteral("会员")));
+    QCOMPARE(grid()->cellText(2, keywordcol::State), QStringLiteral("会员"));
     QCOMPARE(grid()->cellText(2, keywordcol::Activate), QString());
-    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QString(QStringLiteral("挂起")));
+    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QStringLiteral("挂起"));
     // Row 3: NULL suspension and end date are empty cells; a free keyword.
     QCOMPARE(grid()->cellText(3, keywordcol::Suspended), QString());
     QCOMPARE(grid()->cellText(3, keywordcol::PaidUntil), QString());
-    QCOMPARE(grid()->cellText(3, keywordcol::State), QString(QStringLiteral("失活")));
-    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QString(QStringLiteral("双击激活")));
+    QCOMPARE(grid()->cellText(3, keywordcol::State), QStringLiteral("失活"));
+    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QStringLiteral("双击激活"));
     // Row 4: after the NULL row, stored verbatim.
     QCOMPARE(grid()->cellText(4, keywordcol::Keyword), longKeyword);
-    QCOMPARE(grid()->cellText(4, keywordcol::State), QString(QStringLiteral("激活")));
+    QCOMPARE(grid()->cellText(4, keywordcol::State), QStringLiteral("激活"));
     QCOMPARE(grid()->cellText(4, keywordcol::Activate), QString());
-    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
     QVERIFY(fx_->status->isHidden());
   }
 
@@ -144,14 +149,15 @@ class TstKeywordList : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("对不起，没有找到相关资源")});
-    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QString(QStringLiteral("旧的")));
+    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QStringLiteral("旧的"));
   }
 
   // The busy label and status box while it runs; a stop leaves the rows filled so far.
   void busyAndStop() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     for (int i = 0; i < 30; ++i)
-      fx_->addKeyword({QString(QStringLiteral("词%1")).arg(i), QStringLiteral("example.com"), QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
+      fx_->addKeyword({QStringLiteral("词%1").arg(i), QStringLiteral("example.com"),
+                       QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
     QString busySeen, statusSeen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -163,13 +169,13 @@ class TstKeywordList : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     poll.stop();
-    QCOMPARE(busySeen, QString(QStringLiteral("1")));
-    QCOMPARE(statusSeen, QString(QStringLiteral("显示我的关键词")));
+    QCOMPARE(busySeen, QStringLiteral("1"));
+    QCOMPARE(statusSeen, QStringLiteral("显示我的关键词"));
     QVERIFY(grid()->rowCount() >= 6 && grid()->rowCount() < 31);
     const int last = grid()->rowCount() - 1;
     QCOMPARE(grid()->cellText(last, keywordcol::Number), QString::number(last));
-    QCOMPARE(grid()->cellText(last, keywordcol::Update), QString(QStringLiteral("双击更新")));
-    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
+    QCOMPARE(grid()->cellText(last, keywordcol::Update), QStringLiteral("双击更新"));
+    QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
   }
 
   // A handler that asks for the list while it is being rebuilt (during the per-row yield) gets
@@ -178,7 +184,8 @@ class TstKeywordList : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     fx_->db.beginTransaction();
     for (int i = 1; i <= 400; ++i)
-      fx_->addKeyword({QString(QStringLiteral("词%1")).arg(i), QStringLiteral("example.com"), QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
+      fx_->addKeyword({QStringLiteral("词%1").arg(i), QStringLiteral("example.com"),
+                       QStringLiteral("百度"), QStringLiteral("http://x.baidu.y"), 1});
     fx_->db.commit();
     int asked = 0;
     QTimer handler;
@@ -195,21 +202,22 @@ class TstKeywordList : public QObject {
     QCOMPARE(asked, 2);
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     QCOMPARE(grid()->rowCount(), 401);
-    QCOMPARE(grid()->cellText(400, keywordcol::Number), QString(QStringLiteral("400")));
-    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QString(QStringLiteral("词400")));
-    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
+    QCOMPARE(grid()->cellText(400, keywordcol::Number), QStringLiteral("400"));
+    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QStringLiteral("词400"));
+    QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
   }
 
   // A closed connection ends the list through its error message.
   void closedConnection() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
-    fx_->kw->context().confirmCode = [] { return QString(QStringLiteral("S0900002")); };
+    fx_->kw->context().confirmCode = [] { return QStringLiteral("S0900002"); };
     fx_->db.close();
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages.size(), 1);
-    QVERIFY(capture.messages.first().startsWith(QStringLiteral("关键词显示有错误发生，请联系管理员：")));
-    QCOMPARE(fx_->busy->text(), QString(QStringLiteral("0")));
+    QVERIFY(capture.messages.first().startsWith(
+        QStringLiteral("关键词显示有错误发生，请联系管理员：")));
+    QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
   }
 };
 

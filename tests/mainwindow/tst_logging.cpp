@@ -67,8 +67,10 @@ class TstLogging : public QObject {
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->walker().setPageBound(5000);
     const QString refusing = testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("sogou"));
-    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), refusing, 3});
-    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
+    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                   QStringLiteral("搜狗"), refusing, 3});
+    fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                   QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture boxes;
     fx.kw->UpdateRanks();
     QCOMPARE(boxes.messages.size(), 2);  // the unchecked keyword, then the end of the update
@@ -112,7 +114,8 @@ class TstLogging : public QObject {
       ServiceDatabase db(stop);
       db.InitDatabaseObjects();
       db.open(ado);
-      QVERIFY_THROWS_EXCEPTION(DbError, db.execute(Statement(sql).bind(QStringLiteral("secret"), secret)));
+      QVERIFY_THROWS_EXCEPTION(DbError,
+                               db.execute(Statement(sql).bind(QStringLiteral("secret"), secret)));
     }
     if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
     const QStringList lines = linesOf(QStringLiteral("seo.database"));

@@ -95,8 +95,8 @@ class TstRank : public QObject {
     QFETCH(QList<int>, asked);
     QFETCH(QString, page);
     QFETCH(QString, up);
-    const qint64 id =
-        fx_->addKeyword({keyword, target, QStringLiteral("百度"), engines_.url(engine), stored, QStringLiteral("激活"), 1});
+    const qint64 id = fx_->addKeyword({keyword, target, QStringLiteral("百度"),
+                                       engines_.url(engine), stored, QStringLiteral("激活"), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
@@ -108,7 +108,7 @@ class TstRank : public QObject {
     // The list is rebuilt and shows the result.
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
     QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
-             up == QStringLiteral("0") ? QString(QStringLiteral("正常")) : QString(QStringLiteral("挂起")));
+             up == QStringLiteral("0") ? QStringLiteral("正常") : QStringLiteral("挂起"));
     QVERIFY(fx_->status->isHidden());
   }
 
@@ -130,26 +130,30 @@ class TstRank : public QObject {
     QFETCH(QString, backend);
     QFETCH(QString, base);
     if (base == QStringLiteral("silent"))
-      base = testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port());
+      base = testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"),
+                                                        engines_.server.port());
     fx_ = std::make_unique<kwtest::Fixture>();
     QString ado;
     SEO_TEST_DATABASE(backend, fx_->dir.path(), ado);
     QVERIFY(fx_->open(ado));
     fx_->kw->walker().setPageBound(5000);
-    const qint64 lost = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 3});
+    const qint64 lost =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("搜狗"), base, 3});
     const qint64 fine =
-        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 2);
     const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 3);
     QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
     QVERIFY(capture.messages[0].contains(QStringLiteral("seo优化")));
-    QCOMPARE(capture.messages[1], QString(QStringLiteral("更新完成")));
-    QCOMPARE(fx_->field(lost, QStringLiteral("lup")), QString(QStringLiteral("0")));
-    QCOMPARE(fx_->field(lost, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(capture.messages[1], QStringLiteral("更新完成"));
+    QCOMPARE(fx_->field(lost, QStringLiteral("lup")), QStringLiteral("0"));
+    QCOMPARE(fx_->field(lost, QStringLiteral("lnowpage")), QStringLiteral("3"));
     QCOMPARE(fx_->field(lost, QStringLiteral("ltimelast")), QString());
-    QCOMPARE(fx_->field(fine, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(fine, QStringLiteral("lnowpage")), QStringLiteral("3"));
     QCOMPARE(fx_->field(fine, QStringLiteral("ltimelast")), today_);
     fx_.reset();
     if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
@@ -160,7 +164,9 @@ class TstRank : public QObject {
   void quittingDuringUpdate() {
     const QString base =
         testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port());
-    const qint64 id = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 3});
+    const qint64 id =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), base, 3});
     dialogs::DialogCapture capture;
     qint64 took = -1;
     QTimer::singleShot(0, this, [&] {
@@ -174,7 +180,7 @@ class TstRank : public QObject {
     QVERIFY(took >= 0);
     // The page bound is 30 s and a script read's 10 s: far under both.
     QVERIFY2(took < ResultWalker::kPageBoundMs / 2, qPrintable(QString::number(took)));
-    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));
     QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
     fx_->kw->web0Browser().stopLoading();
   }
@@ -186,7 +192,8 @@ class TstRank : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
     QVERIFY(!fx_->child<QWebEngineView>("Web0")->isVisible());
     QVERIFY(!fx_->child<QWebEngineView>("Webgo")->isVisible());
-    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                     QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QVERIFY(fx_->child<QWebEngineView>("Web0")->isVisible());
@@ -200,58 +207,78 @@ class TstRank : public QObject {
   // Not within 100 pages while every page offers a next one: suspended after page 100.
   void notWithinHundredPages() {
     const qint64 id =
-        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 2});
+        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    const QList<int> asked = engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表"));
+    const QList<int> asked =
+        engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表"));
     QCOMPARE(asked.size(), 100);  // 2, 1, then 3 … 100
     QCOMPARE(asked.mid(0, 3), (QList<int>{2, 1, 3}));
     QCOMPARE(asked.last(), 100);
-    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("1")));
-    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("2")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("1"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("2"));
   }
 
   // Only activated keywords and those in a paid period take part.
   void whichKeywordsTakePart() {
     const QString base = engines_.url(QStringLiteral("baidu"));
-    const qint64 active = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 3});
-    kwtest::Keyword paid{QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2, QStringLiteral("失活")};
+    const qint64 active =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), base, 3});
+    kwtest::Keyword paid{QStringLiteral("seo优化"),
+                         QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"),
+                         base,
+                         2,
+                         QStringLiteral("失活")};
     paid.memEnd = kwtest::Fixture::day(10);
     const qint64 paidId = fx_->addKeyword(paid);
     const qint64 idle =
-        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2, QStringLiteral("失活")});
-    kwtest::Keyword foreign{QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, 2};
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), base, 2, QStringLiteral("失活")});
+    kwtest::Keyword foreign{QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                            QStringLiteral("百度"), base, 2};
     foreign.code = QStringLiteral("S0800001");
     const qint64 other = fx_->addKeyword(foreign);
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(fx_->field(active, QStringLiteral("ltimelast")), today_);
-    QCOMPARE(fx_->field(paidId, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
+    QCOMPARE(fx_->field(paidId, QStringLiteral("lnowpage")), QStringLiteral("3"));
     QCOMPARE(fx_->field(idle, QStringLiteral("ltimelast")), QString());
     QCOMPARE(fx_->field(other, QStringLiteral("ltimelast")), QString());
   }
 
   void noKeywordTakesPart() {
-    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3, QStringLiteral("失活")});
+    fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                     QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3,
+                     QStringLiteral("失活")});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages,
-             (QStringList{QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"), QStringLiteral("更新完成")}));
-    QVERIFY(engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化")).isEmpty());
+             (QStringList{QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"),
+                          QStringLiteral("更新完成")}));
+    QVERIFY(
+        engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化")).isEmpty());
   }
 
   // The status box names the keyword (n of N) and the page; the stop button ends the update at
   // the next check and nothing is written for the keyword being searched.
   void progressAndStop() {
     const QString base = engines_.url(QStringLiteral("sogou"));
-    const qint64 first = fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 3});
+    const qint64 first =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("搜狗"), base, 3});
     const qint64 second =
-        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"), QStringLiteral("搜狗"), base, 1, QStringLiteral("激活"), 0});
+        fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("搜狗"), base, 1, QStringLiteral("激活"), 0});
     QStringList seen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       if (!fx_->status->isHidden()) seen << fx_->status->text();
-      if (engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表")).size() >= 4) fx_->stop.set();
+      if (engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表"))
+              .size() >= 4)
+        fx_->stop.set();
     });
     poll.start(10);
     dialogs::DialogCapture capture;
@@ -260,11 +287,14 @@ class TstRank : public QObject {
     QVERIFY(capture.messages.isEmpty());  // no "更新完成" after a stop
     QCOMPARE(fx_->field(first, QStringLiteral("ltimelast")), today_);
     QCOMPARE(fx_->field(second, QStringLiteral("ltimelast")), QString());
-    QCOMPARE(fx_->field(second, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(second, QStringLiteral("lup")), QStringLiteral("0"));
     const QString progress = seen.join(QLatin1Char('\n'));
-    QVERIFY2(progress.contains(QStringLiteral("正在进行关键词排名更新，请稍候。。。")), qPrintable(progress));
-    QVERIFY2(progress.contains(QStringLiteral("第 1/2 个关键词：seo优化，第 3 页")), qPrintable(progress));
-    QVERIFY2(progress.contains(QStringLiteral("第 2/2 个关键词：无尽列表，第 2 页")), qPrintable(progress));
+    QVERIFY2(progress.contains(QStringLiteral("正在进行关键词排名更新，请稍候。。。")),
+             qPrintable(progress));
+    QVERIFY2(progress.contains(QStringLiteral("第 1/2 个关键词：seo优化，第 3 页")),
+             qPrintable(progress));
+    QVERIFY2(progress.contains(QStringLiteral("第 2/2 个关键词：无尽列表，第 2 页")),
+             qPrintable(progress));
   }
 
   // The demo's scenario file: the target found where the file puts it; after the file drops it,
@@ -274,29 +304,33 @@ class TstRank : public QObject {
     QList<testsites::EngineScenario> table = testsites::SimulatedEngines::demoScenarios();
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
     QVERIFY(engines_.engines.loadFile(file));
-    const qint64 id = fx_->addKeyword(
-        {QStringLiteral("网站优化"), QStringLiteral("www.demo-shop.example.com"), QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
+    const qint64 id =
+        fx_->addKeyword({QStringLiteral("网站优化"), QStringLiteral("www.demo-shop.example.com"),
+                         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString(QStringLiteral("正常")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
+             QStringLiteral("正常"));
     table[0].placed.clear();
     QTest::qWait(20);  // a new modification time
     QVERIFY(testsites::SimulatedEngines::saveFile(file, table));
     fx_->kw->UpdateRanks();
     engines_.engines.setScenarios(testsites::engineTestScenarios());
-    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("1")));
-    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QString(QStringLiteral("3")));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended), QString(QStringLiteral("挂起")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("1"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
+             QStringLiteral("挂起"));
   }
 
   void blockPageDuringUpdate() {
     const qint64 id =
-        fx_->addKeyword({QStringLiteral("封锁一次"), QStringLiteral("target-i.example.com"), QStringLiteral("谷歌"), engines_.url(QStringLiteral("google")), 1});
+        fx_->addKeyword({QStringLiteral("封锁一次"), QStringLiteral("target-i.example.com"),
+                         QStringLiteral("谷歌"), engines_.url(QStringLiteral("google")), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages, (QStringList{QStringLiteral("wrong"), QStringLiteral("更新完成")}));
-    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QString(QStringLiteral("0")));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));
     QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), today_);
   }
 };

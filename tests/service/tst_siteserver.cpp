@@ -36,7 +36,8 @@ class TstSiteServer : public QObject {
     QCOMPARE(seen[0].query.value(QStringLiteral("x")), QStringLiteral("1"));
     QStringList names;
     for (const auto& h : seen[0].headers) names << QString::fromLatin1(h.first);
-    QCOMPARE(names, (QStringList{QStringLiteral("Referer"), QStringLiteral("User-Agent"), QStringLiteral("Connection"), QStringLiteral("Content-Length"),
+    QCOMPARE(names, (QStringList{QStringLiteral("Referer"), QStringLiteral("User-Agent"),
+                                 QStringLiteral("Connection"), QStringLiteral("Content-Length"),
                                  QStringLiteral("Content-Type"), QStringLiteral("Host")}));
     QCOMPARE(server.requestCount(QStringLiteral("/p")), 1);
   }

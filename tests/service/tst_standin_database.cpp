@@ -37,7 +37,9 @@ class StandInDatabaseTest : public QObject {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("service.sqlite"));
     QProcess service;
-    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"), {QStringLiteral("--db"), file, QStringLiteral("--seed"), QStringLiteral("--init-only")});
+    service.start(
+        qEnvironmentVariable("SEO_SERVICE_BIN"),
+        {QStringLiteral("--db"), file, QStringLiteral("--seed"), QStringLiteral("--init-only")});
     QVERIFY(service.waitForFinished(60000));
     QCOMPARE(service.exitCode(), 0);
     QCOMPARE(QFileInfo(file).permissions() &
@@ -66,11 +68,14 @@ class StandInDatabaseTest : public QObject {
     const QString database =
         QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     QProcess service;
-    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"),
-                  {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
-                   QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
-                   qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")), QStringLiteral("--pg-database"), database,
-                   QStringLiteral("--seed"), QStringLiteral("--pooler"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")});
+    service.start(
+        qEnvironmentVariable("SEO_SERVICE_BIN"),
+        {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
+         QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
+         qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")),
+         QStringLiteral("--pg-database"), database, QStringLiteral("--seed"),
+         QStringLiteral("--pooler"), QStringLiteral("--port"), QStringLiteral("0"),
+         QStringLiteral("--print-port")});
     QVERIFY(service.waitForStarted(10000));
     QByteArray out;
     QElapsedTimer clock;
@@ -97,12 +102,16 @@ class StandInDatabaseTest : public QObject {
       a.open(lines[1]);
       b.open(lines[2]);
       a.beginTransaction();
-      a.execute(Statement(QStringLiteral("update luser_domain set lusenum_seo=lusenum_seo+1 where lcode_disc=:c"))
-                    .bind(QStringLiteral("c"), QStringLiteral("s0900002")),
-                false);
-      b.query(b.rslist, Statement(QStringLiteral("select current_setting('lock_timeout') as l")), false);
+      a.execute(
+          Statement(QStringLiteral(
+                        "update luser_domain set lusenum_seo=lusenum_seo+1 where lcode_disc=:c"))
+              .bind(QStringLiteral("c"), QStringLiteral("s0900002")),
+          false);
+      b.query(b.rslist, Statement(QStringLiteral("select current_setting('lock_timeout') as l")),
+              false);
       b.rslist.moveFirst();
-      QCOMPARE(b.rslist.text(QStringLiteral("l")), QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+      QCOMPARE(b.rslist.text(QStringLiteral("l")),
+               QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
       a.commit();
       a.query(a.rslist,
               Statement(QStringLiteral("select lusenum_seo from luser_domain where lcode_disc=:c"))

@@ -18,13 +18,16 @@ class LoginStatementsTest : public QObject {
     QTest::addColumn<QString>("rendered");
     QTest::newRow("account by user name")
         << "select * from luser_domain where lusername='alice' and lpass='5ebe2294'"
-        << loginsql::findAccount(0, QStringLiteral("alice"), QStringLiteral("5ebe2294")).renderLiteral();
+        << loginsql::findAccount(0, QStringLiteral("alice"), QStringLiteral("5ebe2294"))
+               .renderLiteral();
     QTest::newRow("account by e-mail")
         << "select * from luser_domain where lemail='a@b.cn' and lpass='5ebe2294'"
-        << loginsql::findAccount(1, QStringLiteral("a@b.cn"), QStringLiteral("5ebe2294")).renderLiteral();
+        << loginsql::findAccount(1, QStringLiteral("a@b.cn"), QStringLiteral("5ebe2294"))
+               .renderLiteral();
     QTest::newRow("account by code")
         << "select * from luser_domain where lcode_disc='s1001' and lpass='5ebe2294'"
-        << loginsql::findAccount(2, QStringLiteral("s1001"), QStringLiteral("5ebe2294")).renderLiteral();
+        << loginsql::findAccount(2, QStringLiteral("s1001"), QStringLiteral("5ebe2294"))
+               .renderLiteral();
     QTest::newRow("agent grade") << "select * from ldlset where lmoney>=150 order by lmoney"
                                  << loginsql::gradeFor(150).renderLiteral();
     QTest::newRow("login record")
@@ -34,7 +37,8 @@ class LoginStatementsTest : public QObject {
     QTest::newRow("account confirmation")
         << "select lcode_disc from luser_domain where lcode_disc='s1001' and lid=7 and  "
            "lpass='5ebe2294'"
-        << loginsql::confirmCode(QStringLiteral("s1001"), 7, QStringLiteral("5ebe2294")).renderLiteral();
+        << loginsql::confirmCode(QStringLiteral("s1001"), 7, QStringLiteral("5ebe2294"))
+               .renderLiteral();
   }
   void statementTable() {
     QFETCH(QString, documented);

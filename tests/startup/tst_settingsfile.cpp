@@ -204,7 +204,8 @@ class SettingsFileTest : public QObject {
       QCOMPARE(s, SavedSettings());
     if (userName.contains(QLatin1Char('='))) {
       QCOMPARE(s.password, QString());  // not remembered
-      QVERIFY(s.lastLogin != SavedSettings::kDefaultTime || userName.startsWith(QStringLiteral("my")));
+      QVERIFY(s.lastLogin != SavedSettings::kDefaultTime ||
+              userName.startsWith(QStringLiteral("my")));
     }
   }
 
@@ -221,30 +222,36 @@ class SettingsFileTest : public QObject {
     const QString unsaved = QStringLiteral("登录设置未能保存：");
     QTest::newRow("name with key=")
         << "mypassword=1"
-        << "pw" << false << true << false << unsaved + QStringLiteral("登录账号中含有“password=”，无法保存");
+        << "pw" << false << true << false
+        << unsaved + QStringLiteral("登录账号中含有“password=”，无法保存");
     QTest::newRow("name with |") << "ab|cd"
                                  << "pw" << false << true << false
                                  << unsaved + QStringLiteral("登录账号中含有“|”，无法保存");
     QTest::newRow("name with timelast=")
         << "x timelast=1"
-        << "pw" << false << true << false << unsaved + QStringLiteral("登录账号中含有“timelast=”，无法保存");
+        << "pw" << false << true << false
+        << unsaved + QStringLiteral("登录账号中含有“timelast=”，无法保存");
     QTest::newRow("name the code cannot hold")
         << "张三"
-        << "pw" << false << true << false << unsaved + QStringLiteral("登录账号中的字符“张”无法写入set.dat");
+        << "pw" << false << true << false
+        << unsaved + QStringLiteral("登录账号中的字符“张”无法写入set.dat");
     QTest::newRow("name outside GBK")
         << "ab😀"
-        << "pw" << false << true << false << unsaved + QStringLiteral("登录账号中的字符“😀”无法写入set.dat");
+        << "pw" << false << true << false
+        << unsaved + QStringLiteral("登录账号中的字符“😀”无法写入set.dat");
     QTest::newRow("password with |, no store")
         << "abcd"
-        << "p|w" << true << false << false << unsaved + QStringLiteral("登录密码中含有“|”，无法保存");
+        << "p|w" << true << false << false
+        << unsaved + QStringLiteral("登录密码中含有“|”，无法保存");
     QTest::newRow("full disk, remembered into the store")
         << "abcd"
         << "newpass" << true << true << true << unsaved + QStringLiteral("文件 ");
     QTest::newRow("full disk, password forgotten")
         << "abcd"
         << "" << false << true << true << unsaved + QStringLiteral("文件 ");
-    QTest::newRow("full disk, no store") << "abcd"
-                                         << "newpass" << true << false << true << unsaved + QStringLiteral("文件 ");
+    QTest::newRow("full disk, no store")
+        << "abcd"
+        << "newpass" << true << false << true << unsaved + QStringLiteral("文件 ");
   }
   void refusedSaves() {
     QFETCH(QString, name);
@@ -277,7 +284,8 @@ class SettingsFileTest : public QObject {
     QVERIFY2(error.startsWith(message), qPrintable(error));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("set.dat"))), before);
     QCOMPARE(store.entries, entries);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("set.dat")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("set.dat")});
   }
 
   // Values with a lone "=" or with characters of the other texts are kept as they are.

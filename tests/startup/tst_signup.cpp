@@ -22,12 +22,11 @@ void run(const QString& ado, const QString& sql) {
 
 // The promoter of the package and one existing account.
 void seed(const QString& ado) {
-  run(ado,
-      QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
-      "('p100','promoter','p@x.cn','00000000')"));
-  run(ado,
-      QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
-      "('b200','buyer','b@x.cn','00000000','p100')"));
+  run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
+                          "('p100','promoter','p@x.cn','00000000')"));
+  run(ado, QStringLiteral(
+               "insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from) values "
+               "('b200','buyer','b@x.cn','00000000','p100')"));
 }
 
 int accounts(ServiceDatabase& db) {
@@ -67,14 +66,17 @@ class SignUpTest : public QObject {
     QTest::newRow("duplicate check")
         << "select lid,lemail,lusername from luser_domain where lusername='o''neil' or "
            "lemail='a@b.cn'"
-        << signupsql::duplicates(QStringLiteral("o'neil"), QStringLiteral("a@b.cn")).renderLiteral();
+        << signupsql::duplicates(QStringLiteral("o'neil"), QStringLiteral("a@b.cn"))
+               .renderLiteral();
     QTest::newRow("account by code")
         << "select lid from luser_domain where lcode_disc='s1200001234'"
         << signupsql::accountByCode(QStringLiteral("s1200001234")).renderLiteral();
     QTest::newRow("new account")
         << "insert into luser_domain(lcode_disc,lusername,lpass,lemail,lcode_disc_from) values "
            "('s1200001234','alice','5ebe2294','a@b.cn','p100')"
-        << signupsql::insertAccount(QStringLiteral("s1200001234"), QStringLiteral("alice"), QStringLiteral("5ebe2294"), QStringLiteral("a@b.cn"), QStringLiteral("p100"))
+        << signupsql::insertAccount(QStringLiteral("s1200001234"), QStringLiteral("alice"),
+                                    QStringLiteral("5ebe2294"), QStringLiteral("a@b.cn"),
+                                    QStringLiteral("p100"))
                .renderLiteral();
   }
   void statementTable() {
@@ -111,10 +113,12 @@ class SignUpTest : public QObject {
     QTest::newRow("name of 3") << "abc"
                                << "abcd"
                                << "abcd"
-                               << "n3@x.cn" << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname";
+                               << "n3@x.cn" << QStringList{QStringLiteral("用户名限于4到20个字符")}
+                               << "lname";
     QTest::newRow("name of 21") << QString(21, QLatin1Char('a')) << "abcd"
                                 << "abcd"
-                                << "n21@x.cn" << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname";
+                                << "n21@x.cn"
+                                << QStringList{QStringLiteral("用户名限于4到20个字符")} << "lname";
     QTest::newRow("e-mail checked first")
         << "abc"
         << "ab"
@@ -122,10 +126,13 @@ class SignUpTest : public QObject {
         << "nomail" << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail";
     QTest::newRow("e-mail of 21") << "abcd"
                                   << "abcd"
-                                  << "abcd" << QString(16, QLatin1Char('m')) + QStringLiteral("@x.cn")
-                                  << QStringList{QStringLiteral("请输入合法的email地址")} << "lmail";
-    QTest::newRow("password of 21") << "abcd" << QString(21, QLatin1Char('p')) << QString(21, QLatin1Char('p')) << "p@y.cn"
-                                    << QStringList{QStringLiteral("密码限于4到20个字符")} << "lpass";
+                                  << "abcd"
+                                  << QString(16, QLatin1Char('m')) + QStringLiteral("@x.cn")
+                                  << QStringList{QStringLiteral("请输入合法的email地址")}
+                                  << "lmail";
+    QTest::newRow("password of 21")
+        << "abcd" << QString(21, QLatin1Char('p')) << QString(21, QLatin1Char('p')) << "p@y.cn"
+        << QStringList{QStringLiteral("密码限于4到20个字符")} << "lpass";
     QTest::newRow("repetition differs")
         << "abcd"
         << "abcd"
@@ -136,14 +143,16 @@ class SignUpTest : public QObject {
         << "abcd"
         << "abcd"
         << "中文@x.cn"
-        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"), QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
+        << QStringList{QStringLiteral("用户名限于数字、字母、下划线"),
+                       QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail";
     QTest::newRow("three character messages")
         << "ab'cd"
         << "abc!d"
         << "abc!d"
         << "a\"b@x.cn"
-        << QStringList{QStringLiteral("密码限于数字、字母"), QStringLiteral("用户名限于数字、字母、下划线"),
+        << QStringList{QStringLiteral("密码限于数字、字母"),
+                       QStringLiteral("用户名限于数字、字母、下划线"),
                        QStringLiteral("请输入正确的email地址，暂不支持中文信箱")}
         << "lmail";
     QTest::newRow("Chinese password fails in the digest first")
@@ -154,11 +163,13 @@ class SignUpTest : public QObject {
     QTest::newRow("name taken") << "Buyer"
                                 << "abcd"
                                 << "abcd"
-                                << "new@x.cn" << QStringList{QStringLiteral("用户名buyer已存在")} << "lname";
+                                << "new@x.cn" << QStringList{QStringLiteral("用户名buyer已存在")}
+                                << "lname";
     QTest::newRow("e-mail taken") << "other"
                                   << "abcd"
                                   << "abcd"
-                                  << "b@x.cn" << QStringList{QStringLiteral("电子信箱b@x.cn已存在")} << "lmail";
+                                  << "b@x.cn" << QStringList{QStringLiteral("电子信箱b@x.cn已存在")}
+                                  << "lmail";
     QTest::newRow("name and e-mail taken in two rows: the first row decides")
         << "promoter"
         << "abcd"
@@ -213,7 +224,8 @@ class SignUpTest : public QObject {
     const QString ado = testsupport::createSqliteDatabase(dir_.path());
     seed(ado);
     WindowBench b(ado);
-    b.fill(QStringLiteral("name"), QStringLiteral("secret"), QStringLiteral("secret"), QStringLiteral("a@x.cn"));
+    b.fill(QStringLiteral("name"), QStringLiteral("secret"), QStringLiteral("secret"),
+           QStringLiteral("a@x.cn"));
     b.window.lautologin->setChecked(true);
     QTest::mouseClick(b.window.lquit, Qt::LeftButton);
     QVERIFY(!b.window.isVisible());
@@ -235,7 +247,8 @@ class SignUpTest : public QObject {
     seed(ado);
     WindowBench b(ado);
     b.window.openWith(QStringLiteral("x"), promoter);
-    b.fill(QStringLiteral("newuser"), QStringLiteral("abcd"), QStringLiteral("abcd"), QStringLiteral("new@x.cn"));
+    b.fill(QStringLiteral("newuser"), QStringLiteral("abcd"), QStringLiteral("abcd"),
+           QStringLiteral("new@x.cn"));
     dialogs::DialogCapture capture;
     b.window.llogin->click();
     QCOMPARE(capture.messages,
@@ -255,7 +268,8 @@ class SignUpTest : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     seed(ado);
     WindowBench b(ado);
-    b.fill(QStringLiteral("New User"), QStringLiteral("Sec Ret"), QStringLiteral("secret"), QStringLiteral("N@X.cn"));
+    b.fill(QStringLiteral("New User"), QStringLiteral("Sec Ret"), QStringLiteral("secret"),
+           QStringLiteral("N@X.cn"));
     b.window.lautologin->setChecked(true);
     QSignalSpy login(&b.window, &SignUpWindow::autoLoginRequested);
     dialogs::DialogCapture capture;
@@ -266,19 +280,22 @@ class SignUpTest : public QObject {
     QCOMPARE(login[0][1].toString(), QStringLiteral("secret"));
     QVERIFY(!b.window.isVisible());
 
-    b.db.query(b.db.rslist, Statement(QStringLiteral("select * from luser_domain where lusername='newuser'")),
+    b.db.query(b.db.rslist,
+               Statement(QStringLiteral("select * from luser_domain where lusername='newuser'")),
                false);
     QCOMPARE(b.db.rslist.recordCount(), 1);
     b.db.rslist.moveFirst();
     QCOMPARE(b.db.rslist.text(QStringLiteral("lemail")), QStringLiteral("n@x.cn"));
-    QCOMPARE(b.db.rslist.text(QStringLiteral("lpass")), *passworddigest::digest(QStringLiteral("secret")));
+    QCOMPARE(b.db.rslist.text(QStringLiteral("lpass")),
+             *passworddigest::digest(QStringLiteral("secret")));
     QCOMPARE(b.db.rslist.text(QStringLiteral("lcode_disc_from")), kPromoter);
     QCOMPARE(b.db.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);
     const QString code = b.db.rslist.text(QStringLiteral("lcode_disc"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^[a-z]([01]\\d|2[0-3])[0-5]\\d[0-5]\\d[1-9]\\d{0,3}$"))
-                 .match(code)
-                 .hasMatch(),
-             qPrintable(code));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^[a-z]([01]\\d|2[0-3])[0-5]\\d[0-5]\\d[1-9]\\d{0,3}$"))
+            .match(code)
+            .hasMatch(),
+        qPrintable(code));
   }
 
   // Taken candidates are drawn again; the search gives up after its bound.

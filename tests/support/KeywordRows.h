@@ -20,15 +20,16 @@ struct KeywordRow {
 };
 
 inline void insertKeyword(ServiceDatabase& db, const KeywordRow& row) {
-  db.execute(Statement(QStringLiteral("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
-                       "lsearchurl,lnowpage,lstate,lup,lnumremain,lmemtimeend) values "
-                       "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)"))
-                 .bind(QStringLiteral("id"), row.id)
-                 .bind(QStringLiteral("c"), row.code)
-                 .bind(QStringLiteral("s"), row.state)
-                 .bind(QStringLiteral("up"), row.up)
-                 .bind(QStringLiteral("r"), row.remain)
-                 .bind(QStringLiteral("e"), row.paidUntil));
+  db.execute(
+      Statement(QStringLiteral("insert into lkeyrecordsql(lid,lcode_disc,lkeyword,ltarget,lkind,"
+                               "lsearchurl,lnowpage,lstate,lup,lnumremain,lmemtimeend) values "
+                               "(:id,:c,'k','t','百度','u',5,:s,:up,:r,:e)"))
+          .bind(QStringLiteral("id"), row.id)
+          .bind(QStringLiteral("c"), row.code)
+          .bind(QStringLiteral("s"), row.state)
+          .bind(QStringLiteral("up"), row.up)
+          .bind(QStringLiteral("r"), row.remain)
+          .bind(QStringLiteral("e"), row.paidUntil));
 }
 
 }  // namespace testsupport

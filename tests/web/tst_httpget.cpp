@@ -52,7 +52,8 @@ class TstHttpGet : public QObject {
                                   "text/html; charset=gbk");
       return r;
     });
-    server_.route(QStringLiteral(""), QStringLiteral("/moved"), Response::redirect(QStringLiteral("/ip")));
+    server_.route(QStringLiteral(""), QStringLiteral("/moved"),
+                  Response::redirect(QStringLiteral("/ip")));
     server_.route(QStringLiteral(""), QStringLiteral("/missing"), Response::notFound());
     server_.route(QStringLiteral(""), QStringLiteral("/silent"), [](const testsites::Request&) {
       Response r;
@@ -103,7 +104,8 @@ class TstHttpGet : public QObject {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
     QTest::newRow("declared charset") << url(QStringLiteral("/gbk")) << QStringLiteral("中文页");
-    QTest::newRow("redirect followed") << url(QStringLiteral("/moved")) << QStringLiteral("203.0.113.7");
+    QTest::newRow("redirect followed")
+        << url(QStringLiteral("/moved")) << QStringLiteral("203.0.113.7");
     QTest::newRow("error status") << url(QStringLiteral("/missing")) << QStringLiteral("wrong");
     QTest::newRow("refused")
         << QStringLiteral("http://127.0.0.1:%1/ip").arg(testsites::SiteServer::closedPort())
@@ -167,7 +169,9 @@ class TstHttpGet : public QObject {
     QVERIFY(server->start());
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr, 60000), expected);
+    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr,
+                              60000),
+             expected);
     QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
   }
 
@@ -189,7 +193,8 @@ class TstHttpGet : public QObject {
     const int bound = 1500;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr, bound),
+    QCOMPARE(web::HttpGetText(server->url(QStringLiteral("/ip")), QStringLiteral("winxml"), nullptr,
+                              bound),
              QStringLiteral("wrong"));
     const qint64 took = clock.elapsed();
     QVERIFY2(took >= bound - 50, qPrintable(QString::number(took)));  // ended by the bound
@@ -200,7 +205,9 @@ class TstHttpGet : public QObject {
   void silentHostBounded() {
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(web::HttpGetText(url(QStringLiteral("/silent")), QStringLiteral("winxml"), nullptr, 500), QStringLiteral("wrong"));
+    QCOMPARE(
+        web::HttpGetText(url(QStringLiteral("/silent")), QStringLiteral("winxml"), nullptr, 500),
+        QStringLiteral("wrong"));
     QVERIFY(clock.elapsed() < 5000);
   }
   void silentHostStopped() {
