@@ -36,7 +36,9 @@ class ArticlePage : public QWidget {
   // --- first activation of the main window (called once, in this order among its steps) ------
   void fillArticleKinds();  // "新闻", "SEO", "NEWS", the first selected
   void LoadKeyTree();       // lkeytree from the keyword file; lkeytree_hide counts the lines
-  void openTranslator();    // lwebtran to the translator's Chinese-language start page
+  // lwebtran to the translator's Chinese-language start page. Loading it starts the browser, so
+  // while this page is not shown the load waits for the page's first showing (or a rewrite).
+  void openTranslator();
 
   // --- operations behind the buttons -------------------------------------------------------
   void RewriteArticle();
@@ -66,6 +68,9 @@ class ArticlePage : public QWidget {
   // The progress line of the rewriting's two passes (null: none shown).
   void setProgress(history::ProgressSink* progress) { progress_ = progress; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QLineEdit* larticle_title;
   QComboBox* larticle_kind;
@@ -90,6 +95,7 @@ class ArticlePage : public QWidget {
   UserDeplay* userdeplay1;
 
   void buildLayout();
+  void openPendingTranslator();
   void addKeyNode(qint64 key, const QString& text);
   void delay();
 
@@ -100,5 +106,6 @@ class ArticlePage : public QWidget {
   QSplitter* editorSplit_ = nullptr;
   QString keyFileName_;
   int answerBoundMs_ = -1;
+  bool translatorPending_ = false;  // openTranslator() was called while the page was hidden
   history::ProgressSink* progress_ = nullptr;
 };

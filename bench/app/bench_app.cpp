@@ -1,12 +1,19 @@
 // Sign-in to the main window through the client's composition (ClientApp) against seo-service,
-// beside the connection time of the same sign-in; peak memory once the main window stands; the
-// browser views and when each appears. Run:
+// beside the connection time of the same sign-in; peak memory once the main window stands, once
+// the article page (and with it the translator page) is opened, and of a bare QApplication with
+// an empty QMainWindow in this same program (the floor); the browser views and when each
+// appears. Run:
 //   xvfb-run -a build/bench/app/bench_app [rounds] [sqlite|postgres]
+//   xvfb-run -a build/bench/app/bench_app --floor      (the floor alone)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QWindow>
@@ -45,12 +52,46 @@ void printMemory(const char* moment) {
       helpers.peakKb / 1024.0);
 }
 
+// The floor: this program's libraries, a QApplication and an empty QMainWindow, shown and
+// painted. Prints "floor <peak KiB>".
+int runFloor(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  wait::until([&] { return exposed(window); }, 30000);
+  wait::forMs(1000);
+  // VmHWM, not ru_maxrss: the latter keeps the peak of the parent that forked this process.
+  QFile status(QStringLiteral("/proc/self/status"));
+  long kb = -1;
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
+  std::printf("floor %ld\n", kb);
+  return 0;
+}
+
+// The floor measured in a process of its own; -1 when it could not be run.
+long floorKb() {
+  QProcess floor;
+  floor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")});
+  if (!floor.waitForFinished(60000)) {
+    floor.kill();
+    floor.waitForFinished(5000);
+    return -1;
+  }
+  for (const QByteArray& line : floor.readAllStandardOutput().split('\n'))
+    if (line.startsWith("floor ")) return line.mid(6).trimmed().toLong();
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const qint64 mainNs = bench::monotonicNs();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in step with the browser's own lines on stderr
   bench::prepareEnvironment();
+  if (argc > 1 && QByteArray(argv[1]) == "--floor") return runFloor(argc, argv);
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const QString backend = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("sqlite");
@@ -86,13 +127,13 @@ int main(int argc, char** argv) {
   auto* translator = client.mainWindow().findChild<QWebEngineView*>(QStringLiteral("lwebtran"));
   bool translatorLoaded = false;
   double firstActivatedMs = -1, translatorMs = -1;
-  qint64 firstPressNs = 0;
+  qint64 firstPressNs = 0, articleTabNs = 0;
   QObject::connect(&mainWindow, &Fdomain::firstActivated, &app,
                    [&] { firstActivatedMs = bench::msSince(firstPressNs); });
   QObject::connect(translator, &QWebEngineView::loadFinished, &app, [&](bool) {
     if (translatorLoaded) return;
     translatorLoaded = true;
-    translatorMs = bench::msSince(firstPressNs);
+    translatorMs = bench::msSince(articleTabNs);
   });
   SignInWatch watch(client.database(), *login.floadtxt, mainWindow);
 
@@ -128,9 +169,9 @@ int main(int argc, char** argv) {
       first[3] = watch.paintedMs;
       census.sample(QStringLiteral("main window shown"));
       printMemory("main window shown");
-      wait::until([&] { return translatorLoaded; }, 30000);
-      wait::forMs(1000);  // pages that the first activation started settle
-      census.sample(QStringLiteral("first activation, translator loaded"));
+      wait::until([&] { return firstActivatedMs >= 0; }, 30000);
+      wait::forMs(1000);  // what the first activation started settles
+      census.sample(QStringLiteral("first activation"));
       printMemory("main window stands");
       {
         const bench::HelperMemory helpers = bench::browserHelperMemory();
@@ -142,6 +183,14 @@ int main(int argc, char** argv) {
             "client plus browser helpers, main window standing (" + backend.toLatin1() + ")";
         bench::printSummaryLine(figure.constData(), value, "<= 300 MiB");
       }
+      // The first browser work: the article page opens the translator page.
+      articleTabNs = bench::monotonicNs();
+      mainWindow.tabcontrolnew->setCurrentWidget(mainWindow.TabControlPage7);
+      wait::until([&] { return translatorLoaded; }, 30000);
+      wait::forMs(1000);
+      census.sample(QStringLiteral("article page opened"));
+      printMemory("article page, translator loaded");
+      mainWindow.tabcontrolnew->setCurrentIndex(0);
       continue;
     }
     connected.push_back(watch.connectedMs);
@@ -159,7 +208,7 @@ int main(int argc, char** argv) {
   std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n", first[3],
               ratio(first[3], first[0]));
   std::printf("  press -> first activation      %8.1f\n", firstActivatedMs);
-  std::printf("  press -> translator page loaded%8.1f\n", translatorMs);
+  std::printf("  article tab -> translator loaded%7.1f\n", translatorMs);
   std::printf("\nre-login (PushButton2 path, connection closed before each press), %d rounds\n",
               rounds);
   std::printf("  press -> connection open       %8.1f\n", median(connected));
@@ -167,7 +216,10 @@ int main(int argc, char** argv) {
               ratio(median(shown), median(connected)));
   std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n",
               median(painted), ratio(median(painted), median(connected)));
-  std::printf("\nbrowser views (QWebEngineView), first seen at; renderer pid now (0: none yet)\n");
+  const long floor = floorKb();
+  std::printf("\nfloor (this program, a QApplication and an empty QMainWindow shown): %.1f MiB\n",
+              floor / 1024.0);
+  std::printf("\nbrowser views (QWebEngineView), first seen at; renderer pid now (-1: no page)\n");
   census.print();
   std::printf("  %d views in all\n", census.sample(QStringLiteral("end")));
 
