@@ -212,17 +212,6 @@ void ArticlePage::LoadKeyTree() {
 }
 
 void ArticlePage::openTranslator() {
-  translatorPending_ = true;
-  if (isVisible()) openPendingTranslator();
-}
-
-void ArticlePage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (translatorPending_) openPendingTranslator();
-}
-
-void ArticlePage::openPendingTranslator() {
-  translatorPending_ = false;
   translator_->setSilent(true);
   translator_->navigate(articles::translatorStartUrl(ClientSettings::current().translatorUrl()));
   translator_->setSilent(true);
@@ -236,7 +225,6 @@ void ArticlePage::delay() {
 }
 
 void ArticlePage::RewriteArticle() {
-  if (translatorPending_) openPendingTranslator();
   status_.showText(QStringLiteral("正在进行伪原创，请稍候..."));
   articles::Rewriter rewriter(*translator_, stop_, [this] { delay(); });
   rewriter.setAnswerBound(answerBoundMs_);

@@ -36,8 +36,8 @@ class ArticlePage : public QWidget {
   // --- first activation of the main window (called once, in this order among its steps) ------
   void fillArticleKinds();  // "新闻", "SEO", "NEWS", the first selected
   void LoadKeyTree();       // lkeytree from the keyword file; lkeytree_hide counts the lines
-  // lwebtran to the translator's Chinese-language start page. Loading it starts the browser, so
-  // while this page is not shown the load waits for the page's first showing (or a rewrite).
+  // lwebtran to the translator's Chinese-language start page; this is the browser's first work,
+  // so it starts the browser here. The view stays behind a blank panel until the load starts.
   void openTranslator();
 
   // --- operations behind the buttons -------------------------------------------------------
@@ -68,9 +68,6 @@ class ArticlePage : public QWidget {
   // The progress line of the rewriting's two passes (null: none shown).
   void setProgress(history::ProgressSink* progress) { progress_ = progress; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   QLineEdit* larticle_title;
   QComboBox* larticle_kind;
@@ -95,7 +92,6 @@ class ArticlePage : public QWidget {
   UserDeplay* userdeplay1;
 
   void buildLayout();
-  void openPendingTranslator();
   void addKeyNode(qint64 key, const QString& text);
   void delay();
 
@@ -106,6 +102,5 @@ class ArticlePage : public QWidget {
   QSplitter* editorSplit_ = nullptr;
   QString keyFileName_;
   int answerBoundMs_ = -1;
-  bool translatorPending_ = false;  // openTranslator() was called while the page was hidden
   history::ProgressSink* progress_ = nullptr;
 };

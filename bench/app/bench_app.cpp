@@ -1,8 +1,8 @@
 // Sign-in to the main window through the client's composition (ClientApp) against seo-service,
-// beside the connection time of the same sign-in; peak memory once the main window stands, once
-// the article page (and with it the translator page) is opened, and of a bare QApplication with
-// an empty QMainWindow in this same program (the floor); the browser views and when each
-// appears. Run:
+// beside the connection time of the same sign-in; peak memory as the main window is shown (before
+// its first activation starts the browser), once it stands with the translator page loaded, and
+// of a bare QApplication with an empty QMainWindow in this same program (the floor); the browser
+// views and when each appears. Run:
 //   xvfb-run -a build/bench/app/bench_app [rounds] [sqlite|postgres]
 //   xvfb-run -a build/bench/app/bench_app --floor      (the floor alone)
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QWindow>
@@ -51,6 +50,25 @@ void printMemory(const char* moment) {
       moment, bench::peakRssKb() / 1024.0, helpers.processes, helpers.rssKb / 1024.0,
       helpers.peakKb / 1024.0);
 }
+
+// Prints the memory line once, at the window's first show event: the window is built and about to
+// be shown, its first activation (which starts the browser) has not run yet.
+class FirstShowMemory : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !done_) {
+      done_ = true;
+      printMemory("main window shown, not activated");
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
 
 // The floor: this program's libraries, a QApplication and an empty QMainWindow, shown and
 // painted. Prints "floor <peak KiB>".
@@ -127,15 +145,17 @@ int main(int argc, char** argv) {
   auto* translator = client.mainWindow().findChild<QWebEngineView*>(QStringLiteral("lwebtran"));
   bool translatorLoaded = false;
   double firstActivatedMs = -1, translatorMs = -1;
-  qint64 firstPressNs = 0, articleTabNs = 0;
+  qint64 firstPressNs = 0;
   QObject::connect(&mainWindow, &Fdomain::firstActivated, &app,
                    [&] { firstActivatedMs = bench::msSince(firstPressNs); });
   QObject::connect(translator, &QWebEngineView::loadFinished, &app, [&](bool) {
     if (translatorLoaded) return;
     translatorLoaded = true;
-    translatorMs = bench::msSince(articleTabNs);
+    translatorMs = bench::msSince(firstPressNs);
   });
   SignInWatch watch(client.database(), *login.floadtxt, mainWindow);
+  FirstShowMemory firstShow;
+  mainWindow.installEventFilter(&firstShow);
 
   client.start();
   wait::until([&] { return exposed(login); }, 30000);
@@ -168,10 +188,10 @@ int main(int argc, char** argv) {
       first[2] = watch.exposedMs;
       first[3] = watch.paintedMs;
       census.sample(QStringLiteral("main window shown"));
-      printMemory("main window shown");
-      wait::until([&] { return firstActivatedMs >= 0; }, 30000);
-      wait::forMs(1000);  // what the first activation started settles
-      census.sample(QStringLiteral("first activation"));
+      printMemory("main window painted");
+      wait::until([&] { return translatorLoaded; }, 30000);
+      wait::forMs(1000);  // pages that the first activation started settle
+      census.sample(QStringLiteral("first activation, translator loaded"));
       printMemory("main window stands");
       {
         const bench::HelperMemory helpers = bench::browserHelperMemory();
@@ -183,14 +203,6 @@ int main(int argc, char** argv) {
             "client plus browser helpers, main window standing (" + backend.toLatin1() + ")";
         bench::printSummaryLine(figure.constData(), value, "<= 300 MiB");
       }
-      // The first browser work: the article page opens the translator page.
-      articleTabNs = bench::monotonicNs();
-      mainWindow.tabcontrolnew->setCurrentWidget(mainWindow.TabControlPage7);
-      wait::until([&] { return translatorLoaded; }, 30000);
-      wait::forMs(1000);
-      census.sample(QStringLiteral("article page opened"));
-      printMemory("article page, translator loaded");
-      mainWindow.tabcontrolnew->setCurrentIndex(0);
       continue;
     }
     connected.push_back(watch.connectedMs);
@@ -208,7 +220,7 @@ int main(int argc, char** argv) {
   std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n", first[3],
               ratio(first[3], first[0]));
   std::printf("  press -> first activation      %8.1f\n", firstActivatedMs);
-  std::printf("  article tab -> translator loaded%7.1f\n", translatorMs);
+  std::printf("  press -> translator page loaded%8.1f\n", translatorMs);
   std::printf("\nre-login (PushButton2 path, connection closed before each press), %d rounds\n",
               rounds);
   std::printf("  press -> connection open       %8.1f\n", median(connected));

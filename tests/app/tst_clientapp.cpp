@@ -10,7 +10,6 @@
 #include "app/ClientApp.h"
 #include "articles/ArticlePage.h"
 #include "bench/support/ClientFolder.h"
-#include "bench/support/Figures.h"
 #include "bench/support/ServiceProcess.h"
 #include "browser/Browser.h"
 #include "common/Dialogs.h"
@@ -47,9 +46,8 @@ class ClientAppTest : public QObject {
   }
   void cleanupTestCase() { QDir::setCurrent(previousDir_); }
 
-  // First in this process, so that no earlier test has started the browser: the standing main
-  // window has no browser page and no browser process; the article page, once opened, loads the
-  // translator; the walker's browser is still unstarted and navigates at its first use.
+  // The first activation loads the translator page, the browser's first work; every other view
+  // stays without a page (no renderer) until its own first use, which then works and shows it.
   void browserStartsWithItsFirstWork() {
     dialogs::DialogCapture capture;
     ClientApp app;
@@ -63,28 +61,33 @@ class ClientAppTest : public QObject {
     Fdomain& main = app.mainWindow();
     QTRY_VERIFY_WITH_TIMEOUT(main.isVisible() && main.firstActivationMark() == 1, 15000);
     QCoreApplication::processEvents();
-    const auto views = main.findChildren<QWebEngineView*>();
-    QCOMPARE(views.size(), 5);
-    for (const QWebEngineView* view : views)
-      QVERIFY2(!view->findChild<QWebEnginePage*>(), qPrintable(view->objectName()));
-    QCOMPARE(bench::browserHelperMemory().processes, 0);
 
-    main.tabcontrolnew->setCurrentWidget(main.TabControlPage7);
     browser::Browser& translator = app.articles().translator();
     QVERIFY(translator.hasPage());
     StopFlag stop;
     QCOMPARE(translator.waitForScript(QStringLiteral("document.getElementById('TranslateButton')"),
                                       stop, 30000),
              wait::Result::Done);
-    QTRY_VERIFY(main.findChild<QWebEngineView*>(QStringLiteral("lwebtran"))->isVisible());
-    QVERIFY(bench::browserHelperMemory().processes > 0);
+    const auto views = main.findChildren<QWebEngineView*>();
+    QCOMPARE(views.size(), 5);
+    for (const QWebEngineView* view : views) {
+      const bool hasPage = view->findChild<QWebEnginePage*>() != nullptr;
+      QVERIFY2(hasPage == (view->objectName() == QLatin1String("lwebtran")),
+               qPrintable(view->objectName()));
+    }
+
+    auto* lwebtran = main.findChild<QWebEngineView*>(QStringLiteral("lwebtran"));
+    main.tabcontrolnew->setCurrentWidget(main.TabControlPage7);
+    QTRY_VERIFY(lwebtran->isVisible());
 
     browser::Browser& web0 = app.keywords().web0Browser();
     QVERIFY(!web0.hasPage());
     main.tabcontrolnew->setCurrentWidget(main.TabControlPage3);
+    auto* web0View = main.findChild<QWebEngineView*>(QStringLiteral("Web0"));
+    QVERIFY(!web0View->isVisible());
     QVERIFY(web0.navigateAndWait(ClientSettings::current().translatorUrl(), stop, 30000));
     QVERIFY(web0.pageShown());
-    QTRY_VERIFY(main.findChild<QWebEngineView*>(QStringLiteral("Web0"))->isVisible());
+    QTRY_VERIFY(web0View->isVisible());
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
     app.stopFlag().set();  // ending the event loop here would end the test run
   }

@@ -458,26 +458,6 @@ class ArticlePageTest : public QObject {
     QCOMPARE(history, (QStringList{source + '>' + intermediate, intermediate + '>' + source}));
   }
 
-  // Opened while the page is hidden (another tab), the translator loads at the page's first
-  // showing: until then no browser page exists.
-  void translatorOpensWhenThePageIsShown() {
-    Fixture f;
-    f.host.hide();
-    ClientSettings settings;
-    settings.set(QStringLiteral("translator_url"), translatorUrl());
-    ClientSettings::setCurrent(settings);
-    f.page->openTranslator();
-    QCoreApplication::processEvents();
-    QVERIFY(!f.page->translator().hasPage());
-    f.host.show();
-    QVERIFY(f.page->translator().hasPage());
-    StopFlag stop;
-    QCOMPARE(f.page->translator().waitForScript(
-                 QStringLiteral("document.getElementById('TranslateButton')"), stop, 20000),
-             wait::Result::Done);
-    QTRY_VERIFY(f.child<QWebEngineView>("lwebtran")->isVisible());
-  }
-
   void neverAnsweringTranslatorEndsOnStop() {
     Fixture f;
     openTranslator(f, QStringLiteral("/never"));
