@@ -439,7 +439,7 @@ bool Browser::navigateAndWait(const QString& url, int boundMs) {
 PageAnswer Browser::navigateAndWaitFor(const QString& url, const PageTest& test, StopFlag& stop,
                                        int boundMs) {
   PageAnswer answer;
-  if (!page_) return answer;
+  if (!ensurePage()) return answer;
   // The document shown now is marked, so that the wait ends only on a new one: this holds when
   // the same address is asked twice in a row, and a late signal of the previous load cannot end
   // it early.
