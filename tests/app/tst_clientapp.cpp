@@ -88,7 +88,7 @@ class ClientAppTest : public QObject {
     QVERIFY(web0.navigateAndWait(ClientSettings::current().translatorUrl(), stop, 30000));
     QVERIFY(web0.pageShown());
     QTRY_VERIFY(web0View->isVisible());
-    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 

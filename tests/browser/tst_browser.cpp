@@ -84,11 +84,11 @@ class TstBrowser : public QObject {
     QVERIFY(!view->findChild<QWebEnginePage*>());
     QVERIFY(!view->isVisible());
     StopFlag stop;
-    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     QVERIFY(b.hasPage());
     QCOMPARE(view->page(), b.page());
     QVERIFY(view->isVisible());
-    QVERIFY(b.bodyText().contains("Hello plain"));
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
   }
 
   void snapshotAndClick() {
