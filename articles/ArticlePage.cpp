@@ -25,9 +25,9 @@
 #include "browser/Browser.h"
 #include "common/ClientSettings.h"
 #include "common/Named.h"
-#include "common/widgets/ViewOnFirstLoad.h"
 #include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
+#include "common/widgets/ViewOnFirstLoad.h"
 
 namespace {
 
