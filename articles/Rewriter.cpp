@@ -7,20 +7,6 @@
 
 namespace articles {
 
-namespace {
-
-// True once the busy image is hidden and the output box holds text; false while either is
-// missing, so a page without them is waited on until the stop flag ends the wait.
-const char kAnsweredJs[] = R"JS((function () {
-  var w = document.getElementById('AjaxWaitImage');
-  var o = document.getElementById('TranslationOutput');
-  if (!w || !w.style || !o) return false;
-  var t = typeof o.innerText === 'string' ? o.innerText : (o.textContent || '');
-  return !(w.style.visibility === 'visible' || t === '');
-})())JS";
-
-}  // namespace
-
 Rewriter::Rewriter(browser::Browser& translator, StopFlag& stop, std::function<void()> delay)
     : browser_(translator), stop_(stop), delay_(std::move(delay)) {}
 
@@ -49,10 +35,14 @@ wait::Result Rewriter::pass(const QString& from, const QString& to, QString& tex
   browser_.setInnerTextById(kOutputId, QString());
   if (delay_) delay_();
   browser_.clickById(kTranslateButtonId);
+  // Answered once the busy image is hidden and the output box holds text; a page without them is
+  // waited on until the stop flag or the bound ends the wait.
   const wait::Result r = wait::until(
       [this] {
-        const auto v = browser_.evaluate(QString::fromLatin1(kAnsweredJs), stop_);
-        return v && v->toBool();
+        const browser::ElementInfo busy = browser_.elementById(kBusyImageId, stop_);
+        if (!busy.exists) return false;
+        const browser::ElementInfo output = browser_.elementById(kOutputId, stop_);
+        return output.exists && busy.styleVisibility != u"visible" && !output.innerText.isEmpty();
       },
       stop_, answerBoundMs_);
   if (r != wait::Result::Done) return r;

@@ -24,6 +24,15 @@ QString js(const QString& text) {
   return out;
 }
 
+// A JavaScript array literal of strings (see js()).
+QString jsArray(const QStringList& texts) {
+  QString out = QString::fromUtf8(
+      QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+  out.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+  out.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  return out;
+}
+
 // Runs BODY on element e of the latest snapshot; `a` is the argument text.
 const char kActJs[] = R"JS((function (g, i, a) {
   var s = window.__seoSnap;
@@ -259,6 +268,40 @@ bool Browser::pageShown() {
   return v && v->toBool();
 }
 
+std::optional<bool> Browser::htmlContains(const QString& text, StopFlag& stop, int boundMs) {
+  const auto v = evaluate(QStringLiteral("(String(%1).indexOf(%2) >= 0)").arg(htmlJs(), js(text)),
+                          stop, boundMs);
+  if (!v) return std::nullopt;
+  return v->toBool();
+}
+
+std::optional<LinkLookup> Browser::findLinkByText(const QString& text,
+                                                  const QString& orHtmlContains, StopFlag& stop,
+                                                  int boundMs) {
+  const QString probeJs =
+      QStringLiteral(
+          "(function (text, needle) { var l = document.getElementsByTagName('a');"
+          " for (var i = 0; i < l.length; i++) {"
+          " var e = l[i]; if (e.tagName === 'A' && e.innerText === text)"
+          " return ['link', typeof e.href === 'string' ? e.href : '']; }"
+          " return ['none', String(%1).indexOf(needle) >= 0]; })(%2, %3)")
+          .arg(htmlJs(), js(text), js(orHtmlContains));
+  const auto v = evaluate(probeJs, stop, boundMs);
+  if (!v) return std::nullopt;
+  const QVariantList reply = v->toList();
+  LinkLookup lookup;
+  const QString state = reply.value(0).toString();
+  if (state == QLatin1String("link")) {
+    lookup.found = true;
+    lookup.href = reply.value(1).toString();
+  } else if (state == QLatin1String("none")) {
+    lookup.htmlContains = reply.value(1).toBool();
+  } else {
+    return std::nullopt;
+  }
+  return lookup;
+}
+
 QString Browser::bodyText() {
   const auto v = evaluate(
       QStringLiteral("%1 ? '' : document.body.innerText").arg(QLatin1String(kNothingShownJs)));
@@ -327,6 +370,61 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
 bool Browser::navigateAndWait(const QString& url, int boundMs) {
   StopFlag never;
   return navigateAndWait(url, never, boundMs);
+}
+
+PageAnswer Browser::navigateAndWaitFor(const QString& url, const PageTest& test, StopFlag& stop,
+                                       int boundMs) {
+  PageAnswer answer;
+  if (!page_) return answer;
+  // The document shown now is marked, so that the wait ends only on a new one: this holds when
+  // the same address is asked twice in a row, and a late signal of the previous load cannot end
+  // it early.
+  const quint64 stamp = ++docStamp_;
+  evaluate(stampJs(stamp), stop);
+  // ['old'] while the marked document is shown; else [state, shown, ...] with state 'passed' once
+  // the new body shows one of the texts: for a shown page that passed [html is empty, then one
+  // flag per needle]; before that 'other' with [loading of the document complete].
+  const QString probeJs =
+      QStringLiteral(
+          "(function (texts, needles) { if (window.__seoDoc === %1) return ['old'];"
+          " var shown = %2, done = document.readyState === 'complete';"
+          " if (!document.body) return ['other', shown, done];"
+          " var t = String(document.body.innerText).toLowerCase();"
+          " var seen = texts.length === 0;"
+          " for (var k = 0; k < texts.length && !seen; k++) seen = t.indexOf(texts[k]) >= 0;"
+          " if (!seen) return ['other', shown, done];"
+          " if (!shown) return ['passed', false];"
+          " var h = %3; var out = ['passed', true, h === ''];"
+          " for (var i = 0; i < needles.length; i++) out.push(h.indexOf(needles[i]) >= 0);"
+          " return out; })(%4, %5)")
+          .arg(stamp)
+          .arg(pageShownJs(), htmlJs(), jsArray(test.bodyTexts), jsArray(test.needles));
+  if (!navigate(url)) return answer;
+  answer.navigated = true;
+  answer.waited = waitOnPage(
+      [&] {
+        const auto v = evaluate(probeJs, stop);
+        if (!v) return false;
+        const QVariantList reply = v->toList();
+        const QString state = reply.value(0).toString();
+        if (state == QLatin1String("passed")) {
+          answer.passed = true;
+          answer.shown = reply.value(1).toBool();
+          answer.htmlEmpty = reply.value(2).toBool();
+          answer.found.clear();
+          for (qsizetype i = 3; i < reply.size(); ++i) answer.found << reply.at(i).toBool();
+          return true;
+        }
+        if (state != QLatin1String("other")) return false;  // the old document, or no reply
+        // Chromium's error page names the host, so it may pass a body test too; the shown test
+        // decides. While the new document is still being parsed it may lack a body: only a
+        // finished load without a shown page ends the wait. The document's own state says so:
+        // the loading flag may still read false when the previous load's end arrives after this
+        // load began.
+        return !isLoading() && reply.value(2).toBool() && !reply.value(1).toBool();
+      },
+      stop, boundMs);
+  return answer;
 }
 
 bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QUrl& baseUrl) {
@@ -440,6 +538,11 @@ Action Browser::setValueById(const QString& id, const QString& value) {
 }
 
 ElementInfo Browser::elementById(const QString& id) {
+  StopFlag never;
+  return elementById(id, never);
+}
+
+ElementInfo Browser::elementById(const QString& id, StopFlag& stop) {
   ElementInfo info;
   const auto v = evaluate(
       QStringLiteral("(function (id) { var e = document.getElementById(id); if (!e) return '';"
@@ -448,7 +551,8 @@ ElementInfo Browser::elementById(const QString& id) {
                      " getComputedStyle(e).visibility,"
                      " typeof e.innerText === 'string' ? e.innerText : (e.textContent || ''),"
                      " s(e.innerHTML), s(e.value)]); })(%1)")
-          .arg(js(id)));
+          .arg(js(id)),
+      stop);
   if (!v) return info;
   const QJsonArray row = QJsonDocument::fromJson(v->toString().toUtf8()).array();
   if (row.isEmpty()) return info;

@@ -24,8 +24,15 @@
 //                                            same address is asked twice; false on refusal, load
 //                                            failure (unreachable host), stop or bound
 //   QUrl location()                          the current location (page url)
+//   PageAnswer navigateAndWaitFor(url, test, stop, bound)
+//                                            as navigateAndWait, until a new document's body passes
+//                                            a PageTest; answers "shown" and one flag per needle
 //   QString html()                           document.documentElement.outerHTML; "" for a page that
 //                                            was cleared / has no content
+//   optional<bool> htmlContains(text, stop)  html() contains text, tested in the page
+//   optional<LinkLookup> findLinkByText(text, orHtmlContains, stop)
+//                                            first A whose inner text is exactly text, else whether
+//                                            html() contains the other text (one round trip)
 //   bool setHtml(text, stop, bound)          writes the page's HTML; setHtml("") clears the page
 //                                            and waits until html() reads ""
 //   bool pageShown()                         a real page is shown (not Chromium's error page)
@@ -38,7 +45,7 @@
 //                                            when a newer snapshot was taken or the document was
 //                                            replaced, Action::Gone when the element left the DOM
 //   Action submitForm(formId)                HTMLFormElement.submit() of the form with that id
-//   ElementInfo elementById(id)              exists, style.visibility, computed visibility, texts
+//   ElementInfo elementById(id[, stop])      exists, style.visibility, computed visibility, texts
 //   Action clickById(id), setInnerTextById(id, text)
 //   wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
 //   wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
@@ -129,6 +136,33 @@ enum class Action {
 };
 const char* toString(Action a);
 
+// What navigateAndWaitFor waits for on the new document, and what it asks of it. Data only: the
+// page-side test is the facade's own.
+struct PageTest {
+  // The body's inner text, lower-cased, contains one of these (lower-case) texts; an empty list
+  // lets any body pass.
+  QStringList bodyTexts;
+  // Asked of a shown page that passed: whether html() contains each (case-sensitive substring).
+  QStringList needles;
+};
+
+// What navigateAndWaitFor saw.
+struct PageAnswer {
+  bool navigated = false;  // false: the address was refused, nothing was loaded
+  wait::Result waited = wait::Result::TimedOut;
+  bool passed = false;     // a new document's body showed one of PageTest::bodyTexts
+  bool shown = false;      // ... and pageShown() held for it
+  bool htmlEmpty = false;  // ... and html() read "" (asked only of a shown page that passed)
+  QList<bool> found;       // one answer per PageTest::needles (only for a shown page that passed)
+};
+
+// What findLinkByText saw in one round trip.
+struct LinkLookup {
+  bool found = false;         // an A with exactly that inner text exists
+  QString href;               // its href as the browser resolves it
+  bool htmlContains = false;  // without such a link: html() contains the other text
+};
+
 struct ElementInfo {
   bool exists = false;
   QString tagName;
@@ -194,6 +228,12 @@ class Browser : public QObject {
   // --- sync (wait helper) ------------------------------------------------------------------
   bool navigateAndWait(const QString& url, StopFlag& stop, int boundMs = kNavigateBoundMs);
   bool navigateAndWait(const QString& url, int boundMs = kNavigateBoundMs);
+  // Marks the document shown now, navigates, and waits until a new document's body passes the
+  // test (one page-side call per try, woken by the page's signals and the poll), or until a
+  // finished load leaves no shown page. A page that passed but is not shown also ends the wait.
+  // Stopped or at the bound, `waited` says so; the load is left as it is (the caller decides).
+  PageAnswer navigateAndWaitFor(const QString& url, const PageTest& test, StopFlag& stop,
+                                int boundMs = kNavigateBoundMs);
 
   QUrl location() const;
   QString html();
@@ -206,10 +246,14 @@ class Browser : public QObject {
   // The one test of "a real page was shown": false on Chromium's own error page, for a document
   // without a body, and when the page cannot be read. Verdicts are drawn only from a shown page.
   bool pageShown();
-  // The script expressions behind pageShown() and html(), for a caller that asks them together
-  // with other questions in one round trip (a large page's HTML then never leaves the page).
-  static QString pageShownJs();
-  static QString htmlJs();
+  // Whether html() contains the text (case-sensitive), asked in the page so that a large page's
+  // HTML never leaves it; nullopt when the page cannot be read.
+  std::optional<bool> htmlContains(const QString& text, StopFlag& stop,
+                                   int boundMs = kScriptBoundMs);
+  // The first A (document order) whose inner text is exactly `text`; without one, whether html()
+  // contains `orHtmlContains`. One round trip; nullopt when the page cannot be read.
+  std::optional<LinkLookup> findLinkByText(const QString& text, const QString& orHtmlContains,
+                                           StopFlag& stop, int boundMs = kScriptBoundMs);
   QString bodyText();
   QString title();
 
@@ -225,6 +269,7 @@ class Browser : public QObject {
   Action submitForm(const QString& formId);
 
   ElementInfo elementById(const QString& id);
+  ElementInfo elementById(const QString& id, StopFlag& stop);  // the stop flag ends the read
   Action clickById(const QString& id);
   Action setInnerTextById(const QString& id, const QString& text);
   Action setValueById(const QString& id, const QString& value);
@@ -257,6 +302,10 @@ class Browser : public QObject {
   Action act(const Snapshot& snap, int index, const QString& body);
   Action actById(const QString& id, const QString& body);
   static Action parseAction(const std::optional<QVariant>& v);
+  // The script expressions behind pageShown() and html(), for the facade's calls that ask them
+  // together with other questions in one round trip.
+  static QString pageShownJs();
+  static QString htmlJs();
 
   QPointer<QWebEngineView> view_;
   QPointer<SilentPage> page_;

@@ -61,6 +61,5 @@ class ResultWalker {
   browser::Browser& web0_;
   StopFlag& stop_;
   std::function<void()> blockHandler_;
-  quint64 documentStamp_ = 0;
   int pageBoundMs_ = kPageBoundMs;
 };

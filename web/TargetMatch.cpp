@@ -49,10 +49,17 @@ Engine EngineOf(const QString& baseAddress) {
   return Engine::Unknown;
 }
 
+const QStringList& EnginePageTexts() {
+  static const QStringList texts{QStringLiteral("google "), QStringLiteral("baidu "),
+                                 QStringLiteral("sogou.")};
+  return texts;
+}
+
 bool EnginePageLoaded(const QString& bodyText) {
   const QString t = bodyText.toLower();
-  return t.contains(QLatin1String("google ")) || t.contains(QLatin1String("baidu ")) ||
-         t.contains(QLatin1String("sogou."));
+  for (const QString& text : EnginePageTexts())
+    if (t.contains(text)) return true;
+  return false;
 }
 
 bool IsBlockPage(const QString& html) {

@@ -29,6 +29,8 @@ Engine EngineOf(const QString& baseAddress);
 
 // The body text of a loaded engine page holds "google ", "baidu " or "sogou." (lower-cased).
 bool EnginePageLoaded(const QString& bodyText);
+// Those texts, for a test made in the page.
+const QStringList& EnginePageTexts();
 
 // The engine's block page (its captcha image) instead of results.
 bool IsBlockPage(const QString& html);

@@ -12,6 +12,8 @@
 
 using browser::Action;
 using browser::Browser;
+using browser::PageAnswer;
+using browser::PageTest;
 
 namespace {
 // A snapshot's index of the first element matching.
@@ -324,6 +326,90 @@ class TstBrowser : public QObject {
     QVERIFY(t.elapsed() >= 690);
     QVERIFY(t.elapsed() < 2500);
     b.stopLoading();
+  }
+
+  // navigateAndWaitFor ends on a new document whose body passes the test, answers one flag per
+  // needle for a shown page, and tells a refused address, an error page and a text that never
+  // comes apart.
+  void navigateAndWaitFor_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("bodyTexts");
+    QTest::addColumn<int>("boundMs");
+    QTest::addColumn<bool>("navigated");
+    QTest::addColumn<int>("waited");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QList<bool>>("found");
+    const QString page = url("/plain");
+    QTest::newRow("passes") << page << QStringList{"nowhere", "hello plain"} << 20000 << true
+                            << int(wait::Result::Done) << true << QList<bool>{true, false, true};
+    QTest::newRow("any body") << page << QStringList() << 20000 << true << int(wait::Result::Done)
+                              << true << QList<bool>{true, false, true};
+    QTest::newRow("text added late")
+        << url("/late?ms=700") << QStringList{"baidu "} << 20000 << true << int(wait::Result::Done)
+        << true << QList<bool>{false, false, false};
+    QTest::newRow("text never shown") << page << QStringList{"nowhere"} << 1500 << true
+                                      << int(wait::Result::TimedOut) << false << QList<bool>();
+    QTest::newRow("error page")
+        << QString("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort())
+        << QStringList{"nowhere"} << 20000 << true << int(wait::Result::Done) << false
+        << QList<bool>();
+    QTest::newRow("refused address")
+        << QStringLiteral("ftp://pages.localhost/plain") << QStringList() << 20000 << false
+        << int(wait::Result::TimedOut) << false << QList<bool>();
+  }
+  void navigateAndWaitFor() {
+    QFETCH(QString, address);
+    QFETCH(QStringList, bodyTexts);
+    QFETCH(int, boundMs);
+    QFETCH(bool, navigated);
+    QFETCH(int, waited);
+    QFETCH(bool, shown);
+    QFETCH(QList<bool>, found);
+    Browser b;
+    StopFlag stop;
+    PageTest test;
+    test.bodyTexts = bodyTexts;
+    test.needles = QStringList{"Hello plain", "hello plain", "</a>"};
+    const PageAnswer answer = b.navigateAndWaitFor(address, test, stop, boundMs);
+    QCOMPARE(answer.navigated, navigated);
+    QCOMPARE(int(answer.waited), waited);
+    QCOMPARE(answer.shown, shown);
+    QCOMPARE(answer.found, found);
+    QVERIFY(!answer.htmlEmpty);
+    b.stopLoading();
+  }
+
+  // The same address asked twice: the second answer comes from the new document, not from the
+  // one still shown (here changed so that it no longer holds the needle).
+  void navigateAndWaitForSameAddressTwice() {
+    Browser b;
+    StopFlag stop;
+    PageTest test;
+    test.bodyTexts = QStringList{"hello plain"};
+    test.needles = QStringList{"Hello plain"};
+    QCOMPARE(b.navigateAndWaitFor(url("/plain"), test, stop, 20000).found, QList<bool>{true});
+    QVERIFY(b.evaluate("document.getElementById('head').textContent = 'hello plain'; true"));
+    QVERIFY(!b.html().contains("Hello plain"));
+    const PageAnswer again = b.navigateAndWaitFor(url("/plain"), test, stop, 20000);
+    QCOMPARE(int(again.waited), int(wait::Result::Done));
+    QCOMPARE(again.found, QList<bool>{true});
+  }
+
+  void linkByTextAndHtmlContains() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    const auto link = b.findLinkByText("2", "Hello plain", stop);
+    QVERIFY(link && link->found);
+    QCOMPARE(link->href, QStringLiteral("http://other.localhost/x"));
+    const auto none = b.findLinkByText("relative", "Hello plain", stop);  // text is "relative link"
+    QVERIFY(none && !none->found && none->htmlContains);
+    const auto neither = b.findLinkByText("3", "nowhere", stop);
+    QVERIFY(neither && !neither->found && !neither->htmlContains);
+    QCOMPARE(b.htmlContains("<h1 id=\"head\">Hello plain</h1>", stop), std::optional<bool>(true));
+    QCOMPARE(b.htmlContains("hello plain", stop), std::optional<bool>(false));
+    QVERIFY(b.clear(stop, 20000));
+    QCOMPARE(b.htmlContains("Hello plain", stop), std::optional<bool>(false));
   }
 
   void stopEndsEachWait_data() {
