@@ -335,35 +335,48 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
   const int startFinished = loadsFinished_;
   if (!navigate(url)) return false;
-  bool result = false;
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
-  // loadFinished answers at once; the poll finds a parsed document whose load never finishes.
-  const wait::Result r = waitOnPage(
-      [&] {
-        if (loadsFinished_ > startFinished) {
-          result = lastLoadOk_;
-          return true;
-        }
-        const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
-        if (loadsFinished_ > startFinished) {  // it finished while the script ran
-          result = lastLoadOk_;
-          return true;
-        }
-        if (!v) return false;
-        const QString state = v->toString();
-        if (state == u"error") {
-          result = false;
-          return true;
-        }
-        if (state == u"interactive" || state == u"complete") {
-          result = true;
-          return true;
-        }
-        return false;
-      },
-      stop, remaining());
+  // loadFinished answers at once. A load still running after one poll interval is asked whether
+  // its document is there (a parsed document whose load never finishes): a script in the new
+  // document costs it a script context of ours, which a load that finishes by itself never
+  // needs. The probe does not block the wait: a load that finishes while a probe is under way
+  // ends the wait at once, and the probe's late answer goes nowhere.
+  struct Probe {
+    bool underWay = false;
+    QString state;
+    wait::Loop* loop = nullptr;
+  };
+  auto probe = std::make_shared<Probe>();
+  wait::Loop loop;
+  probe->loop = &loop;
+  loop.wakeOn(this, &Browser::loadFinished);
+  loop.wakeOn(this, &Browser::urlChanged);
+  bool result = false;
+  const wait::Result r = loop.run(&stop, remaining(), [&] {
+    if (loadsFinished_ > startFinished) {
+      result = lastLoadOk_;
+      return true;
+    }
+    if (probe->state == u"error") return true;
+    if (probe->state == u"interactive" || probe->state == u"complete") {
+      result = true;
+      return true;
+    }
+    if (!probe->underWay && page_ && clock.elapsed() >= wait::kPollMs) {
+      probe->underWay = true;
+      probe->state.clear();
+      page_->runJavaScript(newDocJs(stamp), kWorld, [probe](const QVariant& v) {
+        probe->underWay = false;
+        probe->state = v.toString();
+        if (probe->loop && !probe->state.isEmpty() && probe->state != u"loading")
+          probe->loop->wake();
+      });
+    }
+    return false;
+  });
+  probe->loop = nullptr;
   return r == wait::Result::Done && result;
 }
 
