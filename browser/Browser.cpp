@@ -338,11 +338,10 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
-  // loadFinished answers at once. A load still running after one poll interval is asked whether
-  // its document is there (a parsed document whose load never finishes): a script in the new
-  // document costs it a script context of ours, which a load that finishes by itself never
-  // needs. The probe does not block the wait: a load that finishes while a probe is under way
-  // ends the wait at once, and the probe's late answer goes nowhere.
+  // loadFinished answers at once; a probe asks whether a new document is parsed (whose load may
+  // never finish) whenever the location changes and on the poll. The probe does not block the
+  // wait: a load that finishes while a probe is under way ends the wait at once, its late answer
+  // goes nowhere, and only an answer that ends the wait wakes it.
   struct Probe {
     bool underWay = false;
     QString state;
@@ -364,7 +363,7 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
       result = true;
       return true;
     }
-    if (!probe->underWay && page_ && clock.elapsed() >= wait::kPollMs) {
+    if (!probe->underWay && page_) {
       probe->underWay = true;
       probe->state.clear();
       page_->runJavaScript(newDocJs(stamp), kWorld, [probe](const QVariant& v) {
