@@ -104,6 +104,7 @@ void AnalysisPage::layOut() {
 void AnalysisPage::lseoapply_Click() {
   // A second press while the first run is still on the stack would clear the grids under it.
   if (running_) return;
+  // Reset by hand, not by a scoped rollback: the page may be gone when the run returns.
   running_ = true;
   lseoapply->setEnabled(false);
   const QPointer<AnalysisPage> alive(this);

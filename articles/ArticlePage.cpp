@@ -26,6 +26,7 @@
 #include "common/ClientSettings.h"
 #include "common/Dialogs.h"
 #include "common/Named.h"
+#include "common/ViewOnFirstLoad.h"
 #include "common/Wait.h"
 
 namespace {
@@ -123,7 +124,7 @@ void ArticlePage::buildLayout() {
   buttons->addStretch(1);
 
   auto* viewLayout = new QVBoxLayout(lgroupview);
-  viewLayout->addWidget(lview, 1);
+  viewLayout->addWidget(showViewOnFirstLoad(lview, lgroupview), 1);
   auto* closeRow = new QHBoxLayout;
   closeRow->addStretch(1);
   closeRow->addWidget(lcloseview);
@@ -162,8 +163,8 @@ void ArticlePage::buildLayout() {
 
   auto* tran = new QGroupBox(QStringLiteral("翻译页面"));
   auto* tranLayout = new QVBoxLayout(tran);
-  tranLayout->addWidget(lwebtran);
   lwebtran->setMinimumHeight(160);
+  tranLayout->addWidget(showViewOnFirstLoad(lwebtran, tran));
 
   auto* side = new QSplitter(Qt::Vertical);
   side->addWidget(keys);

@@ -36,7 +36,9 @@ class ArticlePage : public QWidget {
   // --- first activation of the main window (called once, in this order among its steps) ------
   void fillArticleKinds();  // "新闻", "SEO", "NEWS", the first selected
   void LoadKeyTree();       // lkeytree from the keyword file; lkeytree_hide counts the lines
-  void openTranslator();    // lwebtran to the translator's Chinese-language start page
+  // lwebtran to the translator's Chinese-language start page; this is the browser's first work,
+  // so it starts the browser here. The view stays behind a blank panel until the load starts.
+  void openTranslator();
 
   // --- operations behind the buttons -------------------------------------------------------
   void RewriteArticle();

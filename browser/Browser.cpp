@@ -74,10 +74,9 @@ const char* toString(Action a) {
   return "?";
 }
 
-Browser::Browser(QWebEngineView* view, QObject* parent) : QObject(parent), view_(view) {
-  auto* page = new SilentPage(this, view ? static_cast<QObject*>(view) : this);
-  adoptPage(page);
-}
+// No page yet: the first page of the program starts the whole browser (its context and helper
+// processes), so it is made at the first use.
+Browser::Browser(QWebEngineView* view, QObject* parent) : QObject(parent), view_(view) {}
 
 Browser::Browser(QObject* parent) : Browser(static_cast<QWebEngineView*>(nullptr), parent) {}
 
@@ -85,7 +84,15 @@ Browser::~Browser() {
   for (const auto& c : connections_) disconnect(c);
 }
 
+SilentPage* Browser::ensurePage() {
+  // Made once: a page that went with its view is not replaced, as before.
+  if (!page_ && !pageMade_)
+    adoptPage(new SilentPage(this, view_ ? static_cast<QObject*>(view_.data()) : this));
+  return page_;
+}
+
 void Browser::adoptPage(SilentPage* page) {
+  pageMade_ = true;
   for (const auto& c : connections_) disconnect(c);
   connections_.clear();
   SilentPage* old = page_;
@@ -172,12 +179,13 @@ bool Browser::navigate(const QString& url) {
 }
 
 bool Browser::navigate(const QUrl& url) {
-  if (!page_ || !url.isValid() || url.isEmpty()) return false;
+  if (!url.isValid() || url.isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
   const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
   const bool blank = scheme == u"about" && url.path() == u"blank";
   if (!web && !blank) return false;
   if (web && !options_.remoteLoads) return false;
+  if (!ensurePage()) return false;
   page_->load(url);
   return true;
 }
@@ -187,7 +195,7 @@ void Browser::stopLoading() {
 }
 
 void Browser::runScript(const QString& script, std::function<void(const QVariant&)> callback) {
-  if (!page_) {
+  if (!ensurePage()) {
     if (callback) callback(QVariant());
     return;
   }
@@ -208,7 +216,7 @@ void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callbac
 // --- sync ----------------------------------------------------------------------------------
 
 std::optional<QVariant> Browser::evaluate(const QString& script, StopFlag& stop, int boundMs) {
-  if (!page_) return std::nullopt;
+  if (!ensurePage()) return std::nullopt;
   struct State {
     bool done = false;
     QVariant value;
@@ -328,7 +336,7 @@ QString newDocJs(quint64 stamp) {
 }  // namespace
 
 bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
-  if (!page_ || stop.isSet()) return false;
+  if (stop.isSet() || !ensurePage()) return false;
   QElapsedTimer clock;
   clock.start();
   const quint64 stamp = ++docStamp_;
@@ -387,7 +395,7 @@ bool Browser::navigateAndWait(const QString& url, int boundMs) {
 PageAnswer Browser::navigateAndWaitFor(const QString& url, const PageTest& test, StopFlag& stop,
                                        int boundMs) {
   PageAnswer answer;
-  if (!page_) return answer;
+  if (!ensurePage()) return answer;
   // The document shown now is marked, so that the wait ends only on a new one: this holds when
   // the same address is asked twice in a row, and a late signal of the previous load cannot end
   // it early.
@@ -440,7 +448,7 @@ PageAnswer Browser::navigateAndWaitFor(const QString& url, const PageTest& test,
 }
 
 bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QUrl& baseUrl) {
-  if (!page_ || stop.isSet()) return false;
+  if (stop.isSet() || !ensurePage()) return false;
   QElapsedTimer clock;
   clock.start();
   auto remaining = [&] {

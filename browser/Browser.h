@@ -4,12 +4,17 @@
 // (the result walker, the optimisation run, page analysis, rewriting, the article preview).
 //
 // Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
-//     browser::Browser web0(ui->Web0);            // installs a browser::SilentPage on the view
+//     browser::Browser web0(ui->Web0);            // a browser::SilentPage goes on the view at
+//                                                 // the first use
 //     browser::Browser webgo(ui->Webgo);
 //     web0.setNewWindowTarget(&webgo);            // new windows open in Webgo
 // or without a view (tests, off-screen work): browser::Browser b;
 //
 // Everything runs on the UI thread. Two layers:
+// The page, and with the first page the whole browser (context, helper processes), is made at the
+// first navigation, script or page() call, never in the constructor: options set before then are
+// applied to it. location() and stopLoading() make none (no page: an empty location).
+//
 //  * async:  navigate(url), runScript(js, cb), snapshotAsync(cb) — return at once; signals
 //            loadStarted/loadFinished/urlChanged are forwarded from the current page.
 //  * sync:   helpers that wait through common/Wait.h (local event loop woken by loadFinished and
@@ -177,14 +182,17 @@ class Browser : public QObject {
   Q_OBJECT
 
  public:
-  // Over a view: installs a new SilentPage on it (the view keeps ownership of its pages).
+  // Over a view: its SilentPage is installed on it at the first use (the view keeps ownership of
+  // its pages). The view should stay hidden until then: a shown view without a page makes a
+  // default page of its own (common/ViewOnFirstLoad.h).
   explicit Browser(QWebEngineView* view, QObject* parent = nullptr);
   // Without a view: owns its page.
   explicit Browser(QObject* parent = nullptr);
   ~Browser() override;
 
   QWebEngineView* view() const { return view_; }
-  SilentPage* page() const { return page_; }
+  SilentPage* page() { return ensurePage(); }  // makes the page if there is none yet
+  bool hasPage() const { return !page_.isNull(); }
 
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
@@ -297,6 +305,7 @@ class Browser : public QObject {
 
  private:
   friend class SilentPage;
+  SilentPage* ensurePage();          // the page, made at the first call
   void adoptPage(SilentPage* page);  // binds the facade to a (new) page
   SilentPage* pageForNewWindow();    // called by the opener's createWindow
   Action act(const Snapshot& snap, int index, const QString& body);
@@ -317,6 +326,7 @@ class Browser : public QObject {
   int newWindows_ = 0;
   bool lastLoadOk_ = false;
   bool loading_ = false;
+  bool pageMade_ = false;
   void noteDialog(const QString& kind, const QString& text);
   QStringList dialogs_;
   QStringList certErrors_;

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "database/SqlTransaction.h"
+
 namespace history {
 
 namespace {
@@ -235,19 +237,15 @@ void HistoryStore::record(const RankRecord& r) {
 
 bool HistoryStore::writeAll(const QVector<RankRecord>& records, QString* error) {
   QSqlDatabase db = QSqlDatabase::database(connection_, false);
-  if (!db.transaction()) {
+  SqlTransaction transaction(db);
+  if (!transaction.begun()) {
     *error = db.lastError().text();
     return false;
   }
-  for (const RankRecord& r : records) {
-    if (!insert(r, error)) {
-      db.rollback();
-      return false;
-    }
-  }
-  if (!db.commit()) {
+  for (const RankRecord& r : records)
+    if (!insert(r, error)) return false;
+  if (!transaction.commit()) {
     *error = db.lastError().text();
-    db.rollback();
     return false;
   }
   return true;

@@ -176,8 +176,7 @@ void KeywordPage::wire() {
     ctx_.stop.set();
   });
   connect(PushButton6, &QPushButton::clicked, this, [this] {
-    ctx_.stop.clear();
-    UpdateRanks();
+    UpdateRanks();  // clears the stop flag as it starts
     ctx_.stop.set();
   });
   connect(lupkeyword, &QPushButton::clicked, this, &KeywordPage::UploadKeyword);

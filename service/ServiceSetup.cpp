@@ -17,6 +17,7 @@
 
 #include "common/PasswordDigest.h"
 #include "database/Schema.h"
+#include "database/SqlTransaction.h"
 
 namespace service {
 namespace {
@@ -207,23 +208,18 @@ void seedAccount(QSqlDatabase& db, const QString& code, const QString& user,
 }
 
 void seed(QSqlDatabase& db, quint16 port) {
-  if (!db.transaction()) fail(QStringLiteral("cannot begin the seed"), db.lastError());
-  try {
-    seedConfiguration(db, port);
-    seedGrades(db);
-    seedAdvertisements(db, port);
-    seedAccount(db, SeedAccounts::promoterCode(), SeedAccounts::promoterUser(),
-                SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(),
-                0, 0);
-    seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(),
-                SeedAccounts::demoPassword(), QStringLiteral("demo1234@demo.test"),
-                SeedAccounts::promoterCode(), 100, 600);
-    seedKeywords(db, port, SeedAccounts::demoCode(), SeedAccounts::promoterCode());
-  } catch (...) {
-    db.rollback();
-    throw;
-  }
-  if (!db.commit()) fail(QStringLiteral("cannot commit the seed"), db.lastError());
+  SqlTransaction transaction(db);
+  if (!transaction.begun()) fail(QStringLiteral("cannot begin the seed"), db.lastError());
+  seedConfiguration(db, port);
+  seedGrades(db);
+  seedAdvertisements(db, port);
+  seedAccount(db, SeedAccounts::promoterCode(), SeedAccounts::promoterUser(),
+              SeedAccounts::promoterPassword(), QStringLiteral("promoter@demo.test"), QString(), 0,
+              0);
+  seedAccount(db, SeedAccounts::demoCode(), SeedAccounts::demoUser(), SeedAccounts::demoPassword(),
+              QStringLiteral("demo1234@demo.test"), SeedAccounts::promoterCode(), 100, 600);
+  seedKeywords(db, port, SeedAccounts::demoCode(), SeedAccounts::promoterCode());
+  if (!transaction.commit()) fail(QStringLiteral("cannot commit the seed"), db.lastError());
 }
 
 }  // namespace

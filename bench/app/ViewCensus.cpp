@@ -43,10 +43,13 @@ void ViewCensus::print() const {
   std::printf("  %-10s %-20s %-34s %9s %9s\n", "view", "sits on", "first seen", "at ms",
               "renderer");
   for (const Entry& e : entries_) {
-    // The view may be gone by now; only still-listed ones are asked for their renderer.
+    // The view may be gone by now; only still-listed ones are asked for their renderer. A view
+    // without a page is not asked for one: page() would make it (-1: no page).
     qint64 pid = -1;
-    for (QWidget* w : QApplication::allWidgets())
-      if (w == e.view && e.view->page()) pid = e.view->page()->renderProcessPid();
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (w != e.view) continue;
+      if (const auto* page = e.view->findChild<QWebEnginePage*>()) pid = page->renderProcessPid();
+    }
     std::printf("  %-10s %-20s %-34s %9.0f %9lld\n", qPrintable(e.name), qPrintable(e.place),
                 qPrintable(e.moment), e.ms, static_cast<long long>(pid));
   }

@@ -14,7 +14,8 @@ class ViewCensus {
 
   // Records the views that exist now; returns how many there are.
   int sample(const QString& moment);
-  // One line per view: name, where it sits, first moment, time, its renderer's pid now.
+  // One line per view: name, where it sits, first moment, time, its renderer's pid now (0: a page
+  // without a renderer, -1: no page).
   void print() const;
 
  private:

@@ -1,11 +1,17 @@
 // Sign-in to the main window through the client's composition (ClientApp) against seo-service,
-// beside the connection time of the same sign-in; peak memory once the main window stands; the
-// browser views and when each appears. Run:
+// beside the connection time of the same sign-in; peak memory as the main window is shown (before
+// its first activation starts the browser), once it stands with the translator page loaded, and
+// of a bare QApplication with an empty QMainWindow in this same program (the floor); the browser
+// views and when each appears. Run:
 //   xvfb-run -a build/bench/app/bench_app [rounds] [sqlite|postgres]
+//   xvfb-run -a build/bench/app/bench_app --floor      (the floor alone)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -45,12 +51,65 @@ void printMemory(const char* moment) {
       helpers.peakKb / 1024.0);
 }
 
+// Prints the memory line once, at the window's first show event: the window is built and about to
+// be shown, its first activation (which starts the browser) has not run yet.
+class FirstShowMemory : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !done_) {
+      done_ = true;
+      printMemory("main window shown, not activated");
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+// The floor: this program's libraries, a QApplication and an empty QMainWindow, shown and
+// painted. Prints "floor <peak KiB>".
+int runFloor(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  wait::until([&] { return exposed(window); }, 30000);
+  wait::forMs(1000);
+  // VmHWM, not ru_maxrss: the latter keeps the peak of the parent that forked this process.
+  QFile status(QStringLiteral("/proc/self/status"));
+  long kb = -1;
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
+  std::printf("floor %ld\n", kb);
+  return 0;
+}
+
+// The floor measured in a process of its own; -1 when it could not be run.
+long floorKb() {
+  QProcess floor;
+  floor.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")});
+  if (!floor.waitForFinished(60000)) {
+    floor.kill();
+    floor.waitForFinished(5000);
+    return -1;
+  }
+  for (const QByteArray& line : floor.readAllStandardOutput().split('\n'))
+    if (line.startsWith("floor ")) return line.mid(6).trimmed().toLong();
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const qint64 mainNs = bench::monotonicNs();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in step with the browser's own lines on stderr
   bench::prepareEnvironment();
+  if (argc > 1 && QByteArray(argv[1]) == "--floor") return runFloor(argc, argv);
   QApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const QString backend = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("sqlite");
@@ -95,6 +154,8 @@ int main(int argc, char** argv) {
     translatorMs = bench::msSince(firstPressNs);
   });
   SignInWatch watch(client.database(), *login.floadtxt, mainWindow);
+  FirstShowMemory firstShow;
+  mainWindow.installEventFilter(&firstShow);
 
   client.start();
   wait::until([&] { return exposed(login); }, 30000);
@@ -127,7 +188,7 @@ int main(int argc, char** argv) {
       first[2] = watch.exposedMs;
       first[3] = watch.paintedMs;
       census.sample(QStringLiteral("main window shown"));
-      printMemory("main window shown");
+      printMemory("main window painted");
       wait::until([&] { return translatorLoaded; }, 30000);
       wait::forMs(1000);  // pages that the first activation started settle
       census.sample(QStringLiteral("first activation, translator loaded"));
@@ -167,7 +228,10 @@ int main(int argc, char** argv) {
               ratio(median(shown), median(connected)));
   std::printf("  press -> main window painted   %8.1f   ratio to connection %6.2f\n",
               median(painted), ratio(median(painted), median(connected)));
-  std::printf("\nbrowser views (QWebEngineView), first seen at; renderer pid now (0: none yet)\n");
+  const long floor = floorKb();
+  std::printf("\nfloor (this program, a QApplication and an empty QMainWindow shown): %.1f MiB\n",
+              floor / 1024.0);
+  std::printf("\nbrowser views (QWebEngineView), first seen at; renderer pid now (-1: no page)\n");
   census.print();
   std::printf("  %d views in all\n", census.sample(QStringLiteral("end")));
 

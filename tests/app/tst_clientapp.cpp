@@ -1,16 +1,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "app/ClientApp.h"
+#include "articles/ArticlePage.h"
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
+#include "browser/Browser.h"
 #include "common/Dialogs.h"
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"
+#include "mainwindow/KeywordPage.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
 #include "testsites/WebEngineEnvironment.h"
@@ -39,6 +45,52 @@ class ClientAppTest : public QObject {
     ClientSettings::setCurrent(ClientSettings::load(QStringLiteral("client.ini")));
   }
   void cleanupTestCase() { QDir::setCurrent(previousDir_); }
+
+  // The first activation loads the translator page, the browser's first work; every other view
+  // stays without a page (no renderer) until its own first use, which then works and shows it.
+  void browserStartsWithItsFirstWork() {
+    dialogs::DialogCapture capture;
+    ClientApp app;
+    app.start();
+    fload& login = app.loginWindow();
+    QTRY_VERIFY(login.isVisible());
+    login.llogmade->setCurrentIndex(0);
+    login.lname->setText(QStringLiteral("demo1234"));
+    login.lpass->setText(QStringLiteral("demo1234"));
+    QTest::mouseClick(login.llogin, Qt::LeftButton);
+    Fdomain& main = app.mainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible() && main.firstActivationMark() == 1, 15000);
+    QCoreApplication::processEvents();
+
+    browser::Browser& translator = app.articles().translator();
+    QVERIFY(translator.hasPage());
+    StopFlag stop;
+    QCOMPARE(translator.waitForScript(QStringLiteral("document.getElementById('TranslateButton')"),
+                                      stop, 30000),
+             wait::Result::Done);
+    const auto views = main.findChildren<QWebEngineView*>();
+    QCOMPARE(views.size(), 5);
+    for (const QWebEngineView* view : views) {
+      const bool hasPage = view->findChild<QWebEnginePage*>() != nullptr;
+      QVERIFY2(hasPage == (view->objectName() == QLatin1String("lwebtran")),
+               qPrintable(view->objectName()));
+    }
+
+    auto* lwebtran = main.findChild<QWebEngineView*>(QStringLiteral("lwebtran"));
+    main.tabcontrolnew->setCurrentWidget(main.TabControlPage7);
+    QTRY_VERIFY(lwebtran->isVisible());
+
+    browser::Browser& web0 = app.keywords().web0Browser();
+    QVERIFY(!web0.hasPage());
+    main.tabcontrolnew->setCurrentWidget(main.TabControlPage3);
+    auto* web0View = main.findChild<QWebEngineView*>(QStringLiteral("Web0"));
+    QVERIFY(!web0View->isVisible());
+    QVERIFY(web0.navigateAndWait(ClientSettings::current().translatorUrl(), stop, 30000));
+    QVERIFY(web0.pageShown());
+    QTRY_VERIFY(web0View->isVisible());
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join('\n')));
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
 
   void signInOpensMainWindow_data() {
     QTest::addColumn<int>("mode");

@@ -1,9 +1,11 @@
+#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include "browser/Browser.h"
 #include "browser/SnapshotTransfer.h"
 #include "common/Dialogs.h"
+#include "common/ViewOnFirstLoad.h"
 #include "common/Wait.h"
 #include "testsites/BrowserPages.h"
 #include "testsites/SiteServer.h"
@@ -61,6 +63,33 @@ class TstBrowser : public QObject {
     QVERIFY(b.bodyText().contains("Hello plain"));
     QVERIFY(b.pageShown());
     QCOMPARE(b.title(), QStringLiteral("Plain page"));
+  }
+
+  // The page, and with it the browser, comes with the first use: refused addresses, the location
+  // and a stop make none, and the view stays behind its blank panel until the first load.
+  void pageMadeAtFirstUse() {
+    QWidget host;
+    auto* view = new QWebEngineView;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(showViewOnFirstLoad(view, &host));
+    Browser b(view);
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(!b.navigate(QString()));
+    QVERIFY(!b.navigate(QStringLiteral("ftp://pages.localhost/")));
+    QCOMPARE(b.location(), QUrl());
+    b.stopLoading();
+    QCoreApplication::processEvents();
+    QVERIFY(!b.hasPage());
+    QVERIFY(!view->findChild<QWebEnginePage*>());
+    QVERIFY(!view->isVisible());
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url("/plain"), stop, 20000));
+    QVERIFY(b.hasPage());
+    QCOMPARE(view->page(), b.page());
+    QVERIFY(view->isVisible());
+    QVERIFY(b.bodyText().contains("Hello plain"));
   }
 
   void snapshotAndClick() {
