@@ -2,12 +2,14 @@
 #include <QTimer>
 
 #include "app/ClientApp.h"
+#include "browser/EngineDefaults.h"
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
 #include "common/Logging.h"
 #include "common/widgets/Dialogs.h"
 
 int main(int argc, char** argv) {
+  browser::applyEngineDefaults();
   QApplication app(argc, argv);
   const ClientSettings& settings = ClientSettings::current();
   codepage::setName(settings.codePage());

@@ -2,10 +2,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <memory>
+
+#include "browser/SnapshotTransfer.h"
 
 namespace browser {
 
@@ -31,31 +32,6 @@ QString jsArray(const QStringList& texts) {
   out.replace(QChar(0x2029), QStringLiteral("\\u2029"));
   return out;
 }
-
-// HTML and BODY leave innerText and innerHTML empty: on them both are the whole page again (html()
-// and bodyText() read it), and serialising it would cost more than the rest of the snapshot.
-const char kSnapshotJs[] = R"JS((function (g, m) {
-  var all = document.all || document.getElementsByTagName('*');
-  var els = Array.prototype.slice.call(all);
-  window.__seoSnap = { g: g, els: els };
-  var root = document.documentElement, body = document.body;
-  var out = new Array(els.length);
-  for (var i = 0; i < els.length; i++) {
-    var e = els[i], v, whole = e === root || e === body;
-    var r = [(m & 1) ? (e.tagName || '') : ''];
-    if (m & 2) { v = e.name; r.push(typeof v === 'string' ? v : (e.getAttribute('name') || '')); } else r.push('');
-    if (m & 4) { v = e.value; r.push(typeof v === 'string' ? v : ''); } else r.push('');
-    if (m & 8) { v = e.href; r.push(typeof v === 'string' ? v : ''); } else r.push('');
-    if ((m & 16) && !whole) { v = e.innerText; r.push(typeof v === 'string' ? v : (e.textContent || '')); } else r.push('');
-    if ((m & 32) && !whole) { v = e.innerHTML; r.push(typeof v === 'string' ? v : ''); } else r.push('');
-    if (m & 64) { v = e.title; r.push(typeof v === 'string' ? v : (e.getAttribute('title') || '')); } else r.push('');
-    r.push((m & 128) ? (e.getAttribute('content') || '') : '');
-    r.push((m & 256) ? (e.getAttribute('ondragstart') || '') : '');
-    if (m & 512) { v = e.id; r.push(typeof v === 'string' ? v : ''); } else r.push('');
-    out[i] = r;
-  }
-  return JSON.stringify({ u: location.href, e: out });
-})(%1, %2))JS";
 
 // Runs BODY on element e of the latest snapshot; `a` is the argument text.
 const char kActJs[] = R"JS((function (g, i, a) {
@@ -228,44 +204,12 @@ void Browser::runScript(const QString& script, std::function<void(const QVariant
   });
 }
 
-namespace {
-std::optional<Snapshot> parseSnapshot(const QVariant& v, quint64 generation) {
-  if (v.typeId() != QMetaType::QString) return std::nullopt;
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-  const QJsonObject root = doc.object();
-  Snapshot snap;
-  snap.generation = generation;
-  snap.url = QUrl(root.value(QLatin1String("u")).toString());
-  const QJsonArray rows = root.value(QLatin1String("e")).toArray();
-  snap.elements.reserve(rows.size());
-  for (const QJsonValue& rowValue : rows) {
-    const QJsonArray row = rowValue.toArray();
-    Element e;
-    e.index = int(snap.elements.size());
-    e.tagName = row.at(0).toString();
-    e.name = row.at(1).toString();
-    e.value = row.at(2).toString();
-    e.href = row.at(3).toString();
-    e.innerText = row.at(4).toString();
-    e.innerHTML = row.at(5).toString();
-    e.title = row.at(6).toString();
-    e.content = row.at(7).toString();
-    e.onDragStart = row.at(8).toString();
-    e.id = row.at(9).toString();
-    snap.elements.append(std::move(e));
-  }
-  return snap;
-}
-}  // namespace
-
 void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback,
                             unsigned fields) {
   const quint64 generation = ++generation_;
-  runScript(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields),
-            [generation, cb = std::move(callback)](const QVariant& v) {
-              if (cb) cb(parseSnapshot(v, generation));
+  runScript(snapshotScript(generation, fields),
+            [generation, fields, cb = std::move(callback)](const QVariant& v) {
+              if (cb) cb(readSnapshot(v, generation, fields));
             });
 }
 
@@ -399,35 +343,47 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
   const int startFinished = loadsFinished_;
   if (!navigate(url)) return false;
-  bool result = false;
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
-  // loadFinished answers at once; the poll finds a parsed document whose load never finishes.
-  const wait::Result r = waitOnPage(
-      [&] {
-        if (loadsFinished_ > startFinished) {
-          result = lastLoadOk_;
-          return true;
-        }
-        const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
-        if (loadsFinished_ > startFinished) {  // it finished while the script ran
-          result = lastLoadOk_;
-          return true;
-        }
-        if (!v) return false;
-        const QString state = v->toString();
-        if (state == u"error") {
-          result = false;
-          return true;
-        }
-        if (state == u"interactive" || state == u"complete") {
-          result = true;
-          return true;
-        }
-        return false;
-      },
-      stop, remaining());
+  // loadFinished answers at once; a probe asks whether a new document is parsed (whose load may
+  // never finish) whenever the location changes and on the poll. The probe does not block the
+  // wait: a load that finishes while a probe is under way ends the wait at once, its late answer
+  // goes nowhere, and only an answer that ends the wait wakes it.
+  struct Probe {
+    bool underWay = false;
+    QString state;
+    wait::Loop* loop = nullptr;
+  };
+  auto probe = std::make_shared<Probe>();
+  wait::Loop loop;
+  probe->loop = &loop;
+  loop.wakeOn(this, &Browser::loadFinished);
+  loop.wakeOn(this, &Browser::urlChanged);
+  bool result = false;
+  const wait::Result r = loop.run(&stop, remaining(), [&] {
+    if (loadsFinished_ > startFinished) {
+      result = lastLoadOk_;
+      return true;
+    }
+    if (probe->state == u"error") return true;
+    if (probe->state == u"interactive" || probe->state == u"complete") {
+      result = true;
+      return true;
+    }
+    if (!probe->underWay && page_) {
+      probe->underWay = true;
+      probe->state.clear();
+      page_->runJavaScript(newDocJs(stamp), kWorld, [probe](const QVariant& v) {
+        probe->underWay = false;
+        probe->state = v.toString();
+        if (probe->loop && !probe->state.isEmpty() && probe->state != u"loading")
+          probe->loop->wake();
+      });
+    }
+    return false;
+  });
+  probe->loop = nullptr;
   return r == wait::Result::Done && result;
 }
 
@@ -531,10 +487,9 @@ bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
 
 std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned fields) {
   const quint64 generation = ++generation_;
-  const auto v =
-      evaluate(QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields), stop, boundMs);
+  const auto v = evaluate(snapshotScript(generation, fields), stop, boundMs);
   if (!v) return std::nullopt;
-  return parseSnapshot(*v, generation);
+  return readSnapshot(*v, generation, fields);
 }
 
 std::optional<Snapshot> Browser::snapshot(unsigned fields) {

@@ -1,5 +1,6 @@
 #include "mainwindow/StatusPanel.h"
 
+#include <QApplication>
 #include <QEvent>
 
 StatusPanel::StatusPanel(QWidget* parent) : QLabel(parent) {
@@ -12,16 +13,35 @@ StatusPanel::StatusPanel(QWidget* parent) : QLabel(parent) {
   setStyleSheet(QStringLiteral(
       "#floadtxt { background: #fffbe6; border: 1px solid #c9a227; padding: 12px; color: #333; }"));
   if (parent) parent->installEventFilter(this);
+  waiting_.setSingleShot(true);
+  connect(&waiting_, &QTimer::timeout, this, &StatusPanel::showLatest);
   hide();
 }
 
 void StatusPanel::showText(const QString& text) {
-  setText(text);
+  latest_ = text;
+  const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : repaintMs_;
+  if (!isVisible() || since >= repaintMs_) {
+    showLatest();
+    return;
+  }
+  if (!waiting_.isActive()) {
+    waiting_.start(int(repaintMs_ - since));
+    // While a text waits, a window that opens (a message box) shows it first.
+    qApp->installEventFilter(this);
+  }
+}
+
+void StatusPanel::showLatest() {
+  waiting_.stop();
+  qApp->removeEventFilter(this);
+  setText(latest_);
   placeInParent();
   // Raising the panel restacks it over the browser view and repaints the view below it; a panel
-  // already shown on top only repaints its own text (the rank update writes one line a page).
+  // already shown on top only repaints its own text.
   if (!isVisible() || !onTop()) raise();
   show();
+  lastShown_.start();
 }
 
 bool StatusPanel::onTop() const {
@@ -36,10 +56,15 @@ bool StatusPanel::onTop() const {
 }
 
 void StatusPanel::hideBox() {
+  waiting_.stop();
+  qApp->removeEventFilter(this);
   hide();
 }
 
 bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && waiting_.isActive() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow() && watched != window())
+    showLatest();
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) placeInParent();
   return QLabel::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 // QWebEngineView load of the same page. Run: xvfb-run -a build/bench/browser/bench_browser [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,19 @@
 #include "testsites/WebEngineEnvironment.h"
 
 namespace {
+
+// Every field a full snapshot holds, read for every element; only their total length leaves.
+const char kReadEveryField[] = R"JS((function () {
+  var all = document.all, n = 0, root = document.documentElement, body = document.body;
+  var len = function (v) { return typeof v === 'string' ? v.length : 0; };
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i], whole = e === root || e === body;
+    n += len(e.tagName) + len(e.name) + len(e.value) + len(e.href) + len(e.title) + len(e.id) +
+         len(e.getAttribute('content')) + len(e.getAttribute('ondragstart'));
+    if (!whole) n += len(e.innerText) + len(e.innerHTML);
+  }
+  return n;
+})())JS";
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -63,7 +77,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare, snapNoText, snapNoHtml,
-      snapTags;
+      snapTags, readBare;
   int elements = 0, counted = 0;
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer t;
@@ -99,6 +113,16 @@ int main(int argc, char** argv) {
     });
     loop.run(&stop, 60000);
     snapBare.push_back(t.nsecsElapsed() / 1e6);
+
+    // What the page itself needs to read the same fields of every element, returning nothing but
+    // a total length: the floor under any way of getting them out.
+    t.restart();
+    wait::Loop readLoop;
+    bareView.page()->runJavaScript(QString::fromLatin1(kReadEveryField),
+                                   QWebEngineScript::ApplicationWorld,
+                                   [&](const QVariant&) { readLoop.finish(); });
+    readLoop.run(&stop, 60000);
+    readBare.push_back(t.nsecsElapsed() / 1e6);
   }
 
   const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade),
@@ -111,6 +135,10 @@ int main(int argc, char** argv) {
   std::printf("snapshot, tagName only                 : %8.1f ms\n", median(snapTags));
   std::printf("bare runJavaScript element count       : %8.1f ms  %d elements\n", sb, counted);
   std::printf("snapshot / bare count ratio            : %8.1f\n", sb > 0 ? sf / sb : 0.0);
+  const double rb = median(readBare);
+  std::printf("bare in-page read of every field       : %8.1f ms (%.1f x the count)\n", rb,
+              sb > 0 ? rb / sb : 0.0);
+  std::printf("snapshot / bare in-page read ratio     : %8.2f\n", rb > 0 ? sf / rb : 0.0);
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);

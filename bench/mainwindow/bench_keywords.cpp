@@ -53,10 +53,13 @@ int main(int argc, char** argv) {
   const QString& code = rig.code;
   dialogs::DialogCapture capture;
 
+  PaintCounter statusPaints;
+  rig.status->installEventFilter(&statusPaints);
   QElapsedTimer clock;
   clock.start();
   kw.UpdateRanks();
   const qint64 updateMs = clock.elapsed();
+  rig.status->removeEventFilter(&statusPaints);
 
   // Baseline: the same pages navigated bare in the same browser.
   clock.restart();
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
   std::printf(
       "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
       keywords, pages, updateMs, bareMs, bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0);
+  std::printf("status panel repaints during the update: %d (one text a page: %d)\n",
+              statusPaints.paints, keywords * pages);
   bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
                            bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0, "<= 1.15");
 

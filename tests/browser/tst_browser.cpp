@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "browser/Browser.h"
+#include "browser/SnapshotTransfer.h"
 #include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ViewOnFirstLoad.h"
@@ -151,6 +152,120 @@ class TstBrowser : public QObject {
     QCOMPARE(info.computedVisibility, QStringLiteral("hidden"));
     QCOMPARE(info.tagName, QStringLiteral("P"));
     QVERIFY(!b.elementById(QStringLiteral("nope")).exists);
+  }
+
+  // Every field of every element equals what the page reports for it read directly, one property
+  // at a time; fields left out of the mask stay empty.
+  void snapshotMatchesDirectReads_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<unsigned>("fields");
+    // Texts holding what the transfer must carry unchanged: quotes, backslashes, escapes written
+    // out, control characters, line and paragraph separators, a lone surrogate, NUL.
+    const QString odd = QStringLiteral(
+        "<p id='q' title='say \"hi\" \\ \\u0041 ],[\",\"'>quote \" back \\ tab\t ctl \x01 "
+        "sep \u2028 \u2029 中文 😀</p><div id='set'></div>"
+        "<script>var d = document.getElementById('set');"
+        " d.setAttribute('title', 'nul\\u0000 lone\\ud800 end\\udc00');"
+        " d.textContent = 'text\\u0000 \\ud83d x \\u001f \\\\u0022';"
+        " d.setAttribute('content', '[\"\\\\\"]'); d.id = 'set\\n2';</script>");
+    // Elements without attributes whose fields still have a value, and names a form control
+    // shadows.
+    const QString bare = QStringLiteral(
+        "<base><a>no address</a><form><input name='name'><input id='id'><input name='title'>"
+        "<input name='href'><input></form><select><option>first</option><option value='v'>"
+        "second</option></select><textarea>area</textarea><output>out</output><ol><li>item</li>"
+        "</ol><progress></progress><button>press</button><svg><a><text>svg text</text></a>"
+        "<title>svg title</title></svg><meta content='c'><p ondragstart='return false'>drag</p>"
+        "<script>document.forms[0].elements[4].value = 'typed';</script>");
+    QTest::newRow("odd characters") << odd << unsigned(browser::AllFields);
+    QTest::newRow("no attributes") << bare << unsigned(browser::AllFields);
+    QTest::newRow("tag names only") << bare << unsigned(browser::TagName);
+    QTest::newRow("no fields") << odd << 0u;
+    QTest::newRow("texts and ids")
+        << odd + bare << unsigned(browser::InnerText | browser::InnerHTML | browser::Id);
+    QTest::newRow("all but texts")
+        << odd + bare << unsigned(browser::AllFields & ~(browser::InnerText | browser::InnerHTML));
+  }
+  void snapshotMatchesDirectReads() {
+    QFETCH(QString, body);
+    QFETCH(unsigned, fields);
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.setHtml("<html><head><title>t</title></head><body>" + body + "</body></html>", stop,
+                      10000, QUrl(url("/dir/page"))));
+    const auto snap = b.snapshot(stop, 10000, fields);
+    QVERIFY(snap);
+    QCOMPARE(snap->url, b.location());
+    const auto direct = b.evaluate(QStringLiteral(R"JS((function () {
+      var all = document.all, out = [];
+      var s = function (v) { return typeof v === 'string' ? v : ''; };
+      for (var i = 0; i < all.length; i++) {
+        var e = all[i], whole = e === document.documentElement || e === document.body;
+        out.push([e.tagName,
+          typeof e.name === 'string' ? e.name : (e.getAttribute('name') || ''), s(e.value),
+          s(e.href), whole ? '' : typeof e.innerText === 'string' ? e.innerText : e.textContent,
+          whole ? '' : s(e.innerHTML),
+          typeof e.title === 'string' ? e.title : (e.getAttribute('title') || ''),
+          e.getAttribute('content') || '', e.getAttribute('ondragstart') || '', s(e.id)]);
+      }
+      return JSON.stringify(out);
+    })())JS"));
+    QVERIFY(direct);
+    const QJsonArray rows = QJsonDocument::fromJson(direct->toString().toUtf8()).array();
+    QCOMPARE(snap->size(), rows.size());
+    const QString browser::Element::*members[] = {
+        &browser::Element::tagName, &browser::Element::name,      &browser::Element::value,
+        &browser::Element::href,    &browser::Element::innerText, &browser::Element::innerHTML,
+        &browser::Element::title,   &browser::Element::content,   &browser::Element::onDragStart,
+        &browser::Element::id};
+    int nonEmpty = 0;
+    for (int i = 0; i < snap->size(); ++i) {
+      const auto& e = snap->elements[i];
+      QCOMPARE(e.index, i);
+      const QJsonArray row = rows.at(i).toArray();
+      for (int f = 0; f < 10; ++f) {
+        const QString expected = (fields & (1u << f)) ? row.at(f).toString() : QString();
+        QVERIFY2(e.*members[f] == expected,
+                 qPrintable(QStringLiteral("element %1 <%2> field %3: %4 instead of %5")
+                                .arg(i)
+                                .arg(row.at(0).toString())
+                                .arg(f)
+                                .arg(e.*members[f], expected)));
+        nonEmpty += !expected.isEmpty();
+      }
+    }
+    // The page really holds what the rows are about.
+    if (fields & browser::Title) QVERIFY(nonEmpty > 10);
+  }
+
+  // An answer that is not a complete snapshot is no snapshot.
+  void malformedSnapshotAnswers_data() {
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<unsigned>("fields");
+    QTest::newRow("not text") << QVariant(42) << 1u;
+    QTest::newRow("empty") << QVariant(QString()) << 1u;
+    QTest::newRow("no array") << QVariant(QStringLiteral("\"u\"")) << 1u;
+    QTest::newRow("unclosed") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\"")) << 1u;
+    QTest::newRow("trailing comma") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\",]")) << 1u;
+    QTest::newRow("text after") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\"]x")) << 1u;
+    QTest::newRow("unknown escape") << QVariant(QStringLiteral("[\"u\",\"1\",\"\\x\"]")) << 1u;
+    QTest::newRow("short \\u") << QVariant(QStringLiteral("[\"u\",\"1\",\"\\u12\"]")) << 1u;
+    QTest::newRow("escape at end") << QVariant(QStringLiteral("[\"u\",\"1\",\"\\")) << 1u;
+    QTest::newRow("a number") << QVariant(QStringLiteral("[\"u\",\"1\",7]")) << 1u;
+    QTest::newRow("fewer elements") << QVariant(QStringLiteral("[\"u\",\"2\",\"A\"]")) << 1u;
+    QTest::newRow("more elements") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\",\"B\"]")) << 1u;
+    QTest::newRow("half an element") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\"]")) << 3u;
+    QTest::newRow("bad count") << QVariant(QStringLiteral("[\"u\",\"-1\"]")) << 0u;
+  }
+  void malformedSnapshotAnswers() {
+    QFETCH(QVariant, answer);
+    QFETCH(unsigned, fields);
+    QVERIFY(!browser::readSnapshot(answer, 1, fields));
+    // The same shape, well formed, is read.
+    const auto good =
+        browser::readSnapshot(QStringLiteral("[\"u\",\"1\",\"A\\u00e9\\\"\"]"), 1, 1u);
+    QVERIFY(good);
+    QCOMPARE(good->elements.value(0).tagName, QStringLiteral("Aé\""));
   }
 
   void refusedAddresses_data() {

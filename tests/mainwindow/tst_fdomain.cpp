@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -116,6 +117,42 @@ class FdomainTest : public QObject {
     QVERIFY(!w.floadtxt->isVisible());
     QVERIFY(w.Timer1->isActive());
     w.Timer1->stop();
+  }
+
+  // A shown panel takes a new text at most once an interval and keeps only the latest waiting
+  // one; opening the panel, or another window opening, shows the latest text at once.
+  void statusPanelShowsTheLatestText() {
+    QWidget window;
+    window.resize(600, 400);
+    auto* panel = new StatusPanel(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QLabel& shown = *panel;
+    panel->setRepaintInterval(3600000);  // nothing comes through by time alone
+    panel->showText("first");
+    QVERIFY(panel->isVisible());
+    QCOMPARE(shown.text(), QString("first"));
+    panel->showText("second");
+    panel->showText("third");
+    QCOMPARE(panel->text(), QString("third"));
+    QCOMPARE(shown.text(), QString("first"));
+    QDialog box(&window);
+    box.show();
+    QCOMPARE(shown.text(), QString("third"));
+    box.hide();
+    panel->showText("fourth");
+    QCOMPARE(shown.text(), QString("third"));
+    panel->hideBox();  // a waiting text goes with the panel
+    QVERIFY(!panel->isVisible());
+    panel->showText("fifth");
+    QVERIFY(panel->isVisible());
+    QCOMPARE(shown.text(), QString("fifth"));
+    // The interval over, the latest waiting text comes by itself.
+    panel->setRepaintInterval(200);
+    panel->showText("sixth");
+    panel->showText("seventh");
+    QTRY_COMPARE(shown.text(), QString("seventh"));
+    QCOMPARE(panel->text(), QString("seventh"));
   }
 
   void firstActivationRunsOnce() {
