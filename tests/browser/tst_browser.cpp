@@ -191,8 +191,9 @@ class TstBrowser : public QObject {
     QFETCH(unsigned, fields);
     Browser b;
     StopFlag stop;
-    QVERIFY(b.setHtml("<html><head><title>t</title></head><body>" + body + "</body></html>", stop,
-                      10000, QUrl(url("/dir/page"))));
+    QVERIFY(b.setHtml(QStringLiteral("<html><head><title>t</title></head><body>") + body +
+                          QStringLiteral("</body></html>"),
+                      stop, 10000, QUrl(url(QStringLiteral("/dir/page")))));
     const auto snap = b.snapshot(stop, 10000, fields);
     QVERIFY(snap);
     QCOMPARE(snap->url, b.location());

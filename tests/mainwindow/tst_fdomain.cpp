@@ -129,30 +129,30 @@ class FdomainTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QLabel& shown = *panel;
     panel->setRepaintInterval(3600000);  // nothing comes through by time alone
-    panel->showText("first");
+    panel->showText(QStringLiteral("first"));
     QVERIFY(panel->isVisible());
-    QCOMPARE(shown.text(), QString("first"));
-    panel->showText("second");
-    panel->showText("third");
-    QCOMPARE(panel->text(), QString("third"));
-    QCOMPARE(shown.text(), QString("first"));
+    QCOMPARE(shown.text(), QString(QStringLiteral("first")));
+    panel->showText(QStringLiteral("second"));
+    panel->showText(QStringLiteral("third"));
+    QCOMPARE(panel->text(), QString(QStringLiteral("third")));
+    QCOMPARE(shown.text(), QString(QStringLiteral("first")));
     QDialog box(&window);
     box.show();
-    QCOMPARE(shown.text(), QString("third"));
+    QCOMPARE(shown.text(), QString(QStringLiteral("third")));
     box.hide();
-    panel->showText("fourth");
-    QCOMPARE(shown.text(), QString("third"));
+    panel->showText(QStringLiteral("fourth"));
+    QCOMPARE(shown.text(), QString(QStringLiteral("third")));
     panel->hideBox();  // a waiting text goes with the panel
     QVERIFY(!panel->isVisible());
-    panel->showText("fifth");
+    panel->showText(QStringLiteral("fifth"));
     QVERIFY(panel->isVisible());
-    QCOMPARE(shown.text(), QString("fifth"));
+    QCOMPARE(shown.text(), QString(QStringLiteral("fifth")));
     // The interval over, the latest waiting text comes by itself.
     panel->setRepaintInterval(200);
-    panel->showText("sixth");
-    panel->showText("seventh");
-    QTRY_COMPARE(shown.text(), QString("seventh"));
-    QCOMPARE(panel->text(), QString("seventh"));
+    panel->showText(QStringLiteral("sixth"));
+    panel->showText(QStringLiteral("seventh"));
+    QTRY_COMPARE(shown.text(), QString(QStringLiteral("seventh")));
+    QCOMPARE(panel->text(), QString(QStringLiteral("seventh")));
   }
 
   void firstActivationRunsOnce() {
