@@ -21,6 +21,19 @@
 #include "startup/fload.h"
 #include "testsites/WebEngineEnvironment.h"
 
+// Starts the client and presses the login button with the demo password and this name; false when
+// the login window never shows.
+[[nodiscard]] bool pressLogin(ClientApp& app, int mode, const QString& name) {
+  app.start();
+  fload& login = app.loginWindow();
+  if (!QTest::qWaitFor([&] { return login.isVisible(); })) return false;
+  login.llogmade->setCurrentIndex(mode);
+  login.lname->setText(name);
+  login.lpass->setText(QStringLiteral("demo1234"));
+  QTest::mouseClick(login.llogin, Qt::LeftButton);
+  return true;
+}
+
 // The composed client against the stand-in service: sign-in opens the main window, and a new
 // account signs up and is signed in at once.
 class ClientAppTest : public QObject {
@@ -51,13 +64,7 @@ class ClientAppTest : public QObject {
   void browserStartsWithItsFirstWork() {
     dialogs::DialogCapture capture;
     ClientApp app;
-    app.start();
-    fload& login = app.loginWindow();
-    QTRY_VERIFY(login.isVisible());
-    login.llogmade->setCurrentIndex(0);
-    login.lname->setText(QStringLiteral("demo1234"));
-    login.lpass->setText(QStringLiteral("demo1234"));
-    QTest::mouseClick(login.llogin, Qt::LeftButton);
+    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
     Fdomain& main = app.mainWindow();
     QTRY_VERIFY_WITH_TIMEOUT(main.isVisible() && main.firstActivationMark() == 1, 15000);
     QCoreApplication::processEvents();
@@ -104,15 +111,9 @@ class ClientAppTest : public QObject {
     QFETCH(QString, name);
     dialogs::DialogCapture capture;
     ClientApp app;
-    app.start();
-    fload& login = app.loginWindow();
-    QTRY_VERIFY(login.isVisible());
-    login.llogmade->setCurrentIndex(mode);
-    login.lname->setText(name);
-    login.lpass->setText(QStringLiteral("demo1234"));
-    QTest::mouseClick(login.llogin, Qt::LeftButton);
+    QVERIFY(pressLogin(app, mode, name));
     QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
-    QVERIFY(!login.isVisible());
+    QVERIFY(!app.loginWindow().isVisible());
     QCOMPARE(app.account().userName, QStringLiteral("demo1234"));
     QVERIFY(QFile::exists(QStringLiteral("set.dat")));
     // The keyword page's purchase area shows the monthly price of the loaded configuration.
@@ -182,13 +183,7 @@ class ClientAppTest : public QObject {
     dialogs::DialogCapture capture;
     {
       ClientApp app;
-      app.start();
-      fload& login = app.loginWindow();
-      QTRY_VERIFY(login.isVisible());
-      login.llogmade->setCurrentIndex(0);
-      login.lname->setText(QStringLiteral("demo1234"));
-      login.lpass->setText(QStringLiteral("demo1234"));
-      QTest::mouseClick(login.llogin, Qt::LeftButton);
+      QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
       QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
       QCOMPARE(capture.messages,
                QStringList{QStringLiteral("排名历史文件 history.sqlite 已损坏或不是排名历史文件，"
