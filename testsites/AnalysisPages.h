@@ -9,16 +9,18 @@
 // The simulated pages of the page analysis and the dead-link check (any host; links meant for the
 // dead-link check point at 127.0.0.1, which Qt Network reaches, on the port the page was served
 // on):
+// clang-format off
 //   /seo/<name>   one page per row of analysisPages()
 //   /seo/links    one anchor per row of linkCases()
 //   /seo/skip     a very slow link, then a healthy one
 //   /seo/nobody   a 404 answer without a body
-//   /seo/custom   ?t= title, d= description, k= keywords, b= body text (anything left out is
-//   absent) /seo/large    10,000 anchors and about 1 MB of text /seo/many?n=  n anchors to healthy
-//   loopback links (default 200) /link/...     the link answers: ok, missing (404), error (500),
-//   len404 (200, Content-Length 404),
+//   /seo/custom   ?t= title, d= description, k= keywords, b= body text (anything left out is absent)
+//   /seo/large    10,000 anchors and about 1 MB of text
+//   /seo/many?n=  n anchors to healthy loopback links (default 200)
+//   /link/...     the link answers: ok, missing (404), error (500), len404 (200, Content-Length 404),
 //                 expires404 (200, "2404" in a date), redirect (to ok), redirect404 (to missing),
 //                 slow?ms= (answers after ms, default 1500), silent (never answers)
+// clang-format on
 namespace testsites {
 
 struct AnalysisAnchor {

@@ -42,50 +42,19 @@ class TstRank : public QObject {
     QTest::addColumn<QList<int>>("asked");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("up");
-    QTest::newRow("s=5, now on page 7")
-        << "baidu"
-        << "排名变化"
-        << "target-b.example.com/shop" << 5 << QList<int>{5, 4, 3, 2, 1, 6, 7} << "7"
-        << "0";
-    QTest::newRow("s=12 on a list of 8 pages")
-        << "sogou"
-        << "短列表"
-        << "www.target-c.example.com" << 12 << QList<int>{12, 1, 2} << "2"
-        << "0";
-    QTest::newRow("still on its page, suspension lifted")
-        << "google"
-        << "seo优化"
-        << "target-a.example.com" << 3 << QList<int>{3} << "3"
-        << "0";
-    QTest::newRow("page 0 searched forward")
-        << "baidu"
-        << "seo优化"
-        << "target-a.example.com" << 0 << QList<int>{1, 2, 3} << "3"
-        << "0";
-    QTest::newRow("list ends without the target: suspended, page kept")
-        << "baidu"
-        << "无目标"
-        << "target-a.example.com" << 1 << QList<int>{1, 2} << "1"
-        << "1";
+    // clang-format off
+    // row, engine, keyword, target, stored page, pages asked in order, page and suspension after
+    QTest::newRow("s=5, now on page 7")                                 << "baidu"     << "排名变化" << "target-b.example.com/shop"   << 5  << QList<int>{5, 4, 3, 2, 1, 6, 7} << "7" << "0";
+    QTest::newRow("s=12 on a list of 8 pages")                          << "sogou"     << "短列表"   << "www.target-c.example.com"    << 12 << QList<int>{12, 1, 2}          << "2" << "0";
+    QTest::newRow("still on its page, suspension lifted")               << "google"    << "seo优化"  << "target-a.example.com"        << 3  << QList<int>{3}                 << "3" << "0";
+    QTest::newRow("page 0 searched forward")                            << "baidu"     << "seo优化"  << "target-a.example.com"        << 0  << QList<int>{1, 2, 3}           << "3" << "0";
+    QTest::newRow("list ends without the target: suspended, page kept") << "baidu"     << "无目标"   << "target-a.example.com"        << 1  << QList<int>{1, 2}              << "1" << "1";
     // The keyword reaches the engine encoded: ranked where the scenario puts it, not as "C   培训".
-    QTest::newRow("plus and space in the keyword")
-        << "baidu"
-        << "C++ 培训"
-        << "www.target-plus.example.com" << 1 << QList<int>{1, 2} << "2"
-        << "0";
-    QTest::newRow("hash in the keyword") << "google"
-                                         << "C#教程"
-                                         << "target-hash.example.com" << 3 << QList<int>{3} << "3"
-                                         << "0";
-    QTest::newRow("the French Google host pages on with Suivant")
-        << "google-fr"
-        << "seo优化"
-        << "target-a.example.com" << 1 << QList<int>{1, 2, 3} << "3"
-        << "0";
-    QTest::newRow("https link of the target") << "baidu"
-                                              << "安全链接"
-                                              << "target-f.example.com" << 1 << QList<int>{1} << "1"
-                                              << "0";
+    QTest::newRow("plus and space in the keyword")                      << "baidu"     << "C++ 培训" << "www.target-plus.example.com" << 1  << QList<int>{1, 2}              << "2" << "0";
+    QTest::newRow("hash in the keyword")                                << "google"    << "C#教程"   << "target-hash.example.com"     << 3  << QList<int>{3}                 << "3" << "0";
+    QTest::newRow("the French Google host pages on with Suivant")       << "google-fr" << "seo优化"  << "target-a.example.com"        << 1  << QList<int>{1, 2, 3}           << "3" << "0";
+    QTest::newRow("https link of the target")                           << "baidu"     << "安全链接" << "target-f.example.com"        << 1  << QList<int>{1}                 << "1" << "0";
+    // clang-format on
   }
   void orders() {
     QFETCH(QString, engine);
