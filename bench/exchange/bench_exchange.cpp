@@ -1,11 +1,15 @@
 // Prints: the optimisation run over N keywords on the simulated engines (each searched through
 // the form, visited on page 3 and clicked) against a loop that only loads the same pages (home
 // page, results page 1, results page 3) in the same browser; the ratio is the run's overhead.
+// Usage: bench_exchange [keywords] [rounds]. The three loops alternate round by round and the
+// figures are the medians, so that a burst of other work on the machine moves one round only.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <cstdio>
+#include <vector>
+#include "bench/support/Figures.h"
 #include "bench/support/SummaryLine.h"
 
 #include "browser/Browser.h"
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int keywords = argc > 1 ? atoi(argv[1]) : 10;
+  const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
   const int page = 3;
 
   testsites::SiteServer server;
@@ -87,42 +92,56 @@ int main(int argc, char** argv) {
   // Warm-up: one bare pass so that both loops start with a live browser.
   web0.navigateAndWait(base, stop);
 
-  QElapsedTimer clock;
-  clock.start();
-  for (int k = 0; k < keywords; ++k) {
-    const QString keyword = QStringLiteral("交换基准%1").arg(k);
-    web0.navigateAndWait(base, stop);
-    web0.navigateAndWait(engines::ResultsAddress(base, keyword, 1), stop);
-    web0.navigateAndWait(engines::ResultsAddress(base, keyword, page), stop);
-  }
-  const double bare = double(clock.nsecsElapsed()) / 1e6 / keywords;
-
   // The same loads without the facade: each until loadFinished.
   auto load = [&](const QString& address) {
     web0.page()->load(QUrl(address, QUrl::TolerantMode));
     wait::forSignal(web0.page(), &QWebEnginePage::loadFinished, stop, 60000);
   };
-  clock.restart();
-  for (int k = 0; k < keywords; ++k) {
-    const QString keyword = QStringLiteral("交换基准%1").arg(k);
-    load(base);
-    load(engines::ResultsAddress(base, keyword, 1));
-    load(engines::ResultsAddress(base, keyword, page));
-  }
-  const double loads = double(clock.nsecsElapsed()) / 1e6 / keywords;
+  std::vector<double> bareRounds, loadRounds, runRounds, ratioRounds;
+  bool completed = true;
+  QElapsedTimer clock;
+  for (int r = 0; r < rounds; ++r) {
+    clock.start();
+    for (int k = 0; k < keywords; ++k) {
+      const QString keyword = QStringLiteral("交换基准%1").arg(k);
+      web0.navigateAndWait(base, stop);
+      web0.navigateAndWait(engines::ResultsAddress(base, keyword, 1), stop);
+      web0.navigateAndWait(engines::ResultsAddress(base, keyword, page), stop);
+    }
+    const double bare = double(clock.nsecsElapsed()) / 1e6 / keywords;
 
-  stop.clear();
-  clock.restart();
-  const bool completed = run.RunOptimisation();
-  const double full = double(clock.nsecsElapsed()) / 1e6 / keywords;
+    clock.restart();
+    for (int k = 0; k < keywords; ++k) {
+      const QString keyword = QStringLiteral("交换基准%1").arg(k);
+      load(base);
+      load(engines::ResultsAddress(base, keyword, 1));
+      load(engines::ResultsAddress(base, keyword, page));
+    }
+    const double loads = double(clock.nsecsElapsed()) / 1e6 / keywords;
+
+    stop.clear();
+    clock.restart();
+    completed = run.RunOptimisation() && completed;
+    const double full = double(clock.nsecsElapsed()) / 1e6 / keywords;
+    std::printf(
+        "  round %d: run %.1f ms, bare navigations %.1f ms, bare page loads %.1f ms a keyword\n",
+        r + 1, full, bare, loads);
+    bareRounds.push_back(bare);
+    loadRounds.push_back(loads);
+    runRounds.push_back(full);
+    ratioRounds.push_back(bare > 0 ? full / bare : 0.0);
+  }
+  const double bare = bench::median(bareRounds), loads = bench::median(loadRounds);
+  const double full = bench::median(runRounds);
 
   db.query(db.rsmain, Statement(QStringLiteral("select sum(lnumall) as n from lkeyrecordsql")));
   db.rsmain.moveFirst();
   const int clicked = db.rsmain.value(QStringLiteral("n")).toInt();
 
-  std::printf("optimisation run, %d keywords (baidu, stored page %d)\n", keywords, page);
-  std::printf("  run completed: %s, targets clicked: %d of %d\n", completed ? "yes" : "no", clicked,
-              keywords);
+  std::printf("optimisation run, %d keywords (baidu, stored page %d), medians of %d rounds\n",
+              keywords, page, rounds);
+  std::printf("  runs completed: %s, targets clicked: %d of %d\n", completed ? "yes" : "no",
+              clicked, keywords * rounds);
   std::printf("  run per keyword:               %8.1f ms\n", full);
   std::printf("  bare navigations per keyword:  %8.1f ms (home, results 1, results %d)\n", bare,
               page);
@@ -130,7 +149,9 @@ int main(int argc, char** argv) {
   std::printf("  bare page loads per keyword:   %8.1f ms (load -> loadFinished, same pages)\n",
               loads);
   std::printf("  ratio run / bare page loads:   %8.2f\n", loads > 0 ? full / loads : 0.0);
+  std::printf("  ratio run / bare, median of the rounds' ratios: %.2f\n",
+              bench::median(ratioRounds));
   bench::printSummaryRatio("optimisation run per keyword against its bare navigations",
-                           bare > 0 ? full / bare : 0.0, "<= 1.25");
-  return completed && clicked == keywords ? 0 : 1;
+                           bench::median(ratioRounds), "<= 1.25");
+  return completed && clicked == keywords * rounds ? 0 : 1;
 }
