@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QStackedWidget>
 
-// A browser view that is shown gets a renderer process, even while it shows nothing. Until the
-// view's page first starts loading, a blank panel stands in its place; from then on the view is
-// shown and keeps its renderer. Returns the panel that holds both, for the layout. The view
-// forwards the loadStarted signal of whichever page it holds, a new window's page included.
+// A browser view that is shown without a page makes a default page of its own, which starts the
+// whole browser (its context and helper processes), and a shown page gets a renderer even while
+// it shows nothing. Until the view's page first starts loading, a blank panel stands in its place;
+// from then on the view is shown and keeps its renderer. Returns the panel that holds both, for the
+// layout. The view forwards the loadStarted signal of whichever page it holds, a new window's page
+// included.
 template <typename View>
 QWidget* showViewOnFirstLoad(View* view, QWidget* parent) {
   auto* stack = new QStackedWidget(parent);
