@@ -62,7 +62,6 @@ class LinkChecker : public QObject {
 
   // Aborts the request in progress (the skip button); nothing when idle.
   void cancel();
-  bool busy() const { return busy_; }
 
  signals:
   void requestStarted(const QString& address);

@@ -214,7 +214,6 @@ void ArticlePage::LoadKeyTree() {
 void ArticlePage::openTranslator() {
   translator_->setSilent(true);
   translator_->navigate(articles::translatorStartUrl(ClientSettings::current().translatorUrl()));
-  translator_->setSilent(true);
 }
 
 // --- rewriting -------------------------------------------------------------------------------

@@ -58,7 +58,6 @@ class ArticlePage : public QWidget {
 
   // The keyword file (a bare name in the current folder by default).
   void setKeyFileName(const QString& name) { keyFileName_ = name; }
-  QString keyFileName() const { return keyFileName_; }
   // Bound of each wait for the translator's answer in milliseconds (default none).
   void setAnswerBound(int ms) { answerBoundMs_ = ms; }
 

@@ -86,9 +86,28 @@ Browser::~Browser() {
 
 SilentPage* Browser::ensurePage() {
   // Made once: a page that went with its view is not replaced, as before.
-  if (!page_ && !pageMade_)
-    adoptPage(new SilentPage(this, view_ ? static_cast<QObject*>(view_.data()) : this));
+  if (!page_ && !pageMade_) adoptPage(makePage());
   return page_;
+}
+
+SilentPage* Browser::makePage() {
+  auto* page = new SilentPage(view_ ? static_cast<QObject*>(view_.data()) : this);
+  connect(page, &SilentPage::dialogSeen, this, &Browser::noteDialog);
+  connect(page, &SilentPage::certificateRejected, this,
+          [this](const QUrl& url, const QString& description) {
+            certErrors_ << url.toString() + QStringLiteral(" | ") + description;
+            emit certificateRefused(url, description);
+          });
+  page->setNewWindowHandler([self = QPointer<Browser>(this)]() -> QWebEnginePage* {
+    if (!self) return nullptr;
+    ++self->newWindows_;
+    Browser* target = self->newWindowTarget_;
+    if (!target) return nullptr;
+    SilentPage* opened = target->pageForNewWindow();
+    emit self->newWindowOpened(target);
+    return opened;
+  });
+  return page;
 }
 
 void Browser::adoptPage(SilentPage* page) {
@@ -119,7 +138,7 @@ void Browser::adoptPage(SilentPage* page) {
 
 SilentPage* Browser::pageForNewWindow() {
   options_.silent = true;  // the exchange view runs silent
-  auto* page = new SilentPage(this, view_ ? static_cast<QObject*>(view_.data()) : this);
+  SilentPage* page = makePage();
   adoptPage(page);
   return page;
 }
@@ -133,10 +152,6 @@ void Browser::setSilent(bool on) {
 bool Browser::isSilent() const {
   return options_.silent;
 }
-void Browser::setConfirmAnswer(bool yes) {
-  options_.confirmAnswer = yes;
-  if (page_) page_->applyOptions(options_);
-}
 void Browser::noteDialog(const QString& kind, const QString& text) {
   if (dialogs_.size() >= kMaxDialogs) dialogs_.removeFirst();
   dialogs_ << kind + text.left(kMaxDialogText);
@@ -144,9 +159,6 @@ void Browser::noteDialog(const QString& kind, const QString& text) {
 
 QStringList Browser::suppressedDialogs() const {
   return dialogs_;
-}
-void Browser::clearSuppressedDialogs() {
-  dialogs_.clear();
 }
 
 void Browser::setAcceptBadCertificates(bool accept) {
@@ -192,25 +204,6 @@ bool Browser::navigate(const QUrl& url) {
 
 void Browser::stopLoading() {
   if (page_) page_->triggerAction(QWebEnginePage::Stop);
-}
-
-void Browser::runScript(const QString& script, std::function<void(const QVariant&)> callback) {
-  if (!ensurePage()) {
-    if (callback) callback(QVariant());
-    return;
-  }
-  page_->runJavaScript(script, kWorld, [cb = std::move(callback)](const QVariant& v) {
-    if (cb) cb(v);
-  });
-}
-
-void Browser::snapshotAsync(std::function<void(std::optional<Snapshot>)> callback,
-                            unsigned fields) {
-  const quint64 generation = ++generation_;
-  runScript(snapshotScript(generation, fields),
-            [generation, fields, cb = std::move(callback)](const QVariant& v) {
-              if (cb) cb(readSnapshot(v, generation, fields));
-            });
 }
 
 // --- sync ----------------------------------------------------------------------------------
@@ -550,11 +543,6 @@ Action Browser::clickById(const QString& id) {
 Action Browser::setInnerTextById(const QString& id, const QString& text) {
   return actById(id,
                  QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
-}
-
-Action Browser::setValueById(const QString& id, const QString& value) {
-  return actById(id,
-                 QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
 }
 
 ElementInfo Browser::elementById(const QString& id) {

@@ -4,9 +4,9 @@
 // (the result walker, the optimisation run, page analysis, rewriting, the article preview).
 //
 // Construct it over a view you own (Web0, Webgo, lseoweb, lwebtran, lview):
-//     browser::Browser web0(ui->Web0);            // a browser::SilentPage goes on the view at
+//     browser::Browser web0(page.Web0);           // a browser::SilentPage goes on the view at
 //                                                 // the first use
-//     browser::Browser webgo(ui->Webgo);
+//     browser::Browser webgo(page.Webgo);
 //     web0.setNewWindowTarget(&webgo);            // new windows open in Webgo
 // or without a view (tests, off-screen work): browser::Browser b;
 //
@@ -15,8 +15,8 @@
 // first navigation, script or page() call, never in the constructor: options set before then are
 // applied to it. location() and stopLoading() make none (no page: an empty location).
 //
-//  * async:  navigate(url), runScript(js, cb), snapshotAsync(cb) — return at once; signals
-//            loadStarted/loadFinished/urlChanged are forwarded from the current page.
+//  * async:  navigate(url) — returns at once; signals loadStarted/loadFinished/urlChanged are
+//            forwarded from the current page.
 //  * sync:   helpers that wait through common/Wait.h (local event loop woken by loadFinished and
 //            urlChanged, plus a 20 ms poll for what no signal announces), end on the
 //            StopFlag within one poll, and have a bound (ms, wait::kNoBound = none). They never
@@ -63,7 +63,7 @@
 // DOM events fired from there (click, mousedown, submit) do reach the page's own handlers.
 //
 // Silent mode (on by default, setSilent(false) to switch it off): alert/confirm/prompt never open a
-// box (confirm answers confirmAnswer(), default false; prompt is cancelled); they are recorded in
+// box (confirm answers false; prompt is cancelled); they are recorded in
 // suppressedDialogs(); console messages are dropped. With silent mode off, the dialogs go through
 // common/widgets/Dialogs.h hooks (so tests still capture them).
 // Certificate errors are refused (the load fails) unless setAcceptBadCertificates(true)
@@ -83,6 +83,7 @@
 #include <optional>
 
 #include "browser/SilentPage.h"
+#include "browser/Snapshot.h"
 #include "common/StopFlag.h"
 #include "common/Wait.h"
 
@@ -92,46 +93,6 @@ namespace browser {
 
 inline constexpr int kScriptBoundMs = 10000;    // bound of one script round trip
 inline constexpr int kNavigateBoundMs = 60000;  // default bound of navigateAndWait / setHtml
-
-// One element of the document, as the browser reports it (document.all order).
-struct Element {
-  int index = -1;   // position in Snapshot::elements (and in document.all)
-  QString tagName;  // upper case for HTML elements ("A", "INPUT", "META", "TITLE")
-  QString name;     // Name: the name property, else the name attribute
-  QString value;    // value property (inputs, textareas, selects, buttons), else ""
-  QString href;     // href as the browser resolves it (A, AREA, LINK, BASE), else ""
-  // innerText (rendered text; textContent for non-HTML elements) and innerHTML are left empty on
-  // <html> and <body>, where they are the whole page: html() and bodyText() read that.
-  QString innerText;
-  QString innerHTML;
-  QString title;        // Title: the title property/attribute
-  QString content;      // content attribute (META)
-  QString onDragStart;  // text of the ondragstart attribute
-  QString id;
-};
-
-// Fields a snapshot reads (all by default). Fewer fields make a snapshot of a large page cheaper.
-enum Field : unsigned {
-  TagName = 1,
-  Name = 2,
-  Value = 4,
-  Href = 8,
-  InnerText = 16,
-  InnerHTML = 32,
-  Title = 64,
-  Content = 128,
-  OnDragStart = 256,
-  Id = 512,
-  AllFields = 1023
-};
-
-struct Snapshot {
-  quint64 generation = 0;  // actions carry it; a newer snapshot or a new document makes it stale
-  QUrl url;                // location when taken
-  QList<Element> elements;
-  int size() const { return int(elements.size()); }
-  const Element& operator[](int i) const { return elements[i]; }
-};
 
 enum class Action {
   Ok,
@@ -184,26 +145,23 @@ class Browser : public QObject {
  public:
   // Over a view: its SilentPage is installed on it at the first use (the view keeps ownership of
   // its pages). The view should stay hidden until then: a shown view without a page makes a
-  // default page of its own (common/ViewOnFirstLoad.h).
+  // default page of its own (common/widgets/ViewOnFirstLoad.h).
   explicit Browser(QWebEngineView* view, QObject* parent = nullptr);
   // Without a view: owns its page.
   explicit Browser(QObject* parent = nullptr);
   ~Browser() override;
 
-  QWebEngineView* view() const { return view_; }
   SilentPage* page() { return ensurePage(); }  // makes the page if there is none yet
   bool hasPage() const { return !page_.isNull(); }
 
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
   bool isSilent() const;
-  void setConfirmAnswer(bool yes);  // what confirm() returns in silent mode (default false)
   // "alert: text", "confirm: text", "prompt: text": the last kMaxDialogs, oldest first, each
   // text cut to kMaxDialogText characters (a page may call alert() in a loop).
   QStringList suppressedDialogs() const;
   static constexpr int kMaxDialogs = 100;
   static constexpr int kMaxDialogText = 1000;
-  void clearSuppressedDialogs();
 
   void setAcceptBadCertificates(bool accept);  // default false: refused
   QStringList certificateErrors() const;       // "url | description" of each refused one
@@ -227,9 +185,6 @@ class Browser : public QObject {
   bool navigate(const QString& url);
   bool navigate(const QUrl& url);
   void stopLoading();
-  void runScript(const QString& js, std::function<void(const QVariant&)> callback);
-  void snapshotAsync(std::function<void(std::optional<Snapshot>)> callback,
-                     unsigned fields = AllFields);
   bool lastLoadOk() const { return lastLoadOk_; }
   bool isLoading() const { return loading_; }
 
@@ -280,7 +235,6 @@ class Browser : public QObject {
   ElementInfo elementById(const QString& id, StopFlag& stop);  // the stop flag ends the read
   Action clickById(const QString& id);
   Action setInnerTextById(const QString& id, const QString& text);
-  Action setValueById(const QString& id, const QString& value);
 
   std::optional<QVariant> evaluate(const QString& js, StopFlag& stop, int boundMs = kScriptBoundMs);
   std::optional<QVariant> evaluate(const QString& js, int boundMs = kScriptBoundMs);
@@ -304,10 +258,10 @@ class Browser : public QObject {
   void newWindowOpened(Browser* target);
 
  private:
-  friend class SilentPage;
   SilentPage* ensurePage();          // the page, made at the first call
+  SilentPage* makePage();            // a page reporting to this facade
   void adoptPage(SilentPage* page);  // binds the facade to a (new) page
-  SilentPage* pageForNewWindow();    // called by the opener's createWindow
+  SilentPage* pageForNewWindow();    // asked by the opener's new-window handler
   Action act(const Snapshot& snap, int index, const QString& body);
   Action actById(const QString& id, const QString& body);
   static Action parseAction(const std::optional<QVariant>& v);

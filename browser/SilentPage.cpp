@@ -4,7 +4,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
-#include "browser/Browser.h"
 #include "common/widgets/Dialogs.h"
 
 namespace browser {
@@ -17,8 +16,8 @@ void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
   info.block(true);
 }
 
-SilentPage::SilentPage(Browser* facade, QObject* parent)
-    : QWebEnginePage(parent), facade_(facade), blocker_(new RequestBlocker(this)) {
+SilentPage::SilentPage(QObject* parent)
+    : QWebEnginePage(parent), blocker_(new RequestBlocker(this)) {
   setUrlRequestInterceptor(blocker_);
   settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   connect(this, &QWebEnginePage::certificateError, this,
@@ -29,10 +28,7 @@ SilentPage::SilentPage(Browser* facade, QObject* parent)
               return;
             }
             e.rejectCertificate();
-            if (facade_) {
-              facade_->certErrors_ << e.url().toString() + QStringLiteral(" | ") + e.description();
-              emit facade_->certificateRefused(e.url(), e.description());
-            }
+            emit certificateRejected(e.url(), e.description());
           });
   applyOptions(options_);
 }
@@ -47,28 +43,22 @@ void SilentPage::applyOptions(const PageOptions& options) {
 }
 
 QWebEnginePage* SilentPage::createWindow(WebWindowType) {
-  if (!facade_) return nullptr;
-  ++facade_->newWindows_;
-  Browser* target = facade_->newWindowTarget_;
-  if (!target) return nullptr;
-  SilentPage* page = target->pageForNewWindow();
-  emit facade_->newWindowOpened(target);
-  return page;
+  return newWindow_ ? newWindow_() : nullptr;
 }
 
 void SilentPage::javaScriptAlert(const QUrl&, const QString& msg) {
-  if (facade_) facade_->noteDialog(QStringLiteral("alert: "), msg);
+  emit dialogSeen(QStringLiteral("alert: "), msg);
   if (!options_.silent) dialogs::showMessage(msg);
 }
 
 bool SilentPage::javaScriptConfirm(const QUrl&, const QString& msg) {
-  if (facade_) facade_->noteDialog(QStringLiteral("confirm: "), msg);
+  emit dialogSeen(QStringLiteral("confirm: "), msg);
   if (!options_.silent) return dialogs::askYesNo(msg);
-  return options_.confirmAnswer;
+  return false;
 }
 
 bool SilentPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString&, QString*) {
-  if (facade_) facade_->noteDialog(QStringLiteral("prompt: "), msg);
+  emit dialogSeen(QStringLiteral("prompt: "), msg);
   return false;  // cancelled, silent or not: the client never answers a page's prompt
 }
 

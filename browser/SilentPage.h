@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include <functional>
 
 namespace browser {
 
-class Browser;
-
 struct PageOptions {
   bool silent = true;
-  bool confirmAnswer = false;
   bool acceptBadCertificates = false;
   bool scriptsEnabled = true;
   bool remoteLoads = true;
@@ -28,15 +25,28 @@ class RequestBlocker : public QWebEngineUrlRequestInterceptor {
 
 // The page every facade installs: silent mode, dialogs through common/widgets/Dialogs.h when not
 // silent, certificate policy, new-window hand-over, preview restrictions. Use it through
-// browser::Browser.
+// browser::Browser, which hears what the page reports through its signals and answers a new
+// window through the handler; the page knows nothing of the facade.
 class SilentPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  explicit SilentPage(Browser* facade, QObject* parent = nullptr);
+  explicit SilentPage(QObject* parent = nullptr);
+
+  // The page a new window of this page opens in; nullptr (and without a handler) the window is
+  // not opened.
+  void setNewWindowHandler(std::function<QWebEnginePage*()> handler) {
+    newWindow_ = std::move(handler);
+  }
 
   void applyOptions(const PageOptions& options);
   const PageOptions& options() const { return options_; }
   int blockedRequests() const { return blocker_->blocked; }
+
+ signals:
+  // Every alert, confirm and prompt ("alert: ", "confirm: ", "prompt: " and the page's text),
+  // silent or not.
+  void dialogSeen(const QString& kind, const QString& text);
+  void certificateRejected(const QUrl& url, const QString& description);
 
  protected:
   QWebEnginePage* createWindow(WebWindowType type) override;
@@ -49,7 +59,7 @@ class SilentPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:
-  QPointer<Browser> facade_;
+  std::function<QWebEnginePage*()> newWindow_;
   PageOptions options_;
   RequestBlocker* blocker_;
 };

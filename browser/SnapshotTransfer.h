@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "browser/Browser.h"
+#include "browser/Snapshot.h"
 
 namespace browser {
 

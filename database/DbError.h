@@ -3,7 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
-// A database failure inside a handler; the handler shows its own prefix followed by what().
+// A database failure inside a handler; the handler shows its own prefix followed by
+// description() (what() holds the same text as UTF-8 bytes, for std::exception handlers).
 class DbError : public std::runtime_error {
  public:
   explicit DbError(const QString& description)

@@ -4,7 +4,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
+#include <functional>
 
 namespace layers {
 
@@ -144,6 +148,54 @@ Table readTable(const QString& readme) {
   return table;
 }
 
+namespace {
+
+struct Include {
+  int line = 0;
+  QString target;  // as written: "browser/Browser.h", "Local.h"
+  bool quoted = true;
+};
+
+// The C++ files of the tree, relative to root, without build trees and hidden folders.
+QStringList sourceFiles(const QDir& rootDir) {
+  QStringList files;
+  const QStringList tops = rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& top : tops) {
+    if (QFileInfo::exists(rootDir.filePath(top + QStringLiteral("/CMakeCache.txt")))) continue;
+    QDirIterator it(rootDir.filePath(top), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << rootDir.relativeFilePath(it.next());
+  }
+  files.sort();
+  return files;
+}
+
+QList<Include> includesOf(const QDir& rootDir, const QString& rel, QStringList* errors) {
+  static const QRegularExpression include(
+      QStringLiteral(R"(^\s*#\s*include\s*(["<])([^">]+)[">])"));
+  QList<Include> out;
+  QFile file(rootDir.filePath(rel));
+  if (!file.open(QIODevice::ReadOnly)) {
+    *errors << QStringLiteral("%1: cannot be read").arg(rel);
+    return out;
+  }
+  int lineNo = 0;
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine());
+    ++lineNo;
+    const QRegularExpressionMatch m = include.match(line);
+    if (m.hasMatch()) out.append({lineNo, m.captured(2), m.captured(1) == u'"'});
+  }
+  return out;
+}
+
+// "browser/Browser.h" and "browser/Browser.cpp" -> "browser/Browser".
+QString componentOf(const QString& rel) {
+  return rel.left(rel.lastIndexOf(u'.'));
+}
+
+}  // namespace
+
 QStringList check(const QString& root) {
   QFile readmeFile(root + QStringLiteral("/README.md"));
   if (!readmeFile.open(QIODevice::ReadOnly)) {
@@ -153,58 +205,90 @@ QStringList check(const QString& root) {
   QStringList out = table.errors;
   if (!out.isEmpty()) return out;
 
-  static const QRegularExpression include(
-      QStringLiteral(R"(^\s*#\s*include\s*(["<])([^">]+)[">])"));
   const QDir rootDir(root);
-  const QStringList tops = rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& top : tops) {
-    if (QFileInfo::exists(rootDir.filePath(top + QStringLiteral("/CMakeCache.txt")))) continue;
-    QDirIterator it(rootDir.filePath(top), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString rel = rootDir.relativeFilePath(it.next());
-      const QString owner = table.folderOf(rel);
-      const Rule* rule = table.ruleOf(owner);
-      if (!rule) {
-        out << QStringLiteral("%1: %2/ has no row in the Layout table %3").arg(rel, top, kWhere);
+  for (const QString& rel : sourceFiles(rootDir)) {
+    const QString owner = table.folderOf(rel);
+    const Rule* rule = table.ruleOf(owner);
+    if (!rule) {
+      out << QStringLiteral("%1: %2/ has no row in the Layout table %3")
+                 .arg(rel, rel.section(u'/', 0, 0), kWhere);
+      continue;
+    }
+    if (rule->any) continue;
+    for (const Include& inc : includesOf(rootDir, rel, &out)) {
+      if (!inc.target.contains(u'/')) continue;  // beside the file itself
+      const QString folder = table.folderOf(inc.target.section(u'/', 0, -2));
+      if (folder.isEmpty()) continue;  // not a folder of the house (<QtCore/QString>)
+      if (!inc.quoted && !rootDir.exists(inc.target)) continue;  // a system header of that name
+      if (folder == owner || rule->mayUse.contains(folder) || rule->files.contains(inc.target)) {
         continue;
       }
-      if (rule->any) continue;
-      QFile file(it.filePath());
-      if (!file.open(QIODevice::ReadOnly)) {
-        out << QStringLiteral("%1: cannot be read").arg(rel);
-        continue;
+      QString allowed = shown(rule->mayUse);
+      if (!rule->files.isEmpty()) {
+        allowed += (allowed.isEmpty() ? QString() : QStringLiteral(", ")) +
+                   rule->files.join(QStringLiteral(", "));
       }
-      int lineNo = 0;
-      while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        ++lineNo;
-        const QRegularExpressionMatch m = include.match(line);
-        if (!m.hasMatch()) continue;
-        const QString target = m.captured(2);
-        const bool quoted = m.captured(1) == u'"';
-        if (!target.contains(u'/')) continue;  // beside the file itself
-        const QString folder = table.folderOf(target.section(u'/', 0, -2));
-        if (folder.isEmpty()) continue;  // not a folder of the house (<QtCore/QString>)
-        if (!quoted && !rootDir.exists(target)) continue;  // a system header of the same name
-        if (folder == owner || rule->mayUse.contains(folder) || rule->files.contains(target)) {
-          continue;
-        }
-        QString allowed = shown(rule->mayUse);
-        if (!rule->files.isEmpty()) {
-          allowed += (allowed.isEmpty() ? QString() : QStringLiteral(", ")) +
-                     rule->files.join(QStringLiteral(", "));
-        }
-        const QString written = quoted ? u'"' + target + u'"' : u'<' + target + u'>';
-        out << QStringLiteral("%1:%2: #include %3: %4/ may use %5 %6")
-                   .arg(rel)
-                   .arg(lineNo)
-                   .arg(written, owner,
-                        allowed.isEmpty() ? QStringLiteral("no other folder") : allowed, kWhere);
-      }
+      const QString written = inc.quoted ? u'"' + inc.target + u'"' : u'<' + inc.target + u'>';
+      out << QStringLiteral("%1:%2: #include %3: %4/ may use %5 %6")
+                 .arg(rel)
+                 .arg(inc.line)
+                 .arg(written, owner,
+                      allowed.isEmpty() ? QStringLiteral("no other folder") : allowed, kWhere);
     }
   }
   return out;
+}
+
+QStringList includeCircles(const QString& root) {
+  const QDir rootDir(root);
+  QStringList errors;
+  QMap<QString, QStringList> edges;  // component -> components it includes
+  for (const QString& rel : sourceFiles(rootDir)) {
+    const QString from = componentOf(rel);
+    const QString dir = rel.section(u'/', 0, -2);
+    for (const Include& inc : includesOf(rootDir, rel, &errors)) {
+      QString target = inc.target;
+      if (!target.contains(u'/') && !dir.isEmpty()) target = dir + u'/' + target;
+      if (!rootDir.exists(target)) continue;
+      const QString to = componentOf(target);
+      if (to != from && !edges[from].contains(to)) edges[from] << to;
+    }
+  }
+  // Tarjan's strongly connected components; each one of more than one component is a circle.
+  QHash<QString, int> index;
+  QHash<QString, int> low;
+  QStringList stack;
+  QSet<QString> onStack;
+  int next = 0;
+  std::function<void(const QString&)> visit = [&](const QString& v) {
+    index[v] = low[v] = next++;
+    stack << v;
+    onStack << v;
+    for (const QString& w : edges.value(v)) {
+      if (!index.contains(w)) {
+        visit(w);
+        low[v] = qMin(low[v], low[w]);
+      } else if (onStack.contains(w)) {
+        low[v] = qMin(low[v], index[w]);
+      }
+    }
+    if (low[v] != index[v]) return;
+    QStringList circle;
+    QString w;
+    do {
+      w = stack.takeLast();
+      onStack.remove(w);
+      circle.prepend(w);
+    } while (w != v);
+    if (circle.size() > 1) {
+      errors << QStringLiteral("include circle: %1 (a header and its .cpp count as one)")
+                    .arg(circle.join(QStringLiteral(" <-> ")));
+    }
+  };
+  for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
+    if (!index.contains(it.key())) visit(it.key());
+  }
+  return errors;
 }
 
 }  // namespace layers

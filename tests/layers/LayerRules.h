@@ -40,4 +40,9 @@ Table readTable(const QString& readme);
 // hold a CMakeCache.txt (build trees) and hidden folders are not read.
 QStringList check(const QString& root);
 
+// Every circle of includes between the tree's files, a header and its .cpp taken as one
+// ("browser/Browser" includes "browser/SilentPage" whose .cpp includes "browser/Browser.h"), one
+// line each; empty when there is none.
+QStringList includeCircles(const QString& root);
+
 }  // namespace layers

@@ -43,6 +43,49 @@ class TstLayers : public QObject {
     QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(u'\n')));
   }
 
+  // No two files (a header and its .cpp taken as one) include each other, directly or round
+  // about.
+  void theTreeHasNoIncludeCircle() {
+    const QString root =
+        qEnvironmentVariable("SEO_SOURCE_DIR", QString::fromUtf8(SEO_LAYERS_SOURCE_DIR));
+    const QStringList circles = layers::includeCircles(root);
+    QVERIFY2(circles.isEmpty(), qPrintable(circles.join(u'\n')));
+  }
+
+  void includeCirclesAreFound_data() {
+    QTest::addColumn<QByteArrayList>("files");  // path, text, path, text, ...
+    QTest::addColumn<QString>("circle");
+    QTest::newRow("none") << QByteArrayList{"a/A.h", "#include \"a/B.h\"\n", "a/B.h", "int b;\n"}
+                          << QString();
+    QTest::newRow("a header's .cpp back to its includer")
+        << QByteArrayList{"a/A.h",   "#include \"a/B.h\"\n",
+                          "a/B.h",   "",
+                          "a/B.cpp", "#include \"a/B.h\"\n#include \"a/A.h\"\n"}
+        << QStringLiteral("include circle: a/A <-> a/B");
+    QTest::newRow("round about, across folders, written beside")
+        << QByteArrayList{"a/A.h",   "#include \"b/B.h\"\n",
+                          "b/B.h",   "#include \"C.h\"\n",
+                          "b/C.h",   "",
+                          "b/C.cpp", "#include <a/A.h>\n"}
+        << QStringLiteral("include circle: a/A <-> b/B <-> b/C");
+  }
+  void includeCirclesAreFound() {
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, circle);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (qsizetype i = 0; i + 1 < files.size(); i += 2) {
+      QVERIFY(write(dir.filePath(QString::fromUtf8(files[i])), files[i + 1]));
+    }
+    const QStringList circles = layers::includeCircles(dir.path());
+    if (circle.isEmpty()) {
+      QVERIFY2(circles.isEmpty(), qPrintable(circles.join(u'\n')));
+    } else {
+      QCOMPARE(circles.size(), 1);
+      QVERIFY2(circles[0].startsWith(circle), qPrintable(circles[0]));
+    }
+  }
+
   void theTableIsRead() {
     const layers::Table t = layers::readTable(QString::fromUtf8(kReadme));
     QVERIFY2(t.errors.isEmpty(), qPrintable(t.errors.join(u'\n')));
