@@ -29,6 +29,17 @@ bool write(const QString& path, const QByteArray& text) {
   return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
+// Why the lines a check gave are not what a case expects ("" when they are): no line at all for
+// an empty expectation, else exactly one line that starts with it.
+QString unlike(const QStringList& lines, const QString& expected) {
+  if (expected.isEmpty() ? lines.isEmpty()
+                         : lines.size() == 1 && lines.first().startsWith(expected)) {
+    return {};
+  }
+  return QStringLiteral("expected %1, got:\n%2")
+      .arg(expected.isEmpty() ? QStringLiteral("nothing") : expected, lines.join(u'\n'));
+}
+
 }  // namespace
 
 class TstLayers : public QObject {
@@ -78,12 +89,8 @@ class TstLayers : public QObject {
       QVERIFY(write(dir.filePath(QString::fromUtf8(files[i])), files[i + 1]));
     }
     const QStringList circles = layers::includeCircles(dir.path());
-    if (circle.isEmpty()) {
-      QVERIFY2(circles.isEmpty(), qPrintable(circles.join(u'\n')));
-    } else {
-      QCOMPARE(circles.size(), 1);
-      QVERIFY2(circles[0].startsWith(circle), qPrintable(circles[0]));
-    }
+    const QString mismatch = unlike(circles, circle);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
 
   void theTableIsRead() {
@@ -197,12 +204,8 @@ class TstLayers : public QObject {
     QVERIFY(write(dir.filePath(QStringLiteral("build/gen/moc.cpp")), "#include \"top/App.h\"\n"));
     QVERIFY(write(dir.filePath(file), text));
     const QStringList breaches = layers::check(dir.path());
-    if (breach.isEmpty()) {
-      QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(u'\n')));
-    } else {
-      QCOMPARE(breaches.size(), 1);
-      QVERIFY2(breaches[0].startsWith(breach), qPrintable(breaches[0]));
-    }
+    const QString mismatch = unlike(breaches, breach);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
 };
 
