@@ -48,10 +48,9 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
       return true;
     }
 
-    db.currentQuery = accountsql::updateDetails(out.name, out.email, *digest, code);
     if (!db.isOpen()) db.EnsureConnected();
     if (stop.isSet()) return false;
-    db.RunStatement();
+    db.execute(accountsql::updateDetails(out.name, out.email, *digest, code), false);
 
     account.userName = out.name;
     account.email = out.email;

@@ -28,7 +28,7 @@ struct Outcome {
 };
 
 // Confirms the account, checks the input, looks for another account with a changed name or
-// e-mail, writes all three values through RunStatement and updates the account context.
+// e-mail, writes all three values through execute() and updates the account context.
 Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input);
 
 }  // namespace accountdetails

@@ -125,6 +125,12 @@ void ServiceDatabase::EnsureConnected() {
 }
 
 bool ServiceDatabase::query(Recordset& rs, const Statement& statement, bool connectFirst) {
+#ifndef QT_NO_DEBUG
+  if (statement.isWrite()) {
+    throw DbError(QStringLiteral("query() reads only; this write goes through execute(): ") +
+                  statement.sql());
+  }
+#endif
   currentQuery = statement;
   if (connectFirst && !isOpen()) {
     EnsureConnected();
@@ -155,9 +161,7 @@ void ServiceDatabase::RunStatement() {
   }
   if (!isOpen()) EnsureConnected();
   if (stop_.isSet()) return;
-  if (rsmain.isOpen()) rsmain.close();
-  openRecordset(rsmain, currentQuery, nullptr);
-  if (rsmain.isOpen()) rsmain.close();
+  execute(Statement(currentQuery), false);
 }
 
 void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, int* affected) {

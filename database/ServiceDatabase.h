@@ -39,16 +39,19 @@ class ServiceDatabase {
   // Runs the bootstrap when conn is closed; callers look at the stop flag.
   void EnsureConnected();
 
-  // The query pattern: stores the statement as the current query text; when connectFirst and
-  // conn is closed, connects; returns false when the stop flag is then set; closes the
-  // recordset if open and opens it on the statement. Action statements leave it closed.
+  // One way to read, one way to write. query() reads: it stores the statement as the current
+  // query text; when connectFirst and conn is closed, connects; returns false when the stop flag
+  // is then set; closes the recordset if open and opens it on the statement. A debug build
+  // refuses a write (Statement::isWrite) with DbError, so that no write takes this path.
   bool query(Recordset& rs, const Statement& statement, bool connectFirst = true);
 
-  // Runs the current query text as an action statement on rsmain (closed afterwards).
-  void RunStatement();
-
-  // An action statement; returns the number of rows it changed. Throws DbError.
+  // execute() writes: the same pattern on rsmain (closed afterwards); returns the number of rows
+  // the statement changed, 0 when the stop flag is set by the connection attempt. Throws DbError.
   int execute(const Statement& statement, bool connectFirst = true);
+
+  // The original's name for execute() of the current query text; a text of five characters or
+  // fewer runs nothing.
+  void RunStatement();
 
   // Transactions on conn (for steps that must stand or fall together).
   void beginTransaction();

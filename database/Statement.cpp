@@ -139,6 +139,13 @@ QString literal(const QVariant& value) {
 
 }  // namespace
 
+bool Statement::isWrite() const {
+  static const QRegularExpression write(
+      QStringLiteral(R"(^\s*(insert|update|delete|merge|create|alter|drop|truncate)\b)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return write.match(sql_).hasMatch();
+}
+
 Statement& Statement::bind(const QString& name, const QVariant& value) {
   const QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
   for (auto& v : values_) {

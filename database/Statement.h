@@ -24,6 +24,9 @@ class Statement {
   const QString& sql() const { return sql_; }
   const QList<QPair<QString, QVariant>>& values() const { return values_; }
   bool isEmpty() const { return sql_.trimmed().isEmpty(); }
+  // The statement changes rows or tables (it starts with insert, update, delete, merge, create,
+  // alter, drop or truncate): it runs through ServiceDatabase::execute(), never query().
+  bool isWrite() const;
 
   // The text the backend runs (placeholders kept, clock and day differences translated).
   QString render(Dialect dialect) const;

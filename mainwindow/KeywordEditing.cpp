@@ -96,10 +96,9 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
     } else if (!unchecked.isEmpty()) {
       dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
     } else if (r > 0 && r < walker::kFoundThreshold) {
-      ctx_.db.query(ctx_.db.rsmain,
-                    keywordsql::insertKeyword(code, keyword, target, input.engineName,
-                                              input.engineAddress, r),
-                    false);
+      ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
+                                                input.engineAddress, r),
+                      false);
       if (showList_) showList_();
       dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
     } else {

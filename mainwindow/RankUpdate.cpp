@@ -93,7 +93,8 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
     statement = keywordsql::rankMoved(v.page, d, v.keywordId);
   }
   if (ctx_.stop.isSet()) return false;
-  return ctx_.db.query(ctx_.db.rslist, statement);
+  ctx_.db.execute(statement);
+  return !ctx_.stop.isSet();
 }
 
 void RankUpdate::UpdateRanks() {

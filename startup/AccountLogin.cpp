@@ -71,7 +71,8 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     }
 
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!db.query(db.rslist, loginsql::recordLogin(day, next.rowId.toLongLong()))) return;
+    db.execute(loginsql::recordLogin(day, next.rowId.toLongLong()));
+    if (stop.isSet()) return;
     if (db.rslist.isOpen()) db.rslist.close();
     account = next;
   } catch (const std::exception& e) {

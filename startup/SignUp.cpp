@@ -121,8 +121,8 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     const QString code = MakeIdentificationCode(db, prefix, QTime::currentTime(), draw);
     if (stop.isSet() || code.size() < 2) return false;
 
-    if (!db.query(db.rslist, signupsql::insertAccount(code, in.name, *digest, in.email, promoter)))
-      return false;
+    db.execute(signupsql::insertAccount(code, in.name, *digest, in.email, promoter));
+    if (stop.isSet()) return false;
     dialogs::showMessage(QStringLiteral("新用户注册成功"));
     out.created = true;
     return true;

@@ -107,7 +107,7 @@ class AccountStatementsTest : public QObject {
     db.open(ado);
     for (const auto& [name, documented, statement] : table()) {
       try {
-        db.query(db.rsmain, statement, false);
+        testsupport::runStatement(db, statement, false);
       } catch (const DbError& e) {
         QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + e.description()));
       }

@@ -55,7 +55,7 @@ class ConfigStatementsTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(ado);
-    QVERIFY(db.query(db.rsmain, build(name)));
+    QVERIFY(testsupport::runStatement(db, build(name)));
     QCOMPARE(db.rsmain.recordCount(), name == QLatin1String("adverts") ? 1 : 0);
   }
 };

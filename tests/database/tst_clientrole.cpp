@@ -145,7 +145,7 @@ class ClientRoleTest : public QObject {
     db.open(roleAdo_);
     for (const auto& [name, statement] : everyStatement()) {
       try {
-        db.query(db.rsmain, statement, false);
+        testsupport::runStatement(db, statement, false);
       } catch (const DbError& e) {
         QFAIL(qPrintable(name + QStringLiteral(": ") + e.description()));
       }
@@ -186,7 +186,7 @@ class ClientRoleTest : public QObject {
     ServiceDatabase db(stop);
     db.open(roleAdo_);
     try {
-      db.query(db.rsmain, Statement(sql), false);
+      testsupport::runStatement(db, Statement(sql), false);
       QFAIL("not refused");
     } catch (const DbError& e) {
       QVERIFY2(e.description().contains(QStringLiteral("permission denied")),

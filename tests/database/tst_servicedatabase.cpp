@@ -121,7 +121,54 @@ class ServiceDatabaseTest : public QObject {
     QVERIFY(!stop.isSet());
   }
 
-  void dayDifferenceCountsMidnights_data() { backends(); }
+  // One way to write: a debug build refuses a write through query() before it connects or runs;
+  // execute() runs it. Reads go through query() as before.
+  void writesGoThroughExecuteOnly_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("write");
+    QTest::newRow("insert") << "insert into lad(lkind,ltext) values (9,'w')" << true;
+    QTest::newRow("update, upper case, leading blanks") << "  UPDATE lad set ltext='w'" << true;
+    QTest::newRow("delete") << "delete from lad where lkind=9" << true;
+    QTest::newRow("select") << "select count(*) from lad" << false;
+    QTest::newRow("select naming updates") << "select lid as updated from lad" << false;
+  }
+  void writesGoThroughExecuteOnly() {
+#ifdef QT_NO_DEBUG
+    QSKIP("the refusal is a debug build's check");
+#endif
+    QFETCH(QString, sql);
+    QFETCH(bool, write);
+    QCOMPARE(Statement(sql).isWrite(), write);
+    const QString ado = testsupport::createSqliteDatabase(dir_.path());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    int connects = 0;
+    db.setConnector([&] {
+      ++connects;
+      db.open(ado);
+    });
+    const Statement count(QStringLiteral("select count(*) from lad"));
+    if (!write) {
+      QVERIFY(db.query(db.rslist, Statement(sql)));
+      QCOMPARE(connects, 1);
+      return;
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rslist, Statement(sql)));
+    QCOMPARE(connects, 0);  // refused before anything ran
+    db.EnsureConnected();
+    const QVariant before = firstValue(db, count);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.query(db.rsmain, Statement(sql), false));
+    QCOMPARE(firstValue(db, count), before);
+    if (sql.contains(QStringLiteral("insert"))) {
+      QCOMPARE(db.execute(Statement(sql)), 1);
+      QCOMPARE(firstValue(db, count).toInt(), before.toInt() + 1);
+    }
+  }
+
+  void dayDifferenceCountsMidnights_data() {
+    backends();
+  }
   void dayDifferenceCountsMidnights() {
     QFETCH(QString, backend);
     QString ado;
@@ -139,7 +186,9 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(db.rslist.value(QStringLiteral("d0")).toInt(), 0);
   }
 
-  void databaseErrorCarriesDescription_data() { backends(); }
+  void databaseErrorCarriesDescription_data() {
+    backends();
+  }
   void databaseErrorCarriesDescription() {
     QFETCH(QString, backend);
     QString ado;
@@ -336,7 +385,9 @@ class ServiceDatabaseTest : public QObject {
 
   // A row another connection holds: the statement gives up within the lock time-out with a
   // database error, and the transaction it ran in leaves nothing behind.
-  void heldRowTimesOut_data() { backends(); }
+  void heldRowTimesOut_data() {
+    backends();
+  }
   void heldRowTimesOut() {
     QFETCH(QString, backend);
     QString ado;

@@ -138,7 +138,7 @@ class ExchangeStatementsTest : public QObject {
                                         "('127.0.0.1','S0900002',:t)"))
                    .bind(QStringLiteral("t"), yesterday));
     db.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
-    QVERIFY(db.query(db.rsmain, build(name)));
+    QVERIFY(testsupport::runStatement(db, build(name)));
     if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
     QVERIFY(db.query(db.rsmain, Statement(check)));
     db.rsmain.moveFirst();

@@ -145,7 +145,7 @@ class KeywordStatementsTest : public QObject {
     if (backend == QLatin1String("postgres"))  // the fixture gave the ids itself
       db.execute(Statement(
           QStringLiteral("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)")));
-    QVERIFY(db.query(db.rsmain, build(name)));
+    QVERIFY(testsupport::runStatement(db, build(name)));
     if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
     QVERIFY(db.query(
         db.rsmain,

@@ -11,6 +11,7 @@
 
 #include "database/ConnectionString.h"
 #include "database/Schema.h"
+#include "database/ServiceDatabase.h"
 
 namespace testsupport {
 namespace {
@@ -147,6 +148,12 @@ void dropPostgresDatabase(const QString& adoConnectionString) {
               db.setDatabaseName(QStringLiteral("postgres"));
             },
             {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(target->databaseName)});
+}
+
+bool runStatement(ServiceDatabase& db, const Statement& statement, bool connectFirst) {
+  if (!statement.isWrite()) return db.query(db.rsmain, statement, connectFirst);
+  db.execute(statement, connectFirst);
+  return !db.stopFlag().isSet();
 }
 
 }  // namespace testsupport

@@ -6,6 +6,9 @@
 
 #include "database/Dialect.h"
 
+class ServiceDatabase;
+class Statement;
+
 // Fresh service databases with the schema, for tests. The PostgreSQL server is the throwaway one
 // the test command starts (SEO_PG_HOST, SEO_PG_PORT, SEO_PG_USER).
 namespace testsupport {
@@ -30,6 +33,11 @@ QString exec(const QString& adoConnectionString, const QString& sql);
 
 // The first column of the first row of a query, or an invalid value.
 QVariant scalar(const QString& adoConnectionString, const QString& sql);
+
+// Runs one statement of the system as the client would: a write through execute(), a read
+// through query() on rsmain (left open with its rows). False when the stop flag was set by the
+// connection attempt.
+bool runStatement(ServiceDatabase& db, const Statement& statement, bool connectFirst = true);
 
 // Drops a database createPostgresDatabase made (its connections are ended).
 void dropPostgresDatabase(const QString& adoConnectionString);
