@@ -297,14 +297,19 @@ class AccountPageTest : public QObject {
                                 << "2"
                                 << ""
                                 << "https://pay.test/a.asp?moneypay=2&code=b200";
-    QTest::newRow("script address") << "javascript:alert(1)//"
-                                    << "1"
-                                    << ""
-                                    << "";
+    const QString notWeb = QStringLiteral("该地址不是网页地址，无法打开：");
+    QTest::newRow("script address")
+        << "javascript:alert(1)//"
+        << "1" << notWeb + QStringLiteral("javascript:alert(1)//?moneypay=1&code=b200") << "";
     QTest::newRow("file address") << "file:///etc/passwd#"
                                   << "1"
-                                  << ""
+                                  << notWeb +
+                                         QStringLiteral("file:///etc/passwd#?moneypay=1&code=b200")
                                   << "";
+    QTest::newRow("no payment page") << " "
+                                     << "1"
+                                     << "支付页面地址尚未设置，无法在线支付"
+                                     << "";
   }
   void payment() {
     QFETCH(QString, base);
