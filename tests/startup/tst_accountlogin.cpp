@@ -38,6 +38,18 @@ class AccountLoginTest : public QObject {
                      .bind(QStringLiteral("c"), code));
   }
 
+  // The agent grade table: grade, name, deposit requirement, discount.
+  void setGrades(const QList<std::tuple<int, QString, int, QString>>& grades) {
+    db_->execute(Statement(QStringLiteral("delete from ldlset")));
+    for (const auto& [grade, name, money, discount] : grades)
+      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
+                                            "ldiscount) values (:g,:n,:m,:d)"))
+                       .bind(QStringLiteral("g"), grade)
+                       .bind(QStringLiteral("n"), name)
+                       .bind(QStringLiteral("m"), money)
+                       .bind(QStringLiteral("d"), discount));
+  }
+
   Recordset account(const QString& code) {
     db_->query(db_->rswork, Statement(QStringLiteral("select * from luser_domain where "
                                                      "lcode_disc=:c"))
@@ -77,17 +89,9 @@ class AccountLoginTest : public QObject {
                QStringLiteral("t1@mail.example"), 0);
     addAccount(QStringLiteral("s1005"), QStringLiteral("twin"), QStringLiteral("pw4444"),
                QStringLiteral("t2@mail.example"), 0);
-    const QList<std::tuple<int, QString, int, QString>> grades = {
-        {1, QStringLiteral("铜牌代理"), 100, QStringLiteral("0.9")},
-        {2, QStringLiteral("银牌代理"), 200, QStringLiteral("0.8")},
-        {3, QStringLiteral("金牌代理"), 500, QStringLiteral("0.7")}};
-    for (const auto& [grade, name, money, discount] : grades)
-      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
-                                            "ldiscount) values (:g,:n,:m,:d)"))
-                       .bind(QStringLiteral("g"), grade)
-                       .bind(QStringLiteral("n"), name)
-                       .bind(QStringLiteral("m"), money)
-                       .bind(QStringLiteral("d"), discount));
+    setGrades({{1, QStringLiteral("铜牌代理"), 100, QStringLiteral("0.9")},
+               {2, QStringLiteral("银牌代理"), 200, QStringLiteral("0.8")},
+               {3, QStringLiteral("金牌代理"), 500, QStringLiteral("0.7")}});
   }
 
   void cleanup() {
@@ -226,19 +230,10 @@ class AccountLoginTest : public QObject {
     QFETCH(double, deposits);
     QFETCH(QString, grade);
     QFETCH(QString, discount);
-    db_->execute(Statement(QStringLiteral("delete from ldlset")));
-    const QList<std::tuple<int, QString, int, QString>> grades = {
-        {0, QStringLiteral("普通会员"), 0, QStringLiteral("1")},
-        {1, QStringLiteral("初级代理"), 500, QStringLiteral("0.9")},
-        {2, QStringLiteral("中级代理"), 2000, QStringLiteral("0.8")},
-        {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")}};
-    for (const auto& [level, name, money, off] : grades)
-      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
-                                            "ldiscount) values (:g,:n,:m,:d)"))
-                       .bind(QStringLiteral("g"), level)
-                       .bind(QStringLiteral("n"), name)
-                       .bind(QStringLiteral("m"), money)
-                       .bind(QStringLiteral("d"), off));
+    setGrades({{0, QStringLiteral("普通会员"), 0, QStringLiteral("1")},
+               {1, QStringLiteral("初级代理"), 500, QStringLiteral("0.9")},
+               {2, QStringLiteral("中级代理"), 2000, QStringLiteral("0.8")},
+               {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")}});
     db_->execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m where "
                                           "lcode_disc='s1001'"))
                      .bind(QStringLiteral("m"), deposits));
