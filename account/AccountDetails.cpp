@@ -50,7 +50,11 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
 
     if (!db.isOpen()) db.EnsureConnected();
     if (stop.isSet()) return false;
-    db.execute(accountsql::updateDetails(out.name, out.email, *digest, code), false);
+    // Success only when the account's row took the new values.
+    if (db.execute(accountsql::updateDetails(out.name, out.email, *digest, code), false) != 1) {
+      dialogs::showMessage(QStringLiteral("帐号信息未能更新，请重新登录后再试"));
+      return true;
+    }
 
     account.userName = out.name;
     account.email = out.email;
