@@ -50,8 +50,11 @@ class ServiceDatabase {
   // An action statement; returns the number of rows it changed. Throws DbError.
   int execute(const Statement& statement, bool connectFirst = true);
 
-  // Transactions on conn (for steps that must stand or fall together).
-  void beginTransaction();
+  // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
+  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound).
+  void beginTransaction(int lockMilliseconds = 0);
+  // A commit whose answer did not come leaves the outcome unknown; a connection that was lost on
+  // the way is closed, so the next query reconnects.
   void commit();
   void rollback();
 

@@ -11,6 +11,14 @@
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
 # than PostgreSQL's 100.
+#
+# Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
+# left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
+# it opens, so that SET changes nothing on a pooled server connection); the pooler does the same
+# to idle transactions, ends a query after 60 s and retries a failed server login after 1 s.
+#
+#   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only
+#   bash scripts/pg-cluster.sh restart-pooler [DIR]   # PgBouncer only, on the same port
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
@@ -28,6 +36,11 @@ port_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+server_options() {
+  echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" \
+    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape"
+}
+
 start() {
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/seo-pg.XXXXXX")
@@ -41,7 +54,7 @@ start() {
     tries=$((tries + 1))
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     if port_free "$port" && as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
-         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" start >/dev/null 2>&1; then
+         -o "-p $port -k $dir $(server_options)" start >/dev/null 2>&1; then
       break
     fi
     if [ "$tries" -ge 5 ]; then
@@ -91,6 +104,10 @@ pool_mode = transaction
 max_client_conn = 5000
 default_pool_size = 20
 query_wait_timeout = 20
+query_timeout = 60
+idle_transaction_timeout = 10
+server_login_retry = 1
+server_connect_timeout = 5
 logfile = $pooler/pgbouncer.log
 pidfile = $pooler/pgbouncer.pid
 admin_users = postgres
@@ -136,8 +153,35 @@ stop() {
   echo "pg-cluster: stopped and removed $dir" >&2
 }
 
+# PostgreSQL stopped (fast: sessions end, as in a crash or a failover) and started again on its
+# port with its options.
+restart_server() {
+  local dir=${1:-${SEO_PG_DIR:-}} port
+  [ -d "$dir/data" ] || { echo "pg-cluster: no cluster in '$dir'" >&2; exit 1; }
+  port=$(as_postgres sed -n 4p "$dir/data/postmaster.pid")
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -m fast stop >/dev/null
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
+    -o "-p $port -k $dir $(server_options)" start >/dev/null
+}
+
+# PgBouncer stopped and started again with its configuration (clients lose their connections).
+restart_pooler() {
+  local dir=${1:-${SEO_PG_DIR:-}} bin port waited=0
+  as_root test -f "$dir/pooler/pgbouncer.ini" || { echo "pg-cluster: no pooler in '$dir'" >&2; exit 1; }
+  bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+  port=$(as_root sed -n 's/^listen_port = //p' "$dir/pooler/pgbouncer.ini")
+  stop_pooler "$dir"
+  while ! port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  as_postgres sh -c 'ulimit -n "$(ulimit -Hn)"; exec "$@"' sh "$bin" -d -q "$dir/pooler/pgbouncer.ini" >/dev/null 2>&1
+  waited=0
+  while port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  ! port_free "$port"
+}
+
 case "${1:-}" in
   start) start ;;
+  restart-server) restart_server "${2:-}" ;;
+  restart-pooler) restart_pooler "${2:-}" ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start|stop [DIR]" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|restart-server|restart-pooler [DIR]" >&2; exit 2 ;;
 esac
