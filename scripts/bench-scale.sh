@@ -15,7 +15,7 @@ ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
 PG_ENV=$(SEO_PG_MAX_CONNECTIONS=${SEO_PG_MAX_CONNECTIONS:-1000} bash scripts/pg-cluster.sh start)
 eval "$PG_ENV"
 trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
-export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT
+export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT SEO_PG_DIR
 
 if [ $# -eq 0 ]; then set -- 900 3000 --seconds 20; fi
 "$BIN" "$@"
