@@ -54,7 +54,10 @@ class StandInDatabaseTest : public QObject {
     const QString ini = service::poolerConfiguration(o, 6432, QStringLiteral("/tmp/p"));
     for (const char* line :
          {"seo_service = host=127.0.0.1 port=5433 dbname=seo_service", "listen_addr = 127.0.0.1",
-          "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt"})
+          "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt",
+          // Recovery within seconds, and limits the client cannot lift.
+          "server_login_retry = 1\n", "server_connect_timeout = 5\n",
+          "idle_transaction_timeout = 10\n", "query_timeout = 60\n"})
       QVERIFY2(ini.contains(QLatin1String(line)), line);
   }
 
