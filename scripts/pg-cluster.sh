@@ -10,7 +10,8 @@
 # of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
-# than PostgreSQL's 100.
+# than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
+# their ports; SEO_PG_POOLER_PORT is the first).
 #
 # Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
@@ -64,21 +65,28 @@ start() {
       exit 1
     fi
   done
-  local pooler_port=""
+  local pooler_port="" pooler_ports="" p i
   if [ -z "${SEO_PG_NO_POOLER:-}" ]; then
-    pooler_port=$(start_pooler "$dir" "$port") || { stop "$dir"; exit 1; }
+    for i in $(seq 1 "${SEO_PG_POOLERS:-1}"); do
+      p=$(start_pooler "$dir" "$port" "$i") || { stop "$dir"; exit 1; }
+      [ -n "$pooler_port" ] || pooler_port=$p
+      pooler_ports=${pooler_ports:+$pooler_ports,}$p
+    done
   fi
   echo "export SEO_PG_HOST=127.0.0.1"
   echo "export SEO_PG_PORT=$port"
   echo "export SEO_PG_USER=postgres"
   echo "export SEO_PG_DIR=$dir"
   [ -z "$pooler_port" ] || echo "export SEO_PG_POOLER_PORT=$pooler_port"
+  [ -z "$pooler_ports" ] || echo "export SEO_PG_POOLER_PORTS=$pooler_ports"
   echo "pg-cluster: started on 127.0.0.1:$port in $dir" >&2
 }
 
-# PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port.
+# PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port. The first
+# lives in DIR/pooler, a second (SEO_PG_POOLERS=2) in DIR/pooler2, and so on.
 start_pooler() {
   local dir=$1 pg_port=$2 pooler=$1/pooler bin
+  [ "${3:-1}" = 1 ] || pooler=$1/pooler$3
   bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
   [ -x "$bin" ] || { echo "pg-cluster: no pgbouncer (apt-get install pgbouncer)" >&2; return 1; }
   as_postgres mkdir -p "$pooler"
@@ -132,7 +140,12 @@ EOF
 }
 
 stop_pooler() {
-  local pidfile=$1/pooler/pgbouncer.pid pid waited=0
+  local folder
+  for folder in "$1"/pooler*; do stop_pooler_in "$folder"; done
+}
+
+stop_pooler_in() {
+  local pidfile=$1/pgbouncer.pid pid waited=0
   as_root test -f "$pidfile" || return 0
   pid=$(as_root cat "$pidfile")
   [ -n "$pid" ] || return 0
@@ -170,7 +183,7 @@ restart_pooler() {
   as_root test -f "$dir/pooler/pgbouncer.ini" || { echo "pg-cluster: no pooler in '$dir'" >&2; exit 1; }
   bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
   port=$(as_root sed -n 's/^listen_port = //p' "$dir/pooler/pgbouncer.ini")
-  stop_pooler "$dir"
+  stop_pooler_in "$dir/pooler"
   while ! port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
   as_postgres sh -c 'ulimit -n "$(ulimit -Hn)"; exec "$@"' sh "$bin" -d -q "$dir/pooler/pgbouncer.ini" >/dev/null 2>&1
   waited=0
