@@ -1,6 +1,7 @@
 #include "bench/database/Faults.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <vector>
 
@@ -23,11 +24,19 @@ class Restart : public Fault {
  public:
   explicit Restart(QString command) : command_(std::move(command)) {}
   void at(int second) override {
-    if (second == kFaultAt) cluster(command_);
+    if (second != kFaultAt) return;
+    QElapsedTimer clock;
+    clock.start();
+    cluster(command_);
+    tookMs_ = clock.elapsed();
+  }
+  QString note() const override {
+    return QStringLiteral("down for the restart command's %1 ms").arg(tookMs_);
   }
 
  private:
   QString command_;
+  qint64 tookMs_ = 0;
 };
 
 // A connection of its own, as the client role sees the database (straight to the server).

@@ -19,6 +19,8 @@ class Fault {
   virtual void at(int second) = 0;
   // Where the clients connect (a relay for the lost commits; the pooler otherwise).
   virtual int clientPort(int poolerPort) { return poolerPort; }
+  // What the fault itself measured (a restart's length), for the table; empty: nothing.
+  virtual QString note() const { return {}; }
 };
 
 // The names in the order the fault table prints them.

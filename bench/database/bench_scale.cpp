@@ -108,6 +108,7 @@ bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
   const MoneyAndDays before = database.read(today);
   RunFigures f = runClients({database.clientAdo(fault->clientPort(poolerPort))}, clients, seconds,
                             today, postmasterOf(database.adminAdo()), fault.get());
+  const QString note = fault->note();
   fault.reset();  // ends what the fault still holds before the money is counted
   const MoneyAndDays after = database.read(today);
   const QString check = moneyCheck(before, after, f.purchases);
@@ -115,8 +116,9 @@ bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
   std::printf("| %-17s | %5d | %8.0f | %8.0f | %6lld | %5lld | %s |\n", qPrintable(name), clients,
               percentile(outage, 0.5), percentile(outage, 1.0), static_cast<long long>(f.failed),
               static_cast<long long>(f.purchases), qPrintable(check));
+  if (!note.isEmpty()) std::printf("|   %s\n", qPrintable(note));
   if (!f.firstError.isEmpty())
-    std::printf("|   first error: %s\n", qPrintable(f.firstError.left(200)));
+    std::printf("|   first error: %s\n", qPrintable(f.firstError.simplified().left(200)));
   std::fflush(stdout);
   return check.endsWith(QLatin1String("balanced"));
 }
