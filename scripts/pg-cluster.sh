@@ -167,13 +167,16 @@ stop() {
 }
 
 # PostgreSQL stopped (fast: sessions end, as in a crash or a failover) and started again on its
-# port with its options.
+# port with its options. A checkpoint first, as before a planned restart, so that the stop itself
+# writes little (on a busy disk a shutdown checkpoint can take most of a minute); the start is
+# attempted even when the stop ran out of time.
 restart_server() {
   local dir=${1:-${SEO_PG_DIR:-}} port
   [ -d "$dir/data" ] || { echo "pg-cluster: no cluster in '$dir'" >&2; exit 1; }
-  port=$(as_postgres sed -n 4p "$dir/data/postmaster.pid")
-  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -m fast stop >/dev/null
-  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
+  port=$(as_root sed -n 4p "$dir/data/postmaster.pid")
+  as_postgres "$PG_BIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt -c CHECKPOINT >/dev/null || true
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -m fast stop >/dev/null || true
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -l "$dir/log" \
     -o "-p $port -k $dir $(server_options)" start >/dev/null
 }
 

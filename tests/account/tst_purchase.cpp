@@ -428,15 +428,26 @@ class PurchaseTest : public QObject {
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord where lfrom='b300'")), 0.0);
   }
 
-  void heldKeywordRollsBackWhole_data() {
+  void heldRowRollsBackWhole_data() {
     addBackends();
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<bool>("briefWait");  // the purchase's own short bound on waiting for a row
+    const QString keyword =
+        QStringLiteral("update lkeyrecordsql set lup=lup where lcode_disc='b200'");
+    const QString promoter =
+        QStringLiteral("update luser_domain set lmoneyfrom=lmoneyfrom where lcode_disc='p100'");
+    QTest::newRow("sqlite, keyword row") << "sqlite" << keyword << false;
+    QTest::newRow("postgres, keyword row") << "postgres" << keyword << true;
+    // The row all of a promoter's recruits' purchases meet.
+    QTest::newRow("postgres, promoter row") << "postgres" << promoter << true;
   }
-  // Another connection holds the keyword row: the purchase gives up within the lock time-out
-  // with the error message, and nothing of it stays (debit, commission, record, end).
-  void heldKeywordRollsBackWhole() {
+  // Another connection holds a row the purchase needs: the purchase gives up within its lock
+  // bound with the error message (on PostgreSQL the server's lock time-out, well short of the bound
+  // other statements wait), and nothing of it stays (debit, commission, record, end).
+  void heldRowRollsBackWhole() {
     QFETCH(QString, backend);
+    QFETCH(QString, hold);
+    QFETCH(bool, briefWait);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate end = QDate::currentDate().addDays(10);
@@ -445,9 +456,7 @@ class PurchaseTest : public QObject {
     ServiceDatabase holder(holdStop);
     holder.open(ado);
     holder.beginTransaction();
-    holder.execute(Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id"))
-                       .bind(QStringLiteral("id"), keywordId(ado)),
-                   false);
+    holder.execute(Statement(hold), false);
     PurchaseBench b(ado);
     b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
@@ -456,11 +465,18 @@ class PurchaseTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     b.lbuykey.click();
-    QVERIFY(clock.elapsed() < 60000);
+    const qint64 waited = clock.elapsed();
     holder.rollback();
+    QVERIFY(waited < 60000);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")),
              qPrintable(capture.messages.first()));
+    if (briefWait) {
+      QVERIFY2(capture.messages.first().contains(QStringLiteral("55P03")),
+               qPrintable(capture.messages.first()));
+      // Generous: what matters is the bound, not the figure.
+      QVERIFY2(waited < dbtimeouts::kLockSeconds * 1000, qPrintable(QString::number(waited)));
+    }
     QCOMPARE(
         number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
         100.0);
@@ -471,6 +487,7 @@ class PurchaseTest : public QObject {
     QCOMPARE(keywordEnd(ado), end);
     QVERIFY(b.stop.isSet());
   }
+
   void lostCommit_data() {
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("lookupFirstFails");
@@ -552,44 +569,6 @@ class PurchaseTest : public QObject {
     QCOMPARE(number(ado, QStringLiteral(
                              "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
              (100 - balanceAfterSecond) / 10);
-  }
-
-  // Another transaction holds the promoter's row (as a slow or stuck one would): the purchase
-  // waits for it only briefly, fails with the server's reason and keeps nothing.
-  void heldPromoterFailsQuickly() {
-    QString ado;
-    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
-    const QDate end = QDate::currentDate().addDays(10);
-    seed(ado, 100, QStringLiteral("20"), end);
-    StopFlag holdStop;
-    ServiceDatabase holder(holdStop);
-    holder.open(ado);
-    holder.beginTransaction();
-    holder.execute(Statement(QStringLiteral(
-                       "update luser_domain set lmoneyfrom=lmoneyfrom where lcode_disc='p100'")),
-                   false);
-    PurchaseBench b(ado);
-    b.lbuynum.setText(QStringLiteral("1"));
-    b.slid_hide.setText(QString::number(keywordId(ado)));
-    dialogs::DialogCapture capture;
-    capture.answers << true;
-    QElapsedTimer clock;
-    clock.start();
-    b.lbuykey.click();
-    const qint64 waited = clock.elapsed();
-    holder.rollback();
-    QCOMPARE(capture.messages.size(), 1);
-    QVERIFY2(
-        capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")) &&
-            capture.messages.first().contains(QStringLiteral("55P03")),
-        qPrintable(capture.messages.first()));
-    // Generous: well short of the bound other statements wait for a row.
-    QVERIFY2(waited < dbtimeouts::kLockSeconds * 1000, qPrintable(QString::number(waited)));
-    QCOMPARE(
-        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
-        100.0);
-    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
-    QCOMPARE(keywordEnd(ado), end);
   }
 };
 

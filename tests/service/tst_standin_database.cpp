@@ -35,9 +35,24 @@ QStringList bootstrapLines(quint16 port, const QByteArray& account = {}) {
 class StandInDatabaseTest : public QObject {
   Q_OBJECT
 
-  // seo-service on PostgreSQL with `poolers` PgBouncers; its bootstrap port, 0 when it failed.
+  // False (the test skipped, or failed under CI) when no PostgreSQL server is given.
+  static bool havePostgres() {
+    if (!qEnvironmentVariable("SEO_PG_HOST").isEmpty() &&
+        !qEnvironmentVariable("SEO_PG_PORT").isEmpty())
+      return true;
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+      QTest::qFail("no PostgreSQL server", __FILE__, __LINE__);
+    else
+      QTest::qSkip("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set", __FILE__, __LINE__);
+    return false;
+  }
+
+  // seo-service on PostgreSQL with `poolers` PgBouncers on a new database; its bootstrap port, 0
+  // when it failed.
   static quint16 startWithPoolers(QProcess& service, const QString& host, const QString& pgPort,
-                                  const QString& database, int poolers) {
+                                  int poolers) {
+    const QString database =
+        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     service.start(
         qEnvironmentVariable("SEO_SERVICE_BIN"),
         {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
@@ -89,14 +104,9 @@ class StandInDatabaseTest : public QObject {
   void servesThroughThePooler() {
     const QString host = qEnvironmentVariable("SEO_PG_HOST");
     const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
-    if (host.isEmpty() || pgPort.isEmpty()) {
-      if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("no PostgreSQL server");
-      QSKIP("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set");
-    }
-    const QString database =
-        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    if (!havePostgres()) return;
     QProcess service;
-    const quint16 port = startWithPoolers(service, host, pgPort, database, 1);
+    const quint16 port = startWithPoolers(service, host, pgPort, 1);
     QVERIFY2(port, service.readAllStandardError().constData());
 
     const QStringList lines = bootstrapLines(port);
@@ -145,14 +155,9 @@ class StandInDatabaseTest : public QObject {
   void twoPoolersByAccount() {
     const QString host = qEnvironmentVariable("SEO_PG_HOST");
     const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
-    if (host.isEmpty() || pgPort.isEmpty()) {
-      if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("no PostgreSQL server");
-      QSKIP("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set");
-    }
-    const QString database =
-        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    if (!havePostgres()) return;
     QProcess service;
-    const quint16 port = startWithPoolers(service, host, pgPort, database, 2);
+    const quint16 port = startWithPoolers(service, host, pgPort, 2);
     QVERIFY2(port, service.readAllStandardError().constData());
     // One account for each pooler.
     QByteArray accounts[2];
