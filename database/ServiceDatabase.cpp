@@ -55,6 +55,24 @@ void setOdbcQueryTimeout(const QSqlQuery& q) {
                  reinterpret_cast<SQLPOINTER>(SQLULEN(dbtimeouts::kStatementSeconds)), 0);
 }
 
+// The libpq connection options Qt's driver builds from the same target.
+QString libpqOptions(const ConnectionTarget& t) {
+  auto quoted = [](QString v) {
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+  };
+  QStringList parts;
+  if (!t.host.isEmpty()) parts << QStringLiteral("host=") + quoted(t.host);
+  if (!t.databaseName.isEmpty()) parts << QStringLiteral("dbname=") + quoted(t.databaseName);
+  if (!t.user.isEmpty()) parts << QStringLiteral("user=") + quoted(t.user);
+  if (!t.password.isEmpty()) parts << QStringLiteral("password=") + quoted(t.password);
+  if (t.port > 0) parts << QStringLiteral("port=%1").arg(t.port);
+  if (!t.connectOptions.isEmpty())
+    parts << QString(t.connectOptions).replace(QLatin1Char(';'), QLatin1Char(' '));
+  return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 ServiceDatabase::ServiceDatabase(StopFlag& stop) : stop_(stop) {}
@@ -90,13 +108,23 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   if (!target->user.isEmpty()) db.setUserName(target->user);
   if (!target->password.isEmpty()) db.setPassword(target->password);
   db.setConnectOptions(target->connectOptions);
+  if (target->dialect == Dialect::PostgreSql) {
+    // A pooler that cannot serve (server down, every server connection busy) says why on the first
+    // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
+    const QString reason = pgexec::probe(libpqOptions(*target));
+    if (!reason.isEmpty()) throw DbError(reason);
+  }
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
   if (dialect_ == Dialect::PostgreSql) {
     // A pooler accepts a login before it has a server connection to give; a full or cut-off one
-    // only shows on first use. Use it once here so that reads as a failed open.
+    // only shows on first use (Qt's driver may already have met it with its own settings and
+    // closed the connection without a word). Use it once here so that reads as a failed open,
+    // with the pooler's or the server's reason.
     try {
-      pgexec::run(pgexec::connectionOf(db), QStringLiteral("select 1"), {});
+      void* conn = pgexec::connectionOf(db);
+      if (!conn) throw DbError(pgexec::lostReason(db));
+      pgexec::run(conn, QStringLiteral("select 1"), {});
     } catch (const DbError&) {
       db.close();
       throw;
@@ -214,18 +242,19 @@ void ServiceDatabase::openPostgres(Recordset& rs, const Statement& statement, in
   if (outcome.returnsRows) rs.fill(std::move(outcome.columns), std::move(outcome.rows));
 }
 
-void ServiceDatabase::beginTransaction() {
+void ServiceDatabase::beginTransaction(int lockMilliseconds) {
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (!db.transaction()) throw DbError(describe(db.lastError()));
   if (dialect_ != Dialect::PostgreSql) return;
+  if (lockMilliseconds <= 0) lockMilliseconds = dbtimeouts::kLockSeconds * 1000;
   // The bounds hold for this transaction only: behind a pooler a session SET would stay on the
   // server connection and reach other clients.
   try {
     pgexec::command(
         pgexec::connectionOf(db),
-        QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2s'")
+        QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2ms'")
             .arg(dbtimeouts::kStatementSeconds)
-            .arg(dbtimeouts::kLockSeconds));
+            .arg(lockMilliseconds));
   } catch (const DbError&) {
     db.rollback();
     throw;
@@ -233,8 +262,11 @@ void ServiceDatabase::beginTransaction() {
 }
 
 void ServiceDatabase::commit() {
-  if (!QSqlDatabase::database(connectionName_, false).commit())
-    throw DbError(describe(QSqlDatabase::database(connectionName_, false).lastError()));
+  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+  if (db.commit()) return;
+  const DbError error(describe(db.lastError()));
+  if (dialect_ == Dialect::PostgreSql && pgexec::isBroken(pgexec::connectionOf(db))) close();
+  throw error;
 }
 
 void ServiceDatabase::rollback() {

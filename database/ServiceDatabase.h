@@ -53,8 +53,11 @@ class ServiceDatabase {
   // fewer runs nothing.
   void RunStatement();
 
-  // Transactions on conn (for steps that must stand or fall together).
-  void beginTransaction();
+  // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
+  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound).
+  void beginTransaction(int lockMilliseconds = 0);
+  // A commit whose answer did not come leaves the outcome unknown; a connection that was lost on
+  // the way is closed, so the next query reconnects.
   void commit();
   void rollback();
 

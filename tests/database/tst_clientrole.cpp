@@ -82,7 +82,10 @@ class ClientRoleTest : public QObject {
         {QStringLiteral("debit"), accountsql::debit(QStringLiteral("b200"), 20)},
         {QStringLiteral("commission"), accountsql::creditPromoter(QStringLiteral("p100"), 2)},
         {QStringLiteral("commission record"),
-         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20)},
+         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20,
+                                      QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90"))},
+        {QStringLiteral("purchase stored"),
+         accountsql::transactionStored(QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90"))},
         {QStringLiteral("keyword end"), accountsql::keywordEnd(keyword_, QStringLiteral("b200"))},
         {QStringLiteral("new keyword end"),
          accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
@@ -203,9 +206,13 @@ class ClientRoleTest : public QObject {
     holder.open(adminAdo_);
     db.query(db.rslist,
              Statement(QStringLiteral("select current_setting('statement_timeout') as s, "
-                                      "current_setting('lock_timeout') as l")),
+                                      "current_setting('lock_timeout') as l, "
+                                      "current_setting('idle_in_transaction_session_timeout') "
+                                      "as i")),
              false);
     db.rslist.moveFirst();
+    QCOMPARE(db.rslist.text(QStringLiteral("i")),
+             QStringLiteral("%1s").arg(dbtimeouts::kIdleInTransactionSeconds));
     QCOMPARE(db.rslist.text(QStringLiteral("s")),
              QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
     QCOMPARE(db.rslist.text(QStringLiteral("l")),
