@@ -180,6 +180,9 @@ ResultsPage AskClearingVerification(Browser& browser, const std::function<Result
     if (stop.isSet()) return shown;
     if (verify && !verify(browser.location())) return shown;
     retried = true;
+    // Asked again from an empty page: the answer may be the very address shown now (the engine
+    // redirects to its verification page again), and must still come as a new document.
+    browser.clear(stop, kScriptBoundMs);
   }
 }
 
