@@ -91,7 +91,9 @@ void KeywordPurchaseController::buy() {
         dialogs::showMessage(QStringLiteral("存款余额不足，无法购买"));
         break;
       case purchase::Outcome::KeywordGone:
-        dialogs::showMessage(QStringLiteral("所选关键词已不存在，本次购买未扣款"));
+        // Deleted since the list was shown, or a row of another account's list.
+        dialogs::showMessage(
+            QStringLiteral("所选关键词不在当前帐号的关键词列表中，本次购买未扣款"));
         if (showMyKeywords_) showMyKeywords_();
         break;
       case purchase::Outcome::Bought: {

@@ -66,20 +66,20 @@ QJsonArray list(const QStringList& texts) {
   return QJsonArray::fromStringList(texts);
 }
 
-QString probeFor(const web::EngineSpec& spec, const QString& host, const QString& target) {
+QString probeFor(const web::EngineRow& row, const QString& host, const QString& target) {
   QJsonObject q;
   q.insert(QStringLiteral("host"), host.toLower());
-  q.insert(QStringLiteral("path"), spec.resultsPath);
-  q.insert(QStringLiteral("vHosts"), list(spec.verificationHosts));
-  q.insert(QStringLiteral("vPaths"), list(spec.verificationPaths));
+  q.insert(QStringLiteral("path"), row.resultsPath);
+  q.insert(QStringLiteral("vHosts"), list(row.verificationHosts));
+  q.insert(QStringLiteral("vPaths"), list(row.verificationPaths));
   QStringList texts;
-  for (const QString& t : spec.verificationTexts) texts << t.toLower();
+  for (const QString& t : row.verificationTexts) texts << t.toLower();
   q.insert(QStringLiteral("vTexts"), list(texts));
   q.insert(QStringLiteral("block"), web::BlockMarker());
-  q.insert(QStringLiteral("entry"), spec.entrySelector);
-  q.insert(QStringLiteral("display"), spec.entryDisplay);
-  q.insert(QStringLiteral("pager"), spec.pagerSelector);
-  q.insert(QStringLiteral("none"), list(spec.noResults));
+  q.insert(QStringLiteral("entry"), row.entrySelector);
+  q.insert(QStringLiteral("display"), row.entryDisplay);
+  q.insert(QStringLiteral("pager"), row.pagerSelector);
+  q.insert(QStringLiteral("none"), list(row.noResults));
   q.insert(QStringLiteral("next"), list(web::NextPageMarkers()));
   // No target names nothing (its match strings would be the bare schemes).
   q.insert(QStringLiteral("match"),
@@ -93,10 +93,10 @@ constexpr int kLoadEndMs = 2000;
 
 }  // namespace
 
-ResultsJudge::ResultsJudge(Browser& browser, const web::EngineSpec& spec, const QString& host,
+ResultsJudge::ResultsJudge(Browser& browser, const web::EngineRow& row, const QString& host,
                            const QString& target, int page, QString address)
     : browser_(browser),
-      probe_(spec.engine == web::Engine::Unknown ? QString() : probeFor(spec, host, target)),
+      probe_(row.engine == web::Engine::Unknown ? QString() : probeFor(row, host, target)),
       address_(std::move(address)),
       page_(page) {
   result_.verdict = cannot(web::Unchecked::NoAnswer);
@@ -156,9 +156,9 @@ ResultsPage ResultsJudge::result(wait::Result waited) const {
   return result_;
 }
 
-ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineSpec& spec,
+ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs) {
-  ResultsJudge judge(browser, spec, QUrl(address).host(), target, page, address);
+  ResultsJudge judge(browser, row, QUrl(address).host(), target, page, address);
   if (judge.probe().isEmpty() || address.isEmpty()) return judge.result(wait::Result::TimedOut);
   const auto answer = browser.navigateAndProbe(
       address, judge.probe(), [&](const QVariant& v) { return judge.decide(v); }, stop, boundMs);

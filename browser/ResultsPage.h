@@ -32,7 +32,7 @@ inline constexpr int kEntriesGraceMs = 5000;
 class ResultsJudge {
  public:
   // host: the engine's host the results page must stay on; address: named when it fails.
-  ResultsJudge(Browser& browser, const web::EngineSpec& spec, const QString& host,
+  ResultsJudge(Browser& browser, const web::EngineRow& row, const QString& host,
                const QString& target, int page, QString address);
   const QString& probe() const { return probe_; }
   bool decide(const QVariant& reply);
@@ -49,13 +49,13 @@ class ResultsJudge {
   ResultsPage result_;
 };
 
-// Loads address (a results page of spec's engine on the host of base) and judges it. A verdict
+// Loads address (a results page of row's engine on the host of base) and judges it. A verdict
 // comes only from this keyword's results page: the document complete, still on the engine's
 // results path and host, no error status, and result entries, the pager or the engine's "no
 // results" phrase in it; the target counts when a result entry shows it (its links, its displayed
 // address or its attributes), never the search box. A verification, consent or block page, any
 // other page, no page at all or the bound reached is "could not check", with the address.
-ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineSpec& spec,
+ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs);
 
 // Asks a page through ask(); on a verification page runs onBlock (the "wrong" box) and then lets

@@ -7,13 +7,13 @@ namespace engines {
 
 QStringList EngineNames() {
   QStringList names;
-  for (const web::EngineSpec& spec : web::EngineTable()) names << spec.displayName;
+  for (const web::EngineRow& row : web::EngineTable()) names << row.displayName;
   return names;
 }
 
 QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings) {
   QStringList addresses;
-  for (const QString& key : web::SpecOfName(engineName).addressKeys)
+  for (const QString& key : web::RowOfName(engineName).addressKeys)
     addresses << settings.value(key);
   return addresses;
 }

@@ -11,14 +11,14 @@ ResultWalker::ResultWalker(browser::Browser& web0, StopFlag& stop)
 
 web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
                                                const QString& target, const QString& base) {
-  const web::EngineSpec& spec = web::SpecOfAddress(base);
+  const web::EngineRow& row = web::RowOfAddress(base);
   QString address = web::ResultsAddress(base, keyword, page);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
   const web::PageVerdict v =
       browser::AskClearingVerification(
           web0_,
           [&] {
-            return browser::AskResultsPage(web0_, address, spec, target, page, stop_, pageBoundMs_);
+            return browser::AskResultsPage(web0_, address, row, target, page, stop_, pageBoundMs_);
           },
           blockHandler_, verifier_, stop_)
           .verdict;

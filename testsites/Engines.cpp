@@ -35,10 +35,10 @@ const EngineShape kShapes[] = {
 };
 
 // The results path, keyword parameter and form of an engine come from the client's engine table.
-const web::EngineSpec& specOf(const EngineShape& s) {
-  for (const web::EngineSpec& spec : web::EngineTable())
-    if (spec.id == QLatin1String(s.family)) return spec;
-  return web::SpecOf(web::Engine::Unknown);
+const web::EngineRow& engineRowOf(const EngineShape& s) {
+  for (const web::EngineRow& row : web::EngineTable())
+    if (row.id == QLatin1String(s.family)) return row;
+  return web::RowOf(web::Engine::Unknown);
 }
 
 const EngineShape* shapeOf(const QString& engine) {
@@ -67,7 +67,8 @@ QString searchForm(const EngineShape& s, const QString& keyword) {
              "<form id=\"%1\" name=\"%1\" action=\"%2\" method=\"get\">"
              "<input type=\"text\" name=\"%3\" value=\"%4\" autocomplete=\"off\">"
              "<input type=\"submit\" value=\"搜索\"></form>")
-      .arg(specOf(s).formId, specOf(s).resultsPath, specOf(s).formInput, keyword.toHtmlEscaped());
+      .arg(engineRowOf(s).formId, engineRowOf(s).resultsPath, engineRowOf(s).formInput,
+           keyword.toHtmlEscaped());
 }
 
 QString page(const EngineShape& s, const QString& title, const QString& body) {
@@ -265,8 +266,8 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
         QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
     return Response::text(gif, "image/gif");
   }
-  if (request.path != specOf(s).resultsPath) return Response::notFound();
-  const QString keyword = request.query.value(specOf(s).queryKey);
+  if (request.path != engineRowOf(s).resultsPath) return Response::notFound();
+  const QString keyword = request.query.value(engineRowOf(s).queryKey);
   int p = 1;
   if (family == QLatin1String("sogou")) {
     p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);

@@ -6,9 +6,9 @@ namespace web {
 
 namespace {
 
-QList<EngineSpec> makeTable() {
-  QList<EngineSpec> table;
-  EngineSpec google;
+QList<EngineRow> makeTable() {
+  QList<EngineRow> table;
+  EngineRow google;
   google.engine = Engine::Google;
   google.id = QStringLiteral("google");
   google.displayName = QStringLiteral("谷歌");
@@ -32,7 +32,7 @@ QList<EngineSpec> makeTable() {
                               QStringLiteral("異常流量"), QStringLiteral("trafic exceptionnel")};
   table << google;
 
-  EngineSpec baidu;
+  EngineRow baidu;
   baidu.engine = Engine::Baidu;
   baidu.id = QStringLiteral("baidu");
   baidu.displayName = QStringLiteral("百度");
@@ -56,7 +56,7 @@ QList<EngineSpec> makeTable() {
                              QStringLiteral("请完成下方验证后继续操作")};
   table << baidu;
 
-  EngineSpec sogou;
+  EngineRow sogou;
   sogou.engine = Engine::Sogou;
   sogou.id = QStringLiteral("sogou");
   sogou.displayName = QStringLiteral("搜狗");
@@ -81,26 +81,26 @@ QList<EngineSpec> makeTable() {
 
 }  // namespace
 
-const QList<EngineSpec>& EngineTable() {
-  static const QList<EngineSpec> table = makeTable();
+const QList<EngineRow>& EngineTable() {
+  static const QList<EngineRow> table = makeTable();
   return table;
 }
 
-const EngineSpec& SpecOf(Engine engine) {
-  static const EngineSpec none;
-  for (const EngineSpec& s : EngineTable())
+const EngineRow& RowOf(Engine engine) {
+  static const EngineRow none;
+  for (const EngineRow& s : EngineTable())
     if (s.engine == engine) return s;
   return none;
 }
 
-const EngineSpec& SpecOfAddress(const QString& baseAddress) {
-  return SpecOf(EngineOf(baseAddress));
+const EngineRow& RowOfAddress(const QString& baseAddress) {
+  return RowOf(EngineOf(baseAddress));
 }
 
-const EngineSpec& SpecOfName(const QString& displayName) {
-  for (const EngineSpec& s : EngineTable())
+const EngineRow& RowOfName(const QString& displayName) {
+  for (const EngineRow& s : EngineTable())
     if (s.displayName == displayName) return s;
-  return SpecOf(Engine::Unknown);
+  return RowOf(Engine::Unknown);
 }
 
 const QStringList& NextPageMarkers() {
@@ -118,11 +118,11 @@ QString EncodeKeyword(const QString& keyword) {
 }
 
 int PageValue(Engine engine, int page) {
-  return SpecOf(engine).pagesByNumber ? page : (page - 1) * 10;
+  return RowOf(engine).pagesByNumber ? page : (page - 1) * 10;
 }
 
 QString ResultsAddress(const QString& base, const QString& rawKeyword, int page) {
-  const EngineSpec& s = SpecOfAddress(base);
+  const EngineRow& s = RowOfAddress(base);
   if (s.engine == Engine::Unknown) return {};
   // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
   // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.

@@ -45,15 +45,15 @@ bool markerAfterFirst(const QString& address, const QString& marker) {
 }  // namespace
 
 Engine EngineOf(const QString& baseAddress) {
-  for (const EngineSpec& spec : EngineTable())
-    if (markerAfterFirst(baseAddress, spec.hostMarker)) return spec.engine;
+  for (const EngineRow& row : EngineTable())
+    if (markerAfterFirst(baseAddress, row.hostMarker)) return row.engine;
   return Engine::Unknown;
 }
 
 const QStringList& EnginePageTexts() {
   static const QStringList texts = [] {
     QStringList all;
-    for (const EngineSpec& spec : EngineTable()) all << spec.loadedMarkers;
+    for (const EngineRow& row : EngineTable()) all << row.loadedMarkers;
     return all;
   }();
   return texts;

@@ -299,7 +299,8 @@ class PurchaseTest : public QObject {
     dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已不存在，本次购买未扣款")});
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("所选关键词不在当前帐号的关键词列表中，本次购买未扣款")});
     QCOMPARE(
         number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
         100.0);

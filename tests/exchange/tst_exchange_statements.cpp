@@ -46,6 +46,8 @@ class ExchangeStatementsTest : public QObject {
     QTest::newRow("visit")
         << "visit"
         << "update lkeyrecordsql set lnumall=lnumall+1,lnumremain=lnumremain-1 where lid=7";
+    // Documented: "update lkeyrecordsql set lup=1 where lid=7". Written only while the row is as
+    // the run read it, so that a rank update that moved the keyword meanwhile stands.
     QTest::newRow("suspend") << "suspend"
                              << "update lkeyrecordsql set lup=1 where lid=7 and lnowpage=5 and "
                                 "lup=0";

@@ -22,20 +22,20 @@ class TstEngines : public QObject {
   // addresses from its row.
   void tableRows() {
     QStringList names;
-    for (const web::EngineSpec& spec : web::EngineTable()) {
-      names << spec.displayName;
-      QCOMPARE(web::SpecOfName(spec.displayName).engine, spec.engine);
-      const QString base = QStringLiteral("http://www") + spec.hostMarker + QStringLiteral("com");
-      QCOMPARE(web::EngineOf(base), spec.engine);
+    for (const web::EngineRow& row : web::EngineTable()) {
+      names << row.displayName;
+      QCOMPARE(web::RowOfName(row.displayName).engine, row.engine);
+      const QString base = QStringLiteral("http://www") + row.hostMarker + QStringLiteral("com");
+      QCOMPARE(web::EngineOf(base), row.engine);
       QVERIFY(web::ResultsAddress(base, QStringLiteral("k"), 2)
-                  .startsWith(base + spec.resultsPath + QLatin1Char('?') + spec.queryKey +
-                              QStringLiteral("=k") + spec.pagingKey));
-      QVERIFY(!spec.entrySelector.isEmpty() && !spec.pagerSelector.isEmpty());
-      QVERIFY(!spec.noResults.isEmpty() && !spec.verificationTexts.isEmpty());
+                  .startsWith(base + row.resultsPath + QLatin1Char('?') + row.queryKey +
+                              QStringLiteral("=k") + row.pagingKey));
+      QVERIFY(!row.entrySelector.isEmpty() && !row.pagerSelector.isEmpty());
+      QVERIFY(!row.noResults.isEmpty() && !row.verificationTexts.isEmpty());
     }
     QCOMPARE(names,
              (QStringList{QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")}));
-    QCOMPARE(web::SpecOfName(QStringLiteral("必应")).engine, web::Engine::Unknown);
+    QCOMPARE(web::RowOfName(QStringLiteral("必应")).engine, web::Engine::Unknown);
     QCOMPARE(web::ResultsAddress(QStringLiteral("http://www.bing.com"), QStringLiteral("k"), 1),
              QString());
   }
