@@ -60,6 +60,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
       },
       [this] { keywords_->ShowMyKeywords(); });
   optimisation_->setProgress(main_->lprogress);
+  optimisation_->setVerifier(
+      [this](const QUrl& shown) { return keywords_->askVerification(shown); });
   connect(keywords_, &KeywordPage::optimisationRequested, this,
           [this] { optimisation_->StartOptimisation(); });
   connect(accountPage_, &AccountPage::helpPanelRequested, this,

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <memory>
@@ -120,6 +121,7 @@ void Browser::adoptPage(SilentPage* page) {
   loading_ = false;
   connections_ << connect(page, &QWebEnginePage::loadStarted, this, [this] {
     loading_ = true;
+    lastHttpError_ = 0;
     emit loadStarted();
   });
   connections_ << connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -128,6 +130,13 @@ void Browser::adoptPage(SilentPage* page) {
     ++loadsFinished_;
     emit loadFinished(ok);
   });
+  connections_ << connect(
+      page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+          lastHttpError_ = 0;
+        else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+          lastHttpError_ = info.errorCode();
+      });
   connections_ << connect(page, &QWebEnginePage::urlChanged, this, &Browser::urlChanged);
   if (view_) view_->setPage(page);
   if (old && old != page) {
@@ -435,6 +444,27 @@ PageAnswer Browser::navigateAndWaitFor(const QString& url, const PageTest& test,
         // the loading flag may still read false when the previous load's end arrives after this
         // load began.
         return !isLoading() && reply.value(2).toBool() && !reply.value(1).toBool();
+      },
+      stop, boundMs);
+  return answer;
+}
+
+Browser::ProbeAnswer Browser::navigateAndProbe(const QString& url, const QString& probeJs,
+                                               const std::function<bool(const QVariant&)>& done,
+                                               StopFlag& stop, int boundMs) {
+  ProbeAnswer answer;
+  if (!ensurePage()) return answer;
+  // As navigateAndWaitFor: the wait ends only on a new document.
+  const quint64 stamp = ++docStamp_;
+  evaluate(stampJs(stamp), stop);
+  const QString script =
+      QStringLiteral("(window.__seoDoc === %1 ? null : (%2))").arg(stamp).arg(probeJs);
+  if (!navigate(url)) return answer;
+  answer.navigated = true;
+  answer.waited = waitOnPage(
+      [&] {
+        const auto v = evaluate(script, stop);
+        return v && !v->isNull() && v->isValid() && done(*v);
       },
       stop, boundMs);
   return answer;

@@ -198,6 +198,20 @@ class Browser : public QObject {
   PageAnswer navigateAndWaitFor(const QString& url, const PageTest& test, StopFlag& stop,
                                 int boundMs = kNavigateBoundMs);
 
+  // Marks the document shown now, navigates, and asks probeJs of each new document (one script
+  // call per try) until done() accepts its reply, woken by the page's signals and the poll.
+  // Stopped or at the bound, `waited` says so; the load is left as it is.
+  struct ProbeAnswer {
+    bool navigated = false;  // false: the address was refused, nothing was loaded
+    wait::Result waited = wait::Result::TimedOut;
+  };
+  ProbeAnswer navigateAndProbe(const QString& url, const QString& probeJs,
+                               const std::function<bool(const QVariant&)>& done, StopFlag& stop,
+                               int boundMs = kNavigateBoundMs);
+  // The HTTP status of the last finished load when the server answered with an error status
+  // (4xx, 5xx), else 0.
+  int lastHttpError() const { return lastHttpError_; }
+
   QUrl location() const;
   QString html();
   bool setHtml(const QString& text, StopFlag& stop, int boundMs = kNavigateBoundMs,
@@ -279,6 +293,7 @@ class Browser : public QObject {
   int loadsFinished_ = 0;
   int newWindows_ = 0;
   bool lastLoadOk_ = false;
+  int lastHttpError_ = 0;
   bool loading_ = false;
   bool pageMade_ = false;
   void noteDialog(const QString& kind, const QString& text);

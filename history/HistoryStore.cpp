@@ -16,13 +16,22 @@ namespace {
 
 QAtomicInteger<quint64> connectionCounter;
 
-QString outcomeCode(Outcome o) {
-  switch (o) {
+// "unchecked" carries its reason after it; an older client reads any of them as unchecked.
+QString outcomeCode(const RankRecord& r) {
+  switch (r.outcome) {
     case Outcome::Found:
       return QStringLiteral("found");
     case Outcome::NotFound:
       return QStringLiteral("not_found");
     case Outcome::Unchecked:
+      break;
+  }
+  switch (r.reason) {
+    case UncheckedReason::Verification:
+      return QStringLiteral("unchecked_verification");
+    case UncheckedReason::NotResultsPage:
+      return QStringLiteral("unchecked_not_results");
+    case UncheckedReason::NoAnswer:
       break;
   }
   return QStringLiteral("unchecked");
@@ -32,6 +41,12 @@ Outcome outcomeFromCode(const QString& code) {
   if (code == QLatin1String("found")) return Outcome::Found;
   if (code == QLatin1String("not_found")) return Outcome::NotFound;
   return Outcome::Unchecked;
+}
+
+UncheckedReason reasonFromCode(const QString& code) {
+  if (code == QLatin1String("unchecked_verification")) return UncheckedReason::Verification;
+  if (code == QLatin1String("unchecked_not_results")) return UncheckedReason::NotResultsPage;
+  return UncheckedReason::NoAnswer;
 }
 
 // SQLite's primary result codes, as the driver reports them in nativeErrorCode().
@@ -223,7 +238,7 @@ bool HistoryStore::insert(const RankRecord& r, QString* error) {
   q.bindValue(QStringLiteral(":keyword"), r.keyword);
   q.bindValue(QStringLiteral(":target"), r.target);
   q.bindValue(QStringLiteral(":engine"), r.engine);
-  q.bindValue(QStringLiteral(":outcome"), outcomeCode(r.outcome));
+  q.bindValue(QStringLiteral(":outcome"), outcomeCode(r));
   q.bindValue(QStringLiteral(":page"),
               r.outcome == Outcome::Found ? QVariant(r.page) : QVariant(QMetaType(QMetaType::Int)));
   q.bindValue(QStringLiteral(":source"), static_cast<int>(r.source));
@@ -295,6 +310,7 @@ QVector<RankRecord> HistoryStore::recordsFor(const QString& account, qint64 keyw
     r.target = q.value(3).toString();
     r.engine = q.value(4).toString();
     r.outcome = outcomeFromCode(q.value(5).toString());
+    r.reason = reasonFromCode(q.value(5).toString());
     r.page = q.value(6).toInt();
     r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
     out.append(r);

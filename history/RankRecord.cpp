@@ -11,6 +11,14 @@ QString outcomeText(const RankRecord& record) {
     case Outcome::Unchecked:
       break;
   }
+  switch (record.reason) {
+    case UncheckedReason::Verification:
+      return QStringLiteral("无法检查（需要验证）");
+    case UncheckedReason::NotResultsPage:
+      return QStringLiteral("无法检查（不是搜索结果页面）");
+    case UncheckedReason::NoAnswer:
+      break;
+  }
   return QStringLiteral("无法检查");
 }
 

@@ -12,6 +12,13 @@ enum class Outcome {
   Unchecked,  // no answer, a failed load or a bound reached: says nothing about the rank
 };
 
+// Why a check said nothing about the rank.
+enum class UncheckedReason {
+  NoAnswer,        // no page, a failed load or a bound reached
+  Verification,    // the engine's verification, consent or block page
+  NotResultsPage,  // a page, but not the keyword's results page
+};
+
 // Where the check was made.
 enum class Source { RankUpdate, Upload, Change };
 
@@ -23,7 +30,8 @@ struct RankRecord {
   QString target;
   QString engine;  // the engine's display name
   Outcome outcome = Outcome::Unchecked;
-  int page = 0;  // only meaningful for Found
+  int page = 0;                                        // only meaningful for Found
+  UncheckedReason reason = UncheckedReason::NoAnswer;  // only meaningful for Unchecked
   Source source = Source::RankUpdate;
 
   bool isRank() const { return outcome == Outcome::Found && page > 0; }

@@ -5,8 +5,8 @@
 
 class ClientSettings;
 
-// The three engines offered for a keyword: display names, base addresses and the address of a
-// results page. The engine of a stored keyword is told from its base address, not its name.
+// The engines offered for a keyword, as the editors show them, read from the engine table
+// (web/Engines.h). The engine of a stored keyword is told from its base address, not its name.
 namespace engines {
 
 // "谷歌", "百度", "搜狗", in list order.

@@ -7,7 +7,6 @@
 #include "common/widgets/ResultGrid.h"
 #include "database/ServiceDatabase.h"
 #include "database/Transaction.h"
-#include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordStatements.h"
@@ -18,42 +17,32 @@ const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎
 // A row of a list shown before: deleted since, or another account's.
 const QString kNotOwnKeyword =
     QStringLiteral("所选关键词不在当前帐号的关键词列表中，未激活任何关键词");
-constexpr int kStopped = -1;
 }  // namespace
 
-int KeywordEditing::searchFirstPage(const QString& keyword, const QString& target,
-                                    const QString& base, const QString& activity,
-                                    QString* failedAddress) {
-  int r = walker::kNotFound;
+std::optional<web::PageVerdict> KeywordEditing::searchFirstPage(const QString& keyword,
+                                                                const QString& target,
+                                                                const QString& base,
+                                                                const QString& activity) {
+  web::PageVerdict r = web::PageVerdict::notFound(0, true);
   for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
     wait::yield();
     ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
     r = check_(p, keyword, target, base);
-    if (r == walker::kNoAnswer && failedAddress) {
-      *failedAddress = engines::ResultsAddress(base, keyword, p);
-      if (failedAddress->isEmpty()) *failedAddress = base;
-    }
-    if (r > 0 || r == walker::kNoAnswer) break;
+    if (!r.answered() && r.address.isEmpty()) r.address = base;
+    if (!r.searchOn()) break;
   }
-  return ctx_.stop.isSet() ? kStopped : r;
+  if (ctx_.stop.isSet()) return std::nullopt;
+  return r;
 }
 
 QString KeywordEditing::keepVerdict(qint64 id, const QString& keyword, const QString& target,
-                                    const QString& base, int r, const QString& failedAddress) {
+                                    const QString& base, const web::PageVerdict& r) {
   web::KeywordVerdict v;
   v.keywordId = id;
   v.keyword = keyword;
   v.target = target;
   v.engineBase = base;
-  if (r == walker::kNoAnswer) {
-    v.outcome = web::KeywordVerdict::Outcome::CouldNotCheck;
-    v.failedAddress = failedAddress;
-  } else if (r > 0 && r < walker::kFoundThreshold) {
-    v.outcome = web::KeywordVerdict::Outcome::Found;
-    v.page = r;
-  } else {
-    v.outcome = web::KeywordVerdict::Outcome::NotFound;
-  }
+  v.setFrom(r);
   lastVerdict_ = v;
   qCInfo(lcWalker).noquote() << "upload:" << web::VerdictLogText(v);
   return web::CouldNotCheckText({v});
@@ -87,20 +76,19 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
       dialogs::showMessage(QStringLiteral("请输入目标网址"));
       return {Focus::Target};
     }
-    QString failed;
-    const int r = searchFirstPage(keyword, target, input.engineAddress, activity, &failed);
+    const auto r = searchFirstPage(keyword, target, input.engineAddress, activity);
     const QString unchecked =
-        r == kStopped ? QString() : keepVerdict(0, keyword, target, input.engineAddress, r, failed);
-    if (r != kStopped)
+        r ? keepVerdict(0, keyword, target, input.engineAddress, *r) : QString();
+    if (r)
       verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code, input.engineName,
                               lastVerdict_);
-    if (r == kStopped) {
+    if (!r) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
     } else if (!unchecked.isEmpty()) {
       dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
-    } else if (r > 0 && r < walker::kFoundThreshold) {
+    } else if (r->isFound()) {
       ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
-                                                input.engineAddress, r),
+                                                input.engineAddress, web::StoredPage(*r)),
                       false);
       if (showList_) showList_();
       dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
@@ -139,30 +127,29 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
                                             : QStringLiteral("请先选择拟更新关键词"));
       return {Focus::Target};
     }
-    QString failed;
-    const int r = searchFirstPage(keyword, target, input.engineAddress, activity, &failed);
+    const auto r = searchFirstPage(keyword, target, input.engineAddress, activity);
     const QString unchecked =
-        r == kStopped ? QString()
-                      : keepVerdict(id, keyword, target, input.engineAddress, r, failed);
-    if (r != kStopped)
+        r ? keepVerdict(id, keyword, target, input.engineAddress, *r) : QString();
+    if (r)
       verdicts::recordVerdict(ctx_.verdicts, history::Source::Change, code, input.engineName,
                               lastVerdict_);
-    if (r == kStopped) {
+    if (!r) {
       // Stopped by the user: the record keeps its values.
     } else if (!unchecked.isEmpty()) {
       dialogs::showMessage(unchecked);  // no results page: the record keeps its values
-    } else if (r >= 0 && r < walker::kFoundThreshold) {
-      // Found on page r, or answered on all 100 pages without the target (r = 0): page 0 is
-      // stored and the user is told the engine does not list it.
-      const int changed =
-          ctx_.db.execute(keywordsql::changeKeyword(keyword, target, input.engineName,
-                                                    input.engineAddress, r, id, code),
-                          false);
+    } else if (r->kind != web::PageVerdict::Kind::ListEnded) {
+      // Found on a page, or answered on all 100 pages without the target: that page, or the
+      // stored number for "not listed", is stored and the user is told the engine does not list
+      // it.
+      const int changed = ctx_.db.execute(
+          keywordsql::changeKeyword(keyword, target, input.engineName, input.engineAddress,
+                                    web::StoredPage(*r), id, code),
+          false);
       if (changed > 0) {
         result.clearEditor = true;
         if (showList_) showList_();
         dialogs::showMessage(QStringLiteral("关键词更新成功"));
-        if (r == walker::kNotFound) dialogs::showMessage(kNotIndexed);
+        if (!r->isFound()) dialogs::showMessage(kNotIndexed);
       } else {
         // A keyword in its paid period (or not the user's) is left as it is; say so.
         dialogs::showMessage(QStringLiteral("会员有效期内的关键词无法更换，关键词未更新"));

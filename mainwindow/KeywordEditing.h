@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
@@ -43,11 +44,11 @@ class KeywordEditing {
   // Makes this free keyword the one active free keyword.
   void ActivateKeyword(qint64 id);
 
-  // The first page 1..100 that lists the target, 0 when none does, kListEnded when the list
-  // ended first, walker::kNoAnswer when a page was not shown (failedAddress then names it); -1
+  // The verdict that ended the search of pages 1..100: found, the list ended, could not check
+  // (with the address), or not found on page 100 with every page offering a next one; nothing
   // when stopped.
-  int searchFirstPage(const QString& keyword, const QString& target, const QString& base,
-                      const QString& activity, QString* failedAddress = nullptr);
+  std::optional<web::PageVerdict> searchFirstPage(const QString& keyword, const QString& target,
+                                                  const QString& base, const QString& activity);
 
   // The verdict of the last upload or change that searched the engine to the end.
   const web::KeywordVerdict& lastVerdict() const { return lastVerdict_; }
@@ -56,7 +57,7 @@ class KeywordEditing {
   void finish();
   // Keeps what the search observed; returns the user's text when it could not check.
   QString keepVerdict(qint64 id, const QString& keyword, const QString& target, const QString& base,
-                      int r, const QString& failedAddress);
+                      const web::PageVerdict& r);
 
   KeywordContext& ctx_;
   walker::PageChecker check_;

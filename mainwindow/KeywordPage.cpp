@@ -23,6 +23,7 @@
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/VerificationWindow.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
   web0Browser_ = std::make_unique<browser::Browser>(Web0);
   webgoBrowser_ = std::make_unique<browser::Browser>(Webgo);
   walker_ = std::make_unique<ResultWalker>(*web0Browser_, stop);
+  walker_->setVerifier([this](const QUrl& shown) { return askVerification(shown); });
   list_ = std::make_unique<KeywordList>(ctx_, *grid1);
   auto showList = [this] { list_->ShowMyKeywords(); };
   rankUpdate_ = std::make_unique<RankUpdate>(ctx_, walker_->checker(), showList);
@@ -58,6 +60,11 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
 }
 
 KeywordPage::~KeywordPage() = default;
+
+bool KeywordPage::askVerification(const QUrl& page) {
+  if (!verification_) verification_ = std::make_unique<VerificationWindow>(ctx_.stop, window());
+  return verification_->ask(page);
+}
 
 void KeywordPage::buildLayout() {
   if (!parentWidget()->layout()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ class KeywordList;
 class KeywordEditing;
 class RankUpdate;
 class ResultWalker;
+class VerificationWindow;
 
 class HistoryDialog;
 namespace browser {
@@ -76,6 +78,10 @@ class KeywordPage : public QWidget {
 
   KeywordContext& context() { return ctx_; }
   ResultWalker& walker() { return *walker_; }
+  // Shows a verification page in the verification window and waits for the user: true for 继续.
+  // The walker uses it; the optimisation run is handed it by the application.
+  bool askVerification(const QUrl& page);
+  VerificationWindow* verificationWindow() const { return verification_.get(); }
   browser::Browser& web0Browser() { return *web0Browser_; }
   browser::Browser& webgoBrowser() { return *webgoBrowser_; }
 
@@ -126,6 +132,7 @@ class KeywordPage : public QWidget {
   std::unique_ptr<browser::Browser> web0Browser_;
   std::unique_ptr<browser::Browser> webgoBrowser_;
   std::unique_ptr<ResultWalker> walker_;
+  std::unique_ptr<VerificationWindow> verification_;  // made at the first verification page
   std::unique_ptr<KeywordList> list_;
   std::unique_ptr<RankUpdate> rankUpdate_;
   std::unique_ptr<KeywordEditing> editing_;

@@ -6,7 +6,6 @@
 #include "common/widgets/Dialogs.h"
 #include "database/ServiceDatabase.h"
 #include "history/Progress.h"
-#include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordStatements.h"
 #include "mainwindow/VerdictRecording.h"
 
@@ -14,8 +13,8 @@ namespace {
 const QString kRunning = QStringLiteral("正在进行关键词排名更新，请稍候。。。");
 }
 
-int RankUpdate::checkPage(int page, int number, int count, const QString& keyword,
-                          const QString& target, const QString& base) {
+web::PageVerdict RankUpdate::checkPage(int page, int number, int count, const QString& keyword,
+                                       const QString& target, const QString& base) {
   ctx_.status.showText(kRunning + QStringLiteral("\n第 %1/%2 个关键词：%3，第 %4 页")
                                       .arg(number)
                                       .arg(count)
@@ -36,14 +35,17 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   const int s = stored.toInt();
   *storedPage = s;
   v.engineBase = rs.text(QStringLiteral("lsearchurl"));
-  int r = walker::kNotFound;
-  int p = s;
+  if (silent_.givenUp(v.engineBase)) {
+    // This engine gave no answer twice in a row: its other keywords are not asked again.
+    v.setUnchecked(web::PageVerdict::couldNotCheck(s, web::Unchecked::NoAnswer, v.engineBase));
+    return v;
+  }
+  web::PageVerdict r = web::PageVerdict::notFound(s, true);
 
-  // Returns true when the search of this keyword is over (found, list ended or no answer).
+  // Returns true when the search of this keyword is over (found, list ended or no verdict).
   auto ask = [&](int page) {
-    p = page;
     r = checkPage(page, number, count, v.keyword, v.target, v.engineBase);
-    return r > 0 || r == walker::kNoAnswer;
+    return !r.searchOn();
   };
   for (int page = s; page >= 1; --page) {
     if (ctx_.stop.isSet()) return std::nullopt;
@@ -51,9 +53,9 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
     if (ask(page)) break;
   }
   if (ctx_.stop.isSet()) return std::nullopt;
-  if (r == walker::kNotFound || r == walker::kListEnded) {
+  if (r.kind == web::PageVerdict::Kind::NotFound || r.kind == web::PageVerdict::Kind::ListEnded) {
     // The list proved shorter than s pages: search it from its start.
-    const int start = r == walker::kListEnded ? 1 : s + 1;
+    const int start = r.kind == web::PageVerdict::Kind::ListEnded ? 1 : s + 1;
     for (int page = start; page <= kLastPage; ++page) {
       if (ctx_.stop.isSet()) return std::nullopt;
       wait::yield();
@@ -62,15 +64,8 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   }
   if (ctx_.stop.isSet()) return std::nullopt;
 
-  if (r == walker::kNoAnswer) {
-    v.outcome = web::KeywordVerdict::Outcome::CouldNotCheck;
-    v.failedAddress = engines::ResultsAddress(v.engineBase, v.keyword, p);
-  } else if (r == walker::kNotFound || r > walker::kFoundThreshold) {
-    v.outcome = web::KeywordVerdict::Outcome::NotFound;
-  } else {
-    v.outcome = web::KeywordVerdict::Outcome::Found;
-    v.page = r;
-  }
+  v.setFrom(r);
+  silent_.note(v.engineBase, v);
   return v;
 }
 
@@ -83,6 +78,9 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
                           rs.text(QStringLiteral("lcode_disc")), rs.text(QStringLiteral("lkind")),
                           v);
   if (!v.observed()) return true;
+  const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
+  if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended : v.page != storedPage)
+    ++rankChanges_;
   const QString d = ctx_.todayText();
   Statement statement;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound) {
@@ -99,6 +97,8 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
 
 void RankUpdate::UpdateRanks() {
   verdicts_.clear();
+  silent_ = {};
+  rankChanges_ = 0;
   try {
     ctx_.stop.clear();
     ctx_.status.showText(kRunning);
@@ -141,5 +141,14 @@ void RankUpdate::UpdateRanks() {
   if (showList_) showList_();
   const QString unchecked = web::CouldNotCheckText(verdicts_);
   if (!unchecked.isEmpty()) dialogs::showMessage(unchecked);
-  dialogs::showMessage(QStringLiteral("更新完成"));
+  dialogs::showMessage(DoneText(verdicts_, rankChanges_));
+}
+
+QString RankUpdate::DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges) {
+  int unchecked = 0;
+  for (const auto& v : verdicts) unchecked += v.observed() ? 0 : 1;
+  return QStringLiteral("更新完成\n检查%1个，名次变化%2个，未能检查%3个")
+      .arg(verdicts.size() - unchecked)
+      .arg(rankChanges)
+      .arg(unchecked);
 }

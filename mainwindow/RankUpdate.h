@@ -13,7 +13,8 @@
 // stands now, from the stored page s down to 1, then from s + 1 (or from 1 when the list proved
 // shorter than s pages) up to page 100, and stores the page, or suspends the keyword when the
 // target is not found. A keyword whose engine gave no results page is left as it is and named to
-// the user with the address that failed.
+// the user with the address that failed; an engine that gave no answer twice in a row is not
+// asked again in the same update.
 class RankUpdate {
  public:
   static constexpr int kLastPage = 100;
@@ -26,16 +27,22 @@ class RankUpdate {
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }
 
+  // The closing box: "更新完成" and how many keywords were checked, changed rank (moved or newly
+  // suspended) and could not be checked.
+  static QString DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges);
+
  private:
   // Nothing when the stop flag ended the search.
   std::optional<web::KeywordVerdict> searchOne(int number, int count, int* storedPage);
   // Writes what the verdict observed; a keyword that could not be checked is not written.
   bool record(const web::KeywordVerdict& verdict, int storedPage);
-  int checkPage(int page, int number, int count, const QString& keyword, const QString& target,
-                const QString& base);
+  web::PageVerdict checkPage(int page, int number, int count, const QString& keyword,
+                             const QString& target, const QString& base);
 
   KeywordContext& ctx_;
   walker::PageChecker check_;
   std::function<void()> showList_;
   QList<web::KeywordVerdict> verdicts_;
+  web::SilentEngines silent_;
+  int rankChanges_ = 0;
 };

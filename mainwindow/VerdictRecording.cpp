@@ -25,6 +25,11 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
       break;
     case web::KeywordVerdict::Outcome::CouldNotCheck:
       r.outcome = history::Outcome::Unchecked;
+      r.reason = verdict.reason == web::Unchecked::Verification
+                     ? history::UncheckedReason::Verification
+                 : verdict.reason == web::Unchecked::NotResultsPage
+                     ? history::UncheckedReason::NotResultsPage
+                     : history::UncheckedReason::NoAnswer;
       break;
   }
   sink->record(r);

@@ -40,6 +40,11 @@ void seedKeywords(QSqlDatabase& db, quint16 port, const QString& demoCode,
       {"关键词排名", "http://www.demo-shop.site.localhost:%1/news/", "谷歌", "google", 1, "失活", 0,
        0},
       {"新品上市", "demo-shop.site.localhost:%1/new", "搜狗", "sogou", 4, "失活", 30, 10},
+      // One keyword per engine behind its verification page (the demo's engine scenarios): the
+      // rank update shows the verification window; the page's button clears it.
+      {"验证演示-google", "www.demo-shop.site.localhost:%1", "谷歌", "google", 2, "失活", 30, 10},
+      {"验证演示-baidu", "www.demo-shop.site.localhost:%1", "百度", "baidu", 2, "失活", 30, 10},
+      {"验证演示-sogou", "www.demo-shop.site.localhost:%1", "搜狗", "sogou", 2, "失活", 30, 10},
   };
   const SeedKeyword promoter[] = {
       {"SEO服务", "www.promoter-site.site.localhost:%1", "百度", "baidu", 5, "激活", 0, 10},

@@ -100,6 +100,20 @@ QList<EngineScenario> engineTestScenarios() {
   add(QStringLiteral("广告在前"), 5, {{16, QStringLiteral("http://www.target-ad.example.com/")}})
       .sponsored = {QStringLiteral("http://ad-one.example.org/"),
                     QStringLiteral("http://ad-two.example.org/")};
+  // Pages real engines show instead of results: each keyword's target stands on page 3.
+  for (const QString& shown :
+       {QStringLiteral("verification"), QStringLiteral("consent"), QStringLiteral("error503"),
+        QStringLiteral("home"), QStringLiteral("late-entries")})
+    add(QStringLiteral("页面-") + shown, 5,
+        {{23, QStringLiteral("http://www.target-k.example.com/")}})
+        .shown = shown;
+  // Result links through the engine's redirect address; the target on page 3.
+  add(QStringLiteral("跳转链接"), 5, {{23, QStringLiteral("http://www.target-l.example.com/")}})
+      .redirectLinks = true;
+  // A keyword that holds its own target's address: the search box echoes it, the list is empty.
+  add(QStringLiteral("http://www.target-m.example.com/ 评测"), 0, {});
+  // A one-page list (no page "2"), the target on page 1.
+  add(QStringLiteral("一页列表"), 1, {{4, QStringLiteral("http://www.target-n.example.com/")}});
   return all;
 }
 
@@ -132,6 +146,8 @@ QList<EngineScenario> scenariosFromJson(const QByteArray& bytes, QString* error)
     s.newWindow = o.value(QLatin1String("newWindow")).toBool();
     for (const QJsonValue& a : o.value(QLatin1String("sponsored")).toArray())
       s.sponsored << a.toString();
+    s.shown = o.value(QLatin1String("shown")).toString(QStringLiteral("results"));
+    s.redirectLinks = o.value(QLatin1String("redirectLinks")).toBool();
     if (!s.keyword.isEmpty()) out.append(s);
   }
   return out;
@@ -158,13 +174,17 @@ QByteArray scenariosToJson(const QList<EngineScenario>& scenarios) {
       o.insert(QLatin1String("sponsored"), QJsonArray::fromStringList(s.sponsored));
     if (s.block != EngineScenario::Block::None)
       o.insert(QLatin1String("block"), blockName(s.block));
+    if (s.shown != QLatin1String("results")) o.insert(QLatin1String("shown"), s.shown);
+    if (s.redirectLinks) o.insert(QLatin1String("redirectLinks"), true);
     list.append(o);
   }
   QJsonObject root;
   root.insert(QLatin1String("about"),
-              QStringLiteral("Simulated engines: keyword -> results, ten a page. \"placed\" maps a "
-                             "rank position (page = (position-1)/10+1) to an address; change or "
-                             "remove it to move or drop a target. Read again on every request."));
+              QStringLiteral(
+                  "Simulated engines: keyword -> results, ten a page. \"placed\" maps a "
+                  "rank position (page = (position-1)/10+1) to an address; change or "
+                  "remove it to move or drop a target. \"shown\": results, verification, consent, "
+                  "error503, home or late-entries. Read again on every request."));
   root.insert(QLatin1String("scenarios"), list);
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -205,6 +225,13 @@ QList<EngineScenario> demoEngineScenarios(quint16 port) {
   // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
   add(QStringLiteral("C++ 培训"), 10,
       {{14, site(QStringLiteral("demo-shop"), true, QStringLiteral("/cpp/"))}});
+  // One keyword per engine behind its verification page, cleared by the page's button.
+  for (const char* engine : {"google", "baidu", "sogou"}) {
+    add(QStringLiteral("验证演示-") + QLatin1String(engine), 10,
+        {{12, site(QStringLiteral("demo-shop"), true, QStringLiteral("/"))}});
+    all.last().engines = {QLatin1String(engine)};
+    all.last().shown = QStringLiteral("verification");
+  }
   return all;
 }
 

@@ -23,6 +23,19 @@ struct EngineScenario {
   Block block = Block::None;  // Google only: the block page once, or on every request
   bool newWindow = false;     // result links open in a new window (target="_blank")
   QStringList sponsored;      // sponsored entries shown on every page before the results
+  // What the engine shows instead of (or how it shows) its results pages:
+  //   "results"       the results pages (the default)
+  //   "verification"  its verification page (Google /sorry/index with a reCAPTCHA form, Baidu
+  //                   百度安全验证 in place, Sogou /antispider/) until the user presses the
+  //                   page's "完成验证" button, then the results
+  //   "consent"       Google's consent page in French on consent.google.*
+  //   "error503"      an HTTP 503 page with the engine's footer
+  //   "home"          a redirect to the engine's home page
+  //   "late-entries"  the footer at once, the entries and the pager by script 800 ms later
+  QString shown = QStringLiteral("results");
+  // Result links go through the engine's redirect address ("/link?url=…"); the entry shows the
+  // target only in its displayed address and its mu attribute (as Baidu does).
+  bool redirectLinks = false;
 
   // The result address at a rank position (1-based); a filler when nothing is set there.
   QString resultAt(int position) const;

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include "web/Engines.h"
 
 namespace testsites {
 
@@ -15,25 +18,28 @@ struct EngineShape {
   const char* id;
   const char* family;  // the engine whose paging and block page it has
   const char* host;
-  const char* path;   // results path
-  const char* query;  // keyword parameter
-  const char* formId;
   const char* next;    // caption of the next-page link
   const char* footer;  // body text that tells the page has loaded
   const char* title;
 };
 
 const EngineShape kShapes[] = {
-    {"google", "google", "www.google.localhost", "/search", "q", "f", "下一頁",
-     "© Google 搜索 隐私权 条款", "Google 搜索"},
+    {"google", "google", "www.google.localhost", "下一頁", "© Google 搜索 隐私权 条款",
+     "Google 搜索"},
     // The second Google host, in French: its next-page caption is "Suivant".
-    {"google-fr", "google", "www.google.fr.localhost", "/search", "q", "f", "Suivant",
+    {"google-fr", "google", "www.google.fr.localhost", "Suivant",
      "© Google Recherche Confidentialité Conditions", "Recherche Google"},
-    {"baidu", "baidu", "www.baidu.localhost", "/s", "wd", "f", "下一页&gt;",
-     "©2024 Baidu 使用百度前必读", "百度搜索"},
-    {"sogou", "sogou", "www.sogou.localhost", "/web", "query", "sf", "下一页",
-     "© 2024 sogou.com 京ICP证", "搜狗搜索"},
+    {"baidu", "baidu", "www.baidu.localhost", "下一页&gt;", "©2024 Baidu 使用百度前必读",
+     "百度搜索"},
+    {"sogou", "sogou", "www.sogou.localhost", "下一页", "© 2024 sogou.com 京ICP证", "搜狗搜索"},
 };
+
+// The results path, keyword parameter and form of an engine come from the client's engine table.
+const web::EngineRow& engineRowOf(const EngineShape& s) {
+  for (const web::EngineRow& row : web::EngineTable())
+    if (row.id == QLatin1String(s.family)) return row;
+  return web::RowOf(web::Engine::Unknown);
+}
 
 const EngineShape* shapeOf(const QString& engine) {
   for (const auto& s : kShapes)
@@ -61,7 +67,7 @@ QString searchForm(const EngineShape& s, const QString& keyword) {
              "<form id=\"%1\" name=\"%1\" action=\"%2\" method=\"get\">"
              "<input type=\"text\" name=\"%3\" value=\"%4\" autocomplete=\"off\">"
              "<input type=\"submit\" value=\"搜索\"></form>")
-      .arg(QLatin1String(s.formId), QLatin1String(s.path), QLatin1String(s.query),
+      .arg(engineRowOf(s).formId, engineRowOf(s).resultsPath, engineRowOf(s).formInput,
            keyword.toHtmlEscaped());
 }
 
@@ -170,7 +176,7 @@ void registerDemoEngines(SiteServer& server, const QString& scenarioFile, quint1
 
 QStringList SimulatedEngines::homeVariants() {
   return {QStringLiteral("www"), QStringLiteral("noform"), QStringLiteral("lateform"),
-          QStringLiteral("silent")};
+          QStringLiteral("silent"), QStringLiteral("consent")};
 }
 
 QString SimulatedEngines::refusingBaseUrl(const QString& engine) {
@@ -235,20 +241,33 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
     }
     return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
   }
-  if (family == QLatin1String("baidu") && request.path == QLatin1String("/link")) {
+  if (request.path == QLatin1String("/link")) {
     const QUrl to(request.query.value(QStringLiteral("url")));
     const QString scheme = to.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
       return Response::notFound();
     return Response::redirect(to.toString(QUrl::FullyEncoded));
   }
+  if (request.host.startsWith(QLatin1String("consent.")) ||
+      request.path.startsWith(QLatin1String("/sorry/index")) ||
+      request.path.startsWith(QLatin1String("/antispider")))
+    return verificationPage(engine, request);
+  if (request.path == QLatin1String("/verify-cleared")) {
+    {
+      std::lock_guard lock(mutex_);
+      cleared_.insert(engine + QLatin1Char('\n') +
+                      request.query.value(QStringLiteral("k")).toLower());
+    }
+    const QString back = request.query.value(QStringLiteral("back"));
+    return Response::redirect(back.isEmpty() ? QStringLiteral("/") : back);
+  }
   if (request.path.startsWith(QLatin1String("/sorry/image"))) {
     static const QByteArray gif =
         QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
     return Response::text(gif, "image/gif");
   }
-  if (request.path != QLatin1String(s.path)) return Response::notFound();
-  const QString keyword = request.query.value(QLatin1String(s.query));
+  if (request.path != engineRowOf(s).resultsPath) return Response::notFound();
+  const QString keyword = request.query.value(engineRowOf(s).queryKey);
   int p = 1;
   if (family == QLatin1String("sogou")) {
     p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);
@@ -257,10 +276,11 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
         family == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
     p = request.boundedQuery(key, 0, 0, (kMaxPage - 1) * 10) / 10 + 1;
   }
-  return resultsPage(engine, keyword, p);
+  return resultsPage(engine, keyword, p, request);
 }
 
-Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p) {
+Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p,
+                                       const Request& request) {
   const EngineShape& s = *shapeOf(engine);
   const QString family = QLatin1String(s.family);
   EngineScenario scenario;
@@ -290,6 +310,28 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
         429);
     return r;
   }
+  if (known) {
+    const bool cleared = isCleared(engine, keyword);
+    if (scenario.shown == QLatin1String("verification") && !cleared)
+      return verificationRedirect(engine, keyword, pageHref(engine, keyword, p));
+    if (scenario.shown == QLatin1String("consent") && family == QLatin1String("google") &&
+        !cleared) {
+      const QString back = QStringLiteral("http://") + QString::fromLatin1(request.header("Host")) +
+                           pageHref(engine, keyword, p);
+      const QString port = QString::fromLatin1(request.header("Host")).section(QLatin1Char(':'), 1);
+      return Response::redirect(
+          QStringLiteral("http://consent.%1:%2/ml?continue=%3&k=%4")
+              .arg(QLatin1String(s.host).mid(4), port, enc(back), enc(keyword)));
+    }
+    if (scenario.shown == QLatin1String("error503")) {
+      return Response::html(
+          page(s, QStringLiteral("503"),
+               QStringLiteral("<p>服务暂时不可用，请稍后再试。</p><p id=\"foot\">%1</p>")
+                   .arg(QString::fromUtf8(s.footer))),
+          503);
+    }
+    if (scenario.shown == QLatin1String("home")) return Response::redirect(QStringLiteral("/"));
+  }
   if (!known) {
     scenario.keyword = keyword;
     scenario.pages = 1;
@@ -307,15 +349,23 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       if (address.isEmpty()) continue;
       QString attributes;
       if (scenario.newWindow) attributes += QStringLiteral(" target=\"_blank\"");
-      if (family == QLatin1String("baidu"))
+      if (family == QLatin1String("baidu") && !scenario.redirectLinks)
         attributes +=
             QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
-      results +=
-          QStringLiteral(
-              "<div class=\"result\"><h3><a href=\"%1\"%5>%2 - 第%3条</a></h3>"
-              "<cite>%4</cite></div>")
-              .arg(address.toHtmlEscaped(), keyword.toHtmlEscaped(), QString::number(position),
-                   QUrl(address).host().toHtmlEscaped(), attributes);
+      // The displayed address as the engine writes it: the address without its scheme.
+      QString shownAddress = address;
+      shownAddress.remove(QRegularExpression(QStringLiteral("^[A-Za-z]+://")));
+      QString href = address;
+      QString entryAttributes;
+      if (scenario.redirectLinks) {
+        href = QStringLiteral("/link?url=") + enc(address);
+        entryAttributes = QStringLiteral(" mu=\"%1\"").arg(address.toHtmlEscaped());
+      }
+      results += QStringLiteral(
+                     "<div class=\"result\"%6><h3><a href=\"%1\"%5>%2 - 第%3条</a></h3>"
+                     "<cite>%4</cite></div>")
+                     .arg(href.toHtmlEscaped(), keyword.toHtmlEscaped(), QString::number(position),
+                          shownAddress.toHtmlEscaped(), attributes, entryAttributes);
     }
   }
   if (results.isEmpty()) results = QStringLiteral("<p>找不到和您查询的相关结果</p>");
@@ -340,9 +390,11 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
                .arg(pageHref(engine, keyword, p + 1).toHtmlEscaped(), QString::fromUtf8(s.next));
   nav += QStringLiteral("</div>");
   const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QString::fromUtf8(s.footer));
-  const QString content = results + nav + footer;
+  const bool lateEntries = scenario.shown == QLatin1String("late-entries");
+  const QString content = results + nav + (lateEntries ? QString() : footer);
 
   QString body = searchForm(s, keyword);
+  if (lateEntries) scenario.scriptDelayMs = 800;
   if (scenario.scriptDelayMs > 0) {
     // Nothing of the results, the paging or the footer is in the page until the script runs.
     body += QStringLiteral(
@@ -351,6 +403,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
                 "%2);</script>")
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(content)),
                      QString::number(scenario.scriptDelayMs));
+    if (lateEntries) body += footer;
   } else {
     body += QStringLiteral("<div id=\"res\">") + content + QStringLiteral("</div>");
   }
@@ -358,6 +411,86 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
       Response::html(page(s, keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
   r.delayMs = scenario.answerDelayMs;
   return r;
+}
+
+bool SimulatedEngines::isCleared(const QString& engine, const QString& keyword) const {
+  std::lock_guard lock(mutex_);
+  return cleared_.contains(engine + QLatin1Char('\n') + keyword.toLower());
+}
+
+void SimulatedEngines::resetVerification() {
+  std::lock_guard lock(mutex_);
+  cleared_.clear();
+}
+
+Response SimulatedEngines::verificationRedirect(const QString& engine, const QString& keyword,
+                                                const QString& back) {
+  const QString family = QLatin1String(shapeOf(engine)->family);
+  if (family == QLatin1String("google"))
+    return Response::redirect(
+        QStringLiteral("/sorry/index?continue=%1&k=%2").arg(enc(back), enc(keyword)));
+  if (family == QLatin1String("sogou"))
+    return Response::redirect(
+        QStringLiteral("/antispider/?from=%1&k=%2").arg(enc(back), enc(keyword)));
+  // Baidu shows its security check in place of the results, with its usual footer.
+  Request in;
+  in.path = QStringLiteral("/s");
+  in.query.insert(QStringLiteral("continue"), back);
+  in.query.insert(QStringLiteral("k"), keyword);
+  return verificationPage(engine, in);
+}
+
+Response SimulatedEngines::verificationPage(const QString& engine, const Request& request) {
+  const EngineShape& s = *shapeOf(engine);
+  const QString family = QLatin1String(s.family);
+  QString back = request.query.value(QStringLiteral("continue"));
+  if (back.isEmpty()) back = request.query.value(QStringLiteral("from"));
+  const QString keyword = request.query.value(QStringLiteral("k"));
+  const QString button = QStringLiteral(
+                             "<p><a id=\"verify-ok\" href=\"/verify-cleared?k=%1&amp;back=%2\">"
+                             "完成验证</a></p>")
+                             .arg(enc(keyword), enc(back));
+  const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QString::fromUtf8(s.footer));
+  QString title;
+  QString text;
+  int status = 200;
+  if (request.host.startsWith(QLatin1String("consent."))) {
+    title = QStringLiteral("Avant d'accéder à Google");
+    text = QStringLiteral(
+        "<h1>Avant d'accéder à Google</h1><p>Nous utilisons des cookies et des données pour "
+        "fournir et gérer les services Google.</p><form><button type=\"button\">Tout "
+        "refuser</button></form>");
+    const QString host = QString::fromLatin1(request.header("Host"));
+    const QString accept =
+        QStringLiteral(
+            "<p><a id=\"verify-ok\" href=\"http://www.%1/verify-cleared?k=%2&amp;"
+            "back=%3\">Tout accepter</a></p>")
+            .arg(host.mid(host.indexOf(QLatin1String("google."))), enc(keyword), enc(back));
+    return Response::html(page(s, title, text + accept + footer));
+  }
+  if (family == QLatin1String("google")) {
+    title = QStringLiteral("https://www.google.com/search");
+    text =
+        QStringLiteral(
+            "<div>我们的系统检测到您的计算机网络中存在异常流量。此网页用于确认这些请求是由您而不是"
+            "自动程序发出的。</div><form id=\"captcha-form\" action=\"/sorry/index\" "
+            "method=\"post\"><div class=\"g-recaptcha\" data-sitekey=\"demo\"></div>"
+            "<input type=\"hidden\" name=\"continue\" value=\"%1\"></form>")
+            .arg(back.toHtmlEscaped());
+    status = 429;
+  } else if (family == QLatin1String("baidu")) {
+    title = QStringLiteral("百度安全验证");
+    text = QStringLiteral(
+        "<h2>百度安全验证</h2><p>请完成下方验证后继续操作</p>"
+        "<div class=\"vcode-slide\">拖动左边滑块完成上方拼图</div>");
+  } else {
+    title = QStringLiteral("搜狗搜索");
+    text = QStringLiteral(
+        "<p>用户您好，我们的系统检测到您网络中存在异常访问请求。</p>"
+        "<p>此验证码用于确认这些请求是您的正常行为而不是自动程序发出的。</p>"
+        "<img src=\"/antispider/util/seccode.php\" alt=\"验证码\">");
+  }
+  return Response::html(page(s, title, text + button + footer), status);
 }
 
 }  // namespace testsites

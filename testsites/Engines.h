@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -28,6 +29,9 @@
 //   www.      the search form as above
 //   noform.   no search input at all
 //   lateform. the search form written by a script 700 ms after the page
+// A scenario's "shown" serves instead a verification page (cleared by its "完成验证" button, which
+// asks /verify-cleared), Google's French consent page on consent.*, a 503 page, a redirect to the
+// home page, or entries added by script after the footer.
 // Baidu's result links carry an onmousedown handler that turns them into its own counting
 // address "/link?url=..." (answered with a redirect to the result), as Baidu does.
 namespace testsites {
@@ -55,6 +59,8 @@ class SimulatedEngines {
 
   // Forgets how often each block page was shown.
   void resetBlocks();
+  // Forgets which verification pages the user cleared (their "完成验证" button).
+  void resetVerification();
   // Result pages served per engine ("google"/"baidu"/"sogou") and keyword, in order: page numbers.
   // Keywords match without regard to letter case, as on the real engines: the optimisation run
   // asks its stored page through a lower-cased page-2 link.
@@ -76,7 +82,11 @@ class SimulatedEngines {
 
  private:
   Response answer(const QString& engine, const Request& request);
-  Response resultsPage(const QString& engine, const QString& keyword, int page);
+  Response resultsPage(const QString& engine, const QString& keyword, int page,
+                       const Request& request);
+  Response verificationRedirect(const QString& engine, const QString& keyword, const QString& back);
+  Response verificationPage(const QString& engine, const Request& request);
+  bool isCleared(const QString& engine, const QString& keyword) const;
   void reloadIfChanged();
   const EngineScenario* find(const QString& engine, const QString& keyword) const;
 
@@ -84,6 +94,7 @@ class SimulatedEngines {
   QList<EngineScenario> scenarios_;
   QMap<QString, int> blocksShown_;  // engine + keyword
   QMap<QString, QList<int>> served_;
+  QSet<QString> cleared_;  // engine + keyword whose verification page was cleared
   QString file_;
   qint64 fileStamp_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "web/TargetMatch.h"
 
+#include "web/Engines.h"
+
 namespace web {
 
 QString NormaliseTarget(const QString& target) {
@@ -37,21 +39,23 @@ bool ContainsTarget(const QString& text, const QStringList& matchStrings) {
 namespace {
 // Only the marker's first occurrence counts: at the very first character it gives no engine, even
 // when the marker comes again later (".google.x.google.com").
-bool markerAfterFirst(const QString& address, QLatin1String marker) {
+bool markerAfterFirst(const QString& address, const QString& marker) {
   return address.indexOf(marker, 0, Qt::CaseSensitive) >= 1;
 }
 }  // namespace
 
 Engine EngineOf(const QString& baseAddress) {
-  if (markerAfterFirst(baseAddress, QLatin1String(".google."))) return Engine::Google;
-  if (markerAfterFirst(baseAddress, QLatin1String(".baidu."))) return Engine::Baidu;
-  if (markerAfterFirst(baseAddress, QLatin1String(".sogou."))) return Engine::Sogou;
+  for (const EngineRow& row : EngineTable())
+    if (markerAfterFirst(baseAddress, row.hostMarker)) return row.engine;
   return Engine::Unknown;
 }
 
 const QStringList& EnginePageTexts() {
-  static const QStringList texts{QStringLiteral("google "), QStringLiteral("baidu "),
-                                 QStringLiteral("sogou.")};
+  static const QStringList texts = [] {
+    QStringList all;
+    for (const EngineRow& row : EngineTable()) all << row.loadedMarkers;
+    return all;
+  }();
   return texts;
 }
 
@@ -60,10 +64,6 @@ bool EnginePageLoaded(const QString& bodyText) {
   for (const QString& text : EnginePageTexts())
     if (t.contains(text)) return true;
   return false;
-}
-
-bool IsBlockPage(const QString& html) {
-  return html.contains(QLatin1String("/sorry/image"));
 }
 
 }  // namespace web

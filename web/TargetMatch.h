@@ -32,7 +32,4 @@ bool EnginePageLoaded(const QString& bodyText);
 // Those texts, for a test made in the page.
 const QStringList& EnginePageTexts();
 
-// The engine's block page (its captcha image) instead of results.
-bool IsBlockPage(const QString& html);
-
 }  // namespace web

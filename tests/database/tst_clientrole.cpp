@@ -69,7 +69,7 @@ class ClientRoleTest : public QObject {
          exchangesql::ownActiveKeywords(QStringLiteral("b200"))},
         {QStringLiteral("run keywords"), exchangesql::runKeywords()},
         {QStringLiteral("visit counted"), exchangesql::countVisit(keyword_)},
-        {QStringLiteral("keyword suspended"), exchangesql::suspendKeyword(keyword_)},
+        {QStringLiteral("keyword suspended"), exchangesql::suspendKeyword(keyword_, 1)},
         {QStringLiteral("credited today"),
          exchangesql::creditToday(QStringLiteral("1.2.3.4"), QStringLiteral("b200"))},
         {QStringLiteral("chances per day"), exchangesql::chancesPerDay()},

@@ -19,7 +19,8 @@ class ExchangeStatementsTest : public QObject {
     if (name == QStringLiteral("own")) return ownActiveKeywords(code);
     if (name == QStringLiteral("run")) return runKeywords();
     if (name == QStringLiteral("visit")) return countVisit(7);
-    if (name == QStringLiteral("suspend")) return suspendKeyword(7);
+    if (name == QStringLiteral("suspend")) return suspendKeyword(7, 5);
+    if (name == QStringLiteral("suspend moved")) return suspendKeyword(7, 3);
     if (name == QStringLiteral("today none")) return creditToday(QStringLiteral("127.0.0.1"), code);
     if (name == QStringLiteral("today by address"))
       return creditToday(QStringLiteral("10.0.0.1"), code);
@@ -45,8 +46,11 @@ class ExchangeStatementsTest : public QObject {
     QTest::newRow("visit")
         << "visit"
         << "update lkeyrecordsql set lnumall=lnumall+1,lnumremain=lnumremain-1 where lid=7";
+    // Documented: "update lkeyrecordsql set lup=1 where lid=7". Written only while the row is as
+    // the run read it, so that a rank update that moved the keyword meanwhile stands.
     QTest::newRow("suspend") << "suspend"
-                             << "update lkeyrecordsql set lup=1 where lid=7";
+                             << "update lkeyrecordsql set lup=1 where lid=7 and lnowpage=5 and "
+                                "lup=0";
     QTest::newRow("today") << "today none"
                            << "select  lid from lseoactlist where (lip='127.0.0.1' or "
                               "lcode_disc='S0900002') and datediff(day,ltime,getdate())=0";
@@ -87,6 +91,8 @@ class ExchangeStatementsTest : public QObject {
          0},
         {"suspend",
          "select count(*) as n from lkeyrecordsql where lid=7 and lup=1 and lnumremain=3", 1, 0},
+        // Moved by a rank update since the run read it (page 5, not 3): left as it is.
+        {"suspend moved", "select count(*) as n from lkeyrecordsql where lid=7 and lup=0", 1, 0},
         {"today none", "select count(*) as n from lseoactlist", 2, 0},
         {"today by address", "select count(*) as n from lseoactlist", 2, 1},
         {"today by code", "select count(*) as n from lseoactlist", 2, 1},

@@ -77,7 +77,8 @@ class TestHistoryView : public QObject {
                          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("更新完成\n检查2个，名次变化1个，未能检查0个")});
     QCOMPARE(fx_->field(found, QStringLiteral("lnowpage")), QStringLiteral("3"));
     // The progress line ends at 100% with both keywords counted.
     QCOMPARE(progress_->lprogressbar->value(), 100);
@@ -115,6 +116,25 @@ class TestHistoryView : public QObject {
     QCOMPARE(dialog->seriesPointCount(), 2);
   }
 
+  // A verification page instead of results: recorded as not made, with its reason, read back.
+  void uncheckedReasonRecorded() {
+    const qint64 id = fx_->addKeyword(
+        {QStringLiteral("页面-verification"), QStringLiteral("target-k.example.com"),
+         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    dialogs::DialogCapture capture;
+    fx_->child<QPushButton>("PushButton6")->click();
+    const auto records = store_->recordsFor(fx_->account.code, id, QString(), QString());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].outcome, history::Outcome::Unchecked);
+    QCOMPARE(records[0].reason, history::UncheckedReason::Verification);
+    selectKeywordRow(QStringLiteral("页面-verification"));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistorygrid);
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome),
+             QStringLiteral("无法检查（需要验证）"));
+    QCOMPARE(dialog->seriesPointCount(), 0);
+  }
+
   // An engine that shows no results page: the check is recorded as not made, never as a rank.
   void uncheckedIsRecordedNotDrawn() {
     const qint64 id = fx_->addKeyword(
@@ -122,7 +142,8 @@ class TestHistoryView : public QObject {
          testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu")), 3});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages.value(capture.messages.size() - 1), QStringLiteral("更新完成"));
+    QCOMPARE(capture.messages.value(capture.messages.size() - 1),
+             QStringLiteral("更新完成\n检查0个，名次变化0个，未能检查1个"));
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));

@@ -11,6 +11,7 @@
 #include "common/ClientSettings.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/ResultWalker.h"
 #include "mainwindow/StatusPanel.h"
 #include "startup/AccountConfirmation.h"
 #include "tests/support/TestDatabases.h"
@@ -106,6 +107,9 @@ class Fixture {
     busy->setObjectName(QStringLiteral("lhide_process"));
     busy->hide();
     kw = new KeywordPage(page, db, stop, *status, *busy, [this] { return GetMyCode(db, account); });
+    // No verification window unless a test asks for it: a verification page is then asked once
+    // more by itself.
+    kw->walker().setVerifier({});
     window.resize(1200, 800);
     return true;
   }

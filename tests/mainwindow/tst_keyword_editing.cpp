@@ -33,6 +33,15 @@ class TstKeywordEditing : public QObject {
     QWidget* w = fx_->window.focusWidget();
     return w ? w->objectName() : QString();
   }
+  // The keyword "旧词" (Sogou, page 9), opened in the change editor.
+  qint64 openOldKeyword() {
+    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"),
+                      QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
+    const qint64 id = fx_->addKeyword(k);
+    kw()->ShowMyKeywords();
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
+    return id;
+  }
   int rowOf(qint64 id) {
     for (int r = 1; r < fx_->child<ResultGrid>("grid1")->rowCount(); ++r)
       if (fx_->child<ResultGrid>("grid1")->cellText(r, keywordcol::Id) == QString::number(id))
@@ -363,14 +372,79 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->child<QLabel>("lid_hide")->text().isEmpty(), stored);
   }
 
+  // Upload and change against the pages real engines show instead of results (each target on
+  // page 3): nothing is stored from a page that is not this keyword's results page, and the user
+  // is told the address and the reason; entries added after the footer and redirect links are
+  // stored on their page.
+  void editingInTheField_data() {
+    QTest::addColumn<int>("engine");  // index in the engine list
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");  // empty: stored on page 3
+    const char* names[] = {"google", "baidu", "sogou"};
+    for (int e = 0; e < 3; ++e) {
+      QTest::addRow("%s verification page", names[e]) << e << "页面-verification"
+                                                      << "target-k.example.com"
+                                                      << "需要验证";
+      QTest::addRow("%s redirect links", names[e]) << e << "跳转链接"
+                                                   << "target-l.example.com"
+                                                   << "";
+    }
+    QTest::newRow("baidu 503 page") << 1 << "页面-error503"
+                                    << "target-k.example.com"
+                                    << "不是搜索结果页面";
+    QTest::newRow("baidu redirect to the home page") << 1 << "页面-home"
+                                                     << "target-k.example.com"
+                                                     << "不是搜索结果页面";
+    QTest::newRow("sogou entries after the footer") << 2 << "页面-late-entries"
+                                                    << "target-k.example.com"
+                                                    << "";
+  }
+  void editingInTheField() {
+    QFETCH(int, engine);
+    QFETCH(QString, keyword);
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    // The boxes besides "wrong", which comes first for a verification page only.
+    auto boxes = [&](const dialogs::DialogCapture& capture) {
+      QStringList rest = capture.messages;
+      const bool wrong = rest.removeAll(QStringLiteral("wrong")) == 1;
+      return wrong == (reason == QStringLiteral("需要验证")) ? rest : QStringList();
+    };
+    {
+      dialogs::DialogCapture capture;
+      upload(keyword, target, engine);
+      const QStringList shown = boxes(capture);
+      QCOMPARE(shown.size(), 1);
+      if (reason.isEmpty()) {
+        QCOMPARE(shown[0], QStringLiteral("所选关键词已上传成功"));
+        QCOMPARE(fx_->count(QStringLiteral("lnowpage=3")), 1);
+      } else {
+        QVERIFY2(shown[0].contains(QStringLiteral("原因：") + reason), qPrintable(shown[0]));
+        QCOMPARE(fx_->count(), 0);
+      }
+    }
+    const qint64 id = openOldKeyword();
+    dialogs::DialogCapture capture;
+    fx_->child<QComboBox>("slsearchkind")->setCurrentIndex(engine);
+    fx_->child<QComboBox>("slsearchurl")->setCurrentIndex(0);
+    fx_->child<QLineEdit>("slkeyword")->setText(keyword);
+    fx_->child<QLineEdit>("sltarget")->setText(target);
+    fx_->child<QPushButton>("lrekey")->click();
+    const QStringList shown = boxes(capture);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")),
+             reason.isEmpty() ? keyword : QStringLiteral("旧词"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")),
+             reason.isEmpty() ? QStringLiteral("3") : QStringLiteral("9"));
+    if (!reason.isEmpty())
+      QVERIFY2(shown[0].contains(QStringLiteral("原因：") + reason), qPrintable(shown[0]));
+  }
+
   // The engine of the change gives no results page: the record keeps all its values.
   void changeCouldNotCheck() {
-    kwtest::Keyword k{QStringLiteral("旧词"), QStringLiteral("old.example.com"),
-                      QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
-    const qint64 id = fx_->addKeyword(k);
+    const qint64 id = openOldKeyword();
     dialogs::DialogCapture capture;
-    kw()->ShowMyKeywords();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
     const QString refused = testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("sogou"));
     fx_->child<QComboBox>("slsearchurl")->addItem(refused);
     fx_->child<QComboBox>("slsearchurl")

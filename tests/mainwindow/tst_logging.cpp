@@ -87,7 +87,7 @@ class TstLogging : public QObject {
     QCOMPARE(sogou.size(), 1);
     QCOMPARE(baidu.size(), 1);
     QVERIFY2(sogou[0].contains(QStringLiteral("keyword=\"seo优化\" target=target-a.example.com")) &&
-                 sogou[0].endsWith(QStringLiteral("could not check at ") + failed),
+                 sogou[0].endsWith(QStringLiteral("could not check (no answer) at ") + failed),
              qPrintable(sogou[0]));
     QVERIFY2(baidu[0].endsWith(QStringLiteral("found on page 3")), qPrintable(baidu[0]));
   }

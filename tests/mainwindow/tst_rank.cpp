@@ -1,3 +1,5 @@
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QtTest>
@@ -8,6 +10,7 @@
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/VerificationWindow.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // The rank update on the keyword tab: real browser, simulated engines, SQLite.
@@ -22,6 +25,14 @@ class TstRank : public QObject {
   std::unique_ptr<kwtest::Fixture> fx_;
   const QString today_ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
+  // The closing box: checked, rank changes, could not check.
+  static QString done(int checked, int changed, int unchecked) {
+    return QStringLiteral("更新完成\n检查%1个，名次变化%2个，未能检查%3个")
+        .arg(checked)
+        .arg(changed)
+        .arg(unchecked);
+  }
+
  private slots:
   void initTestCase() { QVERIFY(engines_.start()); }
   void init() {
@@ -30,6 +41,8 @@ class TstRank : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     engines_.engines.clearServed();
     engines_.engines.resetBlocks();
+    engines_.engines.resetVerification();
+    engines_.server.clearRequests();
   }
   void cleanup() { fx_.reset(); }
 
@@ -68,7 +81,7 @@ class TstRank : public QObject {
                                        engines_.url(engine), stored, QStringLiteral("激活"), 1});
     dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("更新完成")});
+    QCOMPARE(capture.messages, QStringList{done(1, page == QString::number(stored) ? 0 : 1, 0)});
     QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), page);
     QCOMPARE(fx_->field(id, QStringLiteral("lup")), up);
@@ -118,7 +131,7 @@ class TstRank : public QObject {
     const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 3);
     QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
     QVERIFY(capture.messages[0].contains(QStringLiteral("seo优化")));
-    QCOMPARE(capture.messages[1], QStringLiteral("更新完成"));
+    QCOMPARE(capture.messages[1], done(1, 1, 1));
     QCOMPARE(fx_->field(lost, QStringLiteral("lup")), QStringLiteral("0"));
     QCOMPARE(fx_->field(lost, QStringLiteral("lnowpage")), QStringLiteral("3"));
     QCOMPARE(fx_->field(lost, QStringLiteral("ltimelast")), QString());
@@ -126,6 +139,188 @@ class TstRank : public QObject {
     QCOMPARE(fx_->field(fine, QStringLiteral("ltimelast")), today_);
     fx_.reset();
     if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
+  }
+
+  // The pages real engines show instead of results, each keyword stored on page 3 and not
+  // suspended: a verification page (asked once more by itself), a 503 page with the engine's
+  // footer and a redirect to the home page leave the record as it is and are named with their
+  // reason; entries added after the footer and redirect links are ranked where they stand.
+  // Read back from SQLite and PostgreSQL.
+  void pagesInTheField_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("engine");
+    for (const char* b : {"sqlite", "postgres"})
+      for (const char* e : {"google", "baidu", "sogou"})
+        QTest::addRow("%s, %s", b, e) << QString::fromLatin1(b) << QString::fromLatin1(e);
+  }
+  void pagesInTheField() {
+    QFETCH(QString, backend);
+    QFETCH(QString, engine);
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QString ado;
+    SEO_TEST_DATABASE(backend, fx_->dir.path(), ado);
+    QVERIFY(fx_->open(ado));
+    fx_->kw->walker().setPageBound(15000);
+    const QString base = engines_.url(engine);
+    struct Row {
+      QString keyword, target, reason;
+      bool ranked;
+    };
+    const QList<Row> rows{
+        {QStringLiteral("页面-verification"), QStringLiteral("target-k.example.com"),
+         QStringLiteral("需要验证"), false},
+        {QStringLiteral("页面-error503"), QStringLiteral("target-k.example.com"),
+         QStringLiteral("不是搜索结果页面"), false},
+        {QStringLiteral("页面-home"), QStringLiteral("target-k.example.com"),
+         QStringLiteral("不是搜索结果页面"), false},
+        {QStringLiteral("页面-late-entries"), QStringLiteral("target-k.example.com"), {}, true},
+        {QStringLiteral("跳转链接"), QStringLiteral("target-l.example.com"), {}, true},
+    };
+    QList<qint64> ids;
+    for (const Row& r : rows)
+      ids << fx_->addKeyword(
+          {r.keyword, r.target, QStringLiteral("百度"), base, 3, QStringLiteral("激活"), 0});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(capture.messages.size(), 3);  // "wrong", the keywords not checked, the end
+    QCOMPARE(capture.messages[0], QStringLiteral("wrong"));
+    QCOMPARE(capture.messages[2], done(2, 0, 3));
+    for (int i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      QCOMPARE(fx_->field(ids[i], QStringLiteral("lnowpage")), QStringLiteral("3"));
+      QCOMPARE(fx_->field(ids[i], QStringLiteral("lup")), QStringLiteral("0"));
+      QCOMPARE(fx_->field(ids[i], QStringLiteral("ltimelast")), r.ranked ? today_ : QString());
+      if (!r.ranked) {
+        const QString line =
+            QStringLiteral("关键词：%1　地址：%2　原因：%3")
+                .arg(r.keyword, engines::ResultsAddress(base, r.keyword, 3), r.reason);
+        QVERIFY2(capture.messages[1].contains(line), qPrintable(capture.messages[1]));
+      }
+    }
+    fx_.reset();
+    if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
+  }
+
+  // The verification window, as the user meets it in the rank update: the page in a visible
+  // window with the prompt and 继续 / 跳过. Clearing the page and pressing 继续 ranks the keyword
+  // from the page asked again; 跳过 and the stop button write nothing; a verification page that
+  // comes again after 继续 opens the window again.
+  void verificationWindow_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("messages");  // besides the "wrong" boxes, "|" between them
+    QTest::addColumn<QString>("dated");     // ltimelast afterwards: "today" or empty
+    QTest::addColumn<int>("windows");       // how often the window was shown
+    QTest::newRow("cleared, continue") << "clear"
+                                       << "done 1 0 0"
+                                       << "today" << 1;
+    QTest::newRow("skip") << "skip"
+                          << "unchecked|done 0 0 1"
+                          << "" << 1;
+    QTest::newRow("continue without clearing, then skip") << "continue"
+                                                          << "unchecked|done 0 0 1"
+                                                          << "" << 2;
+    QTest::newRow("stop") << "stop"
+                          << ""
+                          << "" << 1;
+  }
+  void verificationWindow() {
+    QFETCH(QString, choice);
+    QFETCH(QString, messages);
+    QFETCH(QString, dated);
+    QFETCH(int, windows);
+    KeywordPage* kw = fx_->kw;
+    kw->walker().setVerifier([kw](const QUrl& shown) { return kw->askVerification(shown); });
+    const qint64 id =
+        fx_->addKeyword({QStringLiteral("页面-verification"),
+                         QStringLiteral("target-k.example.com"), QStringLiteral("百度"),
+                         engines_.url(QStringLiteral("baidu")), 3, QStringLiteral("激活"), 0});
+    dialogs::DialogCapture capture;
+    int shown = 0;
+    bool busy = false, cleared = false, wasVisible = false;
+    QString prompt;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      VerificationWindow* w = kw->verificationWindow();
+      const bool visible = w && w->isVisible();
+      if (visible && !wasVisible) {
+        ++shown;
+        cleared = false;
+      }
+      wasVisible = visible;
+      if (!visible || busy) return;
+      busy = true;  // the page reads below wait in event loops of their own
+      prompt = w->findChild<QLabel*>(QStringLiteral("verificationPrompt"))->text();
+      auto press = [w](const char* name) {
+        w->findChild<QPushButton*>(QLatin1String(name))->click();
+      };
+      if (choice == QLatin1String("skip") || (choice == QLatin1String("continue") && shown == 2)) {
+        press("verificationSkip");
+      } else if (choice == QLatin1String("stop")) {
+        fx_->stop.set();
+      } else if (choice == QLatin1String("continue")) {
+        press("verificationContinue");
+      } else if (!cleared) {
+        // The user clears the page in the window: its button, then the results page comes.
+        cleared = w->browser().clickById(QStringLiteral("verify-ok")) == browser::Action::Ok;
+      } else if (!w->browser().elementById(QStringLiteral("verify-ok")).exists &&
+                 w->browser().elementById(QStringLiteral("foot")).exists) {
+        press("verificationContinue");
+      }
+      busy = false;
+    });
+    poll.start(50);
+    fx_->kw->UpdateRanks();
+    poll.stop();
+    QCOMPARE(prompt, QStringLiteral("请在页面中完成验证，然后点击“继续”"));
+    QCOMPARE(shown, windows);
+    QStringList seen;
+    for (const QString& m : capture.messages) {
+      if (m == QLatin1String("wrong")) continue;
+      if (m.startsWith(QStringLiteral("以下关键词未能检查"))) {
+        QVERIFY2(m.contains(QStringLiteral("原因：需要验证")), qPrintable(m));
+        seen << QStringLiteral("unchecked");
+      } else {
+        seen << m;
+      }
+    }
+    QStringList expected;
+    for (const QString& m : messages.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+      const QStringList parts = m.split(QLatin1Char(' '));
+      expected << (parts[0] == QLatin1String("done")
+                       ? done(parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                       : m);
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), dated.isEmpty() ? QString() : today_);
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));
+    QVERIFY(!kw->verificationWindow() || kw->verificationWindow()->isHidden());
+  }
+
+  // An engine that never answers is asked for two keywords, not for each: its other keywords are
+  // "could not check" at once, named together, and a working engine's keyword is still ranked.
+  void silentEngineAskedTwice() {
+    fx_->kw->walker().setPageBound(3000);
+    const QString silent =
+        testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"), engines_.server.port());
+    QList<qint64> lost;
+    for (int i = 0; i < 5; ++i)
+      lost << fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                               QStringLiteral("百度"), silent, 3});
+    const qint64 fine =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 3});
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    int asked = 0;
+    for (const auto& r : engines_.server.requests())
+      asked += r.host.startsWith(QLatin1String("silent.")) ? 1 : 0;
+    QCOMPARE(asked, 2);
+    QCOMPARE(capture.messages.size(), 2);
+    QCOMPARE(capture.messages[0].count(QStringLiteral("关键词：seo优化")), 5);
+    QCOMPARE(capture.messages[1], done(1, 0, 5));
+    for (qint64 id : lost) QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
+    QCOMPARE(fx_->field(fine, QStringLiteral("ltimelast")), today_);
   }
 
   // Quitting the application during a rank update: every wait ends at once (none spins to its
@@ -226,7 +421,7 @@ class TstRank : public QObject {
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages,
              (QStringList{QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"),
-                          QStringLiteral("更新完成")}));
+                          done(0, 0, 0)}));
     QVERIFY(
         engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化")).isEmpty());
   }
@@ -298,7 +493,7 @@ class TstRank : public QObject {
                          QStringLiteral("谷歌"), engines_.url(QStringLiteral("google")), 1});
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
-    QCOMPARE(capture.messages, (QStringList{QStringLiteral("wrong"), QStringLiteral("更新完成")}));
+    QCOMPARE(capture.messages, (QStringList{QStringLiteral("wrong"), done(1, 0, 0)}));
     QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));
     QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), today_);
   }

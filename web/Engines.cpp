@@ -1,0 +1,134 @@
+#include "web/Engines.h"
+
+#include <QUrl>
+
+namespace web {
+
+namespace {
+
+QList<EngineRow> makeTable() {
+  QList<EngineRow> table;
+  EngineRow google;
+  google.engine = Engine::Google;
+  google.id = QStringLiteral("google");
+  google.displayName = QStringLiteral("谷歌");
+  google.hostMarker = QStringLiteral(".google.");
+  google.addressKeys = {QStringLiteral("google_url"), QStringLiteral("google_fr_url")};
+  google.resultsPath = QStringLiteral("/search");
+  google.queryKey = QStringLiteral("q");
+  google.pagingKey = QStringLiteral("&start=");
+  google.formInput = QStringLiteral("q");
+  google.formId = QStringLiteral("f");
+  google.loadedMarkers = {QStringLiteral("google ")};
+  google.entrySelector = QStringLiteral("#rso div.g, #search div.g, div.result");
+  google.entryDisplay = QStringLiteral("cite");
+  google.pagerSelector = QStringLiteral("#navcnt, #botstuff [role=navigation], #page");
+  google.noResults = {
+      QStringLiteral("找不到和您查询的"), QStringLiteral("did not match any documents"),
+      QStringLiteral("ne correspond à aucun document"), QStringLiteral("找不到和您的查詢")};
+  google.verificationPaths = {QStringLiteral("/sorry/")};
+  google.verificationHosts = {QStringLiteral("consent.google.")};
+  google.verificationTexts = {QStringLiteral("unusual traffic"), QStringLiteral("异常流量"),
+                              QStringLiteral("異常流量"), QStringLiteral("trafic exceptionnel")};
+  table << google;
+
+  EngineRow baidu;
+  baidu.engine = Engine::Baidu;
+  baidu.id = QStringLiteral("baidu");
+  baidu.displayName = QStringLiteral("百度");
+  baidu.hostMarker = QStringLiteral(".baidu.");
+  baidu.addressKeys = {QStringLiteral("baidu_url")};
+  baidu.resultsPath = QStringLiteral("/s");
+  baidu.queryKey = QStringLiteral("wd");
+  baidu.pagingKey = QStringLiteral("&pn=");
+  baidu.addressTail = QStringLiteral("&usm=2");
+  baidu.formInput = QStringLiteral("wd");
+  baidu.formId = QStringLiteral("f");
+  baidu.loadedMarkers = {QStringLiteral("baidu ")};
+  baidu.entrySelector = QStringLiteral("#content_left .c-container, div.result, div.result-op");
+  baidu.entryDisplay = QStringLiteral(".c-showurl, cite");
+  baidu.pagerSelector = QStringLiteral("#page");
+  baidu.noResults = {QStringLiteral("抱歉没有找到与"), QStringLiteral("很抱歉，没有找到与"),
+                     QStringLiteral("找不到和您查询的")};
+  baidu.verificationPaths = {QStringLiteral("/static/captcha"), QStringLiteral("wappass")};
+  baidu.verificationHosts = {QStringLiteral("wappass.baidu.")};
+  baidu.verificationTexts = {QStringLiteral("百度安全验证"),
+                             QStringLiteral("请完成下方验证后继续操作")};
+  table << baidu;
+
+  EngineRow sogou;
+  sogou.engine = Engine::Sogou;
+  sogou.id = QStringLiteral("sogou");
+  sogou.displayName = QStringLiteral("搜狗");
+  sogou.hostMarker = QStringLiteral(".sogou.");
+  sogou.addressKeys = {QStringLiteral("sogou_url")};
+  sogou.resultsPath = QStringLiteral("/web");
+  sogou.queryKey = QStringLiteral("query");
+  sogou.pagingKey = QStringLiteral("&page=");
+  sogou.pagesByNumber = true;
+  sogou.formInput = QStringLiteral("query");
+  sogou.formId = QStringLiteral("sf");
+  sogou.loadedMarkers = {QStringLiteral("sogou.")};
+  sogou.entrySelector = QStringLiteral(".results .vrwrap, .results .rb, div.result");
+  sogou.entryDisplay = QStringLiteral("cite");
+  sogou.pagerSelector = QStringLiteral("#pagebar_container, #page");
+  sogou.noResults = {QStringLiteral("抱歉，没有找到与"), QStringLiteral("找不到和您查询的")};
+  sogou.verificationPaths = {QStringLiteral("/antispider")};
+  sogou.verificationTexts = {QStringLiteral("验证码"), QStringLiteral("antispider")};
+  table << sogou;
+  return table;
+}
+
+}  // namespace
+
+const QList<EngineRow>& EngineTable() {
+  static const QList<EngineRow> table = makeTable();
+  return table;
+}
+
+const EngineRow& RowOf(Engine engine) {
+  static const EngineRow none;
+  for (const EngineRow& s : EngineTable())
+    if (s.engine == engine) return s;
+  return none;
+}
+
+const EngineRow& RowOfAddress(const QString& baseAddress) {
+  return RowOf(EngineOf(baseAddress));
+}
+
+const EngineRow& RowOfName(const QString& displayName) {
+  for (const EngineRow& s : EngineTable())
+    if (s.displayName == displayName) return s;
+  return RowOf(Engine::Unknown);
+}
+
+const QStringList& NextPageMarkers() {
+  static const QStringList markers{QStringLiteral(">下一页"), QStringLiteral(">下一頁"),
+                                   QStringLiteral(">Suivant")};
+  return markers;
+}
+
+QString BlockMarker() {
+  return QStringLiteral("/sorry/image");
+}
+
+QString EncodeKeyword(const QString& keyword) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+}
+
+int PageValue(Engine engine, int page) {
+  return RowOf(engine).pagesByNumber ? page : (page - 1) * 10;
+}
+
+QString ResultsAddress(const QString& base, const QString& rawKeyword, int page) {
+  const EngineRow& s = RowOfAddress(base);
+  if (s.engine == Engine::Unknown) return {};
+  // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
+  // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.
+  return base + s.resultsPath + QLatin1Char('?') + s.queryKey + QLatin1Char('=') +
+         EncodeKeyword(rawKeyword) + s.pagingKey + QString::number(PageValue(s.engine, page)) +
+         s.addressTail;
+}
+
+}  // namespace web

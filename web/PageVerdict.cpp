@@ -1,0 +1,21 @@
+#include "web/PageVerdict.h"
+
+namespace web {
+
+QString UncheckedText(Unchecked reason) {
+  switch (reason) {
+    case Unchecked::NoAnswer:
+      return QStringLiteral("没有应答");
+    case Unchecked::Verification:
+      return QStringLiteral("需要验证");
+    case Unchecked::NotResultsPage:
+      return QStringLiteral("不是搜索结果页面");
+  }
+  return {};
+}
+
+int StoredPage(const PageVerdict& verdict) {
+  return verdict.isFound() ? verdict.page : 0;
+}
+
+}  // namespace web

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// What one results page showed: the target on it, not on it (with or without a next page), or
+// nothing that can be concluded from, with the reason and the address asked.
+namespace web {
+
+// Why a page gave no verdict.
+enum class Unchecked {
+  NoAnswer,        // no page: refused, unreachable, silent, a failed load or the bound reached
+  Verification,    // the engine's verification, consent or block page
+  NotResultsPage,  // a page, but not this keyword's results page (an error status, a redirect
+                   // elsewhere, a page without result entries, pager or "no results" phrase)
+};
+
+// The user's words for a reason.
+QString UncheckedText(Unchecked reason);
+
+struct PageVerdict {
+  enum class Kind { Found, NotFound, ListEnded, CouldNotCheck };
+
+  Kind kind = Kind::CouldNotCheck;
+  int page = 0;  // the page asked
+  Unchecked reason = Unchecked::NoAnswer;
+  QString address;  // CouldNotCheck: the address asked
+
+  static PageVerdict found(int page) { return {Kind::Found, page, Unchecked::NoAnswer, {}}; }
+  static PageVerdict notFound(int page, bool nextPage) {
+    return {nextPage ? Kind::NotFound : Kind::ListEnded, page, Unchecked::NoAnswer, {}};
+  }
+  static PageVerdict couldNotCheck(int page, Unchecked why, const QString& address) {
+    return {Kind::CouldNotCheck, page, why, address};
+  }
+
+  bool isFound() const { return kind == Kind::Found; }
+  bool answered() const { return kind != Kind::CouldNotCheck; }
+  // The search of a keyword's pages goes on after this page.
+  bool searchOn() const { return kind == Kind::NotFound; }
+};
+
+// The page number stored in lnowpage for a keyword whose search ended with this verdict: the page
+// it was found on, or 0 when the engine answered without it.
+int StoredPage(const PageVerdict& verdict);
+
+}  // namespace web
