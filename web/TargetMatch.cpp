@@ -1,7 +1,5 @@
 #include "web/TargetMatch.h"
 
-#include "web/Engines.h"
-
 namespace web {
 
 QString NormaliseTarget(const QString& target) {
@@ -33,36 +31,6 @@ QStringList TargetMatchStrings(const QString& target) {
 bool ContainsTarget(const QString& text, const QStringList& matchStrings) {
   for (const QString& s : matchStrings)
     if (!s.isEmpty() && text.contains(s, Qt::CaseSensitive)) return true;
-  return false;
-}
-
-namespace {
-// Only the marker's first occurrence counts: at the very first character it gives no engine, even
-// when the marker comes again later (".google.x.google.com").
-bool markerAfterFirst(const QString& address, const QString& marker) {
-  return address.indexOf(marker, 0, Qt::CaseSensitive) >= 1;
-}
-}  // namespace
-
-Engine EngineOf(const QString& baseAddress) {
-  for (const EngineRow& row : EngineTable())
-    if (markerAfterFirst(baseAddress, row.hostMarker)) return row.engine;
-  return Engine::Unknown;
-}
-
-const QStringList& EnginePageTexts() {
-  static const QStringList texts = [] {
-    QStringList all;
-    for (const EngineRow& row : EngineTable()) all << row.loadedMarkers;
-    return all;
-  }();
-  return texts;
-}
-
-bool EnginePageLoaded(const QString& bodyText) {
-  const QString t = bodyText.toLower();
-  for (const QString& text : EnginePageTexts())
-    if (t.contains(text)) return true;
   return false;
 }
 

@@ -3,11 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The target address of a keyword in one canonical form, the strings that find it in a results
-// page, and the engine of a base address.
+// The target address of a keyword in one canonical form and the strings that find it in a results
+// page. Which engine a base address belongs to is the engine table's business (web/Engines.h).
 namespace web {
-
-enum class Engine { Unknown, Google, Baidu, Sogou };
 
 // Lower case, no "http://", no leading "www.", ending in exactly one "/".
 // "http://www.Example.com" -> "example.com/"; "https://www.example.com" ->
@@ -22,14 +20,5 @@ QStringList TargetMatchStrings(const QString& target);
 
 // Plain case-sensitive substring search for any of the match strings.
 bool ContainsTarget(const QString& text, const QStringList& matchStrings);
-
-// ".google.", ".baidu." or ".sogou." whose first occurrence lies after the first character, tested
-// in that order.
-Engine EngineOf(const QString& baseAddress);
-
-// The body text of a loaded engine page holds "google ", "baidu " or "sogou." (lower-cased).
-bool EnginePageLoaded(const QString& bodyText);
-// Those texts, for a test made in the page.
-const QStringList& EnginePageTexts();
 
 }  // namespace web

@@ -59,13 +59,7 @@ class TstLayers : public QObject {
   void theTreeHasNoIncludeCircle() {
     const QString root =
         qEnvironmentVariable("SEO_SOURCE_DIR", QString::fromUtf8(SEO_LAYERS_SOURCE_DIR));
-    // Known, to be broken: the engine table includes TargetMatch.h for web::Engine while
-    // TargetMatch.cpp reads the engine table (EngineOf, EnginePageTexts). No other may join it.
-    const QString known = QStringLiteral(
-        "include circle: web/TargetMatch <-> web/Engines (a header and its .cpp "
-        "count as one)");
-    QStringList circles = layers::includeCircles(root);
-    circles.removeAll(known);
+    const QStringList circles = layers::includeCircles(root);
     QVERIFY2(circles.isEmpty(), qPrintable(circles.join(u'\n')));
   }
 

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "web/Engines.h"
 #include "web/TargetMatch.h"
 
 using web::Engine;
