@@ -24,6 +24,32 @@ QDate storedDate(const QVariant& value) {
   }
 }
 
+// The guarded deployment: one call does it all, or nothing.
+Result buyGuarded(ServiceDatabase& db, const Order& order) {
+  Result result;
+  if (!db.query(db.rsmain,
+                accountsql::guardedPurchase(order.buyerCode, order.keywordId, order.months)))
+    return result;
+  if (db.rsmain.recordCount() != 1) {
+    db.rsmain.close();
+    throw DbError(QStringLiteral("购买结果不明"));
+  }
+  db.rsmain.moveFirst();
+  const QString outcome = db.rsmain.text(QStringLiteral("loutcome"));
+  result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+  result.newEnd = storedDate(db.rsmain.value(QStringLiteral("lmemtimeend")));
+  db.rsmain.close();
+  if (outcome == QLatin1String("bought"))
+    result.outcome = Outcome::Bought;
+  else if (outcome == QLatin1String("balance_short"))
+    result.outcome = Outcome::BalanceShort;
+  else if (outcome == QLatin1String("keyword_gone"))
+    result.outcome = Outcome::KeywordGone;
+  else
+    result.outcome = Outcome::AccountMissing;
+  return result;
+}
+
 }  // namespace
 
 std::optional<qint32> daysFor(qint32 months) {
@@ -49,6 +75,7 @@ Result buy(ServiceDatabase& db, const Order& order) {
   const auto commission = moneytext::commission(order.total);
   const auto days = daysFor(order.months);
   if (!commission || !days) throw DbError(kOverflow);
+  if (db.guarded()) return buyGuarded(db, order);
 
   Result result;
   if (!db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode))) return result;

@@ -81,3 +81,23 @@ function(seo_pooled_test name)
     TIMEOUT ${timeout}
     ENVIRONMENT "${environment};SEO_PG_THROUGH_POOLER=1")
 endfunction()
+
+# seo_guarded_test(name): registers test name twice more, as name_guarded (straight to
+# PostgreSQL) and name_guarded_pooled (through the test command's PgBouncer), with the service
+# database in the guarded deployment (SEO_PG_GUARDED=1): the client role calls the service's
+# functions with a session instead of running statements.
+function(seo_guarded_test name)
+  get_test_property(${name} LABELS labels)
+  get_test_property(${name} TIMEOUT timeout)
+  get_test_property(${name} ENVIRONMENT environment)
+  add_test(NAME ${name}_guarded COMMAND ${name})
+  set_tests_properties(${name}_guarded PROPERTIES
+    LABELS "${labels};guarded"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "${environment};SEO_PG_GUARDED=1")
+  add_test(NAME ${name}_guarded_pooled COMMAND ${name})
+  set_tests_properties(${name}_guarded_pooled PROPERTIES
+    LABELS "${labels};guarded;pooled"
+    TIMEOUT ${timeout}
+    ENVIRONMENT "${environment};SEO_PG_GUARDED=1;SEO_PG_THROUGH_POOLER=1")
+endfunction()

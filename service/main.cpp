@@ -100,10 +100,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption poolSize(QStringLiteral("pool-size"),
                                     QStringLiteral("Server connections the pooler keeps."),
                                     QStringLiteral("n"), QStringLiteral("20"));
-  parser.addOptions({port,     backend,    db,         pgHost,     pgPort,
-                     pgUser,   pgPassword, pgDatabase, pgRole,     pgRolePassword,
-                     seed,     formUser,   formPass,   printPort,  initOnly,
-                     siteBase, noMarkers,  pooler,     poolerPort, poolSize});
+  const QCommandLineOption guardedMode(
+      QStringLiteral("guarded"),
+      QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
+                     "statement, with a session from the sign-in."));
+  parser.addOptions({port,       backend,    db,         pgHost,         pgPort,    pgUser,
+                     pgPassword, pgDatabase, pgRole,     pgRolePassword, seed,      formUser,
+                     formPass,   printPort,  initOnly,   siteBase,       noMarkers, pooler,
+                     poolerPort, poolSize,   guardedMode});
   parser.process(app);
 
   bool ok = false;
@@ -124,6 +128,12 @@ int main(int argc, char** argv) {
   setup.clientRole = parser.value(pgRole);
   setup.clientPassword = parser.value(pgRolePassword);
   setup.seed = parser.isSet(seed);
+  setup.guarded = parser.isSet(guardedMode);
+  if (setup.guarded && setup.backend != QLatin1String("postgres") &&
+      setup.backend != QLatin1String("postgresql")) {
+    say(QStringLiteral("--guarded needs --backend postgres"));
+    return 2;
+  }
   setup.sitePort =
       parser.isSet(siteBase) ? quint16(parser.value(siteBase).toUInt()) : quint16(portValue);
 
@@ -173,7 +183,7 @@ int main(int argc, char** argv) {
     }
     prepared.connectionString = service::postgresConnectionString(
         QStringLiteral("127.0.0.1"), pgPooler.port(), setup.pgDatabase, setup.clientRole,
-        prepared.clientPassword);
+        prepared.clientPassword, setup.guarded);
     say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1").arg(pgPooler.port()));
   }
 
@@ -210,8 +220,9 @@ int main(int argc, char** argv) {
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
   }
-  say(QStringLiteral("%1 backend; listening on http://127.0.0.1:%2")
-          .arg(dialectName(prepared.dialect))
+  say(QStringLiteral("%1 backend%2; listening on http://127.0.0.1:%3")
+          .arg(dialectName(prepared.dialect),
+               setup.guarded ? QStringLiteral(" (guarded)") : QString())
           .arg(server.port()));
 
   int signalNumber = 0;

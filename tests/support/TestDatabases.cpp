@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "database/ConnectionString.h"
+#include "database/GuardedApi.h"
 #include "database/Schema.h"
 
 namespace testsupport {
@@ -53,6 +54,10 @@ void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
 
 bool throughPooler() {
   return qEnvironmentVariable("SEO_PG_THROUGH_POOLER") == QLatin1String("1");
+}
+
+bool guardedRun() {
+  return qEnvironmentVariable("SEO_PG_GUARDED") == QLatin1String("1");
 }
 
 bool serversRequired() {
@@ -136,6 +141,37 @@ QVariant scalar(const QString& adoConnectionString, const QString& sql) {
     if (q.next()) value = q.value(0);
   });
   return value;
+}
+
+std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
+  const auto created = createPostgresDatabase(why);
+  if (!created) return std::nullopt;
+  const auto target = connectionTargetFor(*created, why);
+  if (!target) return std::nullopt;
+  const QString host = qEnvironmentVariable("SEO_PG_HOST");
+  const QString port = qEnvironmentVariable("SEO_PG_PORT");
+  const QString user = qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
+  ClientDatabase out;
+  // Set up and fixtures go straight to the server: SET ROLE must not pass through the pooler.
+  out.admin = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+                  .arg(host, port, target->databaseName, user);
+  const QString role = QStringLiteral("seo_client");
+  const QString password = QUuid::createUuid().toString(QUuid::Id128);
+  QStringList setup = postgresClientRoleStatements(role, password, target->databaseName);
+  if (guarded) setup += guarded::setupStatements(role);
+  for (const QString& sql : setup) {
+    const QString error = exec(out.admin, sql);
+    if (!error.isEmpty()) {
+      if (why) *why = QStringLiteral("client role set-up failed: ") + error;
+      return std::nullopt;
+    }
+  }
+  out.client = QStringLiteral(
+                   "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;"
+                   "Password=%5")
+                   .arg(host, QString::number(target->port), target->databaseName, role, password);
+  if (guarded) out.client += QStringLiteral(";Service Mode=Guarded");
+  return out;
 }
 
 void dropPostgresDatabase(const QString& adoConnectionString) {

@@ -19,8 +19,21 @@ QString createSqliteDatabase(const QString& dir);
 // (SEO_PG_POOLER_PORT, transaction mode) instead of straight to the server.
 std::optional<QString> createPostgresDatabase(QString* why);
 
+// A fresh database on the test server with the client role "seo_client" prepared as seo-service
+// prepares it: admin reaches it as the server's administrative user (fixture rows, checks),
+// client as the client role with the password it was given (through the pooler in the pooled
+// run). guarded: the guarded deployment, and client names it.
+struct ClientDatabase {
+  QString admin;
+  QString client;
+};
+std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why);
+
 // True in the run that reaches PostgreSQL through the pooler (SEO_PG_THROUGH_POOLER=1).
 bool throughPooler();
+
+// True in the runs with the service database in the guarded deployment (SEO_PG_GUARDED=1).
+bool guardedRun();
 
 // True when CI=true: a missing server is then a failure, never a skip.
 bool serversRequired();
