@@ -280,6 +280,10 @@ const std::vector<Function>& functions() {
       // One unpaid keyword of an account is active at a time: the others go inactive here too.
       {"keyword_activate", "p_lid bigint", "integer", R"(
   v_code := seo_private.session_code(p_token);
+  IF NOT EXISTS (SELECT 1 FROM public.lkeyrecordsql a WHERE a.lid = p_lid AND a.lcode_disc = v_code)
+  THEN
+    RETURN 0;
+  END IF;
   UPDATE public.lkeyrecordsql k SET lstate = '失活'
    WHERE k.lcode_disc = v_code AND k.lid <> p_lid AND $DAYS_LEFT < 0;
   UPDATE public.lkeyrecordsql k SET lstate = '激活' WHERE k.lid = p_lid AND k.lcode_disc = v_code;
@@ -473,8 +477,8 @@ QStringList setupStatements(const QString& clientRole) {
              "CREATE OR REPLACE VIEW seo_private.account_row AS SELECT %1, NULL::text AS %2 "
              "FROM public.luser_domain a")
              .arg(accountColumns(), QLatin1String(kSessionColumn));
-  out << QLatin1String(kSessionFunction) << QLatin1String(kOwnFunction)
-      << QLatin1String(kOpenSession);
+  out << QString::fromUtf8(kSessionFunction) << QString::fromUtf8(kOwnFunction)
+      << QString::fromUtf8(kOpenSession);
   for (const auto& f : functions()) out << createFunction(f);
   out << QStringLiteral("RESET ROLE");
   // The client role: nothing but the functions.

@@ -58,7 +58,8 @@ if [ "$GUARDED" = 1 ]; then
   trap "$CLEANUP_PG" EXIT
   # The database is the cluster's, made anew for each run.
   SERVICE_DB=(--backend postgres --pg-host "$SEO_PG_HOST" --pg-port "$SEO_PG_PORT"
-              --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler)
+              --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler
+              --pg-socket-dir "$SEO_PG_DIR")
 else
   CLEANUP_PG=true
   SERVICE_DB=(--backend sqlite --db "$DEMO/service.sqlite")

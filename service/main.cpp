@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption poolSize(QStringLiteral("pool-size"),
                                     QStringLiteral("Server connections the pooler keeps."),
                                     QStringLiteral("n"), QStringLiteral("20"));
+  const QCommandLineOption pgSocketDir(
+      QStringLiteral("pg-socket-dir"),
+      QStringLiteral("With --pooler: PgBouncer logs in to PostgreSQL over the unix socket in this "
+                     "folder (local authentication), not with the client role's password."),
+      QStringLiteral("folder"), QString());
   const QCommandLineOption guardedMode(
       QStringLiteral("guarded"),
       QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
@@ -170,6 +175,7 @@ int main(int argc, char** argv) {
     service::PoolerOptions po;
     po.serverHost = setup.pgHost;
     po.serverPort = setup.pgPort;
+    po.serverSocketDir = parser.value(pgSocketDir);
     po.database = setup.pgDatabase;
     po.role = setup.clientRole;
     po.password = prepared.clientPassword;

@@ -34,7 +34,7 @@ struct PurchaseBench {
   std::unique_ptr<KeywordPurchaseController> controller;
 
   explicit PurchaseBench(const QString& ado) {
-    db.open(ado);
+    openAs(db, ado, kBuyer);
     account = buyerContext(ado);
     controller = std::make_unique<KeywordPurchaseController>(
         db, account,
@@ -331,7 +331,7 @@ class PurchaseTest : public QObject {
     auto worker = [&] {
       StopFlag stop;
       ServiceDatabase db(stop);
-      db.open(ado);
+      openAs(db, ado, kBuyer);
       for (int i = 0; i < 6; ++i) {
         try {
           const auto r = purchase::buy(db, {kBuyer, keyword, 1, 20, today});
@@ -379,8 +379,9 @@ class PurchaseTest : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 1000, QStringLiteral("20"), today.addDays(-1));
-    run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
-                            "('b300','other',1000)"));
+    run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lmoneynow) values "
+                            "('b300','other','%1',1000)")
+                 .arg(*passworddigest::digest(kPassword)));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -389,7 +390,7 @@ class PurchaseTest : public QObject {
       return [&, code] {
         StopFlag stop;
         ServiceDatabase db(stop);
-        db.open(ado);
+        openAs(db, ado, code);
         for (int i = 0; i < 5; ++i) {
           try {
             const auto r = purchase::buy(db, {code, keyword, 2, 40, today});
@@ -441,7 +442,7 @@ class PurchaseTest : public QObject {
     seed(ado, 100, QStringLiteral("20"), end);
     StopFlag holdStop;
     ServiceDatabase holder(holdStop);
-    holder.open(ado);
+    holder.open(testsupport::administratorOf(ado));
     holder.beginTransaction();
     holder.execute(Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id"))
                        .bind(QStringLiteral("id"), keywordId(ado)),

@@ -224,7 +224,7 @@ class ClientRoleTest : public QObject {
   void beyondTheStatementsRefused() {
     QFETCH(QString, sql);
     // Sent as it stands with the role's credentials, as psql would.
-    const QString error = testsupport::exec(roleAdo_, sql);
+    const QString error = testsupport::exec(testsupport::asPsql(roleAdo_), sql);
     QVERIFY2(error.contains(QStringLiteral("permission denied")), qPrintable(error));
   }
 
@@ -235,11 +235,12 @@ class ClientRoleTest : public QObject {
     ServiceDatabase db(stop), holder(holdStop);
     db.open(roleAdo_);
     holder.open(adminAdo_);
-    QCOMPARE(
-        testsupport::scalar(roleAdo_, QStringLiteral("select current_setting('statement_timeout')"))
-            .toString(),
-        QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
-    QCOMPARE(testsupport::scalar(roleAdo_, QStringLiteral("select current_setting('lock_timeout')"))
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting('statement_timeout')"))
+                 .toString(),
+             QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting('lock_timeout')"))
                  .toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
     if (testsupport::guardedRun()) signIn(db);

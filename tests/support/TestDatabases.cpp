@@ -42,6 +42,15 @@ QString applyWith(const QString& driver, const std::function<void(QSqlDatabase&)
   return error;
 }
 
+// Fixture rows and checks of a guarded database go in as the administrator, straight to the
+// server: the client's role may touch no table.
+void asAdministrator(ConnectionTarget& t) {
+  if (!t.guarded) return;
+  t.user = qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
+  t.password.clear();
+  t.port = qEnvironmentVariableIntValue("SEO_PG_PORT");
+}
+
 void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
   db.setDatabaseName(t.databaseName);
   if (!t.host.isEmpty()) db.setHostName(t.host);
@@ -116,8 +125,9 @@ namespace {
 QString runOn(const QString& adoConnectionString, const QString& sql,
               const std::function<void(QSqlQuery&)>& onLast = {}) {
   QString why;
-  const auto target = connectionTargetFor(adoConnectionString, &why);
+  auto target = connectionTargetFor(adoConnectionString, &why);
   if (!target) return why;
+  asAdministrator(*target);
   QStringList statements;
   if (target->dialect == Dialect::Sqlite) {
     // SQLite runs one statement per call.
@@ -156,7 +166,8 @@ std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
   out.admin = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
                   .arg(host, port, target->databaseName, user);
   const QString role = QStringLiteral("seo_client");
-  const QString password = QUuid::createUuid().toString(QUuid::Id128);
+  // The role is the cluster's: one password for every database of this test process.
+  static const QString password = QUuid::createUuid().toString(QUuid::Id128);
   QStringList setup = postgresClientRoleStatements(role, password, target->databaseName);
   if (guarded) setup += guarded::setupStatements(role);
   for (const QString& sql : setup) {
@@ -174,9 +185,29 @@ std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
   return out;
 }
 
+QString asPsql(const QString& ado) {
+  return QString(ado).remove(QStringLiteral(";Service Mode=Guarded"));
+}
+
+QString administratorOf(const QString& ado) {
+  const auto target = connectionTargetFor(ado, nullptr);
+  if (!target || !target->guarded) return ado;
+  return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+      .arg(target->host, qEnvironmentVariable("SEO_PG_PORT"), target->databaseName,
+           qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")));
+}
+
+std::optional<QString> createRunDatabase(QString* why) {
+  if (!guardedRun()) return createPostgresDatabase(why);
+  const auto created = createClientDatabase(true, why);
+  if (!created) return std::nullopt;
+  return created->client;
+}
+
 void dropPostgresDatabase(const QString& adoConnectionString) {
-  const auto target = connectionTargetFor(adoConnectionString, nullptr);
+  auto target = connectionTargetFor(adoConnectionString, nullptr);
   if (!target || target->dialect != Dialect::PostgreSql) return;
+  asAdministrator(*target);
   applyWith(QStringLiteral("QPSQL"),
             [&](QSqlDatabase& db) {
               setupFromAdo(db, *target);

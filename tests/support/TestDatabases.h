@@ -29,6 +29,14 @@ struct ClientDatabase {
 };
 std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why);
 
+// ado's credentials as psql would use them: without the guarded mode's key, so that exec() and
+// scalar() run as the role ado names.
+QString asPsql(const QString& ado);
+
+// The administrator's connection string to the database of ado: ado itself but for a guarded
+// database's client string.
+QString administratorOf(const QString& ado);
+
 // True in the run that reaches PostgreSQL through the pooler (SEO_PG_THROUGH_POOLER=1).
 bool throughPooler();
 
@@ -38,7 +46,8 @@ bool guardedRun();
 // True when CI=true: a missing server is then a failure, never a skip.
 bool serversRequired();
 
-// Runs one statement directly (fixture rows); returns the error text or an empty text.
+// Runs one statement directly (fixture rows); returns the error text or an empty text. On a
+// guarded database's client string it runs as the administrator.
 QString exec(const QString& adoConnectionString, const QString& sql);
 
 // The first column of the first row of a query, or an invalid value.
@@ -47,19 +56,25 @@ QVariant scalar(const QString& adoConnectionString, const QString& sql);
 // Drops a database createPostgresDatabase made (its connections are ended).
 void dropPostgresDatabase(const QString& adoConnectionString);
 
+// The connection string of a fresh PostgreSQL database for the current run: the open
+// deployment as the administrator, or in the guarded runs the client role's string of a guarded
+// database (fixture rows still go in through exec()).
+std::optional<QString> createRunDatabase(QString* why);
+
 }  // namespace testsupport
 
 // Gives the ADO connection string of the data row's backend ("sqlite" or "postgres"), skipping
-// PostgreSQL when no server is configured (failing instead when CI=true). The run through the
-// pooler skips SQLite rows: the direct run has them.
+// PostgreSQL when no server is configured (failing instead when CI=true). The runs through the
+// pooler and the guarded runs skip SQLite rows: the direct open run has them.
 #define SEO_TEST_DATABASE(backend, dir, out)                                         \
   do {                                                                               \
     if ((backend) == QLatin1String("sqlite")) {                                      \
       if (testsupport::throughPooler()) QSKIP("SQLite runs in the direct run only"); \
+      if (testsupport::guardedRun()) QSKIP("SQLite runs in the open run only");      \
       (out) = testsupport::createSqliteDatabase(dir);                                \
     } else {                                                                         \
       QString why_;                                                                  \
-      const auto pg_ = testsupport::createPostgresDatabase(&why_);                   \
+      const auto pg_ = testsupport::createRunDatabase(&why_);                        \
       if (!pg_) {                                                                    \
         if (testsupport::serversRequired()) QFAIL(qPrintable(why_));                 \
         QSKIP(qPrintable(why_));                                                     \
