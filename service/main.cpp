@@ -109,10 +109,10 @@ int main(int argc, char** argv) {
       QStringLiteral("guarded"),
       QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
                      "statement, with a session from the sign-in."));
-  parser.addOptions({port,       backend,    db,         pgHost,         pgPort,    pgUser,
-                     pgPassword, pgDatabase, pgRole,     pgRolePassword, seed,      formUser,
-                     formPass,   printPort,  initOnly,   siteBase,       noMarkers, pooler,
-                     poolerPort, poolSize,   guardedMode});
+  parser.addOptions({port,       backend,    db,          pgHost,         pgPort,    pgUser,
+                     pgPassword, pgDatabase, pgRole,      pgRolePassword, seed,      formUser,
+                     formPass,   printPort,  initOnly,    siteBase,       noMarkers, pooler,
+                     poolerPort, poolSize,   guardedMode, pgSocketDir});
   parser.process(app);
 
   bool ok = false;
