@@ -63,6 +63,9 @@ LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
 DECLARE
   v_token text := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
 BEGIN
+  -- A session lost in a server crash only means signing in again: its commit need not wait for
+  -- the disk.
+  PERFORM set_config('synchronous_commit', 'off', true);
   DELETE FROM seo_private.lsession WHERE lexpires < now();
   INSERT INTO seo_private.lsession (ltoken, lcode_disc, lid, lexpires)
     VALUES (sha256(convert_to(v_token, 'UTF8')), p_code, p_lid, now() + interval '12 hours');
