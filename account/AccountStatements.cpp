@@ -44,7 +44,8 @@ Statement keywordEnd(qint64 keywordId, const QString& buyerCode) {
   return Statement(QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) "
                                   "where lid=:id and lcode_disc=:code"))
       .bind(QStringLiteral("id"), keywordId)
-      .bind(QStringLiteral("code"), buyerCode);
+      .bind(QStringLiteral("code"), buyerCode)
+      .calls(QStringLiteral("keyword_end"));
 }
 
 Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate& newEnd) {

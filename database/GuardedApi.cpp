@@ -149,9 +149,9 @@ const std::vector<Function>& functions() {
       // The whole purchase in one transaction, every figure from the server: the price, the
       // total, the commission (a tenth, half to even), the balance check, the new end counted
       // from the server's today.
-      {"keyword_purchase", "p_code text, p_lid bigint, p_months bigint",
+      {"keyword_purchase", "p_code text, p_lid bigint, p_months bigint, p_txid text",
        "TABLE(loutcome text, lmoneynow numeric, lmemtimeend timestamp)", R"(
-  v_code := seo_private.own_code(p_token, p_code);
+  v_code := seo_private.own_code(p_token, p_code);$TXID_RETRY
   IF p_months IS NULL OR p_months < 1 OR p_months > 1200 THEN
     RAISE EXCEPTION '请输入正确的购买月份' USING ERRCODE = '22023';
   END IF;
@@ -182,17 +182,18 @@ const std::vector<Function>& functions() {
   IF v_end IS NOT NULL AND CAST(v_end AS date) > v_start THEN v_start := CAST(v_end AS date); END IF;
   v_new := v_start + CAST(p_months * 35 AS integer);
   UPDATE public.luser_domain a SET lmoneynow = a.lmoneynow - v_total WHERE a.lcode_disc = v_code;
-  IF v_commission > 0 THEN
-    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
-        lmoneyfromall = a.lmoneyfromall + v_commission
-     WHERE a.lcode_disc = v_promoter;
-    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney)
-      VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total);
-  END IF;
+$RECORDS
   UPDATE public.lkeyrecordsql k SET lmemtimeend = v_new WHERE k.lid = p_lid;
   RETURN QUERY SELECT 'bought'::text, v_balance - v_total, CAST(v_new AS timestamp);)",
        "v_price numeric; v_total numeric; v_commission numeric; v_balance numeric; "
        "v_promoter varchar; v_end timestamp; v_start date; v_new date;"},
+      // After a purchase whose answer was lost: was it stored?
+      {"purchase_stored", "p_txid text", "TABLE(ltxid varchar)", R"(
+  v_code := seo_private.session_code(p_token);$STORED_LOOKUP)"},
+      {"keyword_end", "p_id bigint, p_code text", "TABLE(lmemtimeend timestamp)", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT k.lmemtimeend FROM public.lkeyrecordsql k
+   WHERE k.lid = p_id AND k.lcode_disc = v_code;)"},
       // Which of a new name or e-mail is taken, by this value only.
       {"details_duplicates", "p_email text, p_name text",
        "TABLE(lid bigint, lemail varchar, lusername varchar)", R"(
@@ -386,6 +387,54 @@ const QStringList& secretColumns() {
   return all;
 }
 
+// A purchase's client-made identifier is stored with its money record where the schema has the
+// column for it: a retried purchase then charges nothing twice, and a lost answer can be looked up.
+bool recordsCarryIdentifier() {
+  return schema::columnNames(QStringLiteral("lrecord")).contains(QStringLiteral("ltxid"));
+}
+
+QString txidRetry() {
+  if (!recordsCarryIdentifier()) return {};
+  return QStringLiteral(R"(
+  IF p_txid IS NOT NULL AND EXISTS (SELECT 1 FROM public.lrecord r
+                                     WHERE r.ltxid = p_txid AND r.lfrom = v_code) THEN
+    RETURN QUERY SELECT 'bought'::text,
+        (SELECT a.lmoneynow FROM public.luser_domain a WHERE a.lcode_disc = v_code),
+        (SELECT k.lmemtimeend FROM public.lkeyrecordsql k
+          WHERE k.lid = p_lid AND k.lcode_disc = v_code);
+    RETURN;
+  END IF;)");
+}
+
+QString purchaseRecords() {
+  if (!recordsCarryIdentifier())
+    return QStringLiteral(R"(
+  IF v_commission > 0 THEN
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney)
+      VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total);
+  END IF;)");
+  return QStringLiteral(R"(
+  IF v_commission > 0 THEN
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
+      VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total, p_txid);
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
+  ELSE
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
+      VALUES ('关键词购买', v_code, '', '关键词购买', v_total, p_txid);
+  END IF;)");
+}
+
+QString storedLookup() {
+  if (!recordsCarryIdentifier()) return QStringLiteral("\n  RETURN;");
+  return QStringLiteral(R"(
+  RETURN QUERY SELECT r.ltxid FROM public.lrecord r WHERE r.ltxid = p_txid AND r.lfrom = v_code;)");
+}
+
 QString configSecrets() {
   QStringList out;
   for (const QString& c : secretColumns()) out << QStringLiteral("    v_row.%1 := '';").arg(c);
@@ -420,6 +469,9 @@ QString createFunction(const Function& f) {
   body.replace(QStringLiteral("$DAYS_LEFT"), kDaysLeft);
   body.replace(QStringLiteral("$RUN_COLUMNS"), runColumns());
   body.replace(QStringLiteral("$CONFIG_SECRETS"), configSecrets());
+  body.replace(QStringLiteral("$TXID_RETRY"), txidRetry());
+  body.replace(QStringLiteral("$RECORDS"), purchaseRecords());
+  body.replace(QStringLiteral("$STORED_LOOKUP"), storedLookup());
   QString parameters = QStringLiteral("p_token text DEFAULT NULL");
   for (const QString& p :
        QString::fromUtf8(f.parameters).split(QLatin1Char(','), Qt::SkipEmptyParts))
