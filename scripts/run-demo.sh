@@ -56,10 +56,10 @@ if [ "$GUARDED" = 1 ]; then
   eval "$PG_ENV"
   CLEANUP_PG='bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true'
   trap "$CLEANUP_PG" EXIT
-  # The database is the cluster's, made anew for each run.
+  # The database is the cluster's, made anew for each run; --db only places the engine scenarios.
   SERVICE_DB=(--backend postgres --pg-host "$SEO_PG_HOST" --pg-port "$SEO_PG_PORT"
               --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler
-              --pg-socket-dir "$SEO_PG_DIR")
+              --pg-socket-dir "$SEO_PG_DIR" --db "$DEMO/service.sqlite")
 else
   CLEANUP_PG=true
   SERVICE_DB=(--backend sqlite --db "$DEMO/service.sqlite")
