@@ -186,8 +186,9 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
   if (!PQisBusy(conn)) return true;
   const int socket = PQsocket(conn);
   if (socket < 0) return true;
-  QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
+  // The loop first: it gives a plain thread the event dispatcher the notifier needs.
   wait::Loop loop;
+  QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
   bool complete = false;
   QObject::connect(&readable, &QSocketNotifier::activated, &readable, [&] {
     if (!PQconsumeInput(conn) || !PQisBusy(conn)) {
@@ -199,7 +200,10 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
   bool stopped = false;
   const wait::Result r = loop.run(nullptr, watch.boundMs, [&] {
     stopped = watchStop && watch.stop && watch.stop->sets() != stopsBefore;
-    return stopped;
+    if (stopped) return true;
+    // Also read on every poll, should a readiness notice not come.
+    if (!complete && (!PQconsumeInput(conn) || !PQisBusy(conn))) complete = true;
+    return complete;
   });
   if (complete) return true;
   if (stopped || r == wait::Result::Stopped)
