@@ -51,7 +51,11 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     db.currentQuery = accountsql::updateDetails(out.name, out.email, *digest, code);
     if (!db.isOpen()) db.EnsureConnected();
     if (stop.isSet()) return false;
-    db.RunStatement();
+    // Success only when the account's row took the new values.
+    if (db.execute(db.currentQuery, false) != 1) {
+      dialogs::showMessage(QStringLiteral("帐号信息未能更新，请重新登录后再试"));
+      return true;
+    }
 
     account.userName = out.name;
     account.email = out.email;

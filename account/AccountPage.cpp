@@ -171,6 +171,9 @@ void AccountPage::refresh() {
   lmail->setText(account_.email);
   for (int i = 0; i < moneyslot::Count; ++i)
     if (i != moneyslot::PayAmount) lmoneytxt[i]->setText(account_.money[i]);
+  // A new password typed for the account shown before is not this account's.
+  lpass->clear();
+  lpassre->clear();
 }
 
 void AccountPage::setServiceValues(const QString& paymentPage, const QString& supportQq,
@@ -208,6 +211,10 @@ void AccountPage::pay() {
     return;
   }
   try {
+    if (paymentPage_.trimmed().isEmpty()) {
+      dialogs::showMessage(QStringLiteral("支付页面地址尚未设置，无法在线支付"));
+      return;
+    }
     const QString code = GetMyCode(db_, account_);
     if (code.size() < 2) return;
     links::openAddress(payment::paymentAddress(paymentPage_, amount, code));

@@ -32,12 +32,28 @@ Statement creditPromoter(const QString& promoterCode, qint32 commission) {
       .bind(QStringLiteral("code"), promoterCode);
 }
 
-Statement commissionRecord(const QString& buyerCode, const QString& promoterCode, double total) {
-  return Statement(QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values "
-                                  "('关键词提成',:buyer,:promoter,'关键词购买提成',:amount)"))
+Statement commissionRecord(const QString& buyerCode, const QString& promoterCode, double total,
+                           const QString& transactionId) {
+  return Statement(QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney,ltxid) values "
+                                  "('关键词提成',:buyer,:promoter,'关键词购买提成',:amount,:txid)"))
       .bind(QStringLiteral("buyer"), buyerCode)
       .bind(QStringLiteral("promoter"), promoterCode)
-      .bind(QStringLiteral("amount"), moneytext::decimal(total));
+      .bind(QStringLiteral("amount"), moneytext::decimal(total))
+      .bind(QStringLiteral("txid"), transactionId);
+}
+
+Statement purchaseRecord(const QString& buyerCode, double total, const QString& transactionId) {
+  return Statement(QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney,ltxid) values "
+                                  "('关键词购买',:buyer,'','关键词购买',:amount,:txid)"))
+      .bind(QStringLiteral("buyer"), buyerCode)
+      .bind(QStringLiteral("amount"), moneytext::decimal(total))
+      .bind(QStringLiteral("txid"), transactionId);
+}
+
+Statement transactionStored(const QString& transactionId) {
+  return Statement(QStringLiteral("select ltxid from lrecord where ltxid=:txid"))
+      .bind(QStringLiteral("txid"), transactionId)
+      .calls(QStringLiteral("purchase_stored"));
 }
 
 Statement keywordEnd(qint64 keywordId, const QString& buyerCode) {
@@ -57,11 +73,13 @@ Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate&
       .bind(QStringLiteral("code"), buyerCode);
 }
 
-Statement guardedPurchase(const QString& buyerCode, qint64 keywordId, qint32 months) {
+Statement guardedPurchase(const QString& buyerCode, qint64 keywordId, qint32 months,
+                          const QString& transactionId) {
   return Statement::call(QStringLiteral("keyword_purchase"))
       .bind(QStringLiteral("code"), buyerCode)
       .bind(QStringLiteral("lid"), keywordId)
-      .bind(QStringLiteral("months"), months);
+      .bind(QStringLiteral("months"), months)
+      .bind(QStringLiteral("txid"), transactionId);
 }
 
 Statement detailsDuplicates(const QString& userName, const QString& email,

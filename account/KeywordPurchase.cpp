@@ -1,11 +1,13 @@
 #include "account/KeywordPurchase.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <limits>
 
 #include "account/AccountStatements.h"
 #include "account/MoneyText.h"
 #include "database/ServiceDatabase.h"
+#include "database/Timeouts.h"
 #include "database/Transaction.h"
 
 namespace purchase {
@@ -27,9 +29,16 @@ QDate storedDate(const QVariant& value) {
 // The guarded deployment: one call does it all, or nothing.
 Result buyGuarded(ServiceDatabase& db, const Order& order) {
   Result result;
-  if (!db.query(db.rsmain,
-                accountsql::guardedPurchase(order.buyerCode, order.keywordId, order.months)))
-    return result;
+  try {
+    if (!db.query(db.rsmain, accountsql::guardedPurchase(order.buyerCode, order.keywordId,
+                                                         order.months, order.transactionId)))
+      return result;
+  } catch (const DbError&) {
+    // The server refused it (the connection stands): nothing was charged. A connection lost on
+    // the way leaves the outcome open until the identifier is looked up.
+    if (db.isOpen()) throw;
+    return settle(db, order);
+  }
   if (db.rsmain.recordCount() != 1) {
     db.rsmain.close();
     throw DbError(QStringLiteral("购买结果不明"));
@@ -71,10 +80,109 @@ QDate newPeriodEnd(const QVariant& storedEnd, const QDate& today, qint32 days) {
   return end;
 }
 
-Result buy(ServiceDatabase& db, const Order& order) {
-  const auto commission = moneytext::commission(order.total);
-  const auto days = daysFor(order.months);
+QString newTransactionId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+namespace {
+
+enum class Stored { Yes, No, Unknown };
+
+// Whether the transaction with this identifier was stored. A connection lost with the commit's
+// answer is closed by then: the query reconnects first (through the bootstrap). One more try on
+// a fresh connection when the lookup itself fails on one that only looked alive.
+Stored lookUp(ServiceDatabase& db, const QString& transactionId) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      if (!db.query(db.rsmain, accountsql::transactionStored(transactionId)))
+        return Stored::Unknown;
+      const bool found = db.rsmain.recordCount() > 0;
+      db.rsmain.close();
+      return found ? Stored::Yes : Stored::No;
+    } catch (const DbError&) {
+      if (db.rsmain.isOpen()) db.rsmain.close();
+      db.close();
+    }
+  }
+  return Stored::Unknown;
+}
+
+// A purchase found stored: the balance and the keyword's end as they are now.
+Result boughtAsStored(ServiceDatabase& db, const Order& order) {
+  Result result;
+  result.outcome = Outcome::Bought;
+  db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
+  if (db.rsmain.recordCount() > 0) {
+    db.rsmain.moveFirst();
+    result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+  }
+  db.query(db.rsmain, accountsql::keywordEnd(order.keywordId, order.buyerCode), false);
+  if (db.rsmain.recordCount() > 0) {
+    db.rsmain.moveFirst();
+    result.newEnd = storedDate(db.rsmain.value(QStringLiteral("lmemtimeend")));
+  }
+  db.rsmain.close();
+  return result;
+}
+
+// The purchase's transaction. Sets commitSent just before the commit goes out.
+Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, qint32 commission,
+              qint32 days, bool& commitSent) {
+  Result result;
+  Transaction allOrNothing(db, dbtimeouts::kMoneyLockMilliseconds);
+  try {
+    db.query(db.rsmain, accountsql::keywordEnd(order.keywordId, order.buyerCode), false);
+    if (db.rsmain.recordCount() != 1) {
+      db.rsmain.close();
+      result.outcome = Outcome::KeywordGone;
+      return result;
+    }
+    db.rsmain.moveFirst();
+    const QDate end =
+        newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, days);
+    db.rsmain.close();
+    if (db.execute(accountsql::setKeywordEnd(order.keywordId, order.buyerCode, end), false) != 1) {
+      result.outcome = Outcome::KeywordGone;
+      return result;
+    }
+    // The stored balance may have dropped since it was read: the debit itself decides.
+    if (db.execute(accountsql::debit(order.buyerCode, order.total), false) != 1) {
+      result.outcome = Outcome::BalanceShort;
+      return result;
+    }
+    if (commission > 0) {
+      db.execute(
+          accountsql::commissionRecord(order.buyerCode, promoter, order.total, order.transactionId),
+          false);
+      // The promoter's row last: many purchases share it, so it is held for the shortest time.
+      db.execute(accountsql::creditPromoter(promoter, commission), false);
+    } else {
+      db.execute(accountsql::purchaseRecord(order.buyerCode, order.total, order.transactionId),
+                 false);
+    }
+    db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
+    db.rsmain.moveFirst();
+    result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+    db.rsmain.close();
+    commitSent = true;
+    allOrNothing.commit();
+    result.outcome = Outcome::Bought;
+    result.newEnd = end;
+  } catch (...) {
+    if (db.rsmain.isOpen()) db.rsmain.close();
+    throw;  // the transaction rolls back as it leaves scope
+  }
+  return result;
+}
+
+}  // namespace
+
+Result buy(ServiceDatabase& db, const Order& given) {
+  const auto commission = moneytext::commission(given.total);
+  const auto days = daysFor(given.months);
   if (!commission || !days) throw DbError(kOverflow);
+  Order order = given;
+  if (order.transactionId.isEmpty()) order.transactionId = newTransactionId();
   if (db.guarded()) return buyGuarded(db, order);
 
   Result result;
@@ -92,40 +200,36 @@ Result buy(ServiceDatabase& db, const Order& order) {
     return result;
   }
 
-  Transaction allOrNothing(db);
+  bool commitSent = false;
   try {
-    // The stored balance may have dropped since it was read: the debit itself decides.
-    if (db.execute(accountsql::debit(order.buyerCode, order.total), false) != 1) {
-      result.outcome = Outcome::BalanceShort;
+    return charge(db, order, promoter, *commission, *days, commitSent);
+  } catch (const DbError&) {
+    // Failed before the commit went out: rolled back, nothing stored.
+    if (!commitSent) throw;
+    switch (lookUp(db, order.transactionId)) {
+      case Stored::Yes:
+        return boughtAsStored(db, order);
+      case Stored::No:
+        throw;
+      case Stored::Unknown:
+        result.outcome = Outcome::Unknown;
+        return result;
+    }
+    throw;
+  }
+}
+
+Result settle(ServiceDatabase& db, const Order& order) {
+  Result result;
+  switch (lookUp(db, order.transactionId)) {
+    case Stored::Yes:
+      return boughtAsStored(db, order);
+    case Stored::No:
+      result.outcome = Outcome::NotStored;
       return result;
-    }
-    if (*commission > 0) {
-      db.execute(accountsql::creditPromoter(promoter, *commission), false);
-      db.execute(accountsql::commissionRecord(order.buyerCode, promoter, order.total), false);
-    }
-    db.query(db.rsmain, accountsql::keywordEnd(order.keywordId, order.buyerCode), false);
-    if (db.rsmain.recordCount() != 1) {
-      db.rsmain.close();
-      result.outcome = Outcome::KeywordGone;
+    case Stored::Unknown:
+      result.outcome = Outcome::Unknown;
       return result;
-    }
-    db.rsmain.moveFirst();
-    const QDate end =
-        newPeriodEnd(db.rsmain.value(QStringLiteral("lmemtimeend")), order.today, *days);
-    if (db.execute(accountsql::setKeywordEnd(order.keywordId, order.buyerCode, end), false) != 1) {
-      result.outcome = Outcome::KeywordGone;
-      return result;
-    }
-    db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
-    db.rsmain.moveFirst();
-    result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
-    db.rsmain.close();
-    allOrNothing.commit();
-    result.outcome = Outcome::Bought;
-    result.newEnd = end;
-  } catch (...) {
-    if (db.rsmain.isOpen()) db.rsmain.close();
-    throw;  // the transaction rolls back as it leaves scope
   }
   return result;
 }

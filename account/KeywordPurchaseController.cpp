@@ -44,6 +44,7 @@ void KeywordPurchaseController::buy() {
     if (db_.rsmain.isOpen()) db_.rsmain.close();
   };
   try {
+    if (!settleEarlierPurchase()) return;
     if (!db_.query(db_.rsmain, accountsql::keywordPrice())) return;
     if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("配置记录不存在"));
     db_.rsmain.moveFirst();
@@ -78,11 +79,20 @@ void KeywordPurchaseController::buy() {
     const QString buyer = GetMyCode(db_, account_);
     if (buyer.size() < 2) return;
 
-    const purchase::Order order{buyer, static_cast<qint64>(idValue), *months, total,
-                                today_.isValid() ? today_ : QDate::currentDate()};
+    const purchase::Order order{buyer,
+                                static_cast<qint64>(idValue),
+                                *months,
+                                total,
+                                today_.isValid() ? today_ : QDate::currentDate(),
+                                purchase::newTransactionId()};
     const purchase::Result result = purchase::buy(db_, order);
     switch (result.outcome) {
       case purchase::Outcome::Stopped:
+      case purchase::Outcome::NotStored:
+        return;
+      case purchase::Outcome::Unknown:
+        // The reconnection has reported; the next purchase looks this one up first.
+        unsettled_ = order;
         return;
       case purchase::Outcome::AccountMissing:
         dialogs::showMessage(QStringLiteral("帐号信息出错"));
@@ -91,23 +101,39 @@ void KeywordPurchaseController::buy() {
         dialogs::showMessage(QStringLiteral("存款余额不足，无法购买"));
         break;
       case purchase::Outcome::KeywordGone:
-        dialogs::showMessage(QStringLiteral("所选关键词已不存在，本次购买未扣款"));
+        // Deleted since the list was shown, or a row of another account's list.
+        dialogs::showMessage(
+            QStringLiteral("所选关键词不在当前帐号的关键词列表中，本次购买未扣款"));
         if (showMyKeywords_) showMyKeywords_();
         break;
-      case purchase::Outcome::Bought: {
-        const QString balance = moneytext::decimal(result.balance);
-        account_.money[moneyslot::Balance] = balance;
-        if (balanceBox_) balanceBox_->setText(balance);
-        const QString end = result.newEnd.toString(Qt::ISODate);
-        w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);
-        dialogs::showMessage(QStringLiteral("购买成功"));
-        if (showMyKeywords_) showMyKeywords_();
+      case purchase::Outcome::Bought:
+        showBought(result);
         break;
-      }
     }
   } catch (const DbError& e) {
     stop.set();
     dialogs::showMessage(QStringLiteral("关键词购买有错误发生，请重试：") + e.description());
   }
   finish();
+}
+
+bool KeywordPurchaseController::settleEarlierPurchase() {
+  if (!unsettled_) return true;
+  const purchase::Result earlier = purchase::settle(db_, *unsettled_);
+  if (earlier.outcome == purchase::Outcome::Unknown) return false;
+  unsettled_.reset();
+  if (earlier.outcome != purchase::Outcome::Bought) return true;
+  showBought(earlier);
+  db_.stopFlag().set();
+  return false;
+}
+
+void KeywordPurchaseController::showBought(const purchase::Result& result) {
+  const QString balance = moneytext::decimal(result.balance);
+  account_.money[moneyslot::Balance] = balance;
+  if (balanceBox_) balanceBox_->setText(balance);
+  const QString end = result.newEnd.toString(Qt::ISODate);
+  w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);
+  dialogs::showMessage(QStringLiteral("购买成功"));
+  if (showMyKeywords_) showMyKeywords_();
 }

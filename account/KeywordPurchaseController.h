@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QObject>
 #include <functional>
+#include <optional>
 
+#include "account/KeywordPurchase.h"
 #include "common/AccountContext.h"
 #include "common/widgets/PurchaseWidgets.h"
 
@@ -28,6 +30,10 @@ class KeywordPurchaseController : public QObject {
 
  private:
   void showLiveTotal();
+  // False when a purchase whose outcome is still unknown keeps this one from starting; shows
+  // that purchase's success when it turns out stored.
+  bool settleEarlierPurchase();
+  void showBought(const purchase::Result& result);
 
   ServiceDatabase& db_;
   AccountContext& account_;
@@ -35,4 +41,6 @@ class KeywordPurchaseController : public QObject {
   QLineEdit* balanceBox_;
   std::function<void()> showMyKeywords_;
   QDate today_;
+  // A purchase whose commit went unanswered and could not be looked up yet.
+  std::optional<purchase::Order> unsettled_;
 };

@@ -11,6 +11,7 @@
 #include <QWebEngineView>
 
 #include "analysis/AnalysisGrids.h"
+#include "analysis/KeywordDensity.h"
 #include "browser/Browser.h"
 #include "common/Named.h"
 #include "common/StatusBox.h"
@@ -36,7 +37,7 @@ AnalysisPage::AnalysisPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, S
   connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapply_Click);
   connect(lskiplink, &QPushButton::clicked, &checker_, &LinkChecker::cancel);
   connect(lseokeyexport, &QPushButton::clicked, this, [this] {
-    history::exportCsv(history::gridRows(*lseokeygrid), QStringLiteral("关键词密度.csv"));
+    history::exportCsv(densityCsvRows(*lseokeygrid), QStringLiteral("关键词密度.csv"));
   });
   connect(lseourlexport, &QPushButton::clicked, this, [this] {
     history::exportCsv(history::gridRows(*lseourlgrid), QStringLiteral("页面链接.csv"));

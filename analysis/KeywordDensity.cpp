@@ -1,5 +1,6 @@
 #include "analysis/KeywordDensity.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 #include <exception>
 
@@ -89,6 +90,27 @@ DensityCells keywordDensity(const QString& keyword, const DensitySources& source
     if (anchor.contains(keyword, Qt::CaseSensitive)) ++linked;
   out.anchors = densityCellText(linked, densityPercent(linked, sources.anchorTexts.size()));
   return out;
+}
+
+QVector<QStringList> densityCsvRows(const ResultGrid& keyGrid) {
+  static const QRegularExpression cellPattern(QStringLiteral("^密度(\\d+) 频率(\\d+)%$"));
+  QStringList header{keyGrid.cellText(0, keycol::Number), keyGrid.cellText(0, keycol::Keyword)};
+  for (int col = keycol::Title; col <= keycol::Anchors; ++col) {
+    const QString place = keyGrid.cellText(0, col).remove(QStringLiteral("密度"));
+    header << place + QStringLiteral("次数") << place + QStringLiteral("频率(%)");
+  }
+  QVector<QStringList> rows{header};
+  // Row 1 holds the recommended densities.
+  for (int row = 2; row < keyGrid.rowCount(); ++row) {
+    QStringList out{keyGrid.cellText(row, keycol::Number), keyGrid.cellText(row, keycol::Keyword)};
+    for (int col = keycol::Title; col <= keycol::Anchors; ++col) {
+      const QRegularExpressionMatch m = cellPattern.match(keyGrid.cellText(row, col));
+      out << (m.hasMatch() ? m.captured(1) : QString())
+          << (m.hasMatch() ? m.captured(2) : QString());
+    }
+    rows.append(out);
+  }
+  return rows;
 }
 
 QStringList anchorTexts(const ResultGrid& urlGrid) {

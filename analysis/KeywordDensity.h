@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "common/StopFlag.h"
 
@@ -61,5 +62,11 @@ void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
 
 // The anchor texts (column 2) of rows 1 and following of the link grid.
 QStringList anchorTexts(const ResultGrid& urlGrid);
+
+// The keyword rows of lseokeygrid for a spreadsheet: number, keyword, and for each of title,
+// description, body text and anchors the count and the percent in numeric columns of their own
+// (the grid's cells read "密度3 频率12%"). The recommended row is a hint, no keyword: left out.
+// A cell not yet filled (a stopped run) gives empty cells.
+QVector<QStringList> densityCsvRows(const ResultGrid& keyGrid);
 
 }  // namespace analysis

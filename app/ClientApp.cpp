@@ -129,6 +129,9 @@ void ClientApp::openHistory() {
 
 void ClientApp::showMainWindow() {
   openHistory();
+  // After 重新登录 this may be another account: what the previous one left on screen goes.
+  keywords_->clearAccountData();
+  main_->lprogress->hide();
   accountPage_->refresh();
   main_->show();
   main_->raise();
@@ -136,6 +139,7 @@ void ClientApp::showMainWindow() {
   wait::yield();
   main_->statusBox().hideBox();
   wait::yield();
+  keywords_->showListAtSignIn();
 }
 
 void ClientApp::relogin() {

@@ -7,10 +7,15 @@
 #include "common/CodePage.h"
 #include "common/Logging.h"
 #include "common/widgets/Dialogs.h"
+#include "common/widgets/QtTranslations.h"
 
 int main(int argc, char** argv) {
   browser::applyEngineDefaults();
   QApplication app(argc, argv);
+  // Without the files Qt's dialogs stay English; the log says why.
+  if (const QStringList missing = translations::installQtChinese(app); !missing.isEmpty())
+    qWarning("Qt's Chinese translations not found: %s",
+             qPrintable(missing.join(QStringLiteral(", "))));
   const ClientSettings& settings = ClientSettings::current();
   codepage::setName(settings.codePage());
   dialogs::setProgramTitle(settings.programTitle());

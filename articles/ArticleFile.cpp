@@ -10,11 +10,6 @@ bool isTextFileName(const QString& name) {
   return name.toLower().contains(QLatin1String(".txt"));
 }
 
-bool isUnchangedSaveName(const QString& name) {
-  const QString lower = name.toLower();
-  return lower.isEmpty() || lower == kExportInitialName;
-}
-
 QString articleFromFileText(const QString& fileText) {
   // The lines joined by CR LF: every line end as CR LF, less the final one.
   QString text = toCrLf(fileText);

@@ -9,7 +9,7 @@ namespace articles {
 
 // Removed on import, together with the CR LF that directly follows it.
 inline const QString kImportMarker = QStringLiteral("|12qw$|");
-// The save dialog's initial name: a name equal to it (any case) means nothing is to be written.
+// The save dialog's initial name.
 inline const QString kExportInitialName = QStringLiteral("article");
 
 // The file dialogs' filter (one choice: text files).
@@ -18,8 +18,6 @@ QString articleFileFilter();
 // Whether a name returned by the open or save dialog is taken as a text file: ".txt" anywhere in
 // the name, in any case. The file is then used under the name as returned.
 bool isTextFileName(const QString& name);
-// Whether the save dialog's answer means "do not write": cancelled or the initial name kept.
-bool isUnchangedSaveName(const QString& name);
 
 // The article text of a file's decoded text: its lines joined by CR LF (none before the first
 // line or after the last), then every marker that is directly followed by CR LF removed with it.

@@ -229,9 +229,31 @@ void ArticlePage::RewriteArticle() {
   articles::Rewriter rewriter(*translator_, stop_, [this] { delay(); });
   rewriter.setAnswerBound(answerBoundMs_);
   rewriter.setProgress(progress_);
-  const auto result = rewriter.rewrite(articleText(), articles::randomIntermediateLanguage());
+  // The keywords of the link list are kept as they are, like the links.
+  QStringList keywords;
+  for (const QString& entry : keyEntries())
+    if (entry.contains(QLatin1Char('|'))) keywords << entry.section(QLatin1Char('|'), 0, 0);
+  const auto result =
+      rewriter.rewrite(articleText(), articles::randomIntermediateLanguage(), keywords);
   if (result.outcome == articles::Rewriter::Outcome::Done) setArticleText(result.text);
   status_.hideBox();
+  dialogs::showMessage(rewriteEndText(result.outcome, result.intermediate));
+}
+
+QString ArticlePage::rewriteEndText(articles::Rewriter::Outcome outcome,
+                                    const QString& intermediate) {
+  switch (outcome) {
+    case articles::Rewriter::Outcome::Done:
+      return QStringLiteral("伪原创加工完成（中转语言：%1）").arg(intermediate);
+    case articles::Rewriter::Outcome::Stopped:
+      return QStringLiteral("伪原创加工已停止，文章未改变");
+    case articles::Rewriter::Outcome::Garbled:
+      return QStringLiteral(
+          "翻译结果丢失或重复了受保护的链接或关键词，伪原创加工未完成，文章未改变");
+    case articles::Rewriter::Outcome::TimedOut:
+      break;
+  }
+  return QStringLiteral("翻译页面没有在限定时间内回答，伪原创加工未完成，文章未改变");
 }
 
 // --- keyword links ---------------------------------------------------------------------------
@@ -281,12 +303,21 @@ void ArticlePage::deleteTickedEntries() {
 }
 
 void ArticlePage::InsertKeywordLinks() {
-  if (lkeytree->topLevelItemCount() == 0) return;
+  // Each way of inserting nothing says why.
+  if (lkeytree->topLevelItemCount() == 0) {
+    dialogs::showMessage(QStringLiteral("关键词列表为空，请先新增关键词和链接地址"));
+    return;
+  }
   const QStringList pool = articles::linkPool(keyEntries());
-  // No entry with "|" means no link to choose: the article stays as it is.
-  if (pool.isEmpty()) return;
+  if (pool.isEmpty()) {
+    dialogs::showMessage(QStringLiteral("关键词列表中没有带链接地址的关键词，未插入链接"));
+    return;
+  }
   const auto result = articles::insertKeywordLinks(articleText(), pool);
-  if (result.inserted > 0) setArticleText(result.text);
+  if (result.inserted > 0)
+    setArticleText(result.text);
+  else
+    dialogs::showMessage(QStringLiteral("文章中没有可插入链接的位置，未插入链接"));
 }
 
 // --- article text ----------------------------------------------------------------------------
@@ -309,7 +340,9 @@ void ArticlePage::importArticle() {
   const QString name =
       dialogs::chooseOpenFile(QStringLiteral("打开"), articles::articleFileFilter());
   if (name.isEmpty()) return;  // cancelled: the flag stays clear, as the operation left it
-  if (articles::isTextFileName(name)) {
+  if (!articles::isTextFileName(name)) {
+    dialogs::showMessage(QStringLiteral("只能导入 .txt 文本文件，文章未导入：") + name);
+  } else {
     const auto result = articles::importArticle(name);
     if (!result.ok) {
       stop_.set();
@@ -325,7 +358,13 @@ void ArticlePage::exportArticle() {
   stop_.clear();
   const QString name = dialogs::chooseSaveFile(
       QStringLiteral("保存"), articles::articleFileFilter(), articles::kExportInitialName);
-  if (articles::isUnchangedSaveName(name) || !articles::isTextFileName(name)) return;
+  if (name.isEmpty()) return;  // cancelled
+  // The initial name "article" kept, or any other name without ".txt": nothing is written, and
+  // the user is told so rather than left to look for a file.
+  if (!articles::isTextFileName(name)) {
+    dialogs::showMessage(QStringLiteral("只能导出为 .txt 文本文件，文章未导出：") + name);
+    return;
+  }
   QString error;
   if (!articles::exportArticle(name, articleText(), &error)) {
     stop_.set();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "articles/Rewriter.h"
 #include "common/StatusBox.h"
 #include "common/StopFlag.h"
 
@@ -42,6 +43,8 @@ class ArticlePage : public QWidget {
 
   // --- operations behind the buttons -------------------------------------------------------
   void RewriteArticle();
+  // What the user is told when a rewriting ends.
+  static QString rewriteEndText(articles::Rewriter::Outcome outcome, const QString& intermediate);
   void InsertKeywordLinks();
   void addKeyEntry();
   void deleteTickedEntries();

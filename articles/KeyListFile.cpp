@@ -81,6 +81,14 @@ bool KeyListFile::appendLine(const QString& line, QString* error) const {
 std::optional<QStringList> KeyListFile::removeEntries(const QStringList& shown,
                                                       const QList<int>& ticked,
                                                       QString* error) const {
+  // A file removed since the list was shown (by another program) gives no complete read: the
+  // list's own lines are no ground to write it anew.
+  if (!exists()) {
+    if (error)
+      *error = QStringLiteral("文件 %1 已不存在（可能已被其他程序删除或移走），未删除任何条目")
+                   .arg(QDir::toNativeSeparators(resolvedPath()));
+    return std::nullopt;
+  }
   QStringList lines;
   if (!readLines(&lines, error)) return std::nullopt;
   QStringList kept = lines;

@@ -36,7 +36,7 @@ class KeyListFile {
   // Drops the ticked entries from the file as it is now: it is read whole first, and only the
   // ticked lines go (a list that shows only part of the file leaves the rest alone). shown: the
   // entries the list shows, ticked: their positions. The lines kept, or nothing (error set, the
-  // file untouched) when the file cannot be read or saved.
+  // file untouched) when the file is gone, cannot be read or cannot be saved.
   std::optional<QStringList> removeEntries(const QStringList& shown, const QList<int>& ticked,
                                            QString* error = nullptr) const;
 

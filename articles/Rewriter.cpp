@@ -1,5 +1,6 @@
 #include "articles/Rewriter.h"
 
+#include "articles/HeldOutText.h"
 #include "articles/Languages.h"
 #include "articles/TextFile.h"
 #include "browser/Browser.h"
@@ -52,12 +53,16 @@ wait::Result Rewriter::pass(const QString& from, const QString& to, QString& tex
   return r;
 }
 
-Rewriter::Result Rewriter::rewrite(const QString& article, const QString& intermediate) {
+Rewriter::Result Rewriter::rewrite(const QString& article, const QString& intermediate,
+                                   const QStringList& keywords) {
   Result result;
   result.text = article;
   result.source = sourceLanguage(article);
   result.intermediate = intermediate;
-  QString text = article;
+  // A translator rewords a link's title and text and the user's keywords like any other words:
+  // they travel as marks and are put back afterwards.
+  const HeldOut held = holdOut(article, keywords);
+  QString text = held.text;
   QString from = result.source;
   QString to = intermediate;
   history::ProgressRun progress(progress_, 2);
@@ -74,7 +79,12 @@ Rewriter::Result Rewriter::rewrite(const QString& article, const QString& interm
       return result;
     }
   }
-  result.text = toCrLf(text);
+  const std::optional<QString> back = putBack(toCrLf(text), held);
+  if (!back) {
+    result.outcome = Outcome::Garbled;
+    return result;
+  }
+  result.text = *back;
   return result;
 }
 

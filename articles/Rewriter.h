@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "common/StopFlag.h"
@@ -31,6 +32,7 @@ class Rewriter {
     Done,      // both passes answered
     Stopped,   // the stop flag ended a wait
     TimedOut,  // the wait bound passed
+    Garbled,   // the answer lost or doubled a held-out link or keyword
   };
 
   struct Result {
@@ -49,8 +51,10 @@ class Rewriter {
   void setProgress(history::ProgressSink* progress) { progress_ = progress; }
 
   // Runs both passes with the given intermediate language. The article is held with CR LF line
-  // breaks; it is sent whole.
-  Result rewrite(const QString& article, const QString& intermediate);
+  // breaks; it is sent whole, its links and the keywords held out (articles/HeldOutText.h) and
+  // put back into the answer.
+  Result rewrite(const QString& article, const QString& intermediate,
+                 const QStringList& keywords = {});
 
  private:
   // One pass; text is replaced by the answer. Returns how the wait ended.

@@ -13,8 +13,12 @@ namespace browser {
 // --no-unsandboxed-zygote: Chromium keeps a second zygote, without sandbox, to fork helpers that
 // run unsandboxed; here none does at start, and such a helper is then started directly. The
 // sandboxed zygote, and with it every renderer's sandbox, stays as it is.
+// --lang=zh-CN: the browser's own pages (a site that cannot be reached, a failed load) speak the
+// client's language, whatever the machine's locale; a user's own --lang wins like every other
+// switch.
 inline const QList<QByteArray>& defaultChromiumSwitches() {
-  static const QList<QByteArray> switches{QByteArrayLiteral("--no-unsandboxed-zygote")};
+  static const QList<QByteArray> switches{QByteArrayLiteral("--no-unsandboxed-zygote"),
+                                          QByteArrayLiteral("--lang=zh-CN")};
   return switches;
 }
 

@@ -151,7 +151,11 @@ std::optional<Snapshot> readSnapshot(const QVariant& answer, quint64 generation,
     } else if (seen == 1) {
       bool number = false;
       count = text.toLongLong(&number);
-      if (!number || count < 0) return false;
+      // The count is checked before anything is reserved for it: each element needs at least
+      // one string of three characters ("",) per field in this answer, and a count-only
+      // snapshot is capped.
+      if (!number || count < 0 || count > kMaxSnapshotElements) return false;
+      if (perElement > 0 && count > json.size() / (3 * perElement)) return false;
       snap.elements.reserve(count);
     } else {
       if (field == 0) {

@@ -19,8 +19,11 @@ namespace browser {
 // The page script for snapshot `generation` reading the fields in `fields` (browser::Field bits).
 QString snapshotScript(quint64 generation, unsigned fields);
 
+// More elements than any page a person reads holds; an answer that claims more is refused.
+inline constexpr qsizetype kMaxSnapshotElements = 1000000;
+
 // The snapshot in the script's answer; nullopt for anything else (a failed script, a page that
-// was replaced while it ran, a malformed answer).
+// was replaced while it ran, a malformed answer, an element count beyond what it can hold).
 std::optional<Snapshot> readSnapshot(const QVariant& answer, quint64 generation, unsigned fields);
 
 // Calls `each` with every string of a JSON array of strings, in order, as JSON.stringify writes it

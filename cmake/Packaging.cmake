@@ -22,5 +22,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # loaded at run time, so no linker dependency names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, libqt6webenginecore6-bin, libqt6webenginecore6, tdsodbc, unixodbc, fonts-wqy-zenhei")
+    "libqt6sql6-sqlite, libqt6sql6-psql, libqt6sql6-odbc, libqt6webenginecore6-bin, libqt6webenginecore6, tdsodbc, unixodbc, fonts-wqy-zenhei, qt6-translations-l10n")
 include(CPack)

@@ -20,6 +20,20 @@ bool fail(QString* error, const QString& path, const QString& cause) {
   return false;
 }
 
+// Writes every byte; empty, or the cause of the failure. An unbuffered write that stops part
+// of the way (the disk filled up) returns the count it managed with no error of its own: the
+// write of the rest then fails with the system's cause.
+QString writeAllOf(QFileDevice& file, const QByteArray& bytes) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    if (n < 0) return file.errorString();
+    if (n == 0) return QStringLiteral("写入中断，已写入 %1 / %2 字节").arg(done).arg(bytes.size());
+    done += n;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
@@ -33,8 +47,7 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
     file.cancelWriting();
     return fail(error, path, cause);
   }
-  if (file.write(bytes) != bytes.size()) {
-    const QString cause = file.errorString();
+  if (const QString cause = writeAllOf(file, bytes); !cause.isEmpty()) {
     file.cancelWriting();
     return fail(error, path, cause);
   }
@@ -48,11 +61,8 @@ bool appendToFile(const QString& path, const QByteArray& bytes, QString* error) 
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
     return fail(error, path, file.errorString());
   const qint64 before = file.size();
-  QString cause;
-  if (file.write(bytes) != bytes.size())
-    cause = file.errorString();
-  else if (::fsync(file.handle()) != 0)
-    cause = qt_error_string(errno);
+  QString cause = writeAllOf(file, bytes);
+  if (cause.isEmpty() && ::fsync(file.handle()) != 0) cause = qt_error_string(errno);
   if (cause.isEmpty()) {
     file.close();
     if (file.error() == QFileDevice::NoError) return true;

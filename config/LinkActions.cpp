@@ -17,10 +17,18 @@ QUrl addressUrl(const QString& address) {
   return url;
 }
 
-void openAddress(const QString& address) {
+bool openAddress(const QString& address) {
   const QUrl url = addressUrl(address);
-  if (url.isEmpty()) return;
+  if (url.isEmpty()) {
+    // A button that opens nothing says why.
+    dialogs::showMessage(address.trimmed().isEmpty()
+                             ? QStringLiteral("该链接的地址尚未设置，无法打开")
+                             : QStringLiteral("该地址不是网页地址，无法打开：") +
+                                   address.trimmed());
+    return false;
+  }
   dialogs::openUrl(url);
+  return true;
 }
 
 QString helpPageAddress(const QString& webUrl) {

@@ -11,8 +11,9 @@ namespace links {
 // Empty when the text gives no such address.
 QUrl addressUrl(const QString& address);
 
-// Opens the address through the dialog hooks; an empty or refused address opens nothing.
-void openAddress(const QString& address);
+// Opens the address through the dialog hooks; an empty or refused address opens nothing and
+// the user is told why (false).
+bool openAddress(const QString& address);
 
 // The web help page: the web version's address with "download/help.asp" joined directly.
 QString helpPageAddress(const QString& webUrl);

@@ -111,7 +111,7 @@ const std::vector<Function>& functions() {
        "v_count integer;"},
       {"grade_for", "p_money numeric", "SETOF public.ldlset", R"(
   v_code := seo_private.session_code(p_token);
-  RETURN QUERY SELECT * FROM public.ldlset a WHERE a.lmoney >= p_money ORDER BY a.lmoney;)"},
+  RETURN QUERY SELECT * FROM public.ldlset a WHERE a.lmoney <= p_money ORDER BY a.lmoney DESC;)"},
       {"record_login", "p_today text, p_id bigint", "integer", R"(
   v_code := seo_private.session_code(p_token);
   UPDATE public.luser_domain a SET lusetime_seo = left(p_today, 30), lusenum_seo = a.lusenum_seo + 1
@@ -480,12 +480,14 @@ QString createFunction(const Function& f) {
              "CREATE OR REPLACE FUNCTION seo_api.%1(%2) RETURNS %3\n"
              "LANGUAGE plpgsql SECURITY DEFINER\n"
              "SET search_path = pg_catalog, public, pg_temp\n"
-             "SET statement_timeout = '%4s' SET lock_timeout = '%5s' AS $f$\n"
+             "SET statement_timeout = '%4s' SET lock_timeout = '%5ms' AS $f$\n"
              "#variable_conflict use_column\n"
              "DECLARE\n  v_code varchar;\n  %6\nBEGIN%7\nEND $f$")
       .arg(name, parameters, QLatin1String(f.returns))
       .arg(dbtimeouts::kStatementSeconds)
-      .arg(dbtimeouts::kLockSeconds)
+      // Money waits as briefly as the open deployment's purchase transaction.
+      .arg(name == QLatin1String("keyword_purchase") ? dbtimeouts::kMoneyLockMilliseconds
+                                                     : dbtimeouts::kLockSeconds * 1000)
       .arg(QString::fromUtf8(f.declare), body);
 }
 

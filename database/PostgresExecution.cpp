@@ -260,14 +260,44 @@ QString timedOutText() {
   return QStringLiteral("数据库操作超过时限，已取消");
 }
 
-void* connectionOf(const QSqlDatabase& db) {
-  if (!db.isOpen() || !db.driver()) return nullptr;
+namespace {
+
+PGconn* driverConnection(const QSqlDatabase& db) {
+  if (!db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
   // Qt registers the pointer under libpq's struct name.
   if (!handle.isValid() ||
       (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
     return nullptr;
   return *static_cast<PGconn* const*>(handle.constData());
+}
+
+}  // namespace
+
+void* connectionOf(const QSqlDatabase& db) {
+  if (!db.isOpen()) return nullptr;
+  return driverConnection(db);
+}
+
+QString probe(const QString& conninfo) {
+  PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+  QString reason;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+  } else {
+    const Result result(PQexec(conn, "select 1"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+      reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+  }
+  PQfinish(conn);
+  return reason;
+}
+
+QString lostReason(const QSqlDatabase& db) {
+  PGconn* conn = driverConnection(db);
+  if (conn && PQstatus(conn) == CONNECTION_OK) return {};
+  const QString reason = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+  return reason.isEmpty() ? QStringLiteral("服务器连接已断开") : reason;
 }
 
 QVariant decode(unsigned int typeOid, const char* text, int length) {
@@ -313,6 +343,7 @@ Outcome run(void* conn, const QString& sql, const QVariantList& parameters) {
 }
 
 Outcome run(void* conn, const QString& sql, const QVariantList& parameters, Watch& watch) {
+  if (!conn) throw DbError(QStringLiteral("服务器连接已断开"));
   const QByteArray text = sql.toUtf8();
   std::vector<Parameter> params;
   params.reserve(parameters.size());

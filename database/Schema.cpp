@@ -23,6 +23,7 @@ struct Column {
 struct Index {
   const char* column;
   bool unique = false;
+  bool setOnly = false;  // rows where the column is NULL stay out (SQL Server's unique NULL)
 };
 
 struct Table {
@@ -98,8 +99,8 @@ const std::vector<Table>& tables() {
        {}},
       {"lrecord",
        {id(), text("lkind", 50), code("lfrom"), code("lto"), text("ltext", 500), money("lmoney"),
-        now("ltime")},
-       {{"lfrom"}, {"lto"}}},
+        now("ltime"), text("ltxid", 36)},
+       {{"lfrom"}, {"lto"}, {"ltxid", true, true}}},
       {"lconfig_all",
        {id(),
         text("lver_seo", 20),
@@ -250,13 +251,15 @@ QString createIndex(Dialect d, const Table& t, const Index& i) {
                            .arg(i.unique ? QStringLiteral("ux") : QStringLiteral("ix"),
                                 QLatin1String(t.name), QLatin1String(i.column));
   const QString unique = i.unique ? QStringLiteral("UNIQUE ") : QString();
+  const QString where =
+      i.setOnly ? QStringLiteral(" WHERE %1 IS NOT NULL").arg(QLatin1String(i.column)) : QString();
   if (d == Dialect::SqlServer)
     return QStringLiteral(
                "IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'%1' AND object_id = "
-               "OBJECT_ID(N'dbo.%2'))\nCREATE %3INDEX %1 ON dbo.%2 (%4)")
-        .arg(name, QLatin1String(t.name), unique, QLatin1String(i.column));
-  return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-      .arg(unique, name, QLatin1String(t.name), QLatin1String(i.column));
+               "OBJECT_ID(N'dbo.%2'))\nCREATE %3INDEX %1 ON dbo.%2 (%4)%5")
+        .arg(name, QLatin1String(t.name), unique, QLatin1String(i.column), where);
+  return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+      .arg(unique, name, QLatin1String(t.name), QLatin1String(i.column), where);
 }
 
 }  // namespace
@@ -315,10 +318,12 @@ namespace {
 
 // What the client's statements need of each table, and no more: SELECT where it reads (and where
 // its WHERE clauses look), INSERT and UPDATE only on the columns its statements write, DELETE
-// only where it deletes. lrecord is written and never read.
+// only where it deletes. Of lrecord only the transaction identifier is read back (whether a
+// transaction whose commit went unanswered was stored).
 struct TableRights {
   const char* table;
   bool select;
+  const char* selectColumns;  // when select is false: the only columns it may read
   const char* insertColumns;  // nullptr: no INSERT
   const char* updateColumns;  // nullptr: no UPDATE
   bool remove;
@@ -326,20 +331,20 @@ struct TableRights {
 
 const std::vector<TableRights>& clientRights() {
   static const std::vector<TableRights> all = {
-      {"luser_domain", true, "lcode_disc, lusername, lpass, lemail, lcode_disc_from",
+      {"luser_domain", true, nullptr, "lcode_disc, lusername, lpass, lemail, lcode_disc_from",
        "lusername, lemail, lpass, lmoneynow, lmoneyfrom, lmoneyfromall, lusetime_seo, lusenum_seo",
        false},
-      {"lkeyrecordsql", true, "lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage",
+      {"lkeyrecordsql", true, nullptr, "lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage",
        "lkeyword, ltarget, lkind, lsearchurl, lnowpage, lstate, lup, luptime, ltimelast, "
        "lmemtimeend, lnumall, lnumremain",
        true},
-      {"lseoactlist", true, "lip, lcode_disc", nullptr, false},
-      {"ldlset", true, nullptr, nullptr, false},
-      {"lrecord", false, "lkind, lfrom, lto, ltext, lmoney", nullptr, false},
-      {"lconfig_all", true, nullptr, nullptr, false},
-      {"lad", true, nullptr, nullptr, false},
-      {"lwebtext", true, "ltitle, lkey, ldescript, lurl, ltext", "ltitle, lkey, ltext, ldescript",
-       false},
+      {"lseoactlist", true, nullptr, "lip, lcode_disc", nullptr, false},
+      {"ldlset", true, nullptr, nullptr, nullptr, false},
+      {"lrecord", false, "ltxid", "lkind, lfrom, lto, ltext, lmoney, ltxid", nullptr, false},
+      {"lconfig_all", true, nullptr, nullptr, nullptr, false},
+      {"lad", true, nullptr, nullptr, nullptr, false},
+      {"lwebtext", true, nullptr, "ltitle, lkey, ldescript, lurl, ltext",
+       "ltitle, lkey, ltext, ldescript", false},
   };
   return all;
 }
@@ -368,6 +373,12 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
   out << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '%2s'")
              .arg(where)
              .arg(dbtimeouts::kLockSeconds);
+  out << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '%2s'")
+             .arg(where)
+             .arg(dbtimeouts::kIdleInTransactionSeconds);
+  // Qt's driver sets this on every open; as the session's own value that SET changes nothing, so
+  // nothing differs on a server connection the pooler hands to the next client.
+  out << QStringLiteral("ALTER ROLE %1 SET bytea_output = 'escape'").arg(where);
   out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role);
   out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role);
@@ -395,6 +406,9 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
     out << QStringLiteral("REVOKE ALL ON TABLE %1 FROM %2").arg(table, role);
     out << QStringLiteral("REVOKE ALL ON SEQUENCE %1_lid_seq FROM %2").arg(table, role);
     if (t.select) out << QStringLiteral("GRANT SELECT ON TABLE %1 TO %2").arg(table, role);
+    if (t.selectColumns)
+      out << QStringLiteral("GRANT SELECT (%1) ON TABLE %2 TO %3")
+                 .arg(QLatin1String(t.selectColumns), table, role);
     if (t.insertColumns) {
       out << QStringLiteral("GRANT INSERT (%1) ON TABLE %2 TO %3")
                  .arg(QLatin1String(t.insertColumns), table, role);

@@ -34,7 +34,8 @@ QString addColumnStatement(Dialect dialect, const QString& table, const QString&
 // The client role on PostgreSQL: may log in, read the tables its statements read, INSERT and
 // UPDATE only the columns its statements write, DELETE only keywords, use the sequences of the
 // tables it inserts into, and nothing else (no DDL: no CREATE in schema public, no TEMPORARY).
-// Its statement and lock time-outs are role settings (in the database, when one is given).
+// Its statement, lock and idle-in-transaction time-outs and bytea_output 'escape' (what Qt's
+// driver sets on open) are role settings (in the database, when one is given).
 // Creates the role or resets its password. role must be a plain lower-case identifier; database,
 // when given, also loses CREATE and TEMPORARY for PUBLIC. Run as the database's owner or a
 // superuser after schemaStatements(PostgreSql).

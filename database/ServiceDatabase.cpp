@@ -56,6 +56,24 @@ void setOdbcQueryTimeout(const QSqlQuery& q) {
                  reinterpret_cast<SQLPOINTER>(SQLULEN(dbtimeouts::kStatementSeconds)), 0);
 }
 
+// The libpq connection options Qt's driver builds from the same target.
+QString libpqOptions(const ConnectionTarget& t) {
+  auto quoted = [](QString v) {
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+  };
+  QStringList parts;
+  if (!t.host.isEmpty()) parts << QStringLiteral("host=") + quoted(t.host);
+  if (!t.databaseName.isEmpty()) parts << QStringLiteral("dbname=") + quoted(t.databaseName);
+  if (!t.user.isEmpty()) parts << QStringLiteral("user=") + quoted(t.user);
+  if (!t.password.isEmpty()) parts << QStringLiteral("password=") + quoted(t.password);
+  if (t.port > 0) parts << QStringLiteral("port=%1").arg(t.port);
+  if (!t.connectOptions.isEmpty())
+    parts << QString(t.connectOptions).replace(QLatin1Char(';'), QLatin1Char(' '));
+  return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 ServiceDatabase::ServiceDatabase(StopFlag& stop) : stop_(stop) {}
@@ -91,13 +109,22 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   if (!target->user.isEmpty()) db.setUserName(target->user);
   if (!target->password.isEmpty()) db.setPassword(target->password);
   db.setConnectOptions(target->connectOptions);
+  if (target->dialect == Dialect::PostgreSql) {
+    // A pooler that cannot serve (server down, every server connection busy) says why on the first
+    // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
+    const QString reason = pgexec::probe(libpqOptions(*target));
+    if (!reason.isEmpty()) throw DbError(reason);
+  }
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
   guarded_ = target->guarded;
   if (dialect_ == Dialect::PostgreSql) {
     // A pooler accepts a login before it has a server connection to give; a full or cut-off one
-    // only shows on first use. Use it once here so that reads as a failed open.
+    // only shows on first use (Qt's driver may already have met it with its own settings and
+    // closed the connection without a word). Use it once here so that reads as a failed open,
+    // with the pooler's or the server's reason.
     try {
+      if (!pgexec::connectionOf(db)) throw DbError(pgexec::lostReason(db));
       runPostgres(QStringLiteral("select 1"), {}, true);
     } catch (const DbError&) {
       db.close();
@@ -243,7 +270,7 @@ void ServiceDatabase::endSession() {
 }
 
 pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantList& parameters,
-                                             bool stoppable) {
+                                             bool stoppable, bool simple) {
   void* conn = pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
   if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
   // The wait serves the window's events: a handler that starts meanwhile finds the connection
@@ -254,7 +281,11 @@ pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantL
   watch.stop = stoppable ? &stop_ : nullptr;
   watch.boundMs = kWaitBoundMs;
   try {
-    pgexec::Outcome outcome = pgexec::run(conn, sql, parameters, watch);
+    pgexec::Outcome outcome;
+    if (simple)
+      pgexec::command(conn, sql, watch);
+    else
+      outcome = pgexec::run(conn, sql, parameters, watch);
     running_ = false;
     return outcome;
   } catch (const DbError&) {
@@ -272,23 +303,24 @@ pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantL
   }
 }
 
-void ServiceDatabase::beginTransaction() {
+void ServiceDatabase::beginTransaction(int lockMilliseconds) {
   if (dialect_ != Dialect::PostgreSql) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) throw DbError(describe(db.lastError()));
     return;
   }
+  if (lockMilliseconds <= 0) lockMilliseconds = dbtimeouts::kLockSeconds * 1000;
   // The bounds hold for this transaction only: behind a pooler a session SET would stay on the
   // server connection and reach other clients.
-  runPostgres(QStringLiteral("BEGIN"), {}, true);
+  runPostgres(QStringLiteral("BEGIN"), {}, true, true);
   inTransaction_ = true;
   transactionFailed_ = false;
   try {
     runPostgres(
-        QStringLiteral("SET LOCAL statement_timeout = '%1s'").arg(dbtimeouts::kStatementSeconds),
-        {}, true);
-    runPostgres(QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(dbtimeouts::kLockSeconds), {},
-                true);
+        QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2ms'")
+            .arg(dbtimeouts::kStatementSeconds)
+            .arg(lockMilliseconds),
+        {}, true, true);
   } catch (const DbError&) {
     rollback();
     throw;
@@ -309,7 +341,7 @@ void ServiceDatabase::commit() {
   }
   // Not stoppable: a cancelled COMMIT leaves its outcome unknown. Only the bound ends it.
   try {
-    runPostgres(QStringLiteral("COMMIT"), {}, false);
+    runPostgres(QStringLiteral("COMMIT"), {}, false, true);
   } catch (const DbError&) {
     inTransaction_ = false;
     throw;
@@ -326,7 +358,7 @@ void ServiceDatabase::rollback() {
   inTransaction_ = false;
   transactionFailed_ = false;
   try {
-    runPostgres(QStringLiteral("ROLLBACK"), {}, false);
+    runPostgres(QStringLiteral("ROLLBACK"), {}, false, true);
   } catch (const DbError&) {
     // A lost connection has rolled the transaction back on the server already.
   }

@@ -58,10 +58,12 @@ class ServiceDatabase {
   // An action statement; returns the number of rows it changed. Throws DbError.
   int execute(const Statement& statement, bool connectFirst = true);
 
-  // Transactions on conn (for steps that must stand or fall together). On PostgreSQL a statement
-  // that fails inside one (a stop, a time-out) fails the whole transaction: commit() then rolls
-  // back and throws.
-  void beginTransaction();
+  // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
+  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound). On PostgreSQL
+  // a statement that fails inside one (a stop, a time-out) fails the whole transaction: commit()
+  // then rolls back and throws. A commit whose answer did not come leaves the outcome unknown; a
+  // connection that was lost on the way is closed, so the next query reconnects.
+  void beginTransaction(int lockMilliseconds = 0);
   void commit();
   void rollback();
 
@@ -80,7 +82,10 @@ class ServiceDatabase {
   void openGuarded(Recordset& rs, const Statement& statement, int* affected);
   // One statement on the PostgreSQL connection, waited for on the event loop; stoppable: the stop
   // button cancels it. Throws DbError.
-  pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters, bool stoppable);
+  // simple: fixed text without parameters or rows (BEGIN, SET LOCAL …, COMMIT), sent as a plain
+  // query.
+  pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters, bool stoppable,
+                              bool simple = false);
 
   // How long the client waits for one statement: the server's own bound, then a margin.
   static constexpr int kWaitBoundMs = (dbtimeouts::kStatementSeconds + 5) * 1000;

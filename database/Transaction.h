@@ -7,6 +7,10 @@
 class Transaction {
  public:
   explicit Transaction(ServiceDatabase& db) : db_(db) { db_.beginTransaction(); }
+  // With its own bound on waiting for a row another transaction holds (PostgreSQL).
+  Transaction(ServiceDatabase& db, int lockMilliseconds) : db_(db) {
+    db_.beginTransaction(lockMilliseconds);
+  }
   ~Transaction() {
     if (!committed_) db_.rollback();
   }

@@ -18,10 +18,10 @@ QString cellText(const QTableWidget& grid, int row, int column) {
 }
 }  // namespace
 
-QVector<QStringList> gridRows(const QTableWidget& grid) {
+QVector<QStringList> gridRows(const QTableWidget& grid, const QVector<int>& leftOut) {
   QVector<int> columns;
   for (int c = 0; c < grid.columnCount(); ++c) {
-    if (grid.isColumnHidden(c)) continue;
+    if (grid.isColumnHidden(c) || leftOut.contains(c)) continue;
     for (int r = 0; r < grid.rowCount(); ++r) {
       if (!cellText(grid, r, c).isEmpty()) {
         columns.append(c);

@@ -128,6 +128,14 @@ HistoryStore::State HistoryStore::tryOpen(QString* detail) {
   }
 
   QSqlQuery q(db);
+  // A database of some other program (tables, but none of ours marked by a version) is not
+  // taken over: it is refused before anything, even its journal mode, is changed in it. A
+  // query that fails here is left to the checks below to name.
+  if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next() && q.value(0).toInt() == 0 &&
+      q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && q.next() &&
+      q.value(0).toInt() > 0)
+    return State::Damaged;
+  q.finish();
   // Exclusive locking: the first write keeps the file to this process until it closes, and
   // the write-ahead log then needs no shared memory. With the log, synchronous=NORMAL keeps
   // every committed record through a killed process; only a power cut may lose the last ones.

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QLocale>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QSplitter>
@@ -26,10 +25,15 @@ namespace {
 const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("结果"),
                            QStringLiteral("来源")};
 
-QString cell(const history::RankRecord& r, int column) {
+// Times as numbers in a fixed order, whatever the machine's locale (its month names may be
+// English); in the CSV file in ISO 8601, which spreadsheets read as a date and time.
+const QString kShownTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kCsvTime = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
+
+QString cell(const history::RankRecord& r, int column, const QString& timeFormat = kShownTime) {
   switch (column) {
     case historycol::Time:
-      return QLocale().toString(r.time.toLocalTime(), QLocale::ShortFormat);
+      return r.time.toLocalTime().toString(timeFormat);
     case historycol::Engine:
       return r.engine;
     case historycol::Outcome:
@@ -131,7 +135,7 @@ void HistoryDialog::buildChart() {
   auto* chart = new QChart;
   chart->setTitle(QStringLiteral("排名页码（第1页在上）"));
   auto* x = new QDateTimeAxis;
-  x->setFormat(QLocale().dateFormat(QLocale::ShortFormat));
+  x->setFormat(QStringLiteral("yyyy-MM-dd"));
   x->setTitleText(QStringLiteral("日期"));
   auto* y = new QValueAxis;
   y->setReverse(true);
@@ -211,7 +215,7 @@ QVector<QStringList> HistoryDialog::tableRows() const {
   rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders);
   for (const history::RankRecord& r : records_) {
     QStringList row{r.keyword, r.target};
-    for (int c = 0; c < kHeaders.size(); ++c) row << cell(r, c);
+    for (int c = 0; c < kHeaders.size(); ++c) row << cell(r, c, kCsvTime);
     rows.append(row);
   }
   return rows;

@@ -15,6 +15,9 @@
 
 namespace {
 const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎收录");
+// A row of a list shown before: deleted since, or another account's.
+const QString kNotOwnKeyword =
+    QStringLiteral("所选关键词不在当前帐号的关键词列表中，未激活任何关键词");
 constexpr int kStopped = -1;
 }  // namespace
 
@@ -222,24 +225,30 @@ void KeywordEditing::ActivateKeyword(qint64 id) {
     if (ctx_.listBusy()) return;
     if (code.size() < 2) return;
     ctx_.stop.clear();
+    // Success is reported only when the keyword really became the active one.
+    QString message = kNotOwnKeyword;
     if (id > 0) {
       Recordset& rs = ctx_.db.rsmain;
       ctx_.db.query(rs, keywordsql::ownKeyword(id, code), false);
       if (rs.recordCount() > 0) {
         rs.moveFirst();
         const QString end = KeywordList::dateText(rs, QStringLiteral("lmemtimeend"));
-        if (!KeywordList::paidPeriodRuns(end, ctx_.today())) {
-          rs.close();
+        rs.close();
+        if (KeywordList::paidPeriodRuns(end, ctx_.today())) {
+          message = QStringLiteral("会员有效期内的关键词无需激活");
+        } else {
           // Both or neither: a failure between them would leave the user no active free keyword.
           Transaction both(ctx_.db);
           ctx_.db.execute(keywordsql::deactivateFreeKeywords(code), false);
-          ctx_.db.execute(keywordsql::activateKeyword(id), false);
-          both.commit();
+          if (ctx_.db.execute(keywordsql::activateKeyword(id), false) == 1) {
+            both.commit();
+            message =
+                QStringLiteral("关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会");
+          }
         }
       }
     }
-    dialogs::showMessage(
-        QStringLiteral("关键词激活成功，请及时更新关键词排名，以免因挂起而失去优化机会"));
+    dialogs::showMessage(message);
     if (showList_) showList_();
   } catch (const DbError& e) {
     dialogs::showMessage(QStringLiteral("关键词激活有错误发生,请联系管理员：") + e.description());

@@ -18,6 +18,8 @@ namespace Col = keywordcol;
 const QString kPaid = QStringLiteral("会员");
 const QString kInactive = QStringLiteral("失活");
 constexpr int kPaintIntervalMs = 200;
+// The table's default end date of a keyword that was never bought: no date of the keyword's.
+const QString kNeverPaidEnd = QStringLiteral("2000-01-01");
 }  // namespace
 
 QString KeywordList::dateText(const Recordset& rs, const QString& column) {
@@ -55,7 +57,8 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs) {
                                            : QStringLiteral("挂起"));
   grid_.setCellText(row, Col::Uploaded, dateText(rs, QStringLiteral("ltime")));
   grid_.setCellText(row, Col::Updated, dateText(rs, QStringLiteral("luptime")));
-  grid_.setCellText(row, Col::PaidUntil, dateText(rs, QStringLiteral("lmemtimeend")));
+  const QString paidUntil = dateText(rs, QStringLiteral("lmemtimeend"));
+  grid_.setCellText(row, Col::PaidUntil, paidUntil <= kNeverPaidEnd ? QString() : paidUntil);
   if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), ctx_.today()))
     grid_.setCellText(row, Col::State, kPaid);
   grid_.setCellText(row, Col::Buy, QStringLiteral("双击购买"));
@@ -64,7 +67,7 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs) {
   grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
 }
 
-void KeywordList::ShowMyKeywords() {
+void KeywordList::ShowMyKeywords(bool sayWhenEmpty) {
   // A handler that runs during the per-row yield may ask for the list again; rebuilding inside
   // the rebuild would reopen the recordset under the running loop. The request is kept and the
   // list is rebuilt once more after the running rebuild.
@@ -73,6 +76,7 @@ void KeywordList::ShowMyKeywords() {
     return;
   }
   const QScopedValueRollback<bool> rebuilding(rebuilding_, true);
+  const QScopedValueRollback<bool> say(sayWhenEmpty_, sayWhenEmpty);
   do {
     again_ = false;
     rebuild();
@@ -85,7 +89,9 @@ void KeywordList::rebuild() {
     ctx_.busy.setText(QStringLiteral("1"));
     ctx_.stop.clear();
     ctx_.status.showText(QStringLiteral("显示我的关键词"));
-    // An account that could not be confirmed has been told so; it sees no list.
+    // An account that could not be confirmed has been told so; it sees no list, and no rows
+    // of a list shown before (another account's, after a switch).
+    if (code.size() < 2) grid_.clearData();
     if (code.size() >= 2) {
       Recordset& rs = ctx_.db.rslist;
       // The list neither reconnects first: a closed connection is reported as an error.
@@ -122,7 +128,8 @@ void KeywordList::rebuild() {
           ++n;
         }
       } else {
-        dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));
+        grid_.clearData();  // the rows shown before are no longer the account's
+        if (sayWhenEmpty_) dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));
       }
     }
   } catch (const DbError& e) {

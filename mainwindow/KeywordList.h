@@ -13,7 +13,9 @@ class KeywordList {
  public:
   KeywordList(KeywordContext& context, ResultGrid& grid) : ctx_(context), grid_(grid) {}
 
-  void ShowMyKeywords();
+  // sayWhenEmpty false: an account without keywords gets an empty grid and no message (the
+  // list shown at sign-in).
+  void ShowMyKeywords(bool sayWhenEmpty = true);
 
   // A date column as "YYYY-MM-DD" ("" for NULL).
   static QString dateText(const Recordset& rs, const QString& column);
@@ -29,4 +31,5 @@ class KeywordList {
   ResultGrid& grid_;
   bool rebuilding_ = false;
   bool again_ = false;
+  bool sayWhenEmpty_ = true;
 };

@@ -17,6 +17,7 @@
 #include "common/widgets/ResultGrid.h"
 #include "common/widgets/ViewOnFirstLoad.h"
 #include "mainwindow/EngineTable.h"
+#include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
@@ -207,6 +208,18 @@ void KeywordPage::ShowMyKeywords() {
   list_->ShowMyKeywords();
 }
 
+void KeywordPage::clearAccountData() {
+  grid1->clearData();
+  for (QLineEdit* box : {slkeyword, sltarget, lbuynum}) box->clear();
+  for (QLabel* label : {lid_hide, lkeymess, lmemmess, slid_hide}) label->clear();
+  for (HistoryDialog* dialog : findChildren<HistoryDialog*>()) dialog->close();
+}
+
+void KeywordPage::showListAtSignIn() {
+  list_->ShowMyKeywords(false);
+  ctx_.stop.set();
+}
+
 void KeywordPage::UpdateRanks() {
   rankUpdate_->UpdateRanks();
 }
@@ -277,8 +290,9 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
   } else if (column == keywordcol::Buy) {
     lkeymess->setText(QStringLiteral("关键词：") + keyword + QStringLiteral(" 目标：") + target +
                       QStringLiteral(" 引擎：") + engineName);
+    const QString paidUntil = grid1->cellText(row, keywordcol::PaidUntil);
     lmemmess->setText(QStringLiteral("会员有效期至：") +
-                      grid1->cellText(row, keywordcol::PaidUntil));
+                      (paidUntil.isEmpty() ? QStringLiteral("未购买") : paidUntil));
     slid_hide->setText(QString::number(lid));
   } else if (column == keywordcol::Activate && state == QStringLiteral("失活")) {
     if (dialogs::askYesNo(QStringLiteral("关键词激活"),

@@ -41,6 +41,12 @@ class KeywordPage : public QWidget {
 
   // The keyword list (also run by the optimisation run and the purchase when they end).
   void ShowMyKeywords();
+  // At a sign-in: nothing of the previous account stays (its rows, the keyword chosen for a
+  // change or a purchase, an open history window).
+  void clearAccountData();
+  // The account's list as the main window opens after a sign-in; no message for an account
+  // without keywords.
+  void showListAtSignIn();
   void UpdateRanks();
   void UploadKeyword();
   void ChangeKeyword();

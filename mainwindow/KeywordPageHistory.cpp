@@ -61,5 +61,8 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
 }
 
 void KeywordPage::ExportKeywordGrid() {
-  history::exportCsv(history::gridRows(*grid1), QStringLiteral("关键词列表.csv"));
+  // The 双击… columns are hints for the grid, no data.
+  history::exportCsv(
+      history::gridRows(*grid1, {keywordcol::Buy, keywordcol::Activate, keywordcol::Update}),
+      QStringLiteral("关键词列表.csv"));
 }

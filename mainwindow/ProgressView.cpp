@@ -52,4 +52,6 @@ void ProgressView::finish(bool stopped) {
   f.remainingMs = -1;
   show(f);
   if (stopped) lprogresstext->setText(lprogresstext->text() + QStringLiteral("  已停止"));
+  // The operation is over: the line would otherwise stand on every tab until the next run.
+  setVisible(false);
 }

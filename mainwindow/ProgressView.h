@@ -9,8 +9,8 @@ class QProgressBar;
 class QTimer;
 
 // The progress line of a long run: a bar with "n / N", the time spent and the estimate of the
-// time left. Hidden until a run begins; it stays in view after the run, at 100% or where it
-// was stopped, until the next run begins.
+// time left. In view only while a run goes on; its last figures (100%, or where it was stopped)
+// stay readable in the hidden widget.
 class ProgressView : public QWidget, public history::ProgressSink {
   Q_OBJECT
  public:

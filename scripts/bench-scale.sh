@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The scale benchmark on a server made for it: a throwaway PostgreSQL cluster allowing 1,000
-# connections with PgBouncer in transaction mode in front (scripts/pg-cluster.sh), as many file
-# descriptors as the system gives, then bench_scale with the given client counts (default: 900 and
-# 3000; a count above the server's connections is measured through the pooler only). Loopback
-# only; every run is bounded (--seconds, default 20). Expects a built build-bench/ (run
-# scripts/run-benchmarks.sh once, or BUILD_DIR=build after the test command).
+# connections with two PgBouncers in transaction mode in front (scripts/pg-cluster.sh), as many
+# file descriptors as the system gives, then bench_scale with the given client counts (default:
+# 900 and 3000; a count above the server's connections is measured through the poolers only):
+# through one pooler and through two, each account keeping its own. Then the fault table: a
+# PostgreSQL restart, a pooler restart, a held promoter row, idle transactions and lost commits put
+# to FAULT_CLIENTS clients (default 300) working through the pooler, with their outage, the failed
+# operations and the money check. Loopback only; every run is bounded (--seconds, default 20).
+# Expects a built build-bench/ (run scripts/run-benchmarks.sh once, or BUILD_DIR=build after the
+# test command). On a shared two-core machine keep the counts small (a few hundred).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$(pwd)
@@ -12,10 +16,20 @@ BIN=${BUILD_DIR:-build-bench}/bench/database/bench_scale
 [ -x "$BIN" ] || { echo "bench-scale: no $BIN; build it first" >&2; exit 1; }
 
 ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
-PG_ENV=$(SEO_PG_MAX_CONNECTIONS=${SEO_PG_MAX_CONNECTIONS:-1000} bash scripts/pg-cluster.sh start)
+PG_ENV=$(SEO_PG_POOLERS=2 SEO_PG_MAX_CONNECTIONS=${SEO_PG_MAX_CONNECTIONS:-1000} bash scripts/pg-cluster.sh start)
 eval "$PG_ENV"
 trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
-export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT
+export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT SEO_PG_POOLER_PORTS SEO_PG_DIR
+export SEO_SOURCE_DIR=$ROOT
 
 if [ $# -eq 0 ]; then set -- 900 3000 --seconds 20; fi
-"$BIN" "$@"
+status=0
+"$BIN" "$@" || status=1
+seconds=20
+while [ $# -gt 0 ]; do
+  if [ "$1" = --seconds ] && [ $# -gt 1 ]; then seconds=$2; shift; fi
+  shift
+done
+echo
+"$BIN" --faults "${FAULT_CLIENTS:-300}" --seconds "$seconds" || status=1
+exit $status

@@ -9,9 +9,9 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   qtkeychain-qt6-dev qt6-charts-dev libpq-dev unixodbc-dev
-  # run time: browser engine, database drivers
+  # run time: browser engine, database drivers, Qt's own Chinese texts
   libqt6webenginecore6-bin libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6charts6
-  tdsodbc unixodbc
+  tdsodbc unixodbc qt6-translations-l10n
   # tests and the stand-in: PostgreSQL server and its pooler; tests: virtual display, fonts for Chinese text, session bus and keyring
   postgresql pgbouncer xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
   # format check of the sources

@@ -10,7 +10,16 @@
 # of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
-# than PostgreSQL's 100.
+# than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
+# their ports; SEO_PG_POOLER_PORT is the first).
+#
+# Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
+# left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
+# it opens, so that SET changes nothing on a pooled server connection); the pooler does the same
+# to idle transactions, ends a query after 60 s and retries a failed server login after 1 s.
+#
+#   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only
+#   bash scripts/pg-cluster.sh restart-pooler [DIR]   # PgBouncer only, on the same port
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
@@ -28,6 +37,11 @@ port_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+server_options() {
+  echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" \
+    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape"
+}
+
 start() {
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/seo-pg.XXXXXX")
@@ -41,7 +55,7 @@ start() {
     tries=$((tries + 1))
     port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     if port_free "$port" && as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -l "$dir/log" \
-         -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" start >/dev/null 2>&1; then
+         -o "-p $port -k $dir $(server_options)" start >/dev/null 2>&1; then
       break
     fi
     if [ "$tries" -ge 5 ]; then
@@ -51,21 +65,28 @@ start() {
       exit 1
     fi
   done
-  local pooler_port=""
+  local pooler_port="" pooler_ports="" p i
   if [ -z "${SEO_PG_NO_POOLER:-}" ]; then
-    pooler_port=$(start_pooler "$dir" "$port") || { stop "$dir"; exit 1; }
+    for i in $(seq 1 "${SEO_PG_POOLERS:-1}"); do
+      p=$(start_pooler "$dir" "$port" "$i") || { stop "$dir"; exit 1; }
+      [ -n "$pooler_port" ] || pooler_port=$p
+      pooler_ports=${pooler_ports:+$pooler_ports,}$p
+    done
   fi
   echo "export SEO_PG_HOST=127.0.0.1"
   echo "export SEO_PG_PORT=$port"
   echo "export SEO_PG_USER=postgres"
   echo "export SEO_PG_DIR=$dir"
   [ -z "$pooler_port" ] || echo "export SEO_PG_POOLER_PORT=$pooler_port"
+  [ -z "$pooler_ports" ] || echo "export SEO_PG_POOLER_PORTS=$pooler_ports"
   echo "pg-cluster: started on 127.0.0.1:$port in $dir" >&2
 }
 
-# PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port.
+# PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port. The first
+# lives in DIR/pooler, a second (SEO_PG_POOLERS=2) in DIR/pooler2, and so on.
 start_pooler() {
   local dir=$1 pg_port=$2 pooler=$1/pooler bin
+  [ "${3:-1}" = 1 ] || pooler=$1/pooler$3
   bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
   [ -x "$bin" ] || { echo "pg-cluster: no pgbouncer (apt-get install pgbouncer)" >&2; return 1; }
   as_postgres mkdir -p "$pooler"
@@ -91,6 +112,10 @@ pool_mode = transaction
 max_client_conn = 5000
 default_pool_size = 20
 query_wait_timeout = 20
+query_timeout = 60
+idle_transaction_timeout = 10
+server_login_retry = 1
+server_connect_timeout = 5
 logfile = $pooler/pgbouncer.log
 pidfile = $pooler/pgbouncer.pid
 admin_users = postgres
@@ -115,7 +140,12 @@ EOF
 }
 
 stop_pooler() {
-  local pidfile=$1/pooler/pgbouncer.pid pid waited=0
+  local folder
+  for folder in "$1"/pooler*; do stop_pooler_in "$folder"; done
+}
+
+stop_pooler_in() {
+  local pidfile=$1/pgbouncer.pid pid waited=0
   as_root test -f "$pidfile" || return 0
   pid=$(as_root cat "$pidfile")
   [ -n "$pid" ] || return 0
@@ -136,8 +166,38 @@ stop() {
   echo "pg-cluster: stopped and removed $dir" >&2
 }
 
+# PostgreSQL stopped (fast: sessions end, as in a crash or a failover) and started again on its
+# port with its options. A checkpoint first, as before a planned restart, so that the stop itself
+# writes little (on a busy disk a shutdown checkpoint can take most of a minute); the start is
+# attempted even when the stop ran out of time.
+restart_server() {
+  local dir=${1:-${SEO_PG_DIR:-}} port
+  [ -d "$dir/data" ] || { echo "pg-cluster: no cluster in '$dir'" >&2; exit 1; }
+  port=$(as_root sed -n 4p "$dir/data/postmaster.pid")
+  as_postgres "$PG_BIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt -c CHECKPOINT >/dev/null || true
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -m fast stop >/dev/null || true
+  as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -l "$dir/log" \
+    -o "-p $port -k $dir $(server_options)" start >/dev/null
+}
+
+# PgBouncer stopped and started again with its configuration (clients lose their connections).
+restart_pooler() {
+  local dir=${1:-${SEO_PG_DIR:-}} bin port waited=0
+  as_root test -f "$dir/pooler/pgbouncer.ini" || { echo "pg-cluster: no pooler in '$dir'" >&2; exit 1; }
+  bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+  port=$(as_root sed -n 's/^listen_port = //p' "$dir/pooler/pgbouncer.ini")
+  stop_pooler_in "$dir/pooler"
+  while ! port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  as_postgres sh -c 'ulimit -n "$(ulimit -Hn)"; exec "$@"' sh "$bin" -d -q "$dir/pooler/pgbouncer.ini" >/dev/null 2>&1
+  waited=0
+  while port_free "$port" && [ "$waited" -lt 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  ! port_free "$port"
+}
+
 case "${1:-}" in
   start) start ;;
+  restart-server) restart_server "${2:-}" ;;
+  restart-pooler) restart_pooler "${2:-}" ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start|stop [DIR]" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|restart-server|restart-pooler [DIR]" >&2; exit 2 ;;
 esac

@@ -58,7 +58,7 @@ if [ "$GUARDED" = 1 ]; then
   trap "$CLEANUP_PG" EXIT
   # The database is the cluster's, made anew for each run; --db only places the engine scenarios.
   SERVICE_DB=(--backend postgres --pg-host "$SEO_PG_HOST" --pg-port "$SEO_PG_PORT"
-              --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler
+              --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler 1
               --pg-socket-dir "$SEO_PG_DIR" --db "$DEMO/service.sqlite")
 else
   CLEANUP_PG=true

@@ -13,7 +13,7 @@ PG_ENV=$(bash scripts/pg-cluster.sh start)  # fails the run when the server cann
 eval "$PG_ENV"
 # An absolute path: the commands below change folder.
 trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
-export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT
+export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT SEO_PG_DIR
 
 cd "${BUILD_DIR:-build}"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"

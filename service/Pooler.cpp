@@ -15,6 +15,8 @@
 #include <QThread>
 #include <stdexcept>
 
+#include "database/Timeouts.h"
+
 namespace service {
 namespace {
 
@@ -84,7 +86,14 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
              "default_pool_size = %6\n"
              "max_client_conn = %7\n"
              "query_wait_timeout = %8\n"
-             "server_connect_timeout = 15\n"
+             // Recovery: a failed server login (the server restarting) is retried after 1 s,
+             // not PgBouncer's 15; an unanswered connection attempt gives up after 5 s.
+             "server_login_retry = 1\n"
+             "server_connect_timeout = 5\n"
+             // Limits no client setting can lift: a transaction left idle, a query running on
+             // past the server's own statement bound.
+             "idle_transaction_timeout = %9\n"
+             "query_timeout = %10\n"
              "logfile = %5/pgbouncer.log\n"
              "pidfile = %5/pgbouncer.pid\n")
       .arg(o.database, o.serverSocketDir.isEmpty() ? o.serverHost : o.serverSocketDir)
@@ -93,7 +102,9 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
       .arg(folder)
       .arg(o.poolSize)
       .arg(o.maxClients)
-      .arg(o.queryWaitSeconds);
+      .arg(o.queryWaitSeconds)
+      .arg(dbtimeouts::kIdleInTransactionSeconds)
+      .arg(dbtimeouts::kStatementSeconds * 2);
 }
 
 Pooler::~Pooler() {

@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "service/Pooler.h"
 #include "service/ServiceSetup.h"
@@ -92,11 +95,14 @@ int main(int argc, char** argv) {
       QStringLiteral("Leave the marker texts out of the first line."));
   const QCommandLineOption pooler(
       QStringLiteral("pooler"),
-      QStringLiteral("PostgreSQL: serve clients through PgBouncer in transaction mode."));
+      QStringLiteral("PostgreSQL: serve clients through n PgBouncers in transaction mode; the "
+                     "bootstrap hands each account the same one."),
+      QStringLiteral("n"));
   const QCommandLineOption poolerPort(
       QStringLiteral("pooler-port"),
-      QStringLiteral("The pooler's port on 127.0.0.1 (0: a free one)."), QStringLiteral("port"),
-      QStringLiteral("0"));
+      QStringLiteral(
+          "The first pooler's port on 127.0.0.1, the next ones above it (0: free ones)."),
+      QStringLiteral("port"), QStringLiteral("0"));
   const QCommandLineOption poolSize(QStringLiteral("pool-size"),
                                     QStringLiteral("Server connections the pooler keeps."),
                                     QStringLiteral("n"), QStringLiteral("20"));
@@ -165,32 +171,44 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Clients reach the database through the pooler; the stand-in's own set-up went direct.
-  service::Pooler pgPooler;
+  // Clients reach the database through the poolers; the stand-in's own set-up went direct.
+  std::vector<std::unique_ptr<service::Pooler>> pgPoolers;
+  QStringList poolerStrings;
   if (parser.isSet(pooler)) {
+    const int count = parser.value(pooler).toInt();
+    if (count < 1 || count > 16) {
+      say(QStringLiteral("bad --pooler (1 to 16)"));
+      return 2;
+    }
     if (prepared.dialect != Dialect::PostgreSql) {
       say(QStringLiteral("--pooler needs --backend postgres"));
       return 2;
     }
-    service::PoolerOptions po;
-    po.serverHost = setup.pgHost;
-    po.serverPort = setup.pgPort;
-    po.serverSocketDir = parser.value(pgSocketDir);
-    po.database = setup.pgDatabase;
-    po.role = setup.clientRole;
-    po.password = prepared.clientPassword;
-    po.listenPort = quint16(parser.value(poolerPort).toUInt());
-    po.poolSize = qMax(1, parser.value(poolSize).toInt());
-    try {
-      pgPooler.start(po);
-    } catch (const std::exception& e) {
-      say(QStringLiteral("pooler: %1").arg(QString::fromLocal8Bit(e.what())));
-      return 1;
+    const uint firstPort = parser.value(poolerPort).toUInt();
+    for (int i = 0; i < count; ++i) {
+      service::PoolerOptions po;
+      po.serverHost = setup.pgHost;
+      po.serverPort = setup.pgPort;
+      po.serverSocketDir = parser.value(pgSocketDir);
+      po.database = setup.pgDatabase;
+      po.role = setup.clientRole;
+      po.password = prepared.clientPassword;
+      po.listenPort = firstPort > 0 ? quint16(firstPort + uint(i)) : 0;
+      po.poolSize = qMax(1, parser.value(poolSize).toInt());
+      pgPoolers.push_back(std::make_unique<service::Pooler>());
+      try {
+        pgPoolers.back()->start(po);
+      } catch (const std::exception& e) {
+        say(QStringLiteral("pooler: %1").arg(QString::fromLocal8Bit(e.what())));
+        return 1;
+      }
+      poolerStrings << service::postgresConnectionString(
+          QStringLiteral("127.0.0.1"), pgPoolers.back()->port(), setup.pgDatabase, setup.clientRole,
+          prepared.clientPassword, setup.guarded);
+      say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1")
+              .arg(pgPoolers.back()->port()));
     }
-    prepared.connectionString = service::postgresConnectionString(
-        QStringLiteral("127.0.0.1"), pgPooler.port(), setup.pgDatabase, setup.clientRole,
-        prepared.clientPassword, setup.guarded);
-    say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1").arg(pgPooler.port()));
+    prepared.connectionString = poolerStrings.first();
   }
 
   testsites::SiteServer server;
@@ -210,11 +228,20 @@ int main(int argc, char** argv) {
   sites.line1 = parser.isSet(noMarkers) ? prepared.connectionString
                                         : service::withMarkers(prepared.connectionString);
   sites.line2 = prepared.connectionString;
+  if (poolerStrings.size() > 1)
+    for (const QString& c : poolerStrings)
+      sites.lineChoices.append({parser.isSet(noMarkers) ? c : service::withMarkers(c), c});
   sites.port = server.port();
   sites.engineScenarioFile =
       QFileInfo(setup.sqlitePath).absoluteDir().filePath(QStringLiteral("engine-scenarios.json"));
   QString encodeError;
-  if (testsites::bootstrapAnswer(sites, &encodeError).isEmpty()) {
+  if (testsites::bootstrapAnswer(sites, &encodeError).isEmpty() ||
+      std::any_of(sites.lineChoices.cbegin(), sites.lineChoices.cend(), [&](const auto& lines) {
+        testsites::DemoSiteOptions one = sites;
+        one.line1 = lines.first;
+        one.line2 = lines.second;
+        return testsites::bootstrapAnswer(one, &encodeError).isEmpty();
+      })) {
     say(QStringLiteral("the connection data cannot be written in the number-text code (%1); "
                        "use a database path of ASCII characters")
             .arg(encodeError));
@@ -235,6 +262,6 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signalNumber);
   say(QStringLiteral("signal %1, stopping").arg(signalNumber));
   server.stop();
-  pgPooler.stop();
+  for (auto& p : pgPoolers) p->stop();
   return 0;
 }

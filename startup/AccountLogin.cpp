@@ -42,7 +42,10 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
 
     Recordset& rs = db.rslist;
     rs.moveFirst();
-    AccountContext next = account;
+    // Nothing of the previous account survives a switch: its grade least of all. Only the
+    // amount typed on the account page stays, as the login never touches it.
+    AccountContext next;
+    next.money[moneyslot::PayAmount] = account.money[moneyslot::PayAmount];
     next.rowId = rs.text(QStringLiteral("lid"));
     next.code = rs.text(QStringLiteral("lcode_disc"));
     next.digest = *digest;
@@ -61,13 +64,12 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
       if (stop.isSet()) return;
     }
 
-    if (deposits > 0) {
-      if (!db.query(db.rslist, loginsql::gradeFor(deposits))) return;
-      if (db.rslist.recordCount() > 0) {
-        db.rslist.moveFirst();
-        next.money[moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
-        next.money[moneyslot::Discount] = db.rslist.text(QStringLiteral("ldiscount"));
-      }
+    // The grade is the highest one whose requirement the deposits reach; none below the lowest.
+    if (!db.query(db.rslist, loginsql::gradeFor(deposits))) return;
+    if (db.rslist.recordCount() > 0) {
+      db.rslist.moveFirst();
+      next.money[moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
+      next.money[moneyslot::Discount] = db.rslist.text(QStringLiteral("ldiscount"));
     }
 
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));

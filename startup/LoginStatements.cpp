@@ -21,7 +21,7 @@ Statement findAccount(int loginMode, const QString& loginName, const QString& di
 }
 
 Statement gradeFor(double totalDeposits) {
-  return Statement(QStringLiteral("select * from ldlset where lmoney>=:money order by lmoney"))
+  return Statement(QStringLiteral("select * from ldlset where lmoney<=:money order by lmoney desc"))
       .bind(QStringLiteral("money"), totalDeposits)
       .calls(QStringLiteral("grade_for"));
 }

@@ -9,7 +9,7 @@ namespace loginsql {
 
 // The account by login name and digest; mode 0 user name, 1 e-mail, any other the code.
 Statement findAccount(int loginMode, const QString& loginName, const QString& digest);
-// The agent grade: grades whose deposit requirement is at least the account's deposits.
+// The agent grades whose deposit requirement the account's deposits reach, highest first.
 Statement gradeFor(double totalDeposits);
 // The login record on the account row.
 Statement recordLogin(const QString& today, qint64 rowId);

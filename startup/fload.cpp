@@ -166,7 +166,8 @@ void fload::LoadSettings() {
   llogmade->setCurrentIndex(saved.loginMode);
   lname->setText(saved.userName);
   lpass->setText(saved.password);
-  ltimelast->setText(saved.lastLogin);
+  // Before the first sign-in the file's default time is no login of the user's.
+  ltimelast->setText(saved.lastLogin == SavedSettings::kDefaultTime ? QString() : saved.lastLogin);
   lcodefrom->setText(saved.promoterCode);
   lrememberpass->setChecked(saved.rememberPassword == 1);
 

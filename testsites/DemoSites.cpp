@@ -1,5 +1,8 @@
 #include "testsites/DemoSites.h"
 
+#include <atomic>
+#include <memory>
+
 #include "testsites/Engines.h"
 
 #include <QList>
@@ -89,6 +92,17 @@ QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
   return encoded->toLatin1();
 }
 
+int poolerFor(const QString& account, int count) {
+  if (count <= 1) return 0;
+  // FNV-1a over the UTF-8 bytes: stable across processes and runs (qHash is seeded per process).
+  quint32 hash = 2166136261u;
+  for (const char c : account.toUtf8()) {
+    hash ^= quint8(c);
+    hash *= 16777619u;
+  }
+  return int(hash % quint32(count));
+}
+
 void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   server.route(QString(), QStringLiteral("/"), Response::html(homePage(options)));
   for (const ServicePage& page : kServicePages)
@@ -98,21 +112,32 @@ void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   registerDemoEngines(server, options.engineScenarioFile, options.port);
   registerTargetSites(server);
   registerEchoPage(server);
-  server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
-    if (request.method != "POST") {
-      Response r = Response::text("method not allowed");
-      r.status = 405;
-      r.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
-      return r;
-    }
-    const auto form = parseFormBody(request.body);
-    if (!fieldMatches(request.body, form, QStringLiteral("usernamewith"), options.formUser) ||
-        !fieldMatches(request.body, form, QStringLiteral("passwith"), options.formPass))
-      return Response::text(noConnectionData(), "text/html; charset=utf-8");
-    const QByteArray answer = bootstrapAnswer(options);
-    if (answer.isEmpty()) return Response::text(noConnectionData(), "text/html; charset=utf-8");
-    return Response::text(answer, "text/html; charset=utf-8");
-  });
+  auto turn = std::make_shared<std::atomic<int>>(0);
+  server.route(
+      QString(), QStringLiteral("/geturl/dataurl.php"), [options, turn](const Request& request) {
+        if (request.method != "POST") {
+          Response r = Response::text("method not allowed");
+          r.status = 405;
+          r.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
+          return r;
+        }
+        const auto form = parseFormBody(request.body);
+        if (!fieldMatches(request.body, form, QStringLiteral("usernamewith"), options.formUser) ||
+            !fieldMatches(request.body, form, QStringLiteral("passwith"), options.formPass))
+          return Response::text(noConnectionData(), "text/html; charset=utf-8");
+        DemoSiteOptions chosen = options;
+        if (!options.lineChoices.isEmpty()) {
+          const int count = int(options.lineChoices.size());
+          const QString account = form.value(QStringLiteral("account"));
+          const int index =
+              account.isEmpty() ? turn->fetch_add(1) % count : poolerFor(account, count);
+          chosen.line1 = options.lineChoices.at(index).first;
+          chosen.line2 = options.lineChoices.at(index).second;
+        }
+        const QByteArray answer = bootstrapAnswer(chosen);
+        if (answer.isEmpty()) return Response::text(noConnectionData(), "text/html; charset=utf-8");
+        return Response::text(answer, "text/html; charset=utf-8");
+      });
 }
 
 }  // namespace testsites

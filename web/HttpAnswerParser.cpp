@@ -137,13 +137,16 @@ void HttpAnswerParser::run() {
       case Stage::Headers: {
         // The search goes on where the last one stopped, so a header block sent byte by byte is
         // still read in linear time.
+        // The cap holds for every header block of the answer together: interim (1xx) answers
+        // one after another cannot keep the request busy without end.
         const qsizetype end = pending_.indexOf("\r\n\r\n", qMax(pos_, headerScan_));
         if (end < 0) {
-          if (available > kMaxHeaderBytes) fail(State::TooLarge);
+          if (headerBytes_ + available > kMaxHeaderBytes) fail(State::TooLarge);
           headerScan_ = qMax(pos_, pending_.size() - 3);
           return;
         }
-        if (end - pos_ > kMaxHeaderBytes) {
+        headerBytes_ += end + 4 - pos_;
+        if (headerBytes_ > kMaxHeaderBytes) {
           fail(State::TooLarge);
           return;
         }

@@ -3,8 +3,9 @@
 #include <QByteArray>
 
 // Reads one HTTP/1.x answer from bytes as they arrive. Every byte is looked at once: a chunked
-// body is decoded as it comes in, never re-parsed from the start. The header block and the body
-// have size caps; a chunk size beyond the body cap is refused before anything is added.
+// body is decoded as it comes in, never re-parsed from the start. The header blocks (interim
+// answers included) and the body have size caps; a chunk size beyond the body cap is refused
+// before anything is added.
 namespace web {
 
 class HttpAnswerParser {
@@ -50,7 +51,8 @@ class HttpAnswerParser {
   qint64 maxBody_;
   QByteArray pending_;  // bytes not yet consumed, from pos_
   qsizetype pos_ = 0;
-  qsizetype headerScan_ = 0;  // where the search for the header block's end goes on
+  qsizetype headerScan_ = 0;   // where the search for the header block's end goes on
+  qsizetype headerBytes_ = 0;  // of the header blocks read so far, interim answers included
   Stage stage_ = Stage::Headers;
   State state_ = State::Incomplete;
   qint64 remaining_ = 0;  // body bytes still due (Length) or of the current chunk (ChunkData)

@@ -78,13 +78,30 @@ MoneyAndDays ScaleDatabase::read(const QDate& today) const {
   return m;
 }
 
-double serverMemoryMiB() {
+namespace {
+
+// The parent process of pid (the fourth field of /proc/PID/stat, after the command in brackets).
+int parentOf(int pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 1 ? fields.at(1).toInt() : 0;
+}
+
+}  // namespace
+
+int postmasterOf(const QString& adminAdo) {
+  return parentOf(testsupport::scalar(adminAdo, QStringLiteral("select pg_backend_pid()")).toInt());
+}
+
+double serverMemoryMiB(int postmaster) {
+  if (postmaster <= 0) return 0;
   double kib = 0;
   const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
   for (const QString& pid : pids) {
-    if (pid.toInt() <= 0) continue;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "postgres") continue;
+    if (pid.toInt() <= 0 || (pid.toInt() != postmaster && parentOf(pid.toInt()) != postmaster))
+      continue;
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly)) continue;
     for (const QByteArray& line : rollup.readAll().split('\n'))

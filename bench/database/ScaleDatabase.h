@@ -38,7 +38,11 @@ class ScaleDatabase {
   QString host_;
 };
 
-// Proportional set size of every PostgreSQL server process, in MiB (shared memory counted once).
-double serverMemoryMiB();
+// The server process (postmaster) of the cluster adminAdo reaches; 0 when unknown.
+int postmasterOf(const QString& adminAdo);
+
+// Proportional set size of that cluster's processes (the postmaster and its children), in MiB
+// (shared memory counted once); other clusters on the machine are not counted.
+double serverMemoryMiB(int postmaster);
 
 }  // namespace scalebench

@@ -8,8 +8,10 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "account/KeywordPurchase.h"
+#include "bench/database/Faults.h"
 #include "bench/database/ScaleDatabase.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordStatements.h"
@@ -18,7 +20,7 @@ namespace scalebench {
 namespace {
 
 struct Shared {
-  QString ado;
+  QStringList ados;  // one per pooler: an account keeps its pooler
   QDate today;
   std::atomic<int> ready{0};
   std::atomic<int> connected{0};
@@ -30,9 +32,10 @@ struct Shared {
   qint64 startMs = 0;
   qint64 endMs = 0;
   QElapsedTimer clock;
-  std::atomic<qint64> offered{0}, served{0}, errors{0}, purchases{0};
+  std::atomic<qint64> offered{0}, served{0}, failed{0}, errors{0}, purchases{0};
   QMutex lock;
   std::vector<float> latency;
+  std::vector<float> outage;
   QString firstError;
 };
 
@@ -42,15 +45,37 @@ void noteError(Shared& s, const QString& text) {
   if (s.firstError.isEmpty()) s.firstError = text;
 }
 
+// Looks an unknown purchase up; true once it is settled (counted when it was stored).
+bool settle(Shared& s, ServiceDatabase& db, std::optional<purchase::Order>& unsettled) {
+  const auto r = purchase::settle(db, *unsettled);
+  if (r.outcome == purchase::Outcome::Unknown) return false;
+  if (r.outcome == purchase::Outcome::Bought) ++s.purchases;
+  unsettled.reset();
+  return true;
+}
+
 void client(Shared& s, int index) {
   const QString code = QStringLiteral("c%1").arg(index);
+  const QString ado = s.ados.at(index % s.ados.size());
   StopFlag stop;
   ServiceDatabase db(stop);
+  // A lost connection is opened again on the next operation, as the client's bootstrap does.
+  db.setConnector([&] {
+    try {
+      db.open(ado);
+    } catch (const DbError& e) {
+      noteError(s, QStringLiteral("open: ") + e.description());
+      stop.set();
+    }
+  });
   std::vector<float> mine;
+  std::optional<purchase::Order> unsettled;
+  qint64 lastServed = 0;
+  qint64 longestGap = 0;
   bool open = false;
   s.signingIn.acquire();
   try {
-    db.open(s.ado);
+    db.open(ado);
     open = true;
     ++s.connected;
   } catch (const DbError& e) {
@@ -77,6 +102,7 @@ void client(Shared& s, int index) {
   const QString date = s.today.toString(Qt::ISODate);
   // One operation a second, each client at its own moment within the second.
   qint64 due = s.startMs + random.bounded(1000);
+  lastServed = due;
   while (due < s.endMs) {
     const qint64 now = s.clock.elapsed();
     if (now < due) {
@@ -92,36 +118,70 @@ void client(Shared& s, int index) {
     const int kind = random.bounded(10);
     QElapsedTimer took;
     took.start();
+    stop.clear();
+    bool served = true;
     try {
       if (kind < 3) {
-        db.query(db.rswork, keywordsql::rankKeywords(code), false);
+        served = db.query(db.rswork, keywordsql::rankKeywords(code));
       } else if (kind < 6) {
-        db.execute(keywordsql::rankSamePage(date, keyword), false);
+        db.execute(keywordsql::rankSamePage(date, keyword));
+        served = !stop.isSet();
       } else if (kind < 9) {
-        db.query(db.rslist, keywordsql::listKeywords(code), false);
+        served = db.query(db.rslist, keywordsql::listKeywords(code));
+      } else if (unsettled) {
+        // As the purchase button does: an earlier purchase of unknown outcome is looked up first.
+        served = settle(s, db, unsettled);
       } else {
-        const auto r = purchase::buy(db, {code, keyword, 1, kPrice, s.today});
-        if (r.outcome == purchase::Outcome::Bought)
+        const purchase::Order order{code,   keyword, 1,
+                                    kPrice, s.today, purchase::newTransactionId()};
+        const auto r = purchase::buy(db, order);
+        if (r.outcome == purchase::Outcome::Bought) {
           ++s.purchases;
-        else
-          noteError(s, QStringLiteral("purchase outcome %1").arg(int(r.outcome)));
+        } else {
+          served = false;
+          if (r.outcome == purchase::Outcome::Unknown) unsettled = order;
+          if (r.outcome != purchase::Outcome::Stopped && r.outcome != purchase::Outcome::Unknown)
+            noteError(s, QStringLiteral("purchase outcome %1").arg(int(r.outcome)));
+        }
       }
+    } catch (const DbError& e) {
+      served = false;
+      noteError(s, e.description());
+    }
+    if (served) {
       ++s.served;
       mine.push_back(float(took.nsecsElapsed() / 1e6));
-    } catch (const DbError& e) {
-      noteError(s, e.description());
+      longestGap = std::max(longestGap, s.clock.elapsed() - lastServed);
+      lastServed = s.clock.elapsed();
+    } else {
+      ++s.failed;
     }
     due += 1000;
   }
+  longestGap = std::max(longestGap, s.endMs - lastServed);
+  // A purchase still unknown at the end is looked up (bounded) before the money is counted.
+  for (int attempt = 0; unsettled && attempt < 20; ++attempt) {
+    stop.clear();
+    try {
+      if (!settle(s, db, unsettled)) QThread::msleep(500);
+    } catch (const DbError& e) {
+      noteError(s, e.description());
+      QThread::msleep(500);
+    }
+  }
+  if (unsettled) noteError(s, QStringLiteral("a purchase's outcome stayed unknown"));
   QMutexLocker l(&s.lock);
   s.latency.insert(s.latency.end(), mine.begin(), mine.end());
+  // One operation a second: a gap beyond that second is time the client was not served.
+  s.outage.push_back(float(std::max<qint64>(0, longestGap - 1000)));
 }
 
 }  // namespace
 
-RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today) {
+RunFigures runClients(const QStringList& ados, int clients, int seconds, const QDate& today,
+                      int postmaster, Fault* fault) {
   Shared s;
-  s.ado = ado;
+  s.ados = ados;
   s.today = today;
   s.clock.start();
   std::vector<std::unique_ptr<QThread>> threads;
@@ -143,8 +203,10 @@ RunFigures runClients(const QString& ado, int clients, int seconds, const QDate&
     s.started.wakeAll();
   }
   RunFigures f;
+  int second = 0;
   while (s.clock.elapsed() < s.endMs) {
-    f.peakServerMiB = std::max(f.peakServerMiB, serverMemoryMiB());
+    f.peakServerMiB = std::max(f.peakServerMiB, serverMemoryMiB(postmaster));
+    if (fault && s.clock.elapsed() >= s.startMs) fault->at(second++);
     QThread::msleep(1000);
   }
   for (auto& t : threads) t->wait(60000);
@@ -154,6 +216,8 @@ RunFigures runClients(const QString& ado, int clients, int seconds, const QDate&
   f.offered = s.offered;
   f.served = s.served;
   f.errors = s.errors;
+  f.failed = s.failed;
+  f.outageMs = std::move(s.outage);
   f.purchases = s.purchases;
   f.latencyMs = std::move(s.latency);
   f.firstError = s.firstError;

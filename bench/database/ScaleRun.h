@@ -16,12 +16,20 @@ struct RunFigures {
   qint64 offered = 0;
   qint64 served = 0;
   qint64 errors = 0;
+  qint64 failed = 0;            // operations offered on time and not served
+  std::vector<float> outageMs;  // per client: the longest time unserved beyond its one second
   qint64 purchases = 0;
   std::vector<float> latencyMs;
   double peakServerMiB = 0;
   QString firstError;
 };
 
-RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today);
+class Fault;
+
+// Client i connects with ados[i % ados.size()] (several poolers: each account keeps its own).
+// postmaster: the server process whose cluster's memory is measured. fault, when given, is put
+// to the running clients (Faults.h).
+RunFigures runClients(const QStringList& ados, int clients, int seconds, const QDate& today,
+                      int postmaster, Fault* fault = nullptr);
 
 }  // namespace scalebench

@@ -6,6 +6,10 @@
 // server's memory and the money check (debits = commissions + kept; paid days = months × 35).
 // Loopback only. Run:
 //   build-bench/bench/database/bench_scale [clients ...] [--seconds S]   (default 50, 15 s)
+//   build-bench/bench/database/bench_scale --faults CLIENTS [--seconds S]
+// The second form prints the fault table instead: each fault (Faults.h) put to clients working
+// through the pooler, with the clients' outage (the longest time each went unserved beyond its
+// second), the operations that failed and the money check.
 // on the server of SEO_PG_HOST/SEO_PG_PORT/SEO_PG_USER and the pooler of SEO_PG_POOLER_PORT
 // (scripts/pg-cluster.sh; scripts/bench-scale.sh sets up a server for thousands of clients).
 #include <sys/resource.h>
@@ -17,6 +21,7 @@
 
 #include "account/KeywordPurchase.h"
 #include "account/MoneyText.h"
+#include "bench/database/Faults.h"
 #include "bench/database/ScaleDatabase.h"
 #include "bench/database/ScaleRun.h"
 #include "tests/support/TestDatabases.h"
@@ -68,10 +73,13 @@ QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64
                                  QStringLiteral(")"));
 }
 
-bool runOne(ScaleDatabase& database, const char* setup, int port, int clients, int seconds) {
+bool runOne(ScaleDatabase& database, const char* setup, const QList<int>& ports, int clients,
+            int seconds) {
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  RunFigures f = runClients(database.clientAdo(port), clients, seconds, today);
+  QStringList ados;
+  for (const int port : ports) ados << database.clientAdo(port);
+  RunFigures f = runClients(ados, clients, seconds, today, postmasterOf(database.adminAdo()));
   const MoneyAndDays after = database.read(today);
   const QString check = moneyCheck(before, after, f.purchases);
   std::printf(
@@ -87,6 +95,34 @@ bool runOne(ScaleDatabase& database, const char* setup, int port, int clients, i
   return f.errors == 0 && check.endsWith(QLatin1String("balanced"));
 }
 
+// One fault put to clients working through the pooler; one row of the fault table.
+bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
+  ScaleDatabase database;
+  QString why;
+  if (!database.create(clients, &why)) {
+    std::printf("| %s | not measured: %s |\n", qPrintable(name), qPrintable(why));
+    return false;
+  }
+  auto fault = makeFault(name, database, poolerPort);
+  const QDate today = QDate::currentDate();
+  const MoneyAndDays before = database.read(today);
+  RunFigures f = runClients({database.clientAdo(fault->clientPort(poolerPort))}, clients, seconds,
+                            today, postmasterOf(database.adminAdo()), fault.get());
+  const QString note = fault->note();
+  fault.reset();  // ends what the fault still holds before the money is counted
+  const MoneyAndDays after = database.read(today);
+  const QString check = moneyCheck(before, after, f.purchases);
+  std::vector<float> outage = f.outageMs;
+  std::printf("| %-17s | %5d | %8.0f | %8.0f | %6lld | %5lld | %s |\n", qPrintable(name), clients,
+              percentile(outage, 0.5), percentile(outage, 1.0), static_cast<long long>(f.failed),
+              static_cast<long long>(f.purchases), qPrintable(check));
+  if (!note.isEmpty()) std::printf("|   %s\n", qPrintable(note));
+  if (!f.firstError.isEmpty())
+    std::printf("|   first error: %s\n", qPrintable(f.firstError.simplified().left(200)));
+  std::fflush(stdout);
+  return check.endsWith(QLatin1String("balanced"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,12 +130,29 @@ int main(int argc, char** argv) {
   raiseDescriptorLimit();
   std::vector<int> counts;
   int seconds = 15;
+  int faultClients = 0;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == QLatin1String("--seconds") && i + 1 < argc)
       seconds = std::clamp(atoi(argv[++i]), 1, kMostSeconds);
+    else if (a == QLatin1String("--faults") && i + 1 < argc)
+      faultClients = std::clamp(atoi(argv[++i]), 1, kMostClients);
     else
       counts.push_back(std::clamp(a.toInt(), 1, kMostClients));
+  }
+  if (faultClients > 0) {
+    const int poolerPort = qEnvironmentVariableIntValue("SEO_PG_POOLER_PORT");
+    std::printf(
+        "Faults put to %d clients working through the pooler (port %d), 5 s after they start, "
+        "one operation a second each for %d s\n",
+        faultClients, poolerPort, seconds);
+    std::printf(
+        "| fault | clients | outage p50 ms | outage max ms | failed operations | purchases | "
+        "money check |\n|---|---|---|---|---|---|---|\n");
+    bool balanced = true;
+    for (const QString& name : faultNames())
+      balanced &= runFault(name, faultClients, seconds, poolerPort);
+    return balanced ? 0 : 1;
   }
   if (counts.empty()) counts.push_back(50);  // within the default server's 100 connections
   const int pgPort = qEnvironmentVariableIntValue("SEO_PG_PORT");
@@ -127,11 +180,19 @@ int main(int argc, char** argv) {
                             QStringLiteral("select current_setting('max_connections')"))
             .toInt();
     if (clients + 10 <= maxConnections)
-      ok &= runOne(database, "direct", pgPort, clients, seconds);
+      ok &= runOne(database, "direct", {pgPort}, clients, seconds);
     else
       std::printf("| direct | %5d | not measured: max_connections %d |\n", clients, maxConnections);
     if (poolerPort > 0)
-      ok &= runOne(database, "PgBouncer transaction", poolerPort, clients, seconds);
+      ok &= runOne(database, "PgBouncer transaction", {poolerPort}, clients, seconds);
+    // Several poolers side by side (pg-cluster.sh with SEO_PG_POOLERS), each account on one.
+    QList<int> poolers;
+    for (const QString& p : qEnvironmentVariable("SEO_PG_POOLER_PORTS").split(QLatin1Char(',')))
+      if (p.toInt() > 0) poolers << p.toInt();
+    if (poolers.size() > 1) {
+      const QByteArray setup = QByteArray::number(poolers.size()) + " PgBouncers by account";
+      ok &= runOne(database, setup.constData(), poolers, clients, seconds);
+    }
   }
   return ok ? 0 : 1;
 }

@@ -34,7 +34,12 @@ Hooks defaultHooks() {
   h.saveFileName = [](const QString& title, const QString& filter, const QString& initialName) {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initialName, filter);
   };
-  h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  h.openUrl = [](const QUrl& url) {
+    // No web browser or mail program to hand it to: the user learns that nothing opened.
+    if (!QDesktopServices::openUrl(url))
+      showMessage(QStringLiteral("无法打开：") + url.toString() +
+                  QStringLiteral("（系统中没有可用的浏览器或邮件程序）"));
+  };
   h.setClipboard = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
   return h;
 }

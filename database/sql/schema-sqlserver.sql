@@ -4,6 +4,8 @@
 -- in step. Safe to run again: every statement checks first. Untried against a live SQL Server.
 -- The file is UTF-8 (the default N'失活'): run it with sqlcmd -f 65001 -i schema-sqlserver.sql.
 -- The index on lwebtext.lurl (NVARCHAR(800), 1600 bytes) needs SQL Server 2016 or later.
+-- A database made before lrecord had ltxid needs it first:
+--   ALTER TABLE dbo.lrecord ADD ltxid NVARCHAR(36)
 
 IF OBJECT_ID(N'dbo.luser_domain', N'U') IS NULL
 CREATE TABLE dbo.luser_domain (
@@ -70,7 +72,8 @@ CREATE TABLE dbo.lrecord (
   lto NVARCHAR(50),
   ltext NVARCHAR(500),
   lmoney DECIMAL(18,2) NOT NULL CONSTRAINT df_lrecord_lmoney DEFAULT 0,
-  ltime DATETIME NOT NULL CONSTRAINT df_lrecord_ltime DEFAULT getdate()
+  ltime DATETIME NOT NULL CONSTRAINT df_lrecord_ltime DEFAULT getdate(),
+  ltxid NVARCHAR(36)
 )
 GO
 
@@ -169,6 +172,10 @@ GO
 
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lrecord_lto' AND object_id = OBJECT_ID(N'dbo.lrecord'))
 CREATE INDEX ix_lrecord_lto ON dbo.lrecord (lto)
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ux_lrecord_ltxid' AND object_id = OBJECT_ID(N'dbo.lrecord'))
+CREATE UNIQUE INDEX ux_lrecord_ltxid ON dbo.lrecord (ltxid) WHERE ltxid IS NOT NULL
 GO
 
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ix_lad_lkind' AND object_id = OBJECT_ID(N'dbo.lad'))

@@ -231,6 +231,23 @@ class AccountPageTest : public QObject {
         QStringLiteral("buyer"));
   }
 
+  // An update that changed no row (the account's row refused it) is no success: the context
+  // and the labels keep the stored values.
+  void detailsChangeThatChangedNothing() {
+    const QString ado = sqliteWithAccounts();
+    PageBench b(ado);
+    run(ado, QStringLiteral("create trigger keep_details before update on luser_domain "
+                            "begin select raise(ignore); end"));
+    b.child<QLineEdit>("lname")->setText(QStringLiteral("newname"));
+    b.child<QLineEdit>("lpass")->setText(kPassword);
+    b.child<QLineEdit>("lpassre")->setText(kPassword);
+    dialogs::DialogCapture capture;
+    b.child<QPushButton>("lupdate")->click();
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("帐号信息未能更新，请重新登录后再试")});
+    QCOMPARE(b.account.userName, QStringLiteral("buyer"));
+    QCOMPARE(b.child<QLabel>("lname_old")->text(), QStringLiteral("buyer"));
+  }
+
   void agentLevels_data() {
     QTest::addColumn<QStringList>("rows");      // lgrade,lgradename,lmoney,ldiscount
     QTest::addColumn<QStringList>("expected");  // colour|name in order
@@ -297,14 +314,19 @@ class AccountPageTest : public QObject {
                                 << "2"
                                 << ""
                                 << "https://pay.test/a.asp?moneypay=2&code=b200";
-    QTest::newRow("script address") << "javascript:alert(1)//"
-                                    << "1"
-                                    << ""
-                                    << "";
+    const QString notWeb = QStringLiteral("该地址不是网页地址，无法打开：");
+    QTest::newRow("script address")
+        << "javascript:alert(1)//"
+        << "1" << notWeb + QStringLiteral("javascript:alert(1)//?moneypay=1&code=b200") << "";
     QTest::newRow("file address") << "file:///etc/passwd#"
                                   << "1"
-                                  << ""
+                                  << notWeb +
+                                         QStringLiteral("file:///etc/passwd#?moneypay=1&code=b200")
                                   << "";
+    QTest::newRow("no payment page") << " "
+                                     << "1"
+                                     << "支付页面地址尚未设置，无法在线支付"
+                                     << "";
   }
   void payment() {
     QFETCH(QString, base);

@@ -11,6 +11,8 @@ Q_DECLARE_METATYPE(Statement)
 
 namespace {
 
+const QString kTxid = QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90");
+
 // Each statement of the account tools with sample values.
 QList<std::tuple<const char*, QString, Statement>> table() {
   return {
@@ -28,11 +30,25 @@ QList<std::tuple<const char*, QString, Statement>> table() {
            "update luser_domain set lmoneyfrom=lmoneyfrom +6,lmoneyfromall=lmoneyfromall +6  where "
            "lcode_disc='p100'"),
        creditPromoter(QStringLiteral("p100"), 6)},
+      // Documented: "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成',
+      // 'b200','p100','关键词购买提成','12.5')". The record carries the purchase's identifier.
       {"commission record",
        QStringLiteral(
-           "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values ('关键词提成','b200','p100',"
-           "'关键词购买提成','12.5')"),
-       commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 12.5)},
+           "insert into lrecord(lkind,lfrom,lto,ltext,lmoney,ltxid) values ('关键词提成','b200',"
+           "'p100','关键词购买提成','12.5','6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90')"),
+       commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 12.5, kTxid)},
+      // Not documented: a purchase without a commission records itself, for its identifier.
+      {"purchase record",
+       QStringLiteral(
+           "insert into lrecord(lkind,lfrom,lto,ltext,lmoney,ltxid) values ('关键词购买','b200',"
+           "'','关键词购买','5','0c9d8e7f-6a5b-4c3d-8e1f-a2b3c4d5e6f7')"),
+       purchaseRecord(QStringLiteral("b200"), 5,
+                      QStringLiteral("0c9d8e7f-6a5b-4c3d-8e1f-a2b3c4d5e6f7"))},
+      // Not documented: whether a purchase whose commit went unanswered was stored.
+      {"transaction stored",
+       QStringLiteral(
+           "select ltxid from lrecord where ltxid='6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90'"),
+       transactionStored(kTxid)},
       // Documented: "select lmemtimeend from lkeyrecordsql where lid=7". The row stays locked
       // until the purchase ends, and only the buyer's own keyword is found.
       {"keyword end",

@@ -12,7 +12,9 @@
 #include "account/MoneyText.h"
 #include "common/ClientSettings.h"
 #include "common/widgets/Dialogs.h"
+#include "database/Timeouts.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/CommitCutProxy.h"
 
 using namespace accountfixture;
 
@@ -164,9 +166,9 @@ class PurchaseTest : public QObject {
                                             << "1" << 100.0 << "购买成功" << 75.0 << 2.0 << 1;
     QTest::newRow("total 35: commission 4") << "35"
                                             << "1" << 100.0 << "购买成功" << 65.0 << 4.0 << 1;
-    QTest::newRow("total 5: no commission, no record")
+    QTest::newRow("total 5: no commission, the purchase's own record")
         << "5"
-        << "1" << 100.0 << "购买成功" << 95.0 << 0.0 << 0;
+        << "1" << 100.0 << "购买成功" << 95.0 << 0.0 << 1;
     QTest::newRow("total 6: commission 1") << "6"
                                            << "1" << 100.0 << "购买成功" << 94.0 << 1.0 << 1;
     QTest::newRow("balance exactly the total") << "20"
@@ -299,7 +301,8 @@ class PurchaseTest : public QObject {
     dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已不存在，本次购买未扣款")});
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("所选关键词不在当前帐号的关键词列表中，本次购买未扣款")});
     QCOMPARE(
         number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
         100.0);
@@ -427,15 +430,26 @@ class PurchaseTest : public QObject {
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord where lfrom='b300'")), 0.0);
   }
 
-  void heldKeywordRollsBackWhole_data() {
+  void heldRowRollsBackWhole_data() {
     addBackends();
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<bool>("briefWait");  // the purchase's own short bound on waiting for a row
+    const QString keyword =
+        QStringLiteral("update lkeyrecordsql set lup=lup where lcode_disc='b200'");
+    const QString promoter =
+        QStringLiteral("update luser_domain set lmoneyfrom=lmoneyfrom where lcode_disc='p100'");
+    QTest::newRow("sqlite, keyword row") << "sqlite" << keyword << false;
+    QTest::newRow("postgres, keyword row") << "postgres" << keyword << true;
+    // The row all of a promoter's recruits' purchases meet.
+    QTest::newRow("postgres, promoter row") << "postgres" << promoter << true;
   }
-  // Another connection holds the keyword row: the purchase gives up within the lock time-out
-  // with the error message, and nothing of it stays (debit, commission, record, end).
-  void heldKeywordRollsBackWhole() {
+  // Another connection holds a row the purchase needs: the purchase gives up within its lock
+  // bound with the error message (on PostgreSQL the server's lock time-out, well short of the bound
+  // other statements wait), and nothing of it stays (debit, commission, record, end).
+  void heldRowRollsBackWhole() {
     QFETCH(QString, backend);
+    QFETCH(QString, hold);
+    QFETCH(bool, briefWait);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate end = QDate::currentDate().addDays(10);
@@ -444,9 +458,7 @@ class PurchaseTest : public QObject {
     ServiceDatabase holder(holdStop);
     holder.open(testsupport::administratorOf(ado));
     holder.beginTransaction();
-    holder.execute(Statement(QStringLiteral("update lkeyrecordsql set lup=lup where lid=:id"))
-                       .bind(QStringLiteral("id"), keywordId(ado)),
-                   false);
+    holder.execute(Statement(hold), false);
     PurchaseBench b(ado);
     b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
@@ -455,11 +467,18 @@ class PurchaseTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     b.lbuykey.click();
-    QVERIFY(clock.elapsed() < 60000);
+    const qint64 waited = clock.elapsed();
     holder.rollback();
+    QVERIFY(waited < 60000);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")),
              qPrintable(capture.messages.first()));
+    if (briefWait) {
+      QVERIFY2(capture.messages.first().contains(QStringLiteral("55P03")),
+               qPrintable(capture.messages.first()));
+      // Generous: what matters is the bound, not the figure.
+      QVERIFY2(waited < dbtimeouts::kLockSeconds * 1000, qPrintable(QString::number(waited)));
+    }
     QCOMPARE(
         number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
         100.0);
@@ -469,6 +488,91 @@ class PurchaseTest : public QObject {
     QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
     QCOMPARE(keywordEnd(ado), end);
     QVERIFY(b.stop.isSet());
+  }
+
+  void lostCommit_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("lookupFirstFails");
+    QTest::addColumn<QString>("told");  // the first purchase's message; empty: none
+    QTest::addColumn<double>("balanceAfterFirst");
+    QTest::addColumn<double>("balanceAfterSecond");
+    using Cut = testsupport::CommitCutProxy::Cut;
+    QTest::newRow("answer lost: stored, told so; buying again buys again")
+        << int(Cut::Answer) << false << "购买成功" << 80.0 << 60.0;
+    QTest::newRow("commit lost: not stored, told so; the retry charges once")
+        << int(Cut::Commit) << false << "关键词购买有错误发生，请重试：" << 100.0 << 80.0;
+    QTest::newRow("answer lost, no reconnection: looked up before the next purchase")
+        << int(Cut::Answer) << true << "" << 80.0 << 80.0;
+  }
+  // The connection drops with the purchase's COMMIT (its answer lost, or the COMMIT itself). The
+  // user is told what the database holds, and pressing the button again never repeats a purchase
+  // that was stored: an unknown one is looked up first and reported instead.
+  void lostCommit() {
+    if (testsupport::guardedRun())
+      QSKIP("the guarded purchase is one call: there is no separate commit to cut");
+    QFETCH(int, cut);
+    QFETCH(bool, lookupFirstFails);
+    QFETCH(QString, told);
+    QFETCH(double, balanceAfterFirst);
+    QFETCH(double, balanceAfterSecond);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    const QDate today = QDate::currentDate();
+    seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
+    const auto target = connectionTargetFor(ado, nullptr);
+    QVERIFY(target);
+    testsupport::CommitCutProxy proxy(quint16(target->port));
+    const QString proxied = proxy.through(ado);
+    PurchaseBench b(proxied);
+    int refusals = lookupFirstFails ? 1 : 0;
+    b.db.setConnector([&] {
+      if (refusals > 0) {
+        --refusals;
+        b.stop.set();  // as the bootstrap does after reporting a failed connection
+        return;
+      }
+      b.db.open(proxied);
+    });
+    b.lbuynum.setText(QStringLiteral("1"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    auto purchases = [&] { return number(ado, QStringLiteral("select count(*) from lrecord")); };
+    auto balance = [&] {
+      return number(ado,
+                    QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'"));
+    };
+
+    auto endAfter = [&](double balanceNow) {
+      const qint64 bought = qint64(100 - balanceNow) / 20;
+      return bought == 0 ? today.addDays(-1) : today.addDays(bought * 35);
+    };
+
+    proxy.cutNextCommit(testsupport::CommitCutProxy::Cut(cut));
+    {
+      dialogs::DialogCapture capture;
+      capture.answers << true;
+      b.lbuykey.click();
+      QCOMPARE(proxy.cuts(), 1);
+      QCOMPARE(capture.messages.size(), told.isEmpty() ? 0 : 1);
+      if (!told.isEmpty())
+        QVERIFY2(capture.messages.first().startsWith(told), qPrintable(capture.messages.first()));
+    }
+    QCOMPARE(balance(), balanceAfterFirst);
+    QCOMPARE(purchases(), (100 - balanceAfterFirst) / 20);
+    QCOMPARE(keywordEnd(ado), endAfter(balanceAfterFirst));
+
+    {
+      dialogs::DialogCapture capture;
+      capture.answers << true;
+      b.lbuykey.click();
+      QCOMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
+    }
+    QCOMPARE(balance(), balanceAfterSecond);
+    QCOMPARE(b.balance.text(), moneytext::decimal(balanceAfterSecond));
+    QCOMPARE(purchases(), (100 - balanceAfterSecond) / 20);
+    QCOMPARE(keywordEnd(ado), endAfter(balanceAfterSecond));
+    QCOMPARE(number(ado, QStringLiteral(
+                             "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
+             (100 - balanceAfterSecond) / 10);
   }
 };
 

@@ -122,6 +122,39 @@ class TstDensity : public QObject {
     QVERIFY(!status.visible);
   }
 
+  // The spreadsheet export: count and percent in numeric columns of their own, the recommended
+  // row left out, a row the run did not reach left empty.
+  void spreadsheetRows() {
+    ResultGrid keyGrid(QStringLiteral("lseokeygrid"), keyGridColumns());
+    ResultGrid urlGrid(QStringLiteral("lseourlgrid"), urlGridColumns());
+    keyGrid.setRowCount(2);
+    keyGrid.setCellText(1, keycol::Keyword, QStringLiteral("推荐密度"));
+    for (int col = keycol::Title; col <= keycol::Body; ++col)
+      keyGrid.setCellText(1, col, QStringLiteral("1~2"));
+    keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, QStringLiteral("ab"));
+    for (const char* a : {"ab", "b", "xab"})
+      urlGrid.setCellText(urlGrid.addDataRow(), urlcol::Text, QLatin1String(a));
+    StopFlag stop;
+    RecordingStatus status;
+    dialogs::DialogCapture capture;
+    AnalyseKeywordDensity(keyGrid, urlGrid,
+                          {QStringLiteral("aab"), QStringLiteral("ab"), QStringLiteral("xyz"), {}},
+                          stop, status);
+    keyGrid.setCellText(keyGrid.addDataRow(), keycol::Keyword, QStringLiteral("未分析"));
+    const QVector<QStringList> rows = densityCsvRows(keyGrid);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], (QStringList{QStringLiteral("编号"), QStringLiteral("关键词"),
+                                   QStringLiteral("标题次数"), QStringLiteral("标题频率(%)"),
+                                   QStringLiteral("描述次数"), QStringLiteral("描述频率(%)"),
+                                   QStringLiteral("文本次数"), QStringLiteral("文本频率(%)"),
+                                   QStringLiteral("内链次数"), QStringLiteral("内链频率(%)")}));
+    QCOMPARE(rows[1].mid(1),
+             (QStringList{QStringLiteral("ab"), QStringLiteral("1"), QStringLiteral("33"),
+                          QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("0"),
+                          QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("67")}));
+    QCOMPARE(rows[2].mid(1), QStringList{QStringLiteral("未分析")} + QStringList(8));
+  }
+
   void headerAndReferenceRowsOnly() {
     ResultGrid keyGrid(QStringLiteral("lseokeygrid"), keyGridColumns());
     ResultGrid urlGrid(QStringLiteral("lseourlgrid"), urlGridColumns());

@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -13,25 +15,36 @@
 #include "bench/support/ServiceProcess.h"
 #include "browser/Browser.h"
 #include "common/widgets/Dialogs.h"
+#include "common/widgets/ResultGrid.h"
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/Fdomain.h"
+#include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/ProgressView.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
 #include "testsites/WebEngineEnvironment.h"
 
 // Starts the client and presses the login button with the demo password and this name; false when
 // the login window never shows.
-[[nodiscard]] bool pressLogin(ClientApp& app, int mode, const QString& name) {
-  app.start();
+[[nodiscard]] bool pressLogin(ClientApp& app, int mode, const QString& name,
+                              const QString& password = QStringLiteral("demo1234")) {
   fload& login = app.loginWindow();
+  if (!login.isVisible()) app.start();
   if (!QTest::qWaitFor([&] { return login.isVisible(); })) return false;
   login.llogmade->setCurrentIndex(mode);
   login.lname->setText(name);
-  login.lpass->setText(QStringLiteral("demo1234"));
+  login.lpass->setText(password);
   QTest::mouseClick(login.llogin, Qt::LeftButton);
   return true;
+}
+
+// The lid column of every data row of the keyword grid.
+QStringList keywordIds(const ResultGrid& grid) {
+  QStringList ids;
+  for (int row = 1; row < grid.rowCount(); ++row) ids << grid.cellText(row, keywordcol::Id);
+  return ids;
 }
 
 // The composed client against the stand-in service: sign-in opens the main window, and a new
@@ -131,6 +144,49 @@ class ClientAppTest : public QObject {
     }
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // 重新登录 as another account: every widget that showed the first account's data shows the
+  // new account's, or nothing. The list stands at each sign-in without 我的关键词.
+  void reloginShowsOnlyTheNewAccount() {
+    dialogs::DialogCapture capture;
+    ClientApp app;
+    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
+    Fdomain& main = app.mainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
+    auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
+    const QStringList demoIds = keywordIds(*grid);
+    QVERIFY(!demoIds.isEmpty());
+    // A row chosen for a purchase and for a change, a typed amount, a run's progress line.
+    emit grid->cellDoubleClicked2(1, keywordcol::Buy);
+    emit grid->cellDoubleClicked2(1, keywordcol::Update);
+    main.findChild<QLineEdit*>(QStringLiteral("lbuynum"))->setText(QStringLiteral("3"));
+    main.findChild<QLineEdit*>(QStringLiteral("lpass"))->setText(QStringLiteral("new pass"));
+    main.lprogress->begin(2);
+    auto* grade = main.findChild<QLineEdit*>(QStringLiteral("lmoneytxt_5"));
+    QVERIFY(!grade->text().isEmpty());
+
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton2")), Qt::LeftButton);
+    QTRY_VERIFY(!main.isVisible());
+    QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
+    QCOMPARE(app.account().userName, QStringLiteral("promoter"));
+
+    const QStringList promoterIds = keywordIds(*grid);
+    QCOMPARE(promoterIds.size(), 2);
+    for (const QString& id : promoterIds) QVERIFY2(!demoIds.contains(id), qPrintable(id));
+    for (const char* name : {"lkeymess", "lmemmess", "slid_hide", "lid_hide"})
+      QVERIFY2(main.findChild<QLabel*>(QLatin1String(name))->text().isEmpty(), name);
+    for (const char* name : {"slkeyword", "sltarget", "lbuynum", "lpass"})
+      QVERIFY2(main.findChild<QLineEdit*>(QLatin1String(name))->text().isEmpty(), name);
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("lname"))->text(),
+             QStringLiteral("promoter"));
+    QCOMPARE(grade->text(), QStringLiteral("普通会员"));  // no deposits: the lowest grade
+    QCOMPARE(main.findChild<QLineEdit*>(QStringLiteral("lmoneytxt_6"))->text(),
+             QStringLiteral("1"));
+    QVERIFY(main.lprogress->isHidden());
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
+    app.stopFlag().set();
   }
 
   // The new account signs in by its user name whatever login mode the login window was left in

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "articles/ArticleFile.h"
+#include "articles/HeldOutText.h"
 #include "articles/KeyListFile.h"
 #include "articles/KeywordLinks.h"
 #include "articles/Languages.h"
@@ -234,25 +235,86 @@ class ArticleLogicTest : public QObject {
     QCOMPARE(articleFromFileText(file), article);
   }
 
+  // Links and keywords through a translation: held out as marks, put back into the answer.
+  // The answer column is what the translator gave for the held text.
+  void heldOutThroughTranslation_data() {
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("back");  // "<refused>": a piece would be lost or doubled
+    const QString link = QStringLiteral("<a href=\"http://a.cn\" title=\"网站优化\">网站优化</a>");
+    QTest::newRow("a link keeps its keyword")
+        << QStringLiteral("看") + link + QStringLiteral("网站") << QStringList{} << "看[[0]]网站"
+        << "看[[0]]站点" << QStringLiteral("看") + link + QStringLiteral("站点");
+    QTest::newRow("a link in capitals, over two lines")
+        << QStringLiteral("<A HREF=\"x\">网站\r\n优化</A>的网站") << QStringList{} << "[[0]]的网站"
+        << "[[0]]之站点" << QStringLiteral("<A HREF=\"x\">网站\r\n优化</A>之站点");
+    QTest::newRow("keywords, the longer first")
+        << "网站优化和网站，网站" << QStringList{QStringLiteral("网站"), QStringLiteral("网站优化")}
+        << "[[0]]和[[1]]，[[1]]"
+        << "[[0]]与[[1]]，[[1]]"
+        << "网站优化与网站，网站";
+    QTest::newRow("a keyword inside a link goes with the link")
+        << QStringLiteral("<a href=\"x\">网站</a>网站") << QStringList{QStringLiteral("网站")}
+        << "[[0]][[1]]"
+        << "[[0]][[1]]" << QStringLiteral("<a href=\"x\">网站</a>网站");
+    QTest::newRow("a keyword that is a digit leaves the marks whole")
+        << QStringLiteral("1 <a href=\"x\">k</a> 1") << QStringList{QStringLiteral("1")}
+        << "[[1]] [[0]] [[1]]"
+        << "[[1]] [[0]] [[1]]" << QStringLiteral("1 <a href=\"x\">k</a> 1");
+    QTest::newRow("text that reads as a mark is the article's own")
+        << "见[[0]]网站" << QStringList{} << "见[[0]]网站"
+        << "见[[0]]站点"
+        << "见[[0]]站点";
+    QTest::newRow("blanks put into a mark")
+        << QStringLiteral("看") + link << QStringList{} << "看[[0]]"
+        << "See [ [ 0 ] ]" << QStringLiteral("See ") + link;
+    QTest::newRow("no link, no keyword")
+        << "网站很好" << QStringList{QStringLiteral("")} << "网站很好"
+        << "站点挺好"
+        << "站点挺好";
+    QTest::newRow("a link lost") << QStringLiteral("看") + link << QStringList{} << "看[[0]]"
+                                 << "看"
+                                 << "<refused>";
+    QTest::newRow("a link doubled") << QStringLiteral("看") + link << QStringList{} << "看[[0]]"
+                                    << "看[[0]][[0]]"
+                                    << "<refused>";
+    QTest::newRow("one of two keyword places lost")
+        << "网站和网站" << QStringList{QStringLiteral("网站")} << "[[0]]和[[0]]"
+        << "[[0]]与"
+        << "<refused>";
+  }
+  void heldOutThroughTranslation() {
+    QFETCH(QString, article);
+    QFETCH(QStringList, keywords);
+    QFETCH(QString, held);
+    QFETCH(QString, answer);
+    QFETCH(QString, back);
+    const HeldOut out = holdOut(article, keywords);
+    QCOMPARE(out.text, held);
+    const std::optional<QString> got = putBack(answer, out);
+    QCOMPARE(got.value_or(QStringLiteral("<refused>")), back);
+    // Sent through untouched, every article comes back as it was.
+    QCOMPARE(putBack(out.text, out).value_or(QString()), article);
+  }
+
   void dialogNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("text");
-    QTest::addColumn<bool>("unchanged");
-    QTest::newRow("txt") << "/home/u/a.txt" << true << false;
-    QTest::newRow("upper-case TXT") << "/home/u/News.TXT" << true << false;
-    QTest::newRow(".txt inside the name") << "/home/u/a.txt.bak" << true << false;
-    QTest::newRow("other extension") << "/home/u/a.text" << false << false;
-    QTest::newRow("cancelled") << "" << false << true;
-    QTest::newRow("initial name kept") << "article" << false << true;
-    QTest::newRow("initial name in other case") << "Article" << false << true;
-    QTest::newRow("article in a folder") << "/home/u/article" << false << false;
+    QTest::newRow("txt") << "/home/u/a.txt" << true;
+    QTest::newRow("upper-case TXT") << "/home/u/News.TXT" << true;
+    QTest::newRow(".txt inside the name") << "/home/u/a.txt.bak" << true;
+    QTest::newRow("other extension") << "/home/u/a.text" << false;
+    QTest::newRow("cancelled") << "" << false;
+    QTest::newRow("initial name kept") << "article" << false;
+    QTest::newRow("initial name in other case") << "Article" << false;
+    QTest::newRow("article in a folder") << "/home/u/article" << false;
   }
   void dialogNames() {
     QFETCH(QString, name);
     QFETCH(bool, text);
-    QFETCH(bool, unchanged);
     QCOMPARE(isTextFileName(name), text);
-    QCOMPARE(isUnchangedSaveName(name), unchanged);
   }
 
   void roundTrip_data() {

@@ -221,6 +221,10 @@ class ArticlePageTest : public QObject {
     QTest::newRow("file changed since it was shown: the ticked text goes")
         << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "prepend x|0, tick first, delete"
         << QStringList{QStringLiteral("b|2")} << QString() << gbk(QStringLiteral("x|0\r\nb|2\r\n"));
+    QTest::newRow("file removed by another program: deleting writes nothing")
+        << gbk(QStringLiteral("a|1\r\nb|2\r\n")) << "remove file, tick first, delete"
+        << QStringList{QStringLiteral("a|1"), QStringLiteral("b|2")}
+        << QStringLiteral("删除关键词有错误发生：文件 ") << QByteArray("<missing>");
     QTest::newRow("full disk: adding is refused, the file stays")
         << gbk(QStringLiteral("a|1\r\n")) << "full disk, add" << QStringList{QStringLiteral("a|1")}
         << QStringLiteral("新增关键词有错误发生：") << gbk(QStringLiteral("a|1\r\n"));
@@ -249,6 +253,7 @@ class ArticlePageTest : public QObject {
     }
     if (steps.contains(QLatin1String("prepend")))
       writeAll(f.keyFile(), gbk(QStringLiteral("x|0\r\n")) + file);
+    if (steps.contains(QLatin1String("remove file"))) QVERIFY(QFile::remove(f.keyFile()));
     if (steps.contains(QLatin1String("tick first")))
       f.child<QTreeWidget>("lkeytree")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     {
@@ -282,17 +287,26 @@ class ArticlePageTest : public QObject {
 
   void insertLinksFromTheList() {
     Fixture f;
+    dialogs::DialogCapture capture;
     QString article;
     for (int i = 0; i < 60; ++i) article += QStringLiteral("word ");
     f.page->setArticleText(article);
     QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);  // empty tree: nothing
     QCOMPARE(f.page->articleText(), article);
+    QCOMPARE(capture.takeMessages(), QStringLiteral("关键词列表为空，请先新增关键词和链接地址"));
 
     f.addEntry(QStringLiteral("SEO"), QStringLiteral("http://a.cn"));
     QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);
     QCOMPARE(f.page->articleText().count(
                  QStringLiteral("<a href=\"http://a.cn\" title=\"SEO\">SEO</a>")),
              2);
+    QCOMPARE(capture.takeMessages(), QString());
+
+    // An article too short for a link: it stays as it is, and the user learns why.
+    f.page->setArticleText(QStringLiteral("short text"));
+    QTest::mouseClick(f.child<QPushButton>("laddkey"), Qt::LeftButton);
+    QCOMPARE(f.page->articleText(), QStringLiteral("short text"));
+    QCOMPARE(capture.takeMessages(), QStringLiteral("文章中没有可插入链接的位置，未插入链接"));
 
     // Only entries without "|": no link can be chosen, the article stays as it is.
     Fixture g;
@@ -301,6 +315,8 @@ class ArticlePageTest : public QObject {
     g.page->setArticleText(article);
     QTest::mouseClick(g.child<QPushButton>("laddkey"), Qt::LeftButton);
     QCOMPARE(g.page->articleText(), article);
+    QCOMPARE(capture.takeMessages(),
+             QStringLiteral("关键词列表中没有带链接地址的关键词，未插入链接"));
   }
 
   void importAndExport() {
@@ -323,24 +339,32 @@ class ArticlePageTest : public QObject {
     QCOMPARE(readAll(out), gbk(QStringLiteral("标题行\r\n正文第三行\r\n")));
     QVERIFY(capture.messages.isEmpty());
 
-    // Names that write nothing: the initial name kept, a cancel, no ".txt".
+    // Names that write nothing: a cancel says nothing; the initial name kept and any other name
+    // without ".txt" say that nothing was exported.
     const QString before = f.page->articleText();
-    for (const QString& name :
-         {QStringLiteral("Article"), QString(), f.dir.filePath(QStringLiteral("plain"))}) {
+    const QString plain = f.dir.filePath(QStringLiteral("plain"));
+    const QString article = f.dir.filePath(QStringLiteral("article"));
+    for (const QString& name : {QString(), QStringLiteral("Article"), article, plain}) {
       capture.fileNames << name;
       QTest::mouseClick(f.child<QPushButton>("louttofile"), Qt::LeftButton);
     }
-    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("plain"))));
-    QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("Article"))));
-    QCOMPARE(capture.initialNames, QStringList(4, QStringLiteral("article")));
+    QVERIFY(!QFile::exists(plain));
+    QVERIFY(!QFile::exists(article));
+    QCOMPARE(capture.initialNames, QStringList(5, QStringLiteral("article")));
+    const QString notExported = QStringLiteral("只能导出为 .txt 文本文件，文章未导出：");
+    QCOMPARE(capture.takeMessages(), QStringList({notExported + QStringLiteral("Article"),
+                                                  notExported + article, notExported + plain})
+                                         .join(QLatin1Char('\n')));
 
-    // A cancelled open and a name without ".txt" leave the article alone.
-    capture.fileNames << QString() << f.dir.filePath(QStringLiteral("Story.doc"));
-    writeAll(f.dir.filePath(QStringLiteral("Story.doc")), "other");
+    // A cancelled open says nothing, a name without ".txt" says why; the article stays.
+    const QString doc = f.dir.filePath(QStringLiteral("Story.doc"));
+    capture.fileNames << QString() << doc;
+    writeAll(doc, "other");
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), before);
-    QVERIFY(capture.messages.isEmpty());
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("只能导入 .txt 文本文件，文章未导入：") + doc});
   }
 
   void importOfUtf8HasNoMojibake_data() {
@@ -441,20 +465,29 @@ class ArticlePageTest : public QObject {
 
   void rewriteRoundTrip_data() {
     QTest::addColumn<QString>("article");
+    QTest::addColumn<QStringList>("keywords");  // entries of the keyword link list
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
     QTest::newRow("Chinese") << QStringLiteral("我们的网站非常好。\r\n文章很有用。")
-                             << QStringLiteral("简体中文")
+                             << QStringList{} << QStringLiteral("简体中文")
                              << QStringLiteral("咱们之站点十分好。\r\n文稿挺有用。");
     QTest::newRow("English, Chinese only after character 10")
-        << QStringLiteral("This is a very good article 中文") << QStringLiteral("英文")
-        << QStringLiteral("This is a quite fine piece 中文");
+        << QStringLiteral("This is a very good article 中文") << QStringList{}
+        << QStringLiteral("英文") << QStringLiteral("This is a quite fine piece 中文");
+    const QString link = QStringLiteral("<a href=\"http://a.cn\" title=\"网站优化\">网站优化</a>");
+    QTest::newRow("an inserted link and a listed keyword stay as they are")
+        << QStringLiteral("我们的网站非常好，") + link + QStringLiteral("，文章讲网站建设。")
+        << QStringList{QStringLiteral("网站建设")} << QStringLiteral("简体中文")
+        << QStringLiteral("咱们之站点十分好，") + link + QStringLiteral("，文稿讲网站建设。");
   }
   void rewriteRoundTrip() {
     QFETCH(QString, article);
+    QFETCH(QStringList, keywords);
     QFETCH(QString, source);
     QFETCH(QString, expected);
     Fixture f;
+    dialogs::DialogCapture capture;
+    for (const QString& keyword : keywords) f.addEntry(keyword, QStringLiteral("http://k.cn"));
     openTranslator(f, QStringLiteral("/"));
     f.page->setArticleText(article);
     QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
@@ -469,10 +502,13 @@ class ArticlePageTest : public QObject {
     QVERIFY2(articles::intermediateLanguages().contains(intermediate), qPrintable(history[0]));
     QCOMPARE(history, (QStringList{source + QLatin1Char('>') + intermediate,
                                    intermediate + QLatin1Char('>') + source}));
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("伪原创加工完成（中转语言：%1）").arg(intermediate)});
   }
 
   void neverAnsweringTranslatorEndsOnStop() {
     Fixture f;
+    dialogs::DialogCapture capture;
     openTranslator(f, QStringLiteral("/never"));
     f.page->setArticleText(QStringLiteral("我们的文章"));
     QElapsedTimer clock;
@@ -484,20 +520,26 @@ class ArticlePageTest : public QObject {
     QCOMPARE(f.page->articleText(), QStringLiteral("我们的文章"));
     QVERIFY(!f.status.visible);
     QCOMPARE(translatorHistory(f).size(), 1);  // the second pass was not started
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("伪原创加工已停止，文章未改变")});
   }
 
   void answerBoundEndsTheWait() {
     Fixture f;
+    dialogs::DialogCapture capture;
     openTranslator(f, QStringLiteral("/never"));
     f.page->setAnswerBound(800);
     f.page->setArticleText(QStringLiteral("text"));
     QTest::mouseClick(f.child<QPushButton>("lreset"), Qt::LeftButton);
     QCOMPARE(f.page->articleText(), QStringLiteral("text"));
     QVERIFY(f.stop.isSet());
+    QCOMPARE(
+        capture.messages,
+        QStringList{QStringLiteral("翻译页面没有在限定时间内回答，伪原创加工未完成，文章未改变")});
   }
 
   void missingTranslatorPageWaitsForStop() {
     Fixture f;  // lwebtran never navigated
+    dialogs::DialogCapture capture;
     f.page->setArticleText(QStringLiteral("text"));
     QElapsedTimer clock;
     clock.start();

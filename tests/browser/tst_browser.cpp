@@ -257,6 +257,11 @@ class TstBrowser : public QObject {
     QTest::newRow("more elements") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\",\"B\"]")) << 1u;
     QTest::newRow("half an element") << QVariant(QStringLiteral("[\"u\",\"1\",\"A\"]")) << 3u;
     QTest::newRow("bad count") << QVariant(QStringLiteral("[\"u\",\"-1\"]")) << 0u;
+    // Counts that would reserve gigabytes before the elements are read.
+    QTest::newRow("count beyond the answer")
+        << QVariant(QStringLiteral("[\"u\",\"4000000000000\",\"A\"]")) << 1u;
+    QTest::newRow("count-only beyond the cap")
+        << QVariant(QStringLiteral("[\"u\",\"4000000000000\"]")) << 0u;
   }
   void malformedSnapshotAnswers() {
     QFETCH(QVariant, answer);
@@ -309,6 +314,27 @@ class TstBrowser : public QObject {
     QVERIFY(!b.navigateAndWait(address, stop, 20000));
     QVERIFY(t.elapsed() < 15000);
     QVERIFY(!b.lastLoadOk());
+  }
+
+  // The browser's own pages speak the client's language (--lang=zh-CN among the engine
+  // defaults), whatever the machine's locale.
+  void errorPageInChinese() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(!b.navigateAndWait(
+        QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort()), stop,
+        20000));
+    QString text;
+    wait::until(
+        [&] {
+          const auto shown =
+              b.evaluate(QStringLiteral("document.body ? document.body.innerText : ''"), stop);
+          text = shown ? shown->toString() : QString();
+          return !text.isEmpty();
+        },
+        stop, 10000);
+    QVERIFY2(text.contains(QStringLiteral("无法")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("can't be reached")), qPrintable(text));
   }
 
   // Chromium's error page is no text of the site and no shown page, from the first moment it shows

@@ -34,30 +34,36 @@ class TstEngineDefaults : public QObject {
     QTest::addColumn<QByteArray>("wantGlIntegration");
 
     const QByteArray zygote = "--no-unsandboxed-zygote";
-    QTest::newRow("nothing set") << kUnset << kUnset << kUnset << kUnset << zygote
+    const QByteArray lang = "--lang=zh-CN";
+    const QByteArray defaults = zygote + " " + lang;
+    QTest::newRow("nothing set") << kUnset << kUnset << kUnset << kUnset << defaults
                                  << QByteArray("software") << QByteArray("none");
     QTest::newRow("the demo's flags")
         << QByteArray("--disable-gpu") << kUnset << kUnset << kUnset
-        << QByteArray("--disable-gpu " + zygote) << QByteArray("software") << QByteArray("none");
+        << QByteArray("--disable-gpu " + defaults) << QByteArray("software") << QByteArray("none");
     QTest::newRow("blanks around the user's flags")
         << QByteArray("  --disable-gpu   --no-sandbox ") << kUnset << kUnset << kUnset
-        << QByteArray("--disable-gpu   --no-sandbox " + zygote) << QByteArray("software")
+        << QByteArray("--disable-gpu   --no-sandbox " + defaults) << QByteArray("software")
         << QByteArray("none");
     QTest::newRow("switch already given, not twice")
         << QByteArray(zygote + " --disable-gpu") << kUnset << kUnset << kUnset
-        << QByteArray(zygote + " --disable-gpu") << QByteArray("software") << QByteArray("none");
+        << QByteArray(zygote + " --disable-gpu " + lang) << QByteArray("software")
+        << QByteArray("none");
     QTest::newRow("a longer switch is another switch")
         << QByteArray("--no-unsandboxed-zygote-x") << kUnset << kUnset << kUnset
-        << QByteArray("--no-unsandboxed-zygote-x " + zygote) << QByteArray("software")
+        << QByteArray("--no-unsandboxed-zygote-x " + defaults) << QByteArray("software")
         << QByteArray("none");
+    QTest::newRow("the user's own language")
+        << QByteArray("--lang=en-US") << kUnset << kUnset << kUnset
+        << QByteArray("--lang=en-US " + zygote) << QByteArray("software") << QByteArray("none");
     QTest::newRow("user's Qt Quick backend") << kUnset << QByteArray("opengl") << kUnset << kUnset
-                                             << zygote << QByteArray("opengl") << kUnset;
+                                             << defaults << QByteArray("opengl") << kUnset;
     QTest::newRow("user's RHI backend")
-        << kUnset << kUnset << QByteArray("opengl") << kUnset << zygote << kUnset << kUnset;
+        << kUnset << kUnset << QByteArray("opengl") << kUnset << defaults << kUnset << kUnset;
     QTest::newRow("user's GL integration") << kUnset << kUnset << kUnset << QByteArray("xcb_egl")
-                                           << zygote << kUnset << QByteArray("xcb_egl");
+                                           << defaults << kUnset << QByteArray("xcb_egl");
     QTest::newRow("empty Qt Quick backend is the user's too")
-        << kUnset << QByteArray("") << kUnset << kUnset << zygote << QByteArray("") << kUnset;
+        << kUnset << QByteArray("") << kUnset << kUnset << defaults << QByteArray("") << kUnset;
   }
 
   void userSettingsWin() {

@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
@@ -78,6 +81,34 @@ class FileSaveTest : public QObject {
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
              expected == "<missing>" ? 0 : 1);
+  }
+
+  // A disk that takes only part of the bytes: the message names the system's cause, never
+  // "Unknown error", and the old file stays.
+  void partlyFittingWriteNamesTheCause_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("save") << "save";
+    QTest::newRow("append") << "append";
+  }
+  void partlyFittingWriteNamesTheCause() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    const QByteArray old = "a|1\r\n";
+    writeAll(path, old);
+    const QByteArray fresh = QByteArray("c|3\r\n").repeated(4000);
+    QString error;
+    bool saved = true;
+    {
+      testsupport::FullDisk full(8192);  // room for the first 8 KiB only
+      QVERIFY(full.isValid());
+      saved = kind == QLatin1String("save") ? filesave::saveWholeFile(path, fresh, &error)
+                                            : filesave::appendToFile(path, fresh, &error);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("Unknown error")), qPrintable(error));
+    QCOMPARE(readAll(path), old);
   }
 
   void saveIntoAMissingFolderFails() {

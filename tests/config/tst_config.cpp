@@ -316,8 +316,13 @@ class ConfigTest : public QObject {
     QFETCH(QString, url);
     QCOMPARE(links::addressUrl(text).toString(), url);
     dialogs::DialogCapture capture;
-    links::openAddress(text);
+    QCOMPARE(links::openAddress(text), !url.isEmpty());
     QCOMPARE(capture.openedUrls.size(), url.isEmpty() ? 0 : 1);
+    // Nothing opens without the user being told why.
+    const QString why = text.trimmed().isEmpty()
+                            ? QStringLiteral("该链接的地址尚未设置，无法打开")
+                            : QStringLiteral("该地址不是网页地址，无法打开：") + text.trimmed();
+    QCOMPARE(capture.messages, url.isEmpty() ? QStringList{why} : QStringList{});
   }
 
   void helpAddressJoinsDirectly_data() {

@@ -113,14 +113,19 @@ class ClientRoleTest : public QObject {
 
   // The purchase's money statements; in the guarded deployment the one call that does them.
   QList<QPair<QString, Statement>> moneyStatements() const {
+    const QString txid = QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90");
     if (testsupport::guardedRun())
       return {{QStringLiteral("purchase"),
-               accountsql::guardedPurchase(QStringLiteral("b200"), keyword_, 1)}};
+               accountsql::guardedPurchase(QStringLiteral("b200"), keyword_, 1, txid)},
+              {QStringLiteral("purchase stored"), accountsql::transactionStored(txid)},
+              {QStringLiteral("keyword end"),
+               accountsql::keywordEnd(keyword_, QStringLiteral("b200"))}};
     return {
         {QStringLiteral("debit"), accountsql::debit(QStringLiteral("b200"), 20)},
         {QStringLiteral("commission"), accountsql::creditPromoter(QStringLiteral("p100"), 2)},
         {QStringLiteral("commission record"),
-         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20)},
+         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20, txid)},
+        {QStringLiteral("purchase stored"), accountsql::transactionStored(txid)},
         {QStringLiteral("keyword end"), accountsql::keywordEnd(keyword_, QStringLiteral("b200"))},
         {QStringLiteral("new keyword end"),
          accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
@@ -235,6 +240,11 @@ class ClientRoleTest : public QObject {
     ServiceDatabase db(stop), holder(holdStop);
     db.open(roleAdo_);
     holder.open(adminAdo_);
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting("
+                                                "'idle_in_transaction_session_timeout')"))
+                 .toString(),
+             QStringLiteral("%1s").arg(dbtimeouts::kIdleInTransactionSeconds));
     QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
                                  QStringLiteral("select current_setting('statement_timeout')"))
                  .toString(),

@@ -9,6 +9,7 @@
 
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
+#include "tests/support/SleepingSessions.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -402,33 +403,33 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(db.rslist.value(QStringLiteral("one")).toInt(), 1);
   }
 
-  // A pooler whose server connections are all held by open transactions takes the login but
-  // cannot serve it: the open fails (the connection error path) within the pooler's wait, instead
-  // of an open connection that fails on first use.
+  // A pooler whose server connections are all busy takes the login but cannot serve it: the open
+  // fails (the connection error path) within the pooler's wait, with the pooler's own reason,
+  // instead of an open connection that fails on first use. (Transactions left idle would not do:
+  // the pooler ends those.)
   void fullPoolerFailsAtOpen() {
     if (!testsupport::throughPooler()) QSKIP("needs the pooler (the pooled run)");
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
-    std::vector<std::unique_ptr<StopFlag>> stops;
-    std::vector<std::unique_ptr<ServiceDatabase>> holders;
+    testsupport::SleepingSessions busy;
+    QString why;
+    QVERIFY2(busy.start(ado, 40, 40, &why), qPrintable(why));  // more than the pool's connections
+    StopFlag stop;
+    ServiceDatabase late(stop);
     QElapsedTimer clock;
-    for (int i = 0; i < 40; ++i) {  // more than the pool's server connections
-      stops.push_back(std::make_unique<StopFlag>());
-      holders.push_back(std::make_unique<ServiceDatabase>(*stops.back()));
-      clock.start();
-      try {
-        holders.back()->open(ado);
-      } catch (const DbError& e) {
-        QVERIFY2(clock.elapsed() < 60000, "the open hung");
-        QVERIFY(!holders.back()->isOpen());
-        QVERIFY2(i >= 1, qPrintable(e.description()));
-        for (auto& h : holders)
-          if (h->isOpen()) h->rollback();
-        return;
-      }
-      holders.back()->beginTransaction();
+    clock.start();
+    try {
+      late.open(ado);
+    } catch (const DbError& e) {
+      QVERIFY2(clock.elapsed() < 60000, "the open hung");
+      QVERIFY(!late.isOpen());
+      QVERIFY2(!e.description().contains(QStringLiteral("pointer is NULL")),
+               qPrintable(e.description()));
+      QVERIFY2(e.description().contains(QStringLiteral("query_wait_timeout")),
+               qPrintable(e.description()));
+      return;
     }
-    QFAIL("every open succeeded: the pool never filled");
+    QFAIL("the open succeeded: the pool never filled");
   }
 
   // The bounds set inside a transaction end with it: behind a pooler the next client on the

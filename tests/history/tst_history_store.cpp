@@ -160,6 +160,9 @@ void TestHistoryStore::refusedFiles_data() {
   QTest::newRow("cut-off database")
       << "truncated" << int(HistoryStore::State::Damaged)
       << "排名历史文件 history.sqlite 已损坏或不是排名历史文件，本次运行不记录排名历史。";
+  QTest::newRow("another program's database")
+      << "foreign" << int(HistoryStore::State::Damaged)
+      << "排名历史文件 history.sqlite 已损坏或不是排名历史文件，本次运行不记录排名历史。";
   QTest::newRow("newer schema")
       << "newer" << int(HistoryStore::State::Newer)
       << "排名历史文件 history.sqlite 由较新版本的客户端创建，本次运行不记录排名历史。";
@@ -199,6 +202,17 @@ void TestHistoryStore::refusedFiles() {
     QSqlDatabase::removeDatabase(QStringLiteral("n"));
   } else if (kind == QLatin1String("readonly")) {
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+  } else if (kind == QLatin1String("foreign")) {
+    // An SQLite file of another program: user_version 0, tables of its own.
+    QVERIFY(file.remove());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("f"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)")));
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("INSERT INTO notes VALUES (1, 'mine')")));
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("f"));
   }
   const QByteArray before = [&] {
     QFile f(path);

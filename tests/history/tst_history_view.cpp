@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
 
@@ -82,6 +83,7 @@ class TestHistoryView : public QObject {
     QCOMPARE(progress_->lprogressbar->value(), 100);
     QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("2 / 2  已用 ")),
              qPrintable(progress_->lprogresstext->text()));
+    QVERIFY(progress_->isHidden());  // the run is over
 
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -203,6 +205,9 @@ class TestHistoryView : public QObject {
     QVERIFY(!header.contains(QStringLiteral("id隐藏")));  // hidden columns stay out
     const int keywordColumn = int(header.toVariantList().indexOf(QStringLiteral("关键词")));
     QCOMPARE(grid[1].toArray()[keywordColumn].toString(), QStringLiteral("'=cmd,\"引号\""));
+    // The 双击… hints are no data of a spreadsheet's.
+    for (const QJsonValue& cell : grid[1].toArray())
+      QVERIFY2(!cell.toString().startsWith(QStringLiteral("双击")), qPrintable(cell.toString()));
 
     // A failed write says so and leaves what was there.
     capture.fileNames << fx_->dir.path();
@@ -229,6 +234,13 @@ class TestHistoryView : public QObject {
     QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("关键词"));
     QCOMPARE(rows[1].toArray()[0].toString(), QStringLiteral("'=cmd,\"引号\""));
     QCOMPARE(rows[1].toArray()[4].toString(), QStringLiteral("第 4 页"));
+    // The time in ISO 8601, which a spreadsheet reads as a date and time in any locale.
+    const QString time = rows[1].toArray()[2].toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
+                 .match(time)
+                 .hasMatch(),
+             qPrintable(time));
+    QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
   }
 
   // The dead-link check counts its links to the end; a run left early stays where it was.
@@ -252,6 +264,7 @@ class TestHistoryView : public QObject {
     QVERIFY(progress_->lprogresstext->text().startsWith(QStringLiteral("1 / 4  已用 ")));
     QVERIFY(progress_->lprogresstext->text().endsWith(QStringLiteral("已停止")));
     QVERIFY(!progress_->lprogresstext->text().contains(QStringLiteral("剩余")));
+    QVERIFY(progress_->isHidden());
   }
 };
 

@@ -209,6 +209,47 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(capture.questions.size(), 1);
   }
 
+  // A row of a list shown before (deleted since, or another account's after a switch) is
+  // activated by no one: the user is told so, and the active keyword stays active.
+  void activationOfARowNoLongerTheAccounts_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("deleted") << QStringLiteral("delete from lkeyrecordsql where lid=%1");
+    QTest::newRow("another account's")
+        << QStringLiteral("update lkeyrecordsql set lcode_disc='zz999' where lid=%1");
+  }
+  void activationOfARowNoLongerTheAccounts() {
+    QFETCH(QString, change);
+    const QString base = engines_.url(QStringLiteral("baidu"));
+    const qint64 a = fx_->addKeyword({QStringLiteral("a"), QStringLiteral("a.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
+    const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"),
+                                      QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
+    dialogs::DialogCapture capture;
+    kw()->ShowMyKeywords();
+    const int row = rowOf(b);
+    fx_->db.execute(Statement(change.arg(b)));
+    capture.answers = {true};
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(row, keywordcol::Activate);
+    QCOMPARE(capture.messages,
+             QStringList{QStringLiteral("所选关键词不在当前帐号的关键词列表中，未激活任何关键词")});
+    QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("激活"));
+    QCOMPARE(rowOf(b), -1);  // the list was shown again, without the row
+  }
+
+  // A keyword in its paid period needs no activation; success is not claimed.
+  void activationOfAPaidKeyword() {
+    const QString base = engines_.url(QStringLiteral("baidu"));
+    kwtest::Keyword paid{
+        QStringLiteral("c"),   QStringLiteral("c.example.com"), QStringLiteral("百度"), base, 1,
+        QStringLiteral("失活")};
+    paid.memEnd = kwtest::Fixture::day(3);
+    const qint64 c = fx_->addKeyword(paid);
+    dialogs::DialogCapture capture;
+    kw()->ActivateKeyword(c);
+    QCOMPARE(capture.messages, QStringList{QStringLiteral("会员有效期内的关键词无需激活")});
+    QCOMPARE(fx_->field(c, QStringLiteral("lstate")), QStringLiteral("失活"));
+  }
+
   // The two updates of an activation stand or fall together: when the second fails, the keyword
   // that was active stays active.
   void activationIsOneTransaction() {
@@ -356,18 +397,29 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(focused(), QStringLiteral("sltarget"));
   }
 
-  // Column 4 hands the row to the purchase panel.
+  // Column 4 hands the row to the purchase panel; a keyword never bought (the table's default
+  // end date) shows no date.
+  void purchaseChoice_data() {
+    QTest::addColumn<QString>("memEnd");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bought") << "2030-05-06 00:00:00"
+                            << "会员有效期至：2030-05-06";
+    QTest::newRow("never bought") << "2000-01-01 00:00:00"
+                                  << "会员有效期至：未购买";
+  }
   void purchaseChoice() {
+    QFETCH(QString, memEnd);
+    QFETCH(QString, shown);
     kwtest::Keyword k{QStringLiteral("买"), QStringLiteral("buy.example.com"),
                       QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
-    k.memEnd = QStringLiteral("2030-05-06 00:00:00");
+    k.memEnd = memEnd;
     const qint64 id = fx_->addKeyword(k);
     dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
     QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
              QStringLiteral("关键词：买 目标：buy.example.com 引擎：百度"));
-    QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), QStringLiteral("会员有效期至：2030-05-06"));
+    QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), shown);
     QCOMPARE(fx_->child<QLabel>("slid_hide")->text(), QString::number(id));
   }
 

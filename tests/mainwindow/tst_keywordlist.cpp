@@ -133,15 +133,18 @@ class TstKeywordList : public QObject {
     QCOMPARE(grid()->cellText(3, keywordcol::PaidUntil), QString());
     QCOMPARE(grid()->cellText(3, keywordcol::State), QStringLiteral("失活"));
     QCOMPARE(grid()->cellText(3, keywordcol::Activate), QStringLiteral("双击激活"));
-    // Row 4: after the NULL row, stored verbatim.
+    // Row 4: after the NULL row, stored verbatim; the table's default end date of a keyword
+    // never bought is no date of the keyword's.
     QCOMPARE(grid()->cellText(4, keywordcol::Keyword), longKeyword);
+    QCOMPARE(grid()->cellText(4, keywordcol::PaidUntil), QString());
     QCOMPARE(grid()->cellText(4, keywordcol::State), QStringLiteral("激活"));
     QCOMPARE(grid()->cellText(4, keywordcol::Activate), QString());
     QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
     QVERIFY(fx_->status->isHidden());
   }
 
-  // No records: the message, and the grid keeps what it showed.
+  // No records: the message, and the rows shown before (another account's, after a switch)
+  // go: the grid never shows rows the account does not have.
   void empty() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     grid()->setRowCount(2);
@@ -149,7 +152,8 @@ class TstKeywordList : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("对不起，没有找到相关资源")});
-    QCOMPARE(grid()->cellText(1, keywordcol::Keyword), QStringLiteral("旧的"));
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
   }
 
   // The busy label and status box while it runs; a stop leaves the rows filled so far.

@@ -654,7 +654,7 @@ class TstSeoService : public QObject {
     QString why, database;
     REQUIRE_POSTGRES(pg, why, database);
     QStringList args = *pg + QStringList{QStringLiteral("--seed"), QStringLiteral("--guarded")};
-    if (pooled) args << QStringLiteral("--pooler");
+    if (pooled) args << QStringLiteral("--pooler") << QStringLiteral("1");
     Service s = startService(args);
     QVERIFY2(s.port != 0, qPrintable(s.error));
     const QStringList parts =

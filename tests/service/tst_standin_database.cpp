@@ -14,12 +14,15 @@
 #include "database/Timeouts.h"
 #include "service/Pooler.h"
 #include "tests/service/HttpProbe.h"
+#include "testsites/DemoSites.h"
 
 namespace {
 
-QStringList bootstrapLines(quint16 port) {
-  const auto answer = probe::exchange(
-      port, probe::post("/geturl/dataurl.php", "usernamewith=olednbmk&passwith=kaw#@q"));
+// The answer's parts; account, when given, goes in the form's optional "account" field.
+QStringList bootstrapLines(quint16 port, const QByteArray& account = {}) {
+  QByteArray form = "usernamewith=olednbmk&passwith=kaw#@q";
+  if (!account.isEmpty()) form += "&account=" + account;
+  const auto answer = probe::exchange(port, probe::post("/geturl/dataurl.php", form));
   const auto plain = numbertext::decode(QString::fromUtf8(answer.body));
   if (!plain) return {};
   QStringList parts = plain->split(QStringLiteral("|data|"));
@@ -31,6 +34,43 @@ QStringList bootstrapLines(quint16 port) {
 
 class StandInDatabaseTest : public QObject {
   Q_OBJECT
+
+  // False (the test skipped, or failed under CI) when no PostgreSQL server is given.
+  static bool havePostgres() {
+    if (!qEnvironmentVariable("SEO_PG_HOST").isEmpty() &&
+        !qEnvironmentVariable("SEO_PG_PORT").isEmpty())
+      return true;
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+      QTest::qFail("no PostgreSQL server", __FILE__, __LINE__);
+    else
+      QTest::qSkip("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set", __FILE__, __LINE__);
+    return false;
+  }
+
+  // seo-service on PostgreSQL with `poolers` PgBouncers on a new database; its bootstrap port, 0
+  // when it failed.
+  static quint16 startWithPoolers(QProcess& service, const QString& host, const QString& pgPort,
+                                  int poolers) {
+    const QString database =
+        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    service.start(
+        qEnvironmentVariable("SEO_SERVICE_BIN"),
+        {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
+         QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
+         qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")),
+         QStringLiteral("--pg-database"), database, QStringLiteral("--seed"),
+         QStringLiteral("--pooler"), QString::number(poolers), QStringLiteral("--port"),
+         QStringLiteral("0"), QStringLiteral("--print-port")});
+    if (!service.waitForStarted(10000)) return 0;
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains('\n') && clock.elapsed() < 60000 && service.state() == QProcess::Running) {
+      service.waitForReadyRead(200);
+      out += service.readAllStandardOutput();
+    }
+    return quint16(out.trimmed().toUInt());
+  }
 
  private slots:
   void sqliteFileOwnerOnly() {
@@ -54,37 +94,19 @@ class StandInDatabaseTest : public QObject {
     const QString ini = service::poolerConfiguration(o, 6432, QStringLiteral("/tmp/p"));
     for (const char* line :
          {"seo_service = host=127.0.0.1 port=5433 dbname=seo_service", "listen_addr = 127.0.0.1",
-          "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt"})
+          "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt",
+          // Recovery within seconds, and limits the client cannot lift.
+          "server_login_retry = 1\n", "server_connect_timeout = 5\n",
+          "idle_transaction_timeout = 10\n", "query_timeout = 60\n"})
       QVERIFY2(ini.contains(QLatin1String(line)), line);
   }
 
   void servesThroughThePooler() {
     const QString host = qEnvironmentVariable("SEO_PG_HOST");
     const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
-    if (host.isEmpty() || pgPort.isEmpty()) {
-      if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("no PostgreSQL server");
-      QSKIP("no PostgreSQL server: SEO_PG_HOST/SEO_PG_PORT not set");
-    }
-    const QString database =
-        QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    if (!havePostgres()) return;
     QProcess service;
-    service.start(
-        qEnvironmentVariable("SEO_SERVICE_BIN"),
-        {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
-         QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
-         qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")),
-         QStringLiteral("--pg-database"), database, QStringLiteral("--seed"),
-         QStringLiteral("--pooler"), QStringLiteral("--port"), QStringLiteral("0"),
-         QStringLiteral("--print-port")});
-    QVERIFY(service.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains('\n') && clock.elapsed() < 60000 && service.state() == QProcess::Running) {
-      service.waitForReadyRead(200);
-      out += service.readAllStandardOutput();
-    }
-    const quint16 port = quint16(out.trimmed().toUInt());
+    const quint16 port = startWithPoolers(service, host, pgPort, 1);
     QVERIFY2(port, service.readAllStandardError().constData());
 
     const QStringList lines = bootstrapLines(port);
@@ -126,6 +148,43 @@ class StandInDatabaseTest : public QObject {
     QCOMPARE(service.exitCode(), 0);
     // The pooler went with it.
     QTRY_VERIFY_WITH_TIMEOUT(!probe::exchange(target->port, "x", 1000).connected, 10000);
+  }
+
+  // Two poolers: the bootstrap hands an account the same pooler every time, and the accounts
+  // spread over both; each serves.
+  void twoPoolersByAccount() {
+    const QString host = qEnvironmentVariable("SEO_PG_HOST");
+    const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
+    if (!havePostgres()) return;
+    QProcess service;
+    const quint16 port = startWithPoolers(service, host, pgPort, 2);
+    QVERIFY2(port, service.readAllStandardError().constData());
+    // One account for each pooler.
+    QByteArray accounts[2];
+    for (int i = 0; accounts[0].isEmpty() || accounts[1].isEmpty(); ++i) {
+      const QByteArray name = "user" + QByteArray::number(i);
+      accounts[testsites::poolerFor(QString::fromLatin1(name), 2)] = name;
+    }
+    QSet<int> ports;
+    for (const QByteArray& account : accounts) {
+      const QStringList first = bootstrapLines(port, account);
+      QCOMPARE(first.size(), 3);
+      QCOMPARE(bootstrapLines(port, account), first);  // he keeps his pooler
+      const auto target = connectionTargetFor(first[2], nullptr);
+      QVERIFY(target);
+      ports << target->port;
+      StopFlag stop;
+      ServiceDatabase db(stop);
+      db.open(first[2]);
+      db.query(db.rslist, Statement(QStringLiteral("select count(*) as n from luser_domain")),
+               false);
+      db.rslist.moveFirst();
+      QVERIFY(db.rslist.value(QStringLiteral("n")).toInt() > 0);
+    }
+    QCOMPARE(ports.size(), 2);
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+    QCOMPARE(service.exitCode(), 0);
   }
 };
 

@@ -38,6 +38,18 @@ class AccountLoginTest : public QObject {
                      .bind(QStringLiteral("c"), code));
   }
 
+  // The agent grade table: grade, name, deposit requirement, discount.
+  void setGrades(const QList<std::tuple<int, QString, int, QString>>& grades) {
+    db_->execute(Statement(QStringLiteral("delete from ldlset")));
+    for (const auto& [grade, name, money, discount] : grades)
+      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
+                                            "ldiscount) values (:g,:n,:m,:d)"))
+                       .bind(QStringLiteral("g"), grade)
+                       .bind(QStringLiteral("n"), name)
+                       .bind(QStringLiteral("m"), money)
+                       .bind(QStringLiteral("d"), discount));
+  }
+
   Recordset account(const QString& code) {
     db_->query(db_->rswork, Statement(QStringLiteral("select * from luser_domain where "
                                                      "lcode_disc=:c"))
@@ -77,17 +89,9 @@ class AccountLoginTest : public QObject {
                QStringLiteral("t1@mail.example"), 0);
     addAccount(QStringLiteral("s1005"), QStringLiteral("twin"), QStringLiteral("pw4444"),
                QStringLiteral("t2@mail.example"), 0);
-    const QList<std::tuple<int, QString, int, QString>> grades = {
-        {1, QStringLiteral("铜牌代理"), 100, QStringLiteral("0.9")},
-        {2, QStringLiteral("银牌代理"), 200, QStringLiteral("0.8")},
-        {3, QStringLiteral("金牌代理"), 500, QStringLiteral("0.7")}};
-    for (const auto& [grade, name, money, discount] : grades)
-      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
-                                            "ldiscount) values (:g,:n,:m,:d)"))
-                       .bind(QStringLiteral("g"), grade)
-                       .bind(QStringLiteral("n"), name)
-                       .bind(QStringLiteral("m"), money)
-                       .bind(QStringLiteral("d"), discount));
+    setGrades({{1, QStringLiteral("铜牌代理"), 100, QStringLiteral("0.9")},
+               {2, QStringLiteral("银牌代理"), 200, QStringLiteral("0.8")},
+               {3, QStringLiteral("金牌代理"), 500, QStringLiteral("0.7")}});
   }
 
   void cleanup() {
@@ -101,31 +105,34 @@ class AccountLoginTest : public QObject {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("code");  // empty: refused
     QTest::addColumn<QString>("userName");
-    QTest::addColumn<QString>("grade");  // grade name after sign-in ("keep" = untouched)
+    QTest::addColumn<QString>("grade");  // grade name after sign-in ("keep": a refusal keeps it)
     const QString keep = QStringLiteral("keep");
     QTest::newRow("user name with blanks and capitals") << 0 << " Al ice "
                                                         << "SEC ret1"
                                                         << "s1001"
                                                         << "alice"
-                                                        << "银牌代理";
+                                                        << "铜牌代理";
     QTest::newRow("e-mail") << 1 << "ALICE@mail.example"
                             << "secret1"
                             << "s1001"
                             << "alice"
-                            << "银牌代理";
+                            << "铜牌代理";
     QTest::newRow("code") << 2 << "S1001"
                           << "secret1"
                           << "s1001"
                           << "alice"
-                          << "银牌代理";
+                          << "铜牌代理";
+    // Below the lowest requirement: no grade, nothing kept from the context before.
     QTest::newRow("NULL user name, no deposits") << 1 << "bob@mail.example"
                                                  << "pw2222"
                                                  << "s1002"
-                                                 << "bob@mail.example" << keep;
+                                                 << "bob@mail.example"
+                                                 << "";
     QTest::newRow("deposits above every grade") << 0 << "richie"
                                                 << "pw3333"
                                                 << "s1003"
-                                                << "richie" << keep;
+                                                << "richie"
+                                                << "金牌代理";
     QTest::newRow("wrong password") << 0 << "alice"
                                     << "secret2"
                                     << ""
@@ -193,6 +200,51 @@ class AccountLoginTest : public QObject {
     QCOMPARE(GetMyCode(*db_, ctx), QString());
     QVERIFY(stop_.isSet());
     QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
+  }
+
+  // The grade is the highest whose requirement the deposits reach, on the demo's grade table.
+  void gradeTable_data() {
+    QTest::addColumn<double>("deposits");
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("discount");
+    QTest::newRow("0") << 0.0 << "普通会员"
+                       << "1";
+    QTest::newRow("499") << 499.0 << "普通会员"
+                         << "1";
+    QTest::newRow("500") << 500.0 << "初级代理"
+                         << "0.9";
+    QTest::newRow("600") << 600.0 << "初级代理"
+                         << "0.9";
+    QTest::newRow("1999.99") << 1999.99 << "初级代理"
+                             << "0.9";
+    QTest::newRow("2000") << 2000.0 << "中级代理"
+                          << "0.8";
+    QTest::newRow("4999") << 4999.0 << "中级代理"
+                          << "0.8";
+    QTest::newRow("5000") << 5000.0 << "高级代理"
+                          << "0.7";
+    QTest::newRow("above the highest") << 1e6 << "高级代理"
+                                       << "0.7";
+  }
+  void gradeTable() {
+    QFETCH(double, deposits);
+    QFETCH(QString, grade);
+    QFETCH(QString, discount);
+    setGrades({{0, QStringLiteral("普通会员"), 0, QStringLiteral("1")},
+               {1, QStringLiteral("初级代理"), 500, QStringLiteral("0.9")},
+               {2, QStringLiteral("中级代理"), 2000, QStringLiteral("0.8")},
+               {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")}});
+    db_->execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m where "
+                                          "lcode_disc='s1001'"))
+                     .bind(QStringLiteral("m"), deposits));
+    AccountContext ctx;
+    dialogs::DialogCapture capture;
+    AccountLogin(*db_,
+                 {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},
+                 ctx);
+    QCOMPARE(capture.takeMessages(), QString());
+    QCOMPARE(ctx.money[moneyslot::GradeName], grade);
+    QCOMPARE(ctx.money[moneyslot::Discount].toDouble(), discount.toDouble());
   }
 
   // A password character outside one byte is the login's own error, with no query run.

@@ -116,7 +116,7 @@ class FloadTest : public QObject {
     w.show();
     QCOMPARE(end.count(), 0);
     QCOMPARE(capture.takeMessages(), QString());
-    QCOMPARE(w.ltimelast->text(), SavedSettings::kDefaultTime);
+    QCOMPARE(w.ltimelast->text(), QString());  // the default time is no login of the user's
     QCOMPARE(w.lusenet->currentText(), QStringLiteral("电信用户"));
     QCOMPARE(w.llogmade->currentText(), QStringLiteral("用户名"));
     QCOMPARE(w.lname->text(), QString());

@@ -28,7 +28,9 @@ class LoginStatementsTest : public QObject {
         << "select * from luser_domain where lcode_disc='s1001' and lpass='5ebe2294'"
         << loginsql::findAccount(2, QStringLiteral("s1001"), QStringLiteral("5ebe2294"))
                .renderLiteral();
-    QTest::newRow("agent grade") << "select * from ldlset where lmoney>=150 order by lmoney"
+    // Documented: "select * from ldlset where lmoney>=150 order by lmoney", which gave the
+    // lowest grade not yet reached. The grade is the highest one the deposits reach.
+    QTest::newRow("agent grade") << "select * from ldlset where lmoney<=150 order by lmoney desc"
                                  << loginsql::gradeFor(150).renderLiteral();
     QTest::newRow("login record")
         << "update luser_domain set lusetime_seo='2024-06-30',lusenum_seo=lusenum_seo+1 where "

@@ -159,6 +159,14 @@ class TstHttpGet : public QObject {
                                << QStringLiteral("wrong");
     QTest::newRow("body ending with the connection")
         << Script{"HTTP/1.1 200 OK\r\n\r\nhello"} << QStringLiteral("hello");
+    QTest::newRow("interim answers, then the answer")
+        << Script{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                  "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}
+        << QStringLiteral("hello");
+    QTest::newRow("endless interim answers")
+        << Script{"HTTP/1.1 100 Continue\r\n\r\n", -1,
+                  QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(1000)}
+        << QStringLiteral("wrong");
     QTest::newRow("endless header")
         << Script{"HTTP/1.1 200 OK\r\n", -1, "X-Pad: 0123456789\r\n"} << QStringLiteral("wrong");
   }

@@ -1,0 +1,192 @@
+#include "tests/support/CommitCutProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
+#include <QtEndian>
+#include <list>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+constexpr quint32 kSslRequest = 80877103;
+constexpr quint32 kGssRequest = 80877104;
+
+quint32 be32(const QByteArray& bytes, qsizetype at) {
+  return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+bool sendAll(int fd, const char* data, qsizetype size) {
+  while (size > 0) {
+    const ssize_t sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= sent;
+  }
+  return true;
+}
+
+int connectUpstream(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One client's connection and its server side.
+struct Link {
+  int client = -1;
+  int server = -1;
+  QByteArray fromClient;  // not yet forwarded: an incomplete message
+  QByteArray fromServer;  // swallowed answer, read until ReadyForQuery
+  bool started = false;   // past the untyped start-up messages
+  bool swallowing = false;
+  bool dead = false;
+
+  void close() {
+    for (int* fd : {&client, &server}) {
+      if (*fd < 0) continue;
+      ::shutdown(*fd, SHUT_RDWR);
+      ::close(*fd);
+      *fd = -1;
+    }
+    dead = true;
+  }
+};
+
+}  // namespace
+
+CommitCutProxy::CommitCutProxy(quint16 upstreamPort) : upstream_(upstreamPort) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int yes = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listener_, 64) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    throw std::runtime_error("commit-cut proxy: no loopback port");
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+CommitCutProxy::~CommitCutProxy() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  ::close(listener_);
+}
+
+QString CommitCutProxy::through(const QString& adoConnectionString) const {
+  QString out = adoConnectionString;
+  static const QRegularExpression portItem(QStringLiteral("Port=\\d+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  out.replace(portItem, QStringLiteral("Port=%1").arg(port_));
+  return out;
+}
+
+void CommitCutProxy::run() {
+  std::list<Link> links;
+  char buffer[65536];
+
+  // Forwards the client's complete messages; cuts an armed COMMIT.
+  auto fromClient = [&](Link& l) {
+    for (;;) {
+      QByteArray& in = l.fromClient;
+      if (!l.started) {
+        if (in.size() < 8 || in.size() < qsizetype(be32(in, 0))) return;
+        const qsizetype length = be32(in, 0);
+        const quint32 code = be32(in, 4);
+        if (code != kSslRequest && code != kGssRequest) l.started = true;
+        if (!sendAll(l.server, in.constData(), length)) return l.close();
+        in.remove(0, length);
+        continue;
+      }
+      if (in.size() < 5 || in.size() < 1 + qsizetype(be32(in, 1))) return;
+      const qsizetype whole = 1 + qsizetype(be32(in, 1));
+      if (in.at(0) == 'Q' && armed_ != int(Cut::None)) {
+        const QByteArray text = QByteArray(in.constData() + 5, whole - 5).split('\0').first();
+        if (text.trimmed().toUpper() == "COMMIT") {
+          const Cut how = Cut(armed_.exchange(int(Cut::None)));
+          ++cuts_;
+          if (how == Cut::Commit) return l.close();
+          l.swallowing = true;
+        }
+      }
+      if (!sendAll(l.server, in.constData(), whole)) return l.close();
+      in.remove(0, whole);
+    }
+  };
+
+  // Passes the server's bytes on, or reads a swallowed answer to its ReadyForQuery and cuts.
+  auto fromServer = [&](Link& l, const char* data, qsizetype size) {
+    if (!l.swallowing) {
+      if (!sendAll(l.client, data, size)) l.close();
+      return;
+    }
+    l.fromServer.append(data, size);
+    qsizetype at = 0;
+    while (l.fromServer.size() - at >= 5) {
+      const qsizetype whole = 1 + qsizetype(be32(l.fromServer, at + 1));
+      if (l.fromServer.size() - at < whole) break;
+      if (l.fromServer.at(at) == 'Z') return l.close();
+      at += whole;
+    }
+  };
+
+  while (!stopping_) {
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    std::vector<std::pair<Link*, bool>> owners{{nullptr, false}};
+    for (Link& l : links) {
+      fds.push_back({l.client, POLLIN, 0});
+      owners.push_back({&l, true});
+      fds.push_back({l.server, POLLIN, 0});
+      owners.push_back({&l, false});
+    }
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    if (fds[0].revents & POLLIN) {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client >= 0) {
+        const int server = connectUpstream(upstream_);
+        if (server < 0) {
+          ::close(client);
+        } else {
+          links.push_back(Link{client, server});
+        }
+      }
+    }
+    for (size_t i = 1; i < fds.size(); ++i) {
+      Link& l = *owners[i].first;
+      if (l.dead || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const bool isClient = owners[i].second;
+      const ssize_t got = ::recv(isClient ? l.client : l.server, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        l.close();
+        continue;
+      }
+      if (isClient) {
+        l.fromClient.append(buffer, got);
+        fromClient(l);
+      } else {
+        fromServer(l, buffer, got);
+      }
+    }
+    links.remove_if([](const Link& l) { return l.dead; });
+  }
+  for (Link& l : links) l.close();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+// A TCP relay on 127.0.0.1 in front of a PostgreSQL server or pooler, on a worker thread (the
+// client's libpq calls block the test's thread), that can lose the end of a transaction the way a
+// dropped network does: the next COMMIT either reaches the server and its answer is thrown away
+// (stored, but the client never hears so), or never reaches it (rolled back). Either way both
+// sides of that connection are then closed. It follows the protocol's framing only far enough to
+// find a simple-protocol COMMIT; TLS is not spoken (the test servers offer none).
+namespace testsupport {
+
+class CommitCutProxy {
+ public:
+  enum class Cut { None, Answer, Commit };
+
+  explicit CommitCutProxy(quint16 upstreamPort);
+  ~CommitCutProxy();
+  CommitCutProxy(const CommitCutProxy&) = delete;
+  CommitCutProxy& operator=(const CommitCutProxy&) = delete;
+
+  quint16 port() const { return port_; }
+  // Arms the cut for the next COMMIT that passes.
+  void cutNextCommit(Cut how) { armed_ = int(how); }
+  // How many COMMITs were cut so far.
+  int cuts() const { return cuts_; }
+
+  // The ADO connection string with its port replaced by this relay's.
+  QString through(const QString& adoConnectionString) const;
+
+ private:
+  void run();
+
+  quint16 upstream_;
+  quint16 port_ = 0;
+  int listener_ = -1;
+  std::atomic<int> armed_{0};
+  std::atomic<int> cuts_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace testsupport
