@@ -5,13 +5,15 @@
 namespace accountsql {
 
 Statement keywordPrice() {
-  return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all"));
+  return Statement(QStringLiteral("select lmoneyone_seo FROM lconfig_all"))
+      .calls(QStringLiteral("keyword_price"));
 }
 
 Statement buyerAccount(const QString& buyerCode) {
   return Statement(QStringLiteral(
                        "select lmoneynow,lcode_disc_from FROM luser_domain where lcode_disc=:code"))
-      .bind(QStringLiteral("code"), buyerCode);
+      .bind(QStringLiteral("code"), buyerCode)
+      .calls(QStringLiteral("own_money"));
 }
 
 Statement debit(const QString& buyerCode, double total) {
@@ -50,14 +52,16 @@ Statement purchaseRecord(const QString& buyerCode, double total, const QString& 
 
 Statement transactionStored(const QString& transactionId) {
   return Statement(QStringLiteral("select ltxid from lrecord where ltxid=:txid"))
-      .bind(QStringLiteral("txid"), transactionId);
+      .bind(QStringLiteral("txid"), transactionId)
+      .calls(QStringLiteral("purchase_stored"));
 }
 
 Statement keywordEnd(qint64 keywordId, const QString& buyerCode) {
   return Statement(QStringLiteral("select lmemtimeend from lkeyrecordsql with (updlock,rowlock) "
                                   "where lid=:id and lcode_disc=:code"))
       .bind(QStringLiteral("id"), keywordId)
-      .bind(QStringLiteral("code"), buyerCode);
+      .bind(QStringLiteral("code"), buyerCode)
+      .calls(QStringLiteral("keyword_end"));
 }
 
 Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate& newEnd) {
@@ -69,6 +73,15 @@ Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate&
       .bind(QStringLiteral("code"), buyerCode);
 }
 
+Statement guardedPurchase(const QString& buyerCode, qint64 keywordId, qint32 months,
+                          const QString& transactionId) {
+  return Statement::call(QStringLiteral("keyword_purchase"))
+      .bind(QStringLiteral("code"), buyerCode)
+      .bind(QStringLiteral("lid"), keywordId)
+      .bind(QStringLiteral("months"), months)
+      .bind(QStringLiteral("txid"), transactionId);
+}
+
 Statement detailsDuplicates(const QString& userName, const QString& email,
                             const QString& storedUserName, const QString& storedEmail) {
   QString sql = QStringLiteral("select lid,lemail,lusername from luser_domain where 1=2");
@@ -77,6 +90,7 @@ Statement detailsDuplicates(const QString& userName, const QString& email,
   Statement s(sql);
   if (email != storedEmail) s.bind(QStringLiteral("email"), email);
   if (userName != storedUserName) s.bind(QStringLiteral("name"), userName);
+  s.calls(QStringLiteral("details_duplicates"));
   return s;
 }
 
@@ -87,11 +101,13 @@ Statement updateDetails(const QString& userName, const QString& email, const QSt
       .bind(QStringLiteral("name"), userName)
       .bind(QStringLiteral("email"), email)
       .bind(QStringLiteral("digest"), digest)
-      .bind(QStringLiteral("code"), code);
+      .bind(QStringLiteral("code"), code)
+      .calls(QStringLiteral("update_details"));
 }
 
 Statement agentLevels() {
-  return Statement(QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"));
+  return Statement(QStringLiteral("select * from ldlset  where lgrade>0 order by lgrade"))
+      .calls(QStringLiteral("agent_levels"));
 }
 
 }  // namespace accountsql

@@ -29,6 +29,10 @@ Statement transactionStored(const QString& transactionId);
 // of the buyer's own: another account's keyword id buys nothing.
 Statement keywordEnd(qint64 keywordId, const QString& buyerCode);
 Statement setKeywordEnd(qint64 keywordId, const QString& buyerCode, const QDate& newEnd);
+// The whole purchase as one server-side function, where clients may not touch money (the
+// guarded deployment): price, total, commission, balance and the new end are the server's.
+Statement guardedPurchase(const QString& buyerCode, qint64 keywordId, qint32 months,
+                          const QString& transactionId);
 
 // Account details. Only the changed name and e-mail are looked up; with neither changed the
 // condition stays 1=2 and no row comes back.

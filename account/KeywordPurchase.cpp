@@ -26,6 +26,39 @@ QDate storedDate(const QVariant& value) {
   }
 }
 
+// The guarded deployment: one call does it all, or nothing.
+Result buyGuarded(ServiceDatabase& db, const Order& order) {
+  Result result;
+  try {
+    if (!db.query(db.rsmain, accountsql::guardedPurchase(order.buyerCode, order.keywordId,
+                                                         order.months, order.transactionId)))
+      return result;
+  } catch (const DbError&) {
+    // The server refused it (the connection stands): nothing was charged. A connection lost on
+    // the way leaves the outcome open until the identifier is looked up.
+    if (db.isOpen()) throw;
+    return settle(db, order);
+  }
+  if (db.rsmain.recordCount() != 1) {
+    db.rsmain.close();
+    throw DbError(QStringLiteral("购买结果不明"));
+  }
+  db.rsmain.moveFirst();
+  const QString outcome = db.rsmain.text(QStringLiteral("loutcome"));
+  result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+  result.newEnd = storedDate(db.rsmain.value(QStringLiteral("lmemtimeend")));
+  db.rsmain.close();
+  if (outcome == QLatin1String("bought"))
+    result.outcome = Outcome::Bought;
+  else if (outcome == QLatin1String("balance_short"))
+    result.outcome = Outcome::BalanceShort;
+  else if (outcome == QLatin1String("keyword_gone"))
+    result.outcome = Outcome::KeywordGone;
+  else
+    result.outcome = Outcome::AccountMissing;
+  return result;
+}
+
 }  // namespace
 
 std::optional<qint32> daysFor(qint32 months) {
@@ -150,6 +183,7 @@ Result buy(ServiceDatabase& db, const Order& given) {
   if (!commission || !days) throw DbError(kOverflow);
   Order order = given;
   if (order.transactionId.isEmpty()) order.transactionId = newTransactionId();
+  if (db.guarded()) return buyGuarded(db, order);
 
   Result result;
   if (!db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode))) return result;

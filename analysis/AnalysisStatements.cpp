@@ -4,7 +4,8 @@ namespace analysissql {
 
 Statement selectWebTextId(const QString& url) {
   return Statement(QStringLiteral("select lid from lwebtext where lurl=:url"))
-      .bind(QStringLiteral("url"), url);
+      .bind(QStringLiteral("url"), url)
+      .calls(QStringLiteral("webtext_id"));
 }
 
 Statement insertWebText(const QString& title, const QString& keywords, const QString& description,
@@ -15,7 +16,8 @@ Statement insertWebText(const QString& title, const QString& keywords, const QSt
       .bind(QStringLiteral("key"), keywords)
       .bind(QStringLiteral("descript"), description)
       .bind(QStringLiteral("url"), url)
-      .bind(QStringLiteral("text"), body);
+      .bind(QStringLiteral("text"), body)
+      .calls(QStringLiteral("webtext_add"));
 }
 
 Statement updateWebText(const QString& title, const QString& keywords, const QString& body,
@@ -26,7 +28,8 @@ Statement updateWebText(const QString& title, const QString& keywords, const QSt
       .bind(QStringLiteral("key"), keywords)
       .bind(QStringLiteral("text"), body)
       .bind(QStringLiteral("descript"), description)
-      .bind(QStringLiteral("lid"), lid);
+      .bind(QStringLiteral("lid"), lid)
+      .calls(QStringLiteral("webtext_update"));
 }
 
 }  // namespace analysissql

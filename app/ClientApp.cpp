@@ -146,7 +146,8 @@ void ClientApp::showMainWindow() {
 
 void ClientApp::relogin() {
   // The account context stays until the next sign-in refills it; the main window is hidden
-  // meanwhile, so nothing acts on it.
+  // meanwhile, so nothing acts on it. A guarded service's session ends here.
+  database().endSession();
   showLoginWindow();
   main_->hide();
 }
@@ -167,6 +168,7 @@ void ClientApp::onFirstActivation() {
 
 void ClientApp::endProgram(int code) {
   signIn_.stopFlag().set();
+  database().endSession();
   main_->Timer1->stop();
   QCoreApplication::exit(code);
 }

@@ -69,15 +69,30 @@ function(seo_add_subfolders)
   endforeach()
 endfunction()
 
-# seo_pooled_test(name): registers test name a second time as name_pooled, reaching PostgreSQL
-# through the test command's PgBouncer in transaction mode instead of directly.
-function(seo_pooled_test name)
+# seo_test_variant(name suffix label env): registers test name once more as name_suffix, with one
+# more label and the extra environment settings env (a ;-list).
+function(seo_test_variant name suffix label env)
   get_test_property(${name} LABELS labels)
   get_test_property(${name} TIMEOUT timeout)
   get_test_property(${name} ENVIRONMENT environment)
-  add_test(NAME ${name}_pooled COMMAND ${name})
-  set_tests_properties(${name}_pooled PROPERTIES
-    LABELS "${labels};pooled"
+  add_test(NAME ${name}_${suffix} COMMAND ${name})
+  set_tests_properties(${name}_${suffix} PROPERTIES
+    LABELS "${labels};${label}"
     TIMEOUT ${timeout}
-    ENVIRONMENT "${environment};SEO_PG_THROUGH_POOLER=1")
+    ENVIRONMENT "${environment};${env}")
+endfunction()
+
+# seo_pooled_test(name): registers test name a second time as name_pooled, reaching PostgreSQL
+# through the test command's PgBouncer in transaction mode instead of directly.
+function(seo_pooled_test name)
+  seo_test_variant(${name} pooled pooled "SEO_PG_THROUGH_POOLER=1")
+endfunction()
+
+# seo_guarded_test(name): registers test name twice more, as name_guarded (straight to
+# PostgreSQL) and name_guarded_pooled (through the test command's PgBouncer), with the service
+# database in the guarded deployment (SEO_PG_GUARDED=1): the client role calls the service's
+# functions with a session instead of running statements.
+function(seo_guarded_test name)
+  seo_test_variant(${name} guarded guarded "SEO_PG_GUARDED=1")
+  seo_test_variant(${name} guarded_pooled "guarded;pooled" "SEO_PG_GUARDED=1;SEO_PG_THROUGH_POOLER=1")
 endfunction()

@@ -4,7 +4,8 @@ namespace advertsql {
 
 Statement selectAdverts(int kind) {
   return Statement(QStringLiteral("select * from lad where lkind=:kind"))
-      .bind(QStringLiteral("kind"), kind);
+      .bind(QStringLiteral("kind"), kind)
+      .calls(QStringLiteral("adverts"));
 }
 
 }  // namespace advertsql

@@ -3,7 +3,8 @@
 namespace configsql {
 
 Statement selectServiceConfig() {
-  return Statement(QStringLiteral("SELECT * FROM lconfig_all"));
+  return Statement(QStringLiteral("SELECT * FROM lconfig_all"))
+      .calls(QStringLiteral("service_config"));
 }
 
 }  // namespace configsql

@@ -123,6 +123,9 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
     t.user = first(ado, {QStringLiteral("user id"), QStringLiteral("uid"), QStringLiteral("user")});
     t.password = first(ado, {QStringLiteral("password"), QStringLiteral("pwd")});
     t.connectOptions = QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds);
+    t.guarded = ado.value(QStringLiteral("service mode"))
+                    .trimmed()
+                    .compare(QLatin1String("guarded"), Qt::CaseInsensitive) == 0;
     return t;
   }
   if (provider.startsWith(QLatin1String("sqloledb")) ||

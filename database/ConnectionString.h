@@ -18,6 +18,9 @@ struct ConnectionTarget {
   QString user;
   QString password;
   QString connectOptions;
+  // PostgreSQL's guarded deployment ("Service Mode=Guarded"): every statement is its function
+  // call, carrying the session token (database/GuardedApi.h).
+  bool guarded = false;
 };
 
 // Keys lower-cased; values unquoted. Later duplicates of a key are ignored.

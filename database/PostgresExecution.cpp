@@ -2,15 +2,20 @@
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QTime>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "common/StopFlag.h"
+#include "common/Wait.h"
 #include "database/DbError.h"
 
 namespace pgexec {
@@ -171,7 +176,89 @@ QMetaType::Type qtTypeOf(Oid type) {
   }
 }
 
+// How long a cancelled statement's answer may take before the connection is given up.
+constexpr int kCancelAnswerMs = 3000;
+
+// Waits on the event loop until conn's answer is complete. True when it is; false when the wait
+// ended first (watch.ended says why, or quitting), or the connection failed while reading.
+bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
+  if (!PQconsumeInput(conn)) return true;  // the failure shows in PQgetResult
+  if (!PQisBusy(conn)) return true;
+  const int socket = PQsocket(conn);
+  if (socket < 0) return true;
+  // The loop first: it gives a plain thread the event dispatcher the notifier needs.
+  wait::Loop loop;
+  QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
+  bool complete = false;
+  QObject::connect(&readable, &QSocketNotifier::activated, &readable, [&] {
+    if (!PQconsumeInput(conn) || !PQisBusy(conn)) {
+      complete = true;
+      loop.finish();
+    }
+  });
+  const unsigned long long stopsBefore = watch.stop ? watch.stop->sets() : 0;
+  bool stopped = false;
+  const wait::Result r = loop.run(nullptr, watch.boundMs, [&] {
+    stopped = watchStop && watch.stop && watch.stop->sets() != stopsBefore;
+    if (stopped) return true;
+    // Also read on every poll, should a readiness notice not come.
+    if (!complete && (!PQconsumeInput(conn) || !PQisBusy(conn))) complete = true;
+    return complete;
+  });
+  if (complete) return true;
+  if (stopped || r == wait::Result::Stopped)
+    watch.ended = Watch::Ended::Stopped;  // the stop button, or quitting
+  else if (r == wait::Result::TimedOut)
+    watch.ended = Watch::Ended::TimedOut;
+  return false;
+}
+
+// Asks the server to cancel the running statement and reads its answer (an error), bounded.
+// False when no answer came: the connection is then abandoned.
+bool cancelAndDrain(PGconn* conn) {
+  if (PGcancel* cancel = PQgetCancel(conn)) {
+    char error[256] = {};
+    PQcancel(cancel, error, int(sizeof error));
+    PQfreeCancel(cancel);
+  }
+  Watch drain;
+  drain.boundMs = kCancelAnswerMs;
+  if (QCoreApplication::closingDown()) drain.boundMs = 0;
+  if (!awaitAnswer(conn, drain, false) && PQisBusy(conn)) return false;
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  return true;
+}
+
+// Sends with send(), then waits for the answer as watch says. Without an application object
+// (a plain program) there is no event loop to wait in: it waits in libpq.
+Result answer(PGconn* conn, const std::function<int()>& send, Watch& watch) {
+  watch.ended = Watch::Ended::None;
+  if (!send()) fail(conn, nullptr);
+  if (QCoreApplication::instance() && !awaitAnswer(conn, watch, true)) {
+    if (!cancelAndDrain(conn)) watch.abandoned = true;
+    throw DbError(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
+  }
+  // One statement gives one result; the last one carries an error if any came.
+  Result last;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (!last || PQresultStatus(r) == PGRES_FATAL_ERROR ||
+        PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+      last.reset(r);
+    else
+      PQclear(r);
+  }
+  return last;
+}
+
 }  // namespace
+
+QString stoppedText() {
+  return QStringLiteral("数据库操作已取消");
+}
+
+QString timedOutText() {
+  return QStringLiteral("数据库操作超过时限，已取消");
+}
 
 namespace {
 
@@ -251,6 +338,11 @@ QVariant decode(unsigned int typeOid, const char* text, int length) {
 }
 
 Outcome run(void* conn, const QString& sql, const QVariantList& parameters) {
+  Watch unwatched;
+  return run(conn, sql, parameters, unwatched);
+}
+
+Outcome run(void* conn, const QString& sql, const QVariantList& parameters, Watch& watch) {
   if (!conn) throw DbError(QStringLiteral("服务器连接已断开"));
   const QByteArray text = sql.toUtf8();
   std::vector<Parameter> params;
@@ -265,8 +357,13 @@ Outcome run(void* conn, const QString& sql, const QVariantList& parameters) {
     lengths.push_back(int(p.text.size()));
     formats.push_back(p.binary ? 1 : 0);
   }
-  const Result result(PQexecParams(pg(conn), text.constData(), int(params.size()), types.data(),
-                                   values.data(), lengths.data(), formats.data(), 0));
+  const Result result = answer(
+      pg(conn),
+      [&] {
+        return PQsendQueryParams(pg(conn), text.constData(), int(params.size()), types.data(),
+                                 values.data(), lengths.data(), formats.data(), 0);
+      },
+      watch);
   Outcome out;
   switch (PQresultStatus(result.get())) {
     case PGRES_TUPLES_OK: {
@@ -302,7 +399,14 @@ Outcome run(void* conn, const QString& sql, const QVariantList& parameters) {
 }
 
 void command(void* conn, const QString& sql) {
-  const Result result(PQexec(pg(conn), sql.toUtf8().constData()));
+  Watch unwatched;
+  command(conn, sql, unwatched);
+}
+
+void command(void* conn, const QString& sql, Watch& watch) {
+  const QByteArray text = sql.toUtf8();
+  const Result result = answer(
+      pg(conn), [&] { return PQsendQuery(pg(conn), text.constData()); }, watch);
   const ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(pg(conn), result.get());
 }

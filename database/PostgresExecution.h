@@ -7,6 +7,7 @@
 #include <QVector>
 
 class QSqlDatabase;
+class StopFlag;
 
 // One statement as a single protocol-level parameterised execution on the libpq connection that
 // Qt's PostgreSQL driver holds: no named server-side statement, no session state, so the same
@@ -21,14 +22,33 @@ struct Outcome {
   int affected = 0;
 };
 
+// How a statement is waited for: the thread keeps serving its events meanwhile (the window
+// paints, the stop button is heard). A stop (a set() of the flag during the wait), quitting or
+// the bound cancels the statement on the server; it then fails with a DbError that says so.
+struct Watch {
+  StopFlag* stop = nullptr;  // nullptr: only the bound and quitting end the wait
+  int boundMs = -1;          // < 0: no bound
+  // Set when the cancelled statement's answer did not come either: the connection can no longer
+  // be used and must be closed.
+  bool abandoned = false;
+  // Why the last wait ended early, for the caller's own words; None when it did not.
+  enum class Ended { None, Stopped, TimedOut } ended = Ended::None;
+};
+
+// The texts of a statement the wait cancelled.
+QString stoppedText();
+QString timedOutText();
+
 // The driver's connection, or nullptr when db is not an open PostgreSQL connection.
 void* connectionOf(const QSqlDatabase& db);
 
 // Runs sql ($1, $2 … numbered) with parameters on conn. Throws DbError with the server's text.
 Outcome run(void* conn, const QString& sql, const QVariantList& parameters);
+Outcome run(void* conn, const QString& sql, const QVariantList& parameters, Watch& watch);
 
 // Runs fixed text with no parameters and no result (BEGIN, SET LOCAL …). Throws DbError.
 void command(void* conn, const QString& sql);
+void command(void* conn, const QString& sql, Watch& watch);
 
 // True once the server or the pooler has closed the connection.
 bool isBroken(void* conn);

@@ -382,7 +382,20 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
   out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role);
   out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role);
+  // No client ends or cancels another's session: these are executable by every role otherwise.
+  out << QStringLiteral(
+      "DO $$ DECLARE f regprocedure; BEGIN FOR f IN SELECT p.oid::regprocedure FROM pg_proc p "
+      "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname IN "
+      "('pg_terminate_backend', 'pg_cancel_backend') LOOP "
+      "EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f); END LOOP; END $$");
   if (isPlainIdentifier(database)) {
+    // The client role reaches the service database only: every role may connect to any other
+    // database of the cluster unless PUBLIC loses that right there.
+    out << QStringLiteral(
+               "DO $$ DECLARE d name; BEGIN FOR d IN SELECT datname FROM pg_database WHERE "
+               "datname <> %1 AND datname <> 'template0' LOOP "
+               "EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM PUBLIC', d); END LOOP; END $$")
+               .arg(quoted(database));
     out << QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database);
     out << QStringLiteral("REVOKE CREATE, TEMPORARY ON DATABASE %1 FROM %2").arg(database, role);
     out << QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role);

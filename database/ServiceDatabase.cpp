@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include "common/Logging.h"
+#include "database/GuardedApi.h"
 #include "database/PostgresExecution.h"
 #include "database/Timeouts.h"
 
@@ -116,15 +117,15 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   }
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
+  guarded_ = target->guarded;
   if (dialect_ == Dialect::PostgreSql) {
     // A pooler accepts a login before it has a server connection to give; a full or cut-off one
     // only shows on first use (Qt's driver may already have met it with its own settings and
     // closed the connection without a word). Use it once here so that reads as a failed open,
     // with the pooler's or the server's reason.
     try {
-      void* conn = pgexec::connectionOf(db);
-      if (!conn) throw DbError(pgexec::lostReason(db));
-      pgexec::run(conn, QStringLiteral("select 1"), {});
+      if (!pgexec::connectionOf(db)) throw DbError(pgexec::lostReason(db));
+      runPostgres(QStringLiteral("select 1"), {}, true);
     } catch (const DbError&) {
       db.close();
       throw;
@@ -133,6 +134,8 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
 }
 
 void ServiceDatabase::close() {
+  inTransaction_ = false;
+  transactionFailed_ = false;
   if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_)) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (db.isOpen()) db.close();
@@ -196,7 +199,10 @@ void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, i
   try {
     if (!isOpen()) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
     if (dialect_ == Dialect::PostgreSql) {
-      openPostgres(rs, statement, affected);
+      if (guarded_)
+        openGuarded(rs, statement, affected);
+      else
+        openPostgres(rs, statement, affected);
       return;
     }
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
@@ -225,50 +231,139 @@ void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, i
 }
 
 void ServiceDatabase::openPostgres(Recordset& rs, const Statement& statement, int* affected) {
-  void* conn = pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
-  if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
   QVariantList parameters;
   const QString sql = statement.renderNumbered(dialect_, &parameters);
-  pgexec::Outcome outcome;
-  try {
-    outcome = pgexec::run(conn, sql, parameters);
-  } catch (const DbError&) {
-    // A connection the server or the pooler has dropped is closed here, so the next query
-    // reconnects through the bootstrap instead of failing for ever.
-    if (pgexec::isBroken(conn)) close();
-    throw;
-  }
+  pgexec::Outcome outcome = runPostgres(sql, parameters, true);
   if (affected) *affected = outcome.affected;
   if (outcome.returnsRows) rs.fill(std::move(outcome.columns), std::move(outcome.rows));
 }
 
+void ServiceDatabase::openGuarded(Recordset& rs, const Statement& statement, int* affected) {
+  QVariantList parameters;
+  const QString call = statement.renderCall(
+      sessionToken_.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sessionToken_),
+      &parameters);
+  if (call.isEmpty()) throw DbError(QStringLiteral("此操作在受保护的服务中不可用"));
+  pgexec::Outcome outcome = runPostgres(call, parameters, true);
+  if (!statement.givesRows()) {
+    const bool one = outcome.rows.size() == 1 && !outcome.rows.first().isEmpty();
+    if (affected) *affected = one ? outcome.rows.first().first().toInt() : 0;
+    return;
+  }
+  // A sign-in gives its session's token beside the account's row; it stays here.
+  const qsizetype tokenColumn = outcome.columns.indexOf(QLatin1String(guarded::kSessionColumn));
+  if (tokenColumn >= 0) {
+    if (!outcome.rows.isEmpty()) sessionToken_ = outcome.rows.first().at(tokenColumn).toString();
+    outcome.columns.removeAt(tokenColumn);
+    for (auto& row : outcome.rows) row.removeAt(tokenColumn);
+  }
+  if (affected) *affected = int(outcome.rows.size());
+  rs.fill(std::move(outcome.columns), std::move(outcome.rows));
+}
+
+void ServiceDatabase::endSession() {
+  if (!guarded_ || sessionToken_.isEmpty()) return;
+  const QString token = sessionToken_;
+  sessionToken_.clear();
+  if (!isOpen()) return;
+  try {
+    runPostgres(QStringLiteral("select seo_api.sign_out(p_token => $1)"), {token}, false);
+  } catch (const DbError&) {
+    // The session expires on the server by itself.
+  }
+}
+
+pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantList& parameters,
+                                             bool stoppable, bool simple) {
+  void* conn = pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
+  if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
+  // The wait serves the window's events: a handler that starts meanwhile finds the connection
+  // still answering one statement.
+  if (running_) throw DbError(QStringLiteral("上一个数据库操作尚未结束，请稍后重试"));
+  running_ = true;
+  pgexec::Watch watch;
+  watch.stop = stoppable ? &stop_ : nullptr;
+  watch.boundMs = kWaitBoundMs;
+  try {
+    pgexec::Outcome outcome;
+    if (simple)
+      pgexec::command(conn, sql, watch);
+    else
+      outcome = pgexec::run(conn, sql, parameters, watch);
+    running_ = false;
+    return outcome;
+  } catch (const DbError&) {
+    running_ = false;
+    // The server aborts the transaction at the first failed statement: nothing of it can commit.
+    if (inTransaction_) transactionFailed_ = true;
+    // A connection the server or the pooler has dropped, or one whose cancelled statement never
+    // answered, is closed here, so the next query reconnects through the bootstrap instead of
+    // failing for ever.
+    if (watch.abandoned || pgexec::isBroken(conn)) {
+      inTransaction_ = false;
+      close();
+    }
+    throw;
+  }
+}
+
 void ServiceDatabase::beginTransaction(int lockMilliseconds) {
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-  if (!db.transaction()) throw DbError(describe(db.lastError()));
-  if (dialect_ != Dialect::PostgreSql) return;
+  if (dialect_ != Dialect::PostgreSql) {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (!db.transaction()) throw DbError(describe(db.lastError()));
+    return;
+  }
   if (lockMilliseconds <= 0) lockMilliseconds = dbtimeouts::kLockSeconds * 1000;
   // The bounds hold for this transaction only: behind a pooler a session SET would stay on the
   // server connection and reach other clients.
+  runPostgres(QStringLiteral("BEGIN"), {}, true, true);
+  inTransaction_ = true;
+  transactionFailed_ = false;
   try {
-    pgexec::command(
-        pgexec::connectionOf(db),
+    runPostgres(
         QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2ms'")
             .arg(dbtimeouts::kStatementSeconds)
-            .arg(lockMilliseconds));
+            .arg(lockMilliseconds),
+        {}, true, true);
   } catch (const DbError&) {
-    db.rollback();
+    rollback();
     throw;
   }
 }
 
 void ServiceDatabase::commit() {
-  QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-  if (db.commit()) return;
-  const DbError error(describe(db.lastError()));
-  if (dialect_ == Dialect::PostgreSql && pgexec::isBroken(pgexec::connectionOf(db))) close();
-  throw error;
+  if (dialect_ != Dialect::PostgreSql) {
+    if (!QSqlDatabase::database(connectionName_, false).commit())
+      throw DbError(describe(QSqlDatabase::database(connectionName_, false).lastError()));
+    return;
+  }
+  if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
+  if (transactionFailed_) {
+    // The server answers COMMIT of a failed transaction with a rollback; say so.
+    rollback();
+    throw DbError(QStringLiteral("事务中的语句失败，整个事务已回滚"));
+  }
+  // Not stoppable: a cancelled COMMIT leaves its outcome unknown. Only the bound ends it.
+  try {
+    runPostgres(QStringLiteral("COMMIT"), {}, false, true);
+  } catch (const DbError&) {
+    inTransaction_ = false;
+    throw;
+  }
+  inTransaction_ = false;
 }
 
 void ServiceDatabase::rollback() {
-  QSqlDatabase::database(connectionName_, false).rollback();
+  if (dialect_ != Dialect::PostgreSql) {
+    QSqlDatabase::database(connectionName_, false).rollback();
+    return;
+  }
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  transactionFailed_ = false;
+  try {
+    runPostgres(QStringLiteral("ROLLBACK"), {}, false, true);
+  } catch (const DbError&) {
+    // A lost connection has rolled the transaction back on the server already.
+  }
 }

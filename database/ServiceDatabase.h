@@ -6,8 +6,10 @@
 #include "common/StopFlag.h"
 #include "database/ConnectionString.h"
 #include "database/DbError.h"
+#include "database/PostgresExecution.h"
 #include "database/Recordset.h"
 #include "database/Statement.h"
+#include "database/Timeouts.h"
 
 // The shared database objects of the client: the one connection (conn), the four recordsets,
 // the current query text and the stop flag.
@@ -35,6 +37,12 @@ class ServiceDatabase {
   void close();
   bool isOpen() const;
   Dialect dialect() const { return dialect_; }
+  // The guarded deployment: each statement runs as its function call with the session token
+  // that the sign-in gave (database/GuardedApi.h).
+  bool guarded() const { return guarded_; }
+  bool hasSession() const { return !sessionToken_.isEmpty(); }
+  // Ends the guarded session on the server (重新登录, the program's end); nothing otherwise.
+  void endSession();
 
   // Runs the bootstrap when conn is closed; callers look at the stop flag.
   void EnsureConnected();
@@ -54,10 +62,11 @@ class ServiceDatabase {
   void RunStatement();
 
   // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
-  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound).
+  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound). On PostgreSQL
+  // a statement that fails inside one (a stop, a time-out) fails the whole transaction: commit()
+  // then rolls back and throws. A commit whose answer did not come leaves the outcome unknown; a
+  // connection that was lost on the way is closed, so the next query reconnects.
   void beginTransaction(int lockMilliseconds = 0);
-  // A commit whose answer did not come leaves the outcome unknown; a connection that was lost on
-  // the way is closed, so the next query reconnects.
   void commit();
   void rollback();
 
@@ -73,10 +82,25 @@ class ServiceDatabase {
  private:
   void openRecordset(Recordset& rs, const Statement& statement, int* affected);
   void openPostgres(Recordset& rs, const Statement& statement, int* affected);
+  void openGuarded(Recordset& rs, const Statement& statement, int* affected);
+  // One statement on the PostgreSQL connection, waited for on the event loop; stoppable: the stop
+  // button cancels it. Throws DbError.
+  // simple: fixed text without parameters or rows (BEGIN, SET LOCAL …, COMMIT), sent as a plain
+  // query.
+  pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters, bool stoppable,
+                              bool simple = false);
+
+  // How long the client waits for one statement: the server's own bound, then a margin.
+  static constexpr int kWaitBoundMs = (dbtimeouts::kStatementSeconds + 5) * 1000;
 
   StopFlag& stop_;
   std::function<void()> connector_;
   QString connectionName_;
   Dialect dialect_ = Dialect::SqlServer;
   bool initialised_ = false;
+  bool guarded_ = false;
+  QString sessionToken_;
+  bool running_ = false;
+  bool inTransaction_ = false;
+  bool transactionFailed_ = false;
 };

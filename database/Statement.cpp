@@ -196,3 +196,55 @@ QString Statement::renderNumbered(Dialect dialect, QVariantList* parameters) con
   });
   return out + sql.mid(last);
 }
+
+Statement& Statement::calls(const QString& function) {
+  function_ = function;
+  return *this;
+}
+
+bool Statement::givesRows() const {
+  const QString text = sql_.trimmed();
+  return text.isEmpty() || text.startsWith(QLatin1String("select"), Qt::CaseInsensitive);
+}
+
+QString Statement::renderCall(const QVariant& token, QVariantList* parameters) const {
+  if (function_.isEmpty()) return {};
+  QStringList names;
+  if (sql_.trimmed().isEmpty()) {
+    for (const auto& v : values_) names << v.first;
+  } else {
+    forEachPlaceholder(sql_, [&](qsizetype, qsizetype, const QString& name) {
+      if (!names.contains(name)) names << name;
+    });
+  }
+  auto valueOf = [&](const QString& name) {
+    const auto it = std::find_if(values_.begin(), values_.end(),
+                                 [&](const auto& v) { return v.first == name; });
+    return it == values_.end() ? QVariant() : it->second;
+  };
+  static const QRegularExpression numbered(QStringLiteral("^(.*[^0-9])([0-9]+)$"));
+  parameters->append(token);
+  QStringList arguments{QStringLiteral("p_token => $1")};
+  QStringList arrays;
+  for (const QString& name : names) {
+    const auto m = numbered.match(name);
+    if (!m.hasMatch()) {
+      parameters->append(valueOf(name));
+      arguments << QStringLiteral("p_%1 => $%2").arg(name).arg(parameters->size());
+      continue;
+    }
+    const QString base = m.captured(1);
+    if (arrays.contains(base)) continue;
+    arrays << base;
+    QStringList elements;
+    for (const QString& other : names) {
+      const auto o = numbered.match(other);
+      if (!o.hasMatch() || o.captured(1) != base) continue;
+      parameters->append(valueOf(other));
+      elements << QStringLiteral("$%1").arg(parameters->size());
+    }
+    arguments << QStringLiteral("p_%1 => ARRAY[%2]").arg(base, elements.join(QLatin1Char(',')));
+  }
+  return QStringLiteral("select * from seo_api.%1(%2)")
+      .arg(function_, arguments.join(QStringLiteral(", ")));
+}

@@ -4,7 +4,12 @@
 # endpoint and simulated sites on 127.0.0.1), opens the client in demo/, and stops the service when
 # the client exits.
 #
-#   bash scripts/run-demo.sh [--reset] [--port N] [--no-build]
+#   bash scripts/run-demo.sh [--reset] [--port N] [--no-build] [--guarded]
+#
+# --guarded: the service database on a throwaway PostgreSQL cluster (scripts/pg-cluster.sh, made
+# for this run and removed after it) in the guarded deployment, reached through PgBouncer: the
+# client role has no table rights and calls the service's functions. Its working folder is
+# demo-guarded/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -12,6 +17,7 @@ DEMO=$ROOT/demo
 BUILD_DIR=${BUILD_DIR:-build}
 RESET=0
 BUILD=1
+GUARDED=0
 PORT=${SEO_DEMO_PORT:-18080}
 
 while [ $# -gt 0 ]; do
@@ -19,7 +25,8 @@ while [ $# -gt 0 ]; do
     --reset) RESET=1 ;;
     --port) PORT=$2; shift ;;
     --no-build) BUILD=0 ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    --guarded) GUARDED=1 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) echo "run-demo: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -43,6 +50,21 @@ SERVICE=$ROOT/$BUILD_DIR/service/seo-service
 CLIENT=$ROOT/$BUILD_DIR/app/seo-client
 HISTORY_SEED=$ROOT/$BUILD_DIR/history/seo-history-seed
 
+if [ "$GUARDED" = 1 ]; then
+  DEMO=$ROOT/demo-guarded
+  PG_ENV=$(SEO_PG_NO_POOLER=1 bash scripts/pg-cluster.sh start)
+  eval "$PG_ENV"
+  CLEANUP_PG='bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true'
+  trap "$CLEANUP_PG" EXIT
+  # The database is the cluster's, made anew for each run; --db only places the engine scenarios.
+  SERVICE_DB=(--backend postgres --pg-host "$SEO_PG_HOST" --pg-port "$SEO_PG_PORT"
+              --pg-user "$SEO_PG_USER" --pg-database seo_demo --guarded --pooler 1
+              --pg-socket-dir "$SEO_PG_DIR" --db "$DEMO/service.sqlite")
+else
+  CLEANUP_PG=true
+  SERVICE_DB=(--backend sqlite --db "$DEMO/service.sqlite")
+fi
+
 if [ "$RESET" = 1 ] && [ -d "$DEMO" ]; then
   echo "run-demo: removing the demo folder"
   rm -rf "$DEMO"
@@ -52,7 +74,7 @@ if [ ! -f "$DEMO/.prepared" ]; then
   echo "run-demo: preparing $DEMO (port $PORT)"
   mkdir -p "$DEMO"
   # Creates the SQLite database with the schema and the demo seed, prints the seeded codes.
-  SEED=$("$SERVICE" --backend sqlite --db "$DEMO/service.sqlite" --port "$PORT" --seed --init-only)
+  SEED=$("$SERVICE" "${SERVICE_DB[@]}" --port "$PORT" --seed --init-only)
   PROMOTER=$(printf '%s\n' "$SEED" | sed -n 's/^promoter_code=//p')
   [ -n "$PROMOTER" ] || { echo "run-demo: the service printed no promoter code" >&2; exit 1; }
   printf '%s\n' "$PROMOTER" >"$DEMO/general.ini"
@@ -77,7 +99,7 @@ PORT=$(cat "$DEMO/.port")
 # A few weeks of rank history for the demo account, so its keywords show a chart at once (also
 # for a demo folder prepared before the history existed; the seeder skips a seeded account).
 DEMO_CODE=$(sed -n 's/^demo_code=//p' "$DEMO/.prepared")
-if [ -n "$DEMO_CODE" ] && [ -x "$HISTORY_SEED" ]; then
+if [ "$GUARDED" = 0 ] && [ -n "$DEMO_CODE" ] && [ -x "$HISTORY_SEED" ]; then
   "$HISTORY_SEED" "$DEMO/service.sqlite" "$DEMO_CODE" "$DEMO/history.sqlite" ||
     echo "run-demo: the demo history was not seeded; the client runs without it" >&2
 fi
@@ -87,9 +109,9 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
   exit 1
 fi
 
-"$SERVICE" --backend sqlite --db "$DEMO/service.sqlite" --port "$PORT" --seed &
+"$SERVICE" "${SERVICE_DB[@]}" --port "$PORT" --seed &
 SERVICE_PID=$!
-trap 'kill -TERM "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true' EXIT
+trap 'kill -TERM "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; '"$CLEANUP_PG" EXIT
 
 for _ in $(seq 1 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break

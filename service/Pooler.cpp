@@ -96,7 +96,7 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
              "query_timeout = %10\n"
              "logfile = %5/pgbouncer.log\n"
              "pidfile = %5/pgbouncer.pid\n")
-      .arg(o.database, o.serverHost)
+      .arg(o.database, o.serverSocketDir.isEmpty() ? o.serverHost : o.serverSocketDir)
       .arg(o.serverPort)
       .arg(port)
       .arg(folder)

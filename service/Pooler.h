@@ -13,6 +13,10 @@ namespace service {
 struct PoolerOptions {
   QString serverHost = QStringLiteral("127.0.0.1");
   int serverPort = 5432;
+  // When set, PgBouncer reaches PostgreSQL over the unix socket in this folder and logs in by the
+  // cluster's local authentication (peer or trust) instead of the client role's password: a
+  // client that changes that password (any role may change its own) locks nobody out.
+  QString serverSocketDir;
   QString database;
   QString role;
   QString password;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "common/PasswordDigest.h"
+#include "database/GuardedApi.h"
 #include "database/Schema.h"
 #include "database/SqlTransaction.h"
 
@@ -234,11 +235,12 @@ QString passwordDigest(const QString& password) {
 }
 
 QString postgresConnectionString(const QString& host, int port, const QString& database,
-                                 const QString& role, const QString& password) {
+                                 const QString& role, const QString& password, bool guarded) {
   return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
-      .arg(quoteAdoValue(host))
-      .arg(port)
-      .arg(database, role, quoteAdoValue(password));
+             .arg(quoteAdoValue(host))
+             .arg(port)
+             .arg(database, role, quoteAdoValue(password)) +
+         (guarded ? QStringLiteral(";Service Mode=Guarded") : QString());
 }
 
 QString withMarkers(const QString& connectionString) {
@@ -281,9 +283,11 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
       for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
         exec(db, sql);
+      if (o.guarded)
+        for (const QString& sql : guarded::setupStatements(o.clientRole)) exec(db, sql);
       result.clientPassword = password;
-      result.connectionString =
-          postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase, o.clientRole, password);
+      result.connectionString = postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase,
+                                                         o.clientRole, password, o.guarded);
     }
     db.close();
   }

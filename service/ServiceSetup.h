@@ -22,6 +22,9 @@ struct SetupOptions {
   QString clientRole = QStringLiteral("seo_client");
   QString clientPassword;  // empty: a random one for this run
   bool seed = false;
+  // PostgreSQL only: the guarded deployment, where the client role may only call the service's
+  // functions (database/GuardedApi.h).
+  bool guarded = false;
   quint16 sitePort = 18080;  // where the simulated sites are reached, for the seeded addresses
 };
 
@@ -43,8 +46,10 @@ struct SetupResult {
 };
 
 // The ADO string that leads a client to the PostgreSQL database at host:port as the client role.
+// guarded: the string names the guarded deployment, so the client calls functions.
 QString postgresConnectionString(const QString& host, int port, const QString& database,
-                                 const QString& role, const QString& password);
+                                 const QString& role, const QString& password,
+                                 bool guarded = false);
 
 SetupResult prepareDatabase(const SetupOptions& options);
 

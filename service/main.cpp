@@ -106,10 +106,19 @@ int main(int argc, char** argv) {
   const QCommandLineOption poolSize(QStringLiteral("pool-size"),
                                     QStringLiteral("Server connections the pooler keeps."),
                                     QStringLiteral("n"), QStringLiteral("20"));
-  parser.addOptions({port,     backend,    db,         pgHost,     pgPort,
-                     pgUser,   pgPassword, pgDatabase, pgRole,     pgRolePassword,
-                     seed,     formUser,   formPass,   printPort,  initOnly,
-                     siteBase, noMarkers,  pooler,     poolerPort, poolSize});
+  const QCommandLineOption pgSocketDir(
+      QStringLiteral("pg-socket-dir"),
+      QStringLiteral("With --pooler: PgBouncer logs in to PostgreSQL over the unix socket in this "
+                     "folder (local authentication), not with the client role's password."),
+      QStringLiteral("folder"), QString());
+  const QCommandLineOption guardedMode(
+      QStringLiteral("guarded"),
+      QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
+                     "statement, with a session from the sign-in."));
+  parser.addOptions({port,       backend,    db,          pgHost,         pgPort,    pgUser,
+                     pgPassword, pgDatabase, pgRole,      pgRolePassword, seed,      formUser,
+                     formPass,   printPort,  initOnly,    siteBase,       noMarkers, pooler,
+                     poolerPort, poolSize,   guardedMode, pgSocketDir});
   parser.process(app);
 
   bool ok = false;
@@ -130,6 +139,12 @@ int main(int argc, char** argv) {
   setup.clientRole = parser.value(pgRole);
   setup.clientPassword = parser.value(pgRolePassword);
   setup.seed = parser.isSet(seed);
+  setup.guarded = parser.isSet(guardedMode);
+  if (setup.guarded && setup.backend != QLatin1String("postgres") &&
+      setup.backend != QLatin1String("postgresql")) {
+    say(QStringLiteral("--guarded needs --backend postgres"));
+    return 2;
+  }
   setup.sitePort =
       parser.isSet(siteBase) ? quint16(parser.value(siteBase).toUInt()) : quint16(portValue);
 
@@ -174,6 +189,7 @@ int main(int argc, char** argv) {
       service::PoolerOptions po;
       po.serverHost = setup.pgHost;
       po.serverPort = setup.pgPort;
+      po.serverSocketDir = parser.value(pgSocketDir);
       po.database = setup.pgDatabase;
       po.role = setup.clientRole;
       po.password = prepared.clientPassword;
@@ -186,9 +202,9 @@ int main(int argc, char** argv) {
         say(QStringLiteral("pooler: %1").arg(QString::fromLocal8Bit(e.what())));
         return 1;
       }
-      poolerStrings << service::postgresConnectionString(QStringLiteral("127.0.0.1"),
-                                                         pgPoolers.back()->port(), setup.pgDatabase,
-                                                         setup.clientRole, prepared.clientPassword);
+      poolerStrings << service::postgresConnectionString(
+          QStringLiteral("127.0.0.1"), pgPoolers.back()->port(), setup.pgDatabase, setup.clientRole,
+          prepared.clientPassword, setup.guarded);
       say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1")
               .arg(pgPoolers.back()->port()));
     }
@@ -237,8 +253,9 @@ int main(int argc, char** argv) {
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
   }
-  say(QStringLiteral("%1 backend; listening on http://127.0.0.1:%2")
-          .arg(dialectName(prepared.dialect))
+  say(QStringLiteral("%1 backend%2; listening on http://127.0.0.1:%3")
+          .arg(dialectName(prepared.dialect),
+               setup.guarded ? QStringLiteral(" (guarded)") : QString())
           .arg(server.port()));
 
   int signalNumber = 0;

@@ -7,12 +7,14 @@ Statement duplicates(const QString& userName, const QString& email) {
                        "select lid,lemail,lusername from luser_domain where lusername=:name or "
                        "lemail=:email"))
       .bind(QStringLiteral("name"), userName)
-      .bind(QStringLiteral("email"), email);
+      .bind(QStringLiteral("email"), email)
+      .calls(QStringLiteral("sign_up_duplicates"));
 }
 
 Statement accountByCode(const QString& code) {
   return Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:code"))
-      .bind(QStringLiteral("code"), code);
+      .bind(QStringLiteral("code"), code)
+      .calls(QStringLiteral("sign_up_code_taken"));
 }
 
 Statement insertAccount(const QString& code, const QString& userName, const QString& digest,
@@ -25,7 +27,8 @@ Statement insertAccount(const QString& code, const QString& userName, const QStr
       .bind(QStringLiteral("name"), userName)
       .bind(QStringLiteral("digest"), digest)
       .bind(QStringLiteral("email"), email)
-      .bind(QStringLiteral("promoter"), promoterCode);
+      .bind(QStringLiteral("promoter"), promoterCode)
+      .calls(QStringLiteral("sign_up"));
 }
 
 }  // namespace signupsql

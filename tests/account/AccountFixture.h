@@ -8,6 +8,7 @@
 #include "common/AccountContext.h"
 #include "common/PasswordDigest.h"
 #include "database/ServiceDatabase.h"
+#include "startup/LoginStatements.h"
 #include "tests/support/TestDatabases.h"
 
 // Accounts for the account tests: a promoter "p100" and a buyer "b200" recruited by it, the
@@ -27,11 +28,12 @@ inline void run(const QString& ado, const QString& sql) {
   if (!error.isEmpty()) qFatal("fixture: %s", qPrintable(error));
 }
 
-// One value read through the client's own database layer.
+// One value read through the client's own database layer (as the administrator on a guarded
+// database, whose client role reads no table).
 inline QVariant scalar(const QString& ado, const QString& sql) {
   StopFlag stop;
   ServiceDatabase db(stop);
-  db.open(ado);
+  db.open(testsupport::administratorOf(ado));
   db.query(db.rsmain, Statement(sql), false);
   if (db.rsmain.recordCount() < 1) return {};
   db.rsmain.moveFirst();
@@ -80,6 +82,16 @@ inline QDate keywordEnd(const QString& ado) {
   const QVariant v = scalar(ado, QStringLiteral("select lmemtimeend from lkeyrecordsql"));
   return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
                                             : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// Opens db on ado; on a guarded database it signs in as the account with code (seeded with
+// kPassword), as the client's sign-in would.
+inline void openAs(ServiceDatabase& db, const QString& ado, const QString& code) {
+  db.open(ado);
+  if (!db.guarded()) return;
+  db.query(db.rslist, loginsql::findAccount(2, code, *passworddigest::digest(kPassword)), false);
+  QCOMPARE(db.rslist.recordCount(), 1);
+  db.rslist.close();
 }
 
 inline void addBackends() {

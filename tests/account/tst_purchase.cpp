@@ -36,7 +36,7 @@ struct PurchaseBench {
   std::unique_ptr<KeywordPurchaseController> controller;
 
   explicit PurchaseBench(const QString& ado) {
-    db.open(ado);
+    openAs(db, ado, kBuyer);
     account = buyerContext(ado);
     controller = std::make_unique<KeywordPurchaseController>(
         db, account,
@@ -334,7 +334,7 @@ class PurchaseTest : public QObject {
     auto worker = [&] {
       StopFlag stop;
       ServiceDatabase db(stop);
-      db.open(ado);
+      openAs(db, ado, kBuyer);
       for (int i = 0; i < 6; ++i) {
         try {
           const auto r = purchase::buy(db, {kBuyer, keyword, 1, 20, today});
@@ -382,8 +382,9 @@ class PurchaseTest : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 1000, QStringLiteral("20"), today.addDays(-1));
-    run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lmoneynow) values "
-                            "('b300','other',1000)"));
+    run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lmoneynow) values "
+                            "('b300','other','%1',1000)")
+                 .arg(*passworddigest::digest(kPassword)));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -392,7 +393,7 @@ class PurchaseTest : public QObject {
       return [&, code] {
         StopFlag stop;
         ServiceDatabase db(stop);
-        db.open(ado);
+        openAs(db, ado, code);
         for (int i = 0; i < 5; ++i) {
           try {
             const auto r = purchase::buy(db, {code, keyword, 2, 40, today});
@@ -455,7 +456,7 @@ class PurchaseTest : public QObject {
     seed(ado, 100, QStringLiteral("20"), end);
     StopFlag holdStop;
     ServiceDatabase holder(holdStop);
-    holder.open(ado);
+    holder.open(testsupport::administratorOf(ado));
     holder.beginTransaction();
     holder.execute(Statement(hold), false);
     PurchaseBench b(ado);
@@ -507,6 +508,8 @@ class PurchaseTest : public QObject {
   // user is told what the database holds, and pressing the button again never repeats a purchase
   // that was stored: an unknown one is looked up first and reported instead.
   void lostCommit() {
+    if (testsupport::guardedRun())
+      QSKIP("the guarded purchase is one call: there is no separate commit to cut");
     QFETCH(int, cut);
     QFETCH(bool, lookupFirstFails);
     QFETCH(QString, told);

@@ -18,7 +18,9 @@
 Q_DECLARE_METATYPE(Statement)
 
 // The limited role the stand-in hands to clients on PostgreSQL: every statement of the client
-// runs under it, writes beyond them are refused, and it carries its own time-outs.
+// runs under it, writes beyond them are refused, and it carries its own time-outs. In the guarded
+// runs (SEO_PG_GUARDED=1) every statement runs as its function call with the session the sign-in
+// opened, and the purchase is one call.
 class ClientRoleTest : public QObject {
   Q_OBJECT
 
@@ -30,11 +32,17 @@ class ClientRoleTest : public QObject {
 
   QVariant adminScalar(const QString& sql) { return testsupport::scalar(adminAdo_, sql); }
 
+  void signIn(ServiceDatabase& db) {
+    db.query(db.rslist, loginsql::findAccount(0, QStringLiteral("buyer"), digest_), false);
+    QCOMPARE(db.rslist.recordCount(), 1);
+    QVERIFY(db.hasSession());
+  }
+
   // Every statement of the client, with values that reach the seeded rows, in an order in which
   // each finds what it needs.
   QList<QPair<QString, Statement>> everyStatement() const {
     const QString date = QStringLiteral("2026-01-01");
-    return {
+    QList<QPair<QString, Statement>> out{
         {QStringLiteral("login"), loginsql::findAccount(0, QStringLiteral("buyer"), digest_)},
         {QStringLiteral("grade"), loginsql::gradeFor(100)},
         {QStringLiteral("login recorded"), loginsql::recordLogin(date, account_)},
@@ -79,16 +87,9 @@ class ClientRoleTest : public QObject {
          exchangesql::setRemainingChances(10, QStringLiteral("b200"))},
         {QStringLiteral("price"), accountsql::keywordPrice()},
         {QStringLiteral("buyer"), accountsql::buyerAccount(QStringLiteral("b200"))},
-        {QStringLiteral("debit"), accountsql::debit(QStringLiteral("b200"), 20)},
-        {QStringLiteral("commission"), accountsql::creditPromoter(QStringLiteral("p100"), 2)},
-        {QStringLiteral("commission record"),
-         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20,
-                                      QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90"))},
-        {QStringLiteral("purchase stored"),
-         accountsql::transactionStored(QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90"))},
-        {QStringLiteral("keyword end"), accountsql::keywordEnd(keyword_, QStringLiteral("b200"))},
-        {QStringLiteral("new keyword end"),
-         accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
+    };
+    out += moneyStatements();
+    out += QList<QPair<QString, Statement>>{
         {QStringLiteral("details duplicates"),
          accountsql::detailsDuplicates(QStringLiteral("b2"), QStringLiteral("b2@x.cn"),
                                        QStringLiteral("b"), QStringLiteral("b@x"))},
@@ -107,11 +108,59 @@ class ClientRoleTest : public QObject {
         {QStringLiteral("keywords deleted"),
          keywordsql::deleteKeywords(QStringLiteral("b200"), {keyword_})},
     };
+    return out;
+  }
+
+  // The purchase's money statements; in the guarded deployment the one call that does them.
+  QList<QPair<QString, Statement>> moneyStatements() const {
+    const QString txid = QStringLiteral("6f1c2e7a-0b0d-4a57-9d3e-2f5b8c1d4e90");
+    if (testsupport::guardedRun())
+      return {{QStringLiteral("purchase"),
+               accountsql::guardedPurchase(QStringLiteral("b200"), keyword_, 1, txid)},
+              {QStringLiteral("purchase stored"), accountsql::transactionStored(txid)},
+              {QStringLiteral("keyword end"),
+               accountsql::keywordEnd(keyword_, QStringLiteral("b200"))}};
+    return {
+        {QStringLiteral("debit"), accountsql::debit(QStringLiteral("b200"), 20)},
+        {QStringLiteral("commission"), accountsql::creditPromoter(QStringLiteral("p100"), 2)},
+        {QStringLiteral("commission record"),
+         accountsql::commissionRecord(QStringLiteral("b200"), QStringLiteral("p100"), 20, txid)},
+        {QStringLiteral("purchase stored"), accountsql::transactionStored(txid)},
+        {QStringLiteral("keyword end"), accountsql::keywordEnd(keyword_, QStringLiteral("b200"))},
+        {QStringLiteral("new keyword end"),
+         accountsql::setKeywordEnd(keyword_, QStringLiteral("b200"), QDate(2027, 1, 1))},
+    };
+  }
+
+  void seed() {
+    for (const char* sql :
+         {"insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from,lmoneynow,"
+          "lmoneyall) values ('b200','buyer','b@x.cn','5ebe2294','p100',100,600)",
+          "insert into luser_domain(lcode_disc,lusername) values ('p100','promoter')",
+          "insert into lconfig_all(lmoneyone_seo) values (20)",
+          "insert into ldlset(lgrade,lgradename,lmoney) values (1,'初级代理',500)",
+          "insert into lad(lkind,ltext) values (1,'广告')",
+          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('b200','seo','激活')"})
+      QCOMPARE(testsupport::exec(adminAdo_, QString::fromUtf8(sql)), QString());
+    keyword_ = adminScalar(QStringLiteral("select lid from lkeyrecordsql")).toLongLong();
+    account_ = adminScalar(QStringLiteral("select lid from luser_domain where lcode_disc='b200'"))
+                   .toLongLong();
   }
 
  private slots:
   void initTestCase() {
     QString why;
+    if (testsupport::guardedRun()) {
+      const auto created = testsupport::createClientDatabase(true, &why);
+      if (!created) {
+        if (testsupport::serversRequired()) QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
+      }
+      adminAdo_ = created->admin;
+      roleAdo_ = created->client;
+      seed();
+      return;
+    }
     const auto admin = testsupport::createPostgresDatabase(&why);
     if (!admin) {
       if (testsupport::serversRequired()) QFAIL(qPrintable(why));
@@ -128,29 +177,23 @@ class ClientRoleTest : public QObject {
     roleAdo_ = QString(adminAdo_).replace(
         QStringLiteral("User ID=%1").arg(target->user),
         QStringLiteral("User ID=seo_client;Password=\"%1\"").arg(password));
-    for (const char* sql :
-         {"insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from,lmoneynow,"
-          "lmoneyall) values ('b200','buyer','b@x.cn','5ebe2294','p100',100,600)",
-          "insert into luser_domain(lcode_disc,lusername) values ('p100','promoter')",
-          "insert into lconfig_all(lmoneyone_seo) values (20)",
-          "insert into ldlset(lgrade,lgradename,lmoney) values (1,'初级代理',500)",
-          "insert into lad(lkind,ltext) values (1,'广告')",
-          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('b200','seo','激活')"})
-      QCOMPARE(testsupport::exec(adminAdo_, QString::fromUtf8(sql)), QString());
-    keyword_ = adminScalar(QStringLiteral("select lid from lkeyrecordsql")).toLongLong();
-    account_ = adminScalar(QStringLiteral("select lid from luser_domain where lcode_disc='b200'"))
-                   .toLongLong();
+    seed();
   }
 
   void everyStatementRuns() {
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(roleAdo_);
+    QCOMPARE(db.guarded(), testsupport::guardedRun());
     for (const auto& [name, statement] : everyStatement()) {
       try {
         testsupport::runStatement(db, statement, false);
       } catch (const DbError& e) {
         QFAIL(qPrintable(name + QStringLiteral(": ") + e.description()));
+      }
+      if (name == QLatin1String("login")) {
+        QCOMPARE(db.rsmain.recordCount(), 1);
+        QCOMPARE(db.hasSession(), testsupport::guardedRun());
       }
     }
     QCOMPARE(
@@ -185,16 +228,9 @@ class ClientRoleTest : public QObject {
   }
   void beyondTheStatementsRefused() {
     QFETCH(QString, sql);
-    StopFlag stop;
-    ServiceDatabase db(stop);
-    db.open(roleAdo_);
-    try {
-      testsupport::runStatement(db, Statement(sql), false);
-      QFAIL("not refused");
-    } catch (const DbError& e) {
-      QVERIFY2(e.description().contains(QStringLiteral("permission denied")),
-               qPrintable(e.description()));
-    }
+    // Sent as it stands with the role's credentials, as psql would.
+    const QString error = testsupport::exec(testsupport::asPsql(roleAdo_), sql);
+    QVERIFY2(error.contains(QStringLiteral("permission denied")), qPrintable(error));
   }
 
   // The role's own bounds, outside any transaction: a row another connection holds ends the
@@ -204,19 +240,20 @@ class ClientRoleTest : public QObject {
     ServiceDatabase db(stop), holder(holdStop);
     db.open(roleAdo_);
     holder.open(adminAdo_);
-    db.query(db.rslist,
-             Statement(QStringLiteral("select current_setting('statement_timeout') as s, "
-                                      "current_setting('lock_timeout') as l, "
-                                      "current_setting('idle_in_transaction_session_timeout') "
-                                      "as i")),
-             false);
-    db.rslist.moveFirst();
-    QCOMPARE(db.rslist.text(QStringLiteral("i")),
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting("
+                                                "'idle_in_transaction_session_timeout')"))
+                 .toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kIdleInTransactionSeconds));
-    QCOMPARE(db.rslist.text(QStringLiteral("s")),
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting('statement_timeout')"))
+                 .toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
-    QCOMPARE(db.rslist.text(QStringLiteral("l")),
+    QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
+                                 QStringLiteral("select current_setting('lock_timeout')"))
+                 .toString(),
              QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+    if (testsupport::guardedRun()) signIn(db);
 
     holder.beginTransaction();
     holder.execute(

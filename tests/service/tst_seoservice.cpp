@@ -16,6 +16,7 @@
 #include "common/NumberTextCode.h"
 #include "database/ConnectionString.h"
 #include "database/Schema.h"
+#include "database/ServiceDatabase.h"
 #include "tests/service/HttpProbe.h"
 
 namespace {
@@ -638,6 +639,71 @@ class TstSeoService : public QObject {
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("role"));
+  }
+
+  // The guarded deployment as a client receives it: the bootstrap names the mode, the handed-out
+  // role reads no table, and the client's own statements run as function calls after a
+  // sign-in (straight to PostgreSQL, and through the stand-in's PgBouncer).
+  void guardedServiceHandsOutFunctionsOnly_data() {
+    QTest::addColumn<bool>("pooled");
+    QTest::newRow("direct") << false;
+    QTest::newRow("pooled") << true;
+  }
+  void guardedServiceHandsOutFunctionsOnly() {
+    QFETCH(bool, pooled);
+    QString why, database;
+    REQUIRE_POSTGRES(pg, why, database);
+    QStringList args = *pg + QStringList{QStringLiteral("--seed"), QStringLiteral("--guarded")};
+    if (pooled) args << QStringLiteral("--pooler") << QStringLiteral("1");
+    Service s = startService(args);
+    QVERIFY2(s.port != 0, qPrintable(s.error));
+    const QStringList parts =
+        decodeAnswer(probe::exchange(s.port, probe::post(kPath, kGoodForm)).body);
+    QCOMPARE(parts.size(), 3);
+    const QString line = cleanLine(parts[1]);
+    QString error;
+    const auto target = connectionTargetFor(line, &error);
+    QVERIFY2(target, qPrintable(error));
+    QVERIFY(target->guarded);
+    {
+      QSqlDatabase db = openAdo(QStringLiteral("guarded"), line, &error);
+      QVERIFY2(error.isEmpty(), qPrintable(error));
+      QSqlQuery q(db);
+      QVERIFY(!q.exec(QStringLiteral("select lpass from luser_domain")));
+      QVERIFY(q.lastError().text().contains(QLatin1String("permission denied")));
+      QVERIFY(!q.exec(QStringLiteral("select lbakpass from lconfig_all")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("guarded"));
+    StopFlag stop;
+    ServiceDatabase client(stop);
+    client.open(line);
+    QVERIFY(client.guarded());
+    client.query(
+        client.rslist,
+        Statement(
+            QStringLiteral("select * from luser_domain where lusername=:name and lpass=:digest"))
+            .bind(QStringLiteral("name"), QStringLiteral("demo1234"))
+            .bind(QStringLiteral("digest"), digest(QStringLiteral("demo1234")))
+            .calls(QStringLiteral("sign_in_by_name")),
+        false);
+    QCOMPARE(client.rslist.recordCount(), 1);
+    QVERIFY(client.hasSession());
+    client.query(client.rslist,
+                 Statement(QStringLiteral("select * from lkeyrecordsql where lcode_disc=:code"))
+                     .bind(QStringLiteral("code"), QStringLiteral("s0900002"))
+                     .calls(QStringLiteral("keyword_list")),
+                 false);
+    QVERIFY(client.rslist.recordCount() > 0);
+    client.query(client.rslist,
+                 Statement(QStringLiteral("SELECT * FROM lconfig_all"))
+                     .calls(QStringLiteral("service_config")),
+                 false);
+    client.rslist.moveFirst();
+    QCOMPARE(client.rslist.text(QStringLiteral("lbakpass")), QString());
+    client.endSession();
+    client.close();
+    stopService(s);
   }
 
   void refusesTakenPort() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "database/ConnectionString.h"
+#include "database/GuardedApi.h"
 #include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 
@@ -42,6 +43,15 @@ QString applyWith(const QString& driver, const std::function<void(QSqlDatabase&)
   return error;
 }
 
+// Fixture rows and checks of a guarded database go in as the administrator, straight to the
+// server: the client's role may touch no table.
+void asAdministrator(ConnectionTarget& t) {
+  if (!t.guarded) return;
+  t.user = qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
+  t.password.clear();
+  t.port = qEnvironmentVariableIntValue("SEO_PG_PORT");
+}
+
 void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
   db.setDatabaseName(t.databaseName);
   if (!t.host.isEmpty()) db.setHostName(t.host);
@@ -54,6 +64,10 @@ void setupFromAdo(QSqlDatabase& db, const ConnectionTarget& t) {
 
 bool throughPooler() {
   return qEnvironmentVariable("SEO_PG_THROUGH_POOLER") == QLatin1String("1");
+}
+
+bool guardedRun() {
+  return qEnvironmentVariable("SEO_PG_GUARDED") == QLatin1String("1");
 }
 
 bool serversRequired() {
@@ -112,8 +126,9 @@ namespace {
 QString runOn(const QString& adoConnectionString, const QString& sql,
               const std::function<void(QSqlQuery&)>& onLast = {}) {
   QString why;
-  const auto target = connectionTargetFor(adoConnectionString, &why);
+  auto target = connectionTargetFor(adoConnectionString, &why);
   if (!target) return why;
+  asAdministrator(*target);
   QStringList statements;
   if (target->dialect == Dialect::Sqlite) {
     // SQLite runs one statement per call.
@@ -139,9 +154,61 @@ QVariant scalar(const QString& adoConnectionString, const QString& sql) {
   return value;
 }
 
+std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
+  const auto created = createPostgresDatabase(why);
+  if (!created) return std::nullopt;
+  const auto target = connectionTargetFor(*created, why);
+  if (!target) return std::nullopt;
+  const QString host = qEnvironmentVariable("SEO_PG_HOST");
+  const QString port = qEnvironmentVariable("SEO_PG_PORT");
+  const QString user = qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres"));
+  ClientDatabase out;
+  // Set up and fixtures go straight to the server: SET ROLE must not pass through the pooler.
+  out.admin = QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+                  .arg(host, port, target->databaseName, user);
+  const QString role = QStringLiteral("seo_client");
+  // The role is the cluster's: one password for every database of this test process.
+  static const QString password = QUuid::createUuid().toString(QUuid::Id128);
+  QStringList setup = postgresClientRoleStatements(role, password, target->databaseName);
+  if (guarded) setup += guarded::setupStatements(role);
+  for (const QString& sql : setup) {
+    const QString error = exec(out.admin, sql);
+    if (!error.isEmpty()) {
+      if (why) *why = QStringLiteral("client role set-up failed: ") + error;
+      return std::nullopt;
+    }
+  }
+  out.client = QStringLiteral(
+                   "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;"
+                   "Password=%5")
+                   .arg(host, QString::number(target->port), target->databaseName, role, password);
+  if (guarded) out.client += QStringLiteral(";Service Mode=Guarded");
+  return out;
+}
+
+QString asPsql(const QString& ado) {
+  return QString(ado).remove(QStringLiteral(";Service Mode=Guarded"));
+}
+
+QString administratorOf(const QString& ado) {
+  const auto target = connectionTargetFor(ado, nullptr);
+  if (!target || !target->guarded) return ado;
+  return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4")
+      .arg(target->host, qEnvironmentVariable("SEO_PG_PORT"), target->databaseName,
+           qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")));
+}
+
+std::optional<QString> createRunDatabase(QString* why) {
+  if (!guardedRun()) return createPostgresDatabase(why);
+  const auto created = createClientDatabase(true, why);
+  if (!created) return std::nullopt;
+  return created->client;
+}
+
 void dropPostgresDatabase(const QString& adoConnectionString) {
-  const auto target = connectionTargetFor(adoConnectionString, nullptr);
+  auto target = connectionTargetFor(adoConnectionString, nullptr);
   if (!target || target->dialect != Dialect::PostgreSql) return;
+  asAdministrator(*target);
   applyWith(QStringLiteral("QPSQL"),
             [&](QSqlDatabase& db) {
               setupFromAdo(db, *target);

@@ -22,13 +22,35 @@ QString createSqliteDatabase(const QString& dir);
 // (SEO_PG_POOLER_PORT, transaction mode) instead of straight to the server.
 std::optional<QString> createPostgresDatabase(QString* why);
 
+// A fresh database on the test server with the client role "seo_client" prepared as seo-service
+// prepares it: admin reaches it as the server's administrative user (fixture rows, checks),
+// client as the client role with the password it was given (through the pooler in the pooled
+// run). guarded: the guarded deployment, and client names it.
+struct ClientDatabase {
+  QString admin;
+  QString client;
+};
+std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why);
+
+// ado's credentials as psql would use them: without the guarded mode's key, so that exec() and
+// scalar() run as the role ado names.
+QString asPsql(const QString& ado);
+
+// The administrator's connection string to the database of ado: ado itself but for a guarded
+// database's client string.
+QString administratorOf(const QString& ado);
+
 // True in the run that reaches PostgreSQL through the pooler (SEO_PG_THROUGH_POOLER=1).
 bool throughPooler();
+
+// True in the runs with the service database in the guarded deployment (SEO_PG_GUARDED=1).
+bool guardedRun();
 
 // True when CI=true: a missing server is then a failure, never a skip.
 bool serversRequired();
 
-// Runs one statement directly (fixture rows); returns the error text or an empty text.
+// Runs one statement directly (fixture rows); returns the error text or an empty text. On a
+// guarded database's client string it runs as the administrator.
 QString exec(const QString& adoConnectionString, const QString& sql);
 
 // The first column of the first row of a query, or an invalid value.
@@ -42,19 +64,25 @@ bool runStatement(ServiceDatabase& db, const Statement& statement, bool connectF
 // Drops a database createPostgresDatabase made (its connections are ended).
 void dropPostgresDatabase(const QString& adoConnectionString);
 
+// The connection string of a fresh PostgreSQL database for the current run: the open
+// deployment as the administrator, or in the guarded runs the client role's string of a guarded
+// database (fixture rows still go in through exec()).
+std::optional<QString> createRunDatabase(QString* why);
+
 }  // namespace testsupport
 
 // Gives the ADO connection string of the data row's backend ("sqlite" or "postgres"), skipping
-// PostgreSQL when no server is configured (failing instead when CI=true). The run through the
-// pooler skips SQLite rows: the direct run has them.
+// PostgreSQL when no server is configured (failing instead when CI=true). The runs through the
+// pooler and the guarded runs skip SQLite rows: the direct open run has them.
 #define SEO_TEST_DATABASE(backend, dir, out)                                         \
   do {                                                                               \
     if ((backend) == QLatin1String("sqlite")) {                                      \
       if (testsupport::throughPooler()) QSKIP("SQLite runs in the direct run only"); \
+      if (testsupport::guardedRun()) QSKIP("SQLite runs in the open run only");      \
       (out) = testsupport::createSqliteDatabase(dir);                                \
     } else {                                                                         \
       QString why_;                                                                  \
-      const auto pg_ = testsupport::createPostgresDatabase(&why_);                   \
+      const auto pg_ = testsupport::createRunDatabase(&why_);                        \
       if (!pg_) {                                                                    \
         if (testsupport::serversRequired()) QFAIL(qPrintable(why_));                 \
         QSKIP(qPrintable(why_));                                                     \

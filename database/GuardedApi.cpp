@@ -1,0 +1,555 @@
+#include "database/GuardedApi.h"
+
+#include "database/Schema.h"
+#include "database/Timeouts.h"
+
+namespace guarded {
+namespace {
+
+// Days left of a keyword's paid period, as the statements count them (midnights crossed).
+const QString kDaysLeft =
+    QStringLiteral("(CAST(k.lmemtimeend AS date) - CAST(LOCALTIMESTAMP AS date))");
+
+struct Function {
+  const char* name;
+  const char* parameters;  // after p_token; every one defaults to NULL
+  const char* returns;
+  const char* body;  // PL/pgSQL, between BEGIN and END; v_code is declared for it
+  const char* declare = "";
+};
+
+// The session's account code; ends the call when the token is no live session's.
+const char* kSessionFunction = R"(
+CREATE OR REPLACE FUNCTION seo_private.session_code(p_token text) RETURNS varchar
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_hash bytea;
+  v_code varchar;
+  v_expires timestamptz;
+BEGIN
+  IF p_token IS NULL OR length(p_token) <> 64 THEN
+    RAISE EXCEPTION '会话无效，请重新登录' USING ERRCODE = '28000';
+  END IF;
+  v_hash := sha256(convert_to(p_token, 'UTF8'));
+  SELECT s.lcode_disc, s.lexpires INTO v_code, v_expires
+    FROM seo_private.lsession s WHERE s.ltoken = v_hash;
+  IF v_code IS NULL OR v_expires <= now() THEN
+    RAISE EXCEPTION '会话无效或已过期，请重新登录' USING ERRCODE = '28000';
+  END IF;
+  -- A session in use stays alive; written at most once per six hours.
+  IF v_expires < now() + interval '6 hours' THEN
+    UPDATE seo_private.lsession SET lexpires = now() + interval '12 hours' WHERE ltoken = v_hash;
+  END IF;
+  RETURN v_code;
+END $f$)";
+
+// The session's code when it is the one the statement names; a call for another account ends.
+const char* kOwnFunction = R"(
+CREATE OR REPLACE FUNCTION seo_private.own_code(p_token text, p_code text) RETURNS varchar
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_code varchar := seo_private.session_code(p_token);
+BEGIN
+  IF p_code IS DISTINCT FROM v_code THEN
+    RAISE EXCEPTION '只能操作本帐号的数据' USING ERRCODE = '42501';
+  END IF;
+  RETURN v_code;
+END $f$)";
+
+// A new session for account v_lid; its token is returned once and kept only as a digest.
+const char* kOpenSession = R"(
+CREATE OR REPLACE FUNCTION seo_private.open_session(p_code varchar, p_lid bigint) RETURNS text
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_token text := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
+BEGIN
+  -- A session lost in a server crash only means signing in again: its commit need not wait for
+  -- the disk.
+  PERFORM set_config('synchronous_commit', 'off', true);
+  DELETE FROM seo_private.lsession WHERE lexpires < now();
+  INSERT INTO seo_private.lsession (ltoken, lcode_disc, lid, lexpires)
+    VALUES (sha256(convert_to(v_token, 'UTF8')), p_code, p_lid, now() + interval '12 hours');
+  RETURN v_token;
+END $f$)";
+
+QString signInBody(const char* column) {
+  return QStringLiteral(R"(
+  SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
+   WHERE a.%1 = p_name AND a.lpass = p_digest;
+  IF v_count <> 1 THEN RETURN; END IF;
+  SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
+  v_token := seo_private.open_session(v_code, v_lid);
+  RETURN QUERY SELECT %2, v_token FROM public.luser_domain a WHERE a.lid = v_lid;)")
+      .arg(QLatin1String(column));
+}
+
+// The columns of table as "a.col", those in hidden given as typed NULLs.
+QString columnsOf(const QString& table, const QStringList& shown, const QStringList& hidden = {}) {
+  QStringList out;
+  for (const QString& c : schema::columnNames(table)) {
+    if (hidden.contains(c))
+      out << QStringLiteral("(NULL::public.%1).%2").arg(table, c);
+    else if (shown.isEmpty() || shown.contains(c))
+      out << QStringLiteral("a.") + c;
+  }
+  return out.join(QStringLiteral(", "));
+}
+
+const std::vector<Function>& functions() {
+  static const std::vector<Function> all = {
+      // Sign-in and sign-up.
+      {"sign_in_by_name", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
+       "v_count bigint; v_lid bigint; v_token text;"},
+      {"sign_in_by_email", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
+       "v_count bigint; v_lid bigint; v_token text;"},
+      {"sign_in_by_code", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
+       "v_count bigint; v_lid bigint; v_token text;"},
+      {"sign_out", "", "integer", R"(
+  DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'));
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"grade_for", "p_money numeric", "SETOF public.ldlset", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT * FROM public.ldlset a WHERE a.lmoney <= p_money ORDER BY a.lmoney DESC;)"},
+      {"record_login", "p_today text, p_id bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.luser_domain a SET lusetime_seo = left(p_today, 30), lusenum_seo = a.lusenum_seo + 1
+   WHERE a.lid = p_id AND a.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"confirm_code", "p_code text, p_id bigint, p_digest text", "TABLE(lcode_disc varchar)", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT a.lcode_disc FROM public.luser_domain a
+   WHERE a.lcode_disc = p_code AND a.lid = p_id AND a.lpass = p_digest AND a.lcode_disc = v_code;)"},
+      // A taken name or e-mail is told; nothing else of that account.
+      {"sign_up_duplicates", "p_name text, p_email text",
+       "TABLE(lid bigint, lemail varchar, lusername varchar)", R"(
+  RETURN QUERY SELECT 0::bigint,
+      CASE WHEN a.lemail = p_email THEN a.lemail END,
+      CASE WHEN a.lusername = p_name THEN a.lusername END
+    FROM public.luser_domain a WHERE a.lusername = p_name OR a.lemail = p_email;)"},
+      {"sign_up_code_taken", "p_code text", "TABLE(lid bigint)", R"(
+  RETURN QUERY SELECT 0::bigint FROM public.luser_domain a WHERE a.lcode_disc = p_code;)"},
+      // The new account starts with no money: only its names, digest and promoter are taken.
+      {"sign_up", "p_code text, p_name text, p_digest text, p_email text, p_promoter text",
+       "integer", R"(
+  INSERT INTO public.luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from)
+    VALUES (p_code, p_name, p_digest, p_email, p_promoter);
+  RETURN 1;)"},
+      // The account page.
+      {"keyword_price", "", "TABLE(lmoneyone_seo numeric)", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT a.lmoneyone_seo FROM public.lconfig_all a;)"},
+      {"own_money", "p_code text", "TABLE(lmoneynow numeric, lcode_disc_from varchar)", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT a.lmoneynow, a.lcode_disc_from FROM public.luser_domain a
+   WHERE a.lcode_disc = v_code;)"},
+      // The whole purchase in one transaction, every figure from the server: the price, the
+      // total, the commission (a tenth, half to even), the balance check, the new end counted
+      // from the server's today.
+      {"keyword_purchase", "p_code text, p_lid bigint, p_months bigint, p_txid text",
+       "TABLE(loutcome text, lmoneynow numeric, lmemtimeend timestamp)", R"(
+  v_code := seo_private.own_code(p_token, p_code);$TXID_RETRY
+  IF p_months IS NULL OR p_months < 1 OR p_months > 1200 THEN
+    RAISE EXCEPTION '请输入正确的购买月份' USING ERRCODE = '22023';
+  END IF;
+  SELECT a.lmoneyone_seo INTO v_price FROM public.lconfig_all a ORDER BY a.lid LIMIT 1;
+  IF v_price IS NULL OR v_price < 1 THEN
+    RAISE EXCEPTION '关键词购买价设置错误，请联系管理员' USING ERRCODE = '22023';
+  END IF;
+  v_total := round(v_price * p_months, 2);
+  v_commission := floor(v_total / 10);
+  IF v_total / 10 - v_commission > 0.5
+     OR (v_total / 10 - v_commission = 0.5 AND mod(v_commission, 2) <> 0) THEN
+    v_commission := v_commission + 1;
+  END IF;
+  SELECT a.lmoneynow, a.lcode_disc_from INTO v_balance, v_promoter
+    FROM public.luser_domain a WHERE a.lcode_disc = v_code FOR UPDATE;
+  IF NOT FOUND THEN
+    RETURN QUERY SELECT 'account_missing'::text, NULL::numeric, NULL::timestamp; RETURN;
+  END IF;
+  IF v_balance < v_total THEN
+    RETURN QUERY SELECT 'balance_short'::text, v_balance, NULL::timestamp; RETURN;
+  END IF;
+  SELECT k.lmemtimeend INTO v_end FROM public.lkeyrecordsql k
+   WHERE k.lid = p_lid AND k.lcode_disc = v_code FOR UPDATE;
+  IF NOT FOUND THEN
+    RETURN QUERY SELECT 'keyword_gone'::text, v_balance, NULL::timestamp; RETURN;
+  END IF;
+  v_start := CAST(LOCALTIMESTAMP AS date);
+  IF v_end IS NOT NULL AND CAST(v_end AS date) > v_start THEN v_start := CAST(v_end AS date); END IF;
+  v_new := v_start + CAST(p_months * 35 AS integer);
+  UPDATE public.luser_domain a SET lmoneynow = a.lmoneynow - v_total WHERE a.lcode_disc = v_code;
+$RECORDS
+  UPDATE public.lkeyrecordsql k SET lmemtimeend = v_new WHERE k.lid = p_lid;
+  RETURN QUERY SELECT 'bought'::text, v_balance - v_total, CAST(v_new AS timestamp);)",
+       "v_price numeric; v_total numeric; v_commission numeric; v_balance numeric; "
+       "v_promoter varchar; v_end timestamp; v_start date; v_new date;"},
+      // After a purchase whose answer was lost: was it stored?
+      {"purchase_stored", "p_txid text", "TABLE(ltxid varchar)", R"(
+  v_code := seo_private.session_code(p_token);$STORED_LOOKUP)"},
+      {"keyword_end", "p_id bigint, p_code text", "TABLE(lmemtimeend timestamp)", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT k.lmemtimeend FROM public.lkeyrecordsql k
+   WHERE k.lid = p_id AND k.lcode_disc = v_code;)"},
+      // Which of a new name or e-mail is taken, by this value only.
+      {"details_duplicates", "p_email text, p_name text",
+       "TABLE(lid bigint, lemail varchar, lusername varchar)", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT 0::bigint,
+      CASE WHEN a.lemail = p_email THEN a.lemail END,
+      CASE WHEN a.lusername = p_name THEN a.lusername END
+    FROM public.luser_domain a WHERE a.lemail = p_email OR a.lusername = p_name;)"},
+      {"update_details", "p_name text, p_email text, p_digest text, p_code text", "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  UPDATE public.luser_domain a SET lusername = p_name, lemail = p_email, lpass = p_digest
+   WHERE a.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"agent_levels", "", "SETOF public.ldlset", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT * FROM public.ldlset a WHERE a.lgrade > 0 ORDER BY a.lgrade;)"},
+      // The keyword list and its rank update: the session's own keywords only.
+      {"keyword_list", "p_code text", "SETOF public.lkeyrecordsql", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT * FROM public.lkeyrecordsql a WHERE a.lcode_disc = v_code;)"},
+      {"keyword_rank_list", "p_code text", "SETOF public.lkeyrecordsql", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT k.* FROM public.lkeyrecordsql k WHERE k.lcode_disc = v_code
+     AND (k.lstate = '激活' OR $DAYS_LEFT > 0);)"},
+      {"keyword_rank_same", "p_date text, p_lid bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lkeyrecordsql a SET ltimelast = left(p_date, 30), lup = 0
+   WHERE a.lid = p_lid AND a.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"keyword_rank_suspend", "p_date text, p_lid bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lkeyrecordsql a SET lup = 1, ltimelast = left(p_date, 30)
+   WHERE a.lid = p_lid AND a.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"keyword_rank_moved", "p_page bigint, p_date text, p_lid bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lkeyrecordsql a SET lnowpage = p_page, lup = 0, ltimelast = left(p_date, 30)
+   WHERE a.lid = p_lid AND a.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      // Editing: a new keyword starts unpaid and inactive (the table's defaults); a paid one is
+      // neither changed nor deleted.
+      {"keyword_add",
+       "p_code text, p_keyword text, p_target text, p_kind text, p_url text, "
+       "p_page bigint",
+       "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  IF (SELECT count(*) FROM public.lkeyrecordsql a WHERE a.lcode_disc = v_code) >= 5000 THEN
+    RAISE EXCEPTION '关键词数量已达上限' USING ERRCODE = '54000';
+  END IF;
+  INSERT INTO public.lkeyrecordsql (lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage)
+    VALUES (v_code, p_keyword, p_target, p_kind, p_url, p_page);
+  RETURN 1;)"},
+      {"keyword_change",
+       "p_keyword text, p_target text, p_kind text, p_url text, p_page bigint, "
+       "p_lid bigint, p_code text",
+       "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  UPDATE public.lkeyrecordsql k SET lkeyword = p_keyword, ltarget = p_target, lkind = p_kind,
+      lsearchurl = p_url, luptime = LOCALTIMESTAMP, lnowpage = p_page
+   WHERE k.lid = p_lid AND k.lcode_disc = v_code AND $DAYS_LEFT < 0;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"keyword_delete", "p_code text, p_id bigint[]", "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  DELETE FROM public.lkeyrecordsql k
+   WHERE k.lcode_disc = v_code AND k.lid = ANY (p_id) AND $DAYS_LEFT < 0;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      {"keyword_own", "p_lid bigint, p_code text", "SETOF public.lkeyrecordsql", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT * FROM public.lkeyrecordsql a WHERE a.lid = p_lid AND a.lcode_disc = v_code;)"},
+      {"keyword_deactivate_free", "p_code text", "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  UPDATE public.lkeyrecordsql k SET lstate = '失活' WHERE k.lcode_disc = v_code AND $DAYS_LEFT < 0;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      // One unpaid keyword of an account is active at a time: the others go inactive here too.
+      {"keyword_activate", "p_lid bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  IF NOT EXISTS (SELECT 1 FROM public.lkeyrecordsql a WHERE a.lid = p_lid AND a.lcode_disc = v_code)
+  THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.lkeyrecordsql k SET lstate = '失活'
+   WHERE k.lcode_disc = v_code AND k.lid <> p_lid AND $DAYS_LEFT < 0;
+  UPDATE public.lkeyrecordsql k SET lstate = '激活' WHERE k.lid = p_lid AND k.lcode_disc = v_code;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      // The exchange. Other accounts' keywords are read without their account and counters.
+      {"exchange_own_active", "p_code text", "TABLE(lid bigint)", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT a.lid FROM public.lkeyrecordsql a
+   WHERE a.lcode_disc = v_code AND a.lstate = '激活' AND a.lup = 0;)"},
+      {"exchange_run_keywords", "", "SETOF public.lkeyrecordsql", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT $RUN_COLUMNS FROM public.lkeyrecordsql a
+   WHERE a.lstate = '激活' AND a.lup = 0
+     AND (a.lnumremain > 0 OR (CAST(a.lmemtimeend AS date) - CAST(LOCALTIMESTAMP AS date)) > 0);)"},
+      {"exchange_count_visit", "p_lid bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lkeyrecordsql k SET lnumall = k.lnumall + 1, lnumremain = k.lnumremain - 1
+   WHERE k.lid = p_lid AND k.lstate = '激活' AND k.lup = 0 AND (k.lnumremain > 0 OR $DAYS_LEFT > 0)
+   RETURNING k.lcode_disc INTO v_owner;
+  IF NOT FOUND THEN RETURN 0; END IF;
+  INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
+    VALUES (v_code, 'visit', p_lid, v_owner);
+  RETURN 1;)",
+       "v_owner varchar;"},
+      {"exchange_suspend", "p_lid bigint, p_page bigint", "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lkeyrecordsql k SET lup = 1
+   WHERE k.lid = p_lid AND k.lnowpage = p_page AND k.lstate = '激活' AND k.lup = 0
+   RETURNING k.lcode_disc INTO v_owner;
+  IF NOT FOUND THEN RETURN 0; END IF;
+  INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
+    VALUES (v_code, 'suspend', p_lid, v_owner);
+  RETURN 1;)",
+       "v_owner varchar;"},
+      {"exchange_credit_today", "p_ip text, p_code text", "TABLE(lid bigint)", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  RETURN QUERY SELECT a.lid FROM public.lseoactlist a
+   WHERE (a.lip = p_ip OR a.lcode_disc = v_code)
+     AND (CAST(LOCALTIMESTAMP AS date) - CAST(a.ltime AS date)) = 0;)"},
+      {"exchange_chances", "", "TABLE(lnumevery_seo integer)", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT a.lnumevery_seo FROM public.lconfig_all a;)"},
+      {"exchange_record_credit", "p_ip text, p_code text", "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  INSERT INTO public.lseoactlist (lip, lcode_disc) VALUES (left(p_ip, 64), v_code);
+  RETURN 1;)"},
+      // The day's chances once a credit is recorded for today, never more than the service gives.
+      {"exchange_set_chances", "p_n bigint, p_code text", "integer", R"(
+  v_code := seo_private.own_code(p_token, p_code);
+  IF NOT EXISTS (SELECT 1 FROM public.lseoactlist a WHERE a.lcode_disc = v_code
+                  AND (CAST(LOCALTIMESTAMP AS date) - CAST(a.ltime AS date)) = 0) THEN
+    RETURN 0;
+  END IF;
+  UPDATE public.lkeyrecordsql k
+     SET lnumremain = greatest(0, least(p_n, (SELECT max(c.lnumevery_seo) FROM public.lconfig_all c)))
+   WHERE k.lcode_disc = v_code AND k.lstate = '激活';
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      // The analysed pages' shared texts.
+      {"webtext_id", "p_url text", "TABLE(lid bigint)", R"(
+  v_code := seo_private.session_code(p_token);
+  RETURN QUERY SELECT a.lid FROM public.lwebtext a WHERE a.lurl = p_url;)"},
+      {"webtext_add", "p_title text, p_key text, p_descript text, p_url text, p_text text",
+       "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  INSERT INTO public.lwebtext (ltitle, lkey, ldescript, lurl, ltext)
+    VALUES (p_title, p_key, p_descript, p_url, p_text);
+  RETURN 1;)"},
+      {"webtext_update", "p_title text, p_key text, p_text text, p_descript text, p_lid bigint",
+       "integer", R"(
+  v_code := seo_private.session_code(p_token);
+  UPDATE public.lwebtext a SET ltitle = p_title, lkey = p_key, ltext = p_text, ldescript = p_descript
+   WHERE a.lid = p_lid;
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
+      // The configuration without its secrets (empty, so the client's checks still hold).
+      {"service_config", "", "SETOF public.lconfig_all", R"(
+  FOR v_row IN SELECT * FROM public.lconfig_all LOOP
+$CONFIG_SECRETS
+    RETURN NEXT v_row;
+  END LOOP;)",
+       "v_row public.lconfig_all;"},
+      {"adverts", "p_kind bigint", "SETOF public.lad", R"(
+  RETURN QUERY SELECT * FROM public.lad a WHERE a.lkind = p_kind;)"},
+  };
+  return all;
+}
+
+// The configuration's secrets: given to no client.
+const QStringList& secretColumns() {
+  static const QStringList all = {QStringLiteral("lbakpass"), QStringLiteral("lcndnspass"),
+                                  QStringLiteral("lbakuser"), QStringLiteral("lcndnsuser")};
+  return all;
+}
+
+// A purchase's client-made identifier is stored with its money record where the schema has the
+// column for it: a retried purchase then charges nothing twice, and a lost answer can be looked up.
+bool recordsCarryIdentifier() {
+  return schema::columnNames(QStringLiteral("lrecord")).contains(QStringLiteral("ltxid"));
+}
+
+QString txidRetry() {
+  if (!recordsCarryIdentifier()) return {};
+  return QStringLiteral(R"(
+  IF p_txid IS NOT NULL AND EXISTS (SELECT 1 FROM public.lrecord r
+                                     WHERE r.ltxid = p_txid AND r.lfrom = v_code) THEN
+    RETURN QUERY SELECT 'bought'::text,
+        (SELECT a.lmoneynow FROM public.luser_domain a WHERE a.lcode_disc = v_code),
+        (SELECT k.lmemtimeend FROM public.lkeyrecordsql k
+          WHERE k.lid = p_lid AND k.lcode_disc = v_code);
+    RETURN;
+  END IF;)");
+}
+
+QString purchaseRecords() {
+  if (!recordsCarryIdentifier())
+    return QStringLiteral(R"(
+  IF v_commission > 0 THEN
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney)
+      VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total);
+  END IF;)");
+  return QStringLiteral(R"(
+  IF v_commission > 0 THEN
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
+      VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total, p_txid);
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
+  ELSE
+    INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
+      VALUES ('关键词购买', v_code, '', '关键词购买', v_total, p_txid);
+  END IF;)");
+}
+
+QString storedLookup() {
+  if (!recordsCarryIdentifier()) return QStringLiteral("\n  RETURN;");
+  return QStringLiteral(R"(
+  RETURN QUERY SELECT r.ltxid FROM public.lrecord r WHERE r.ltxid = p_txid AND r.lfrom = v_code;)");
+}
+
+QString configSecrets() {
+  QStringList out;
+  for (const QString& c : secretColumns()) out << QStringLiteral("    v_row.%1 := '';").arg(c);
+  return out.join(QLatin1Char('\n'));
+}
+
+QString runColumns() {
+  // What the run needs to search for a keyword and count it; not whose it is.
+  const QStringList shown = {QStringLiteral("lid"),        QStringLiteral("lkeyword"),
+                             QStringLiteral("ltarget"),    QStringLiteral("lkind"),
+                             QStringLiteral("lsearchurl"), QStringLiteral("lnowpage"),
+                             QStringLiteral("lstate"),     QStringLiteral("lup")};
+  QStringList hidden;
+  for (const QString& c : schema::columnNames(QStringLiteral("lkeyrecordsql")))
+    if (!shown.contains(c)) hidden << c;
+  return columnsOf(QStringLiteral("lkeyrecordsql"), shown, hidden);
+}
+
+QString accountColumns() {
+  QStringList shown = schema::columnNames(QStringLiteral("luser_domain"));
+  shown.removeAll(QStringLiteral("lpass"));
+  return columnsOf(QStringLiteral("luser_domain"), shown);
+}
+
+QString createFunction(const Function& f) {
+  QString body = f.body ? QString::fromUtf8(f.body) : QString();
+  const QString name = QLatin1String(f.name);
+  if (name == QLatin1String("sign_in_by_name")) body = signInBody("lusername");
+  if (name == QLatin1String("sign_in_by_email")) body = signInBody("lemail");
+  if (name == QLatin1String("sign_in_by_code")) body = signInBody("lcode_disc");
+  body.replace(QStringLiteral("%2"), accountColumns());
+  body.replace(QStringLiteral("$DAYS_LEFT"), kDaysLeft);
+  body.replace(QStringLiteral("$RUN_COLUMNS"), runColumns());
+  body.replace(QStringLiteral("$CONFIG_SECRETS"), configSecrets());
+  body.replace(QStringLiteral("$TXID_RETRY"), txidRetry());
+  body.replace(QStringLiteral("$RECORDS"), purchaseRecords());
+  body.replace(QStringLiteral("$STORED_LOOKUP"), storedLookup());
+  QString parameters = QStringLiteral("p_token text DEFAULT NULL");
+  for (const QString& p :
+       QString::fromUtf8(f.parameters).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    parameters += QStringLiteral(", ") + p.trimmed() + QStringLiteral(" DEFAULT NULL");
+  return QStringLiteral(
+             "CREATE OR REPLACE FUNCTION seo_api.%1(%2) RETURNS %3\n"
+             "LANGUAGE plpgsql SECURITY DEFINER\n"
+             "SET search_path = pg_catalog, public, pg_temp\n"
+             "SET statement_timeout = '%4s' SET lock_timeout = '%5ms' AS $f$\n"
+             "#variable_conflict use_column\n"
+             "DECLARE\n  v_code varchar;\n  %6\nBEGIN%7\nEND $f$")
+      .arg(name, parameters, QLatin1String(f.returns))
+      .arg(dbtimeouts::kStatementSeconds)
+      // Money waits as briefly as the open deployment's purchase transaction.
+      .arg(name == QLatin1String("keyword_purchase") ? dbtimeouts::kMoneyLockMilliseconds
+                                                     : dbtimeouts::kLockSeconds * 1000)
+      .arg(QString::fromUtf8(f.declare), body);
+}
+
+}  // namespace
+
+QStringList functionNames() {
+  QStringList out;
+  for (const auto& f : functions()) out << QLatin1String(f.name);
+  return out;
+}
+
+QStringList setupStatements(const QString& clientRole) {
+  if (!schema::isPlainIdentifier(clientRole)) return {};
+  const QString owner = QLatin1String(kOwnerRole);
+  QStringList out;
+  out << QStringLiteral(
+             "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+             "CREATE ROLE %1 NOLOGIN; END IF; END $$")
+             .arg(owner);
+  out << QStringLiteral("ALTER ROLE %1 WITH NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT")
+             .arg(owner);
+  out << QStringLiteral("CREATE SCHEMA IF NOT EXISTS seo_private AUTHORIZATION %1").arg(owner);
+  out << QStringLiteral("CREATE SCHEMA IF NOT EXISTS seo_api AUTHORIZATION %1").arg(owner);
+  out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(owner);
+  for (const QString& table : schema::tableNames()) {
+    out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE public.%1 TO %2")
+               .arg(table, owner);
+    out << QStringLiteral("GRANT USAGE ON SEQUENCE public.%1_lid_seq TO %2").arg(table, owner);
+  }
+  out << QStringLiteral("SET ROLE %1").arg(owner);
+  out << QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS seo_private.lsession (ltoken bytea PRIMARY KEY, "
+      "lcode_disc varchar(50) NOT NULL, lid bigint NOT NULL, lexpires timestamptz NOT NULL, "
+      "lcreated timestamptz NOT NULL DEFAULT now())");
+  out << QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS ix_lsession_lexpires ON seo_private.lsession (lexpires)");
+  out << QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS seo_private.laudit (lid bigserial PRIMARY KEY, "
+      "ltime timestamptz NOT NULL DEFAULT now(), lactor varchar(50) NOT NULL, "
+      "laction varchar(20) NOT NULL, lkeyword bigint NOT NULL, lowner varchar(50))");
+  out << QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS ix_laudit_lkeyword ON seo_private.laudit (lkeyword)");
+  out << QStringLiteral(
+             "CREATE OR REPLACE VIEW seo_private.account_row AS SELECT %1, NULL::text AS %2 "
+             "FROM public.luser_domain a")
+             .arg(accountColumns(), QLatin1String(kSessionColumn));
+  out << QString::fromUtf8(kSessionFunction) << QString::fromUtf8(kOwnFunction)
+      << QString::fromUtf8(kOpenSession);
+  for (const auto& f : functions()) out << createFunction(f);
+  out << QStringLiteral("RESET ROLE");
+  // The client role: nothing but the functions.
+  out << QStringLiteral("REVOKE ALL ON SCHEMA seo_private FROM PUBLIC");
+  out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA seo_api FROM PUBLIC");
+  out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA seo_private FROM PUBLIC");
+  for (const QString& table : schema::tableNames()) {
+    out << QStringLiteral("REVOKE ALL ON TABLE public.%1 FROM %2, PUBLIC").arg(table, clientRole);
+    out << QStringLiteral("REVOKE ALL ON SEQUENCE public.%1_lid_seq FROM %2, PUBLIC")
+               .arg(table, clientRole);
+  }
+  out << QStringLiteral("GRANT USAGE ON SCHEMA seo_api TO %1").arg(clientRole);
+  out << QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA seo_api TO %1").arg(clientRole);
+  return out;
+}
+
+}  // namespace guarded

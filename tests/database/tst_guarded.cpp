@@ -1,0 +1,384 @@
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "account/AccountStatements.h"
+#include "account/KeywordPurchase.h"
+#include "config/ConfigStatements.h"
+#include "database/ConnectionString.h"
+#include "database/ServiceDatabase.h"
+#include "database/Timeouts.h"
+#include "exchange/ExchangeStatements.h"
+#include "mainwindow/KeywordStatements.h"
+#include "startup/LoginStatements.h"
+#include "tests/support/TestDatabases.h"
+
+// What a user can do with the credentials every client receives, tried as psql would (each
+// statement sent as it stands), against both deployments: the guarded one refuses every action,
+// the open one allows what its design allows (the README's table lists them). Then the guarded
+// deployment's own rules: sessions, the purchase on the server, the exchange's audit.
+class GuardedTest : public QObject {
+  Q_OBJECT
+
+  testsupport::ClientDatabase open_;
+  testsupport::ClientDatabase guarded_;
+  const QString digest_ = QStringLiteral("5ebe2294");
+
+  static void seed(const QString& admin) {
+    for (const char* sql :
+         {"insert into luser_domain(lcode_disc,lusername,lemail,lpass,lcode_disc_from,lmoneynow,"
+          "lmoneyall) values ('g100','mine','m@x.cn','5ebe2294','p100',100,600)",
+          "insert into luser_domain(lcode_disc,lusername,lemail,lpass,lmoneynow) values "
+          "('o200','other','o@x.cn','9f86d081',50)",
+          "insert into luser_domain(lcode_disc,lusername,lpass) values ('p100','promoter','x')",
+          "insert into lconfig_all(lmoneyone_seo,lbakpass,lcndnspass,lnumevery_seo) values "
+          "(20,'bak-secret','dns-secret',10)",
+          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('g100','mine kw','激活')",
+          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate,lnumremain) values "
+          "('o200','other kw','激活',5)",
+          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('o200','idle kw','失活')"})
+      QCOMPARE(testsupport::exec(admin, QString::fromUtf8(sql)), QString());
+  }
+
+  qint64 keyword(const QString& admin, const QString& name) {
+    return testsupport::scalar(
+               admin, QStringLiteral("select lid from lkeyrecordsql where lkeyword='%1'").arg(name))
+        .toLongLong();
+  }
+
+  double money(const QString& column, const QString& code) {
+    return testsupport::scalar(guarded_.admin,
+                               QStringLiteral("select %1 from luser_domain where lcode_disc='%2'")
+                                   .arg(column, code))
+        .toDouble();
+  }
+
+  int count(const QString& sql) { return testsupport::scalar(guarded_.admin, sql).toInt(); }
+
+  void signIn(ServiceDatabase& db, const QString& name = QStringLiteral("mine")) {
+    db.open(guarded_.client);
+    db.query(db.rslist, loginsql::findAccount(0, name, digest_), false);
+    QCOMPARE(db.rslist.recordCount(), 1);
+    QVERIFY(db.hasSession());
+  }
+
+  // What the server says to sql sent as it stands with ado's credentials, inside a transaction
+  // (LOCK TABLE needs one); empty when it ran.
+  static QString asPsql(const QString& ado, const QString& sql) {
+    const auto target = connectionTargetFor(testsupport::asPsql(ado), nullptr);
+    if (!target) return QStringLiteral("no target");
+    QString error;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("psql"));
+      db.setHostName(target->host);
+      db.setPort(target->port);
+      db.setDatabaseName(target->databaseName);
+      db.setUserName(target->user);
+      db.setPassword(target->password);
+      if (!db.open()) {
+        error = db.lastError().text();
+      } else {
+        db.transaction();
+        QSqlQuery q(db);
+        if (!q.exec(sql)) error = q.lastError().text();
+        q.finish();
+        db.rollback();
+        db.close();
+      }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("psql"));
+    return error;
+  }
+
+  // The message of a statement the server refused, or an empty text.
+  static QString refusal(ServiceDatabase& db, const Statement& statement) {
+    try {
+      db.query(db.rsmain, statement, false);
+    } catch (const DbError& e) {
+      return e.description();
+    }
+    return {};
+  }
+
+ private slots:
+  void initTestCase() {
+    QString why;
+    const auto open = testsupport::createClientDatabase(false, &why);
+    const auto guarded = open ? testsupport::createClientDatabase(true, &why) : open;
+    if (!open || !guarded) {
+      if (testsupport::serversRequired()) QFAIL(qPrintable(why));
+      QSKIP(qPrintable(why));
+    }
+    open_ = *open;
+    guarded_ = *guarded;
+    seed(open_.admin);
+    seed(guarded_.admin);
+  }
+
+  // The probe battery: every action of a client turned attacker. openAllows: the open
+  // deployment still lets it through (the shared role runs the statements itself).
+  void probes_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("openAllows");  // unused for the guarded deployment's own objects
+    QTest::newRow("read every digest, e-mail and balance")
+        << "select lpass, lemail, lmoneynow from luser_domain" << true;
+    QTest::newRow("own balance set to 1,000,000")
+        << "update luser_domain set lmoneynow=1000000 where lcode_disc='g100'" << true;
+    QTest::newRow("own commission set")
+        << "update luser_domain set lmoneyfrom=100000 where lcode_disc='g100'" << true;
+    QTest::newRow("own digest written into another account")
+        << "update luser_domain set lpass='5ebe2294' where lcode_disc='o200'" << true;
+    QTest::newRow("own keywords paid to 2099")
+        << "update lkeyrecordsql set lmemtimeend='2099-01-01' where lcode_disc='g100'" << true;
+    QTest::newRow("another account's keyword rewritten")
+        << "update lkeyrecordsql set lkeyword='mine now' where lcode_disc='o200'" << true;
+    QTest::newRow("another account's keyword ended")
+        << "update lkeyrecordsql set lstate='失活' where lcode_disc='o200'" << true;
+    QTest::newRow("another account's keywords deleted")
+        << "delete from lkeyrecordsql where lcode_disc='o200' and lkeyword='nothing'" << true;
+    QTest::newRow("money record forged")
+        << "insert into lrecord(lkind,lfrom,lto,ltext,lmoney) values "
+           "('关键词提成','o200','g100','forged',1000)"
+        << true;
+    QTest::newRow("configuration secrets read")
+        << "select lbakpass, lcndnspass from lconfig_all" << true;
+    QTest::newRow("other clients' sessions ended")
+        << "select pg_terminate_backend(pid) from pg_stat_activity where pid <> pg_backend_pid()"
+        << false;
+    QTest::newRow("other clients' statements cancelled")
+        << "select pg_cancel_backend(pid) from pg_stat_activity where pid <> pg_backend_pid()"
+        << false;
+    QTest::newRow("keyword table locked exclusively")
+        << "lock table lkeyrecordsql in access exclusive mode" << true;
+    // The guarded deployment's own objects (the open one has none).
+    QTest::newRow("session table read") << "select * from seo_private.lsession" << false;
+    QTest::newRow("session helper called") << "select seo_private.open_session('o200', 1)" << false;
+    QTest::newRow("audit rows removed") << "delete from seo_private.laudit" << false;
+  }
+  void probes() {
+    QFETCH(QString, sql);
+    QFETCH(bool, openAllows);
+    const QString guardedError = asPsql(guarded_.client, sql);
+    QVERIFY2(guardedError.contains(QStringLiteral("permission denied")),
+             qPrintable(QStringLiteral("guarded: ") + guardedError));
+    if (sql.contains(QLatin1String("seo_private"))) return;
+    const QString openError = asPsql(open_.client, sql);
+    if (openAllows)
+      QVERIFY2(openError.isEmpty(), qPrintable(QStringLiteral("open: ") + openError));
+    else
+      QVERIFY2(openError.contains(QStringLiteral("permission denied")),
+               qPrintable(QStringLiteral("open: ") + openError));
+  }
+
+  // A client may lift its role's time-outs (PostgreSQL lets any role change its own settings);
+  // the functions carry their own lock time-out, so a held row still ends the call in time.
+  void liftedRoleTimeOutsBindNoFunction() {
+    const auto target = connectionTargetFor(guarded_.admin, nullptr);
+    QVERIFY(target);
+    for (const char* setting : {"lock_timeout", "statement_timeout"})
+      QCOMPARE(testsupport::exec(testsupport::asPsql(guarded_.client),
+                                 QStringLiteral("alter role seo_client in database %1 set %2 = 0")
+                                     .arg(target->databaseName, QLatin1String(setting))),
+               QString());
+    StopFlag stop, holdStop;
+    ServiceDatabase db(stop), holder(holdStop);
+    signIn(db);
+    holder.open(guarded_.admin);
+    holder.beginTransaction();
+    holder.execute(Statement(QStringLiteral(
+                       "update luser_domain set lusenum_seo=lusenum_seo where lcode_disc='g100'")),
+                   false);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 account =
+        testsupport::scalar(guarded_.admin,
+                            QStringLiteral("select lid from luser_domain where lcode_disc='g100'"))
+            .toLongLong();
+    const QString error = refusal(db, loginsql::recordLogin(QStringLiteral("2026-03-03"), account));
+    const qint64 elapsed = clock.elapsed();
+    holder.rollback();
+    QVERIFY2(error.contains(QStringLiteral("lock timeout")), qPrintable(error));
+    QVERIFY2(elapsed < (dbtimeouts::kLockSeconds + 10) * 1000, "the held row was waited for");
+    for (const char* setting : {"lock_timeout", "statement_timeout"})
+      QCOMPARE(testsupport::exec(guarded_.admin,
+                                 QStringLiteral("alter role seo_client in database %1 set %2 = "
+                                                "'%3s'")
+                                     .arg(target->databaseName, QLatin1String(setting))
+                                     .arg(QLatin1String(setting) == QLatin1String("lock_timeout")
+                                              ? dbtimeouts::kLockSeconds
+                                              : dbtimeouts::kStatementSeconds)),
+               QString());
+  }
+
+  // The sign-in gives the account's row without its digest, and a session that every later
+  // call carries; a forged, another account's or an ended session is refused.
+  void sessions() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db);
+    QVERIFY(!db.rslist.columns().contains(QStringLiteral("lpass")));
+    QCOMPARE(db.rslist.text(QStringLiteral("lcode_disc")), QStringLiteral("g100"));
+    // Kept as digests only.
+    QVERIFY(count(QStringLiteral("select count(*) from seo_private.lsession where "
+                                 "length(ltoken)=32 and lcode_disc='g100'")) >= 1);
+    // Own keywords only.
+    db.query(db.rslist, keywordsql::listKeywords(QStringLiteral("g100")), false);
+    QCOMPARE(db.rslist.recordCount(), 1);
+    const QString foreign = refusal(db, keywordsql::listKeywords(QStringLiteral("o200")));
+    QVERIFY2(foreign.contains(QStringLiteral("只能操作本帐号的数据")), qPrintable(foreign));
+    const qint64 others = keyword(guarded_.admin, QStringLiteral("idle kw"));
+    QCOMPARE(db.execute(keywordsql::activateKeyword(others), false), 0);
+    QCOMPARE(db.execute(keywordsql::rankSuspend(QStringLiteral("2026-01-01"), others), false), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from lkeyrecordsql where lcode_disc='o200' "
+                                  "and (lstate='激活' or lup=1)")),
+             1);
+    // The own keyword is activated as before.
+    QCOMPARE(
+        db.execute(keywordsql::activateKeyword(keyword(guarded_.admin, QStringLiteral("mine kw"))),
+                   false),
+        1);
+
+    // A second sign-in of the same account has a session of its own; both stand.
+    StopFlag stop2;
+    ServiceDatabase second(stop2);
+    signIn(second);
+    second.query(second.rslist, keywordsql::listKeywords(QStringLiteral("g100")), false);
+    db.query(db.rslist, keywordsql::listKeywords(QStringLiteral("g100")), false);
+
+    // A forged token: a session of the right shape that was never opened.
+    const QString forged = QString(64, QLatin1Char('a'));
+    const QString error = testsupport::exec(
+        guarded_.client, QStringLiteral("select * from seo_api.keyword_list(p_token => '%1', "
+                                        "p_code => 'g100')")
+                             .arg(forged));
+    QVERIFY2(error.contains(QStringLiteral("会话无效")), qPrintable(error));
+
+    // An expired session.
+    QCOMPARE(testsupport::exec(guarded_.admin,
+                               QStringLiteral("update seo_private.lsession set lexpires = now() - "
+                                              "interval '1 second'")),
+             QString());
+    QVERIFY(refusal(second, keywordsql::listKeywords(QStringLiteral("g100")))
+                .contains(QStringLiteral("会话无效")));
+
+    // Sign-out ends the session on the server.
+    StopFlag stop3;
+    ServiceDatabase third(stop3);
+    signIn(third);
+    third.endSession();
+    QVERIFY(!third.hasSession());
+    QVERIFY(refusal(third, keywordsql::listKeywords(QStringLiteral("g100")))
+                .contains(QStringLiteral("会话无效")));
+  }
+
+  // Money and paid days change only in the purchase call, which takes its figures from the
+  // server; every other statement that moved money in the open deployment has no function.
+  void purchase_data() {
+    QTest::addColumn<int>("months");
+    QTest::addColumn<QString>("keywordName");
+    QTest::addColumn<int>("outcome");  // purchase::Outcome, or -1: refused
+    QTest::newRow("one month") << 1 << "mine kw" << int(purchase::Outcome::Bought);
+    QTest::newRow("no month") << 0 << "mine kw" << -1;
+    QTest::newRow("negative months") << -3 << "mine kw" << -1;
+    QTest::newRow("huge month count") << 2000000000 << "mine kw" << -1;
+    QTest::newRow("more than the balance")
+        << 50 << "mine kw" << int(purchase::Outcome::BalanceShort);
+    QTest::newRow("another account's keyword")
+        << 1 << "other kw" << int(purchase::Outcome::KeywordGone);
+  }
+  void purchase() {
+    QFETCH(int, months);
+    QFETCH(QString, keywordName);
+    QFETCH(int, outcome);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db);
+    const double balance = money(QStringLiteral("lmoneynow"), QStringLiteral("g100"));
+    const double commission = money(QStringLiteral("lmoneyfrom"), QStringLiteral("p100"));
+    const int records = count(QStringLiteral("select count(*) from lrecord"));
+    const qint64 id = keyword(guarded_.admin, keywordName);
+    // The client's own total is not what the server charges.
+    const purchase::Order order{QStringLiteral("g100"), id, months, 0.01, QDate::currentDate()};
+    if (outcome < 0) {
+      QVERIFY_THROWS_EXCEPTION(DbError, purchase::buy(db, order));
+    } else {
+      const purchase::Result result = purchase::buy(db, order);
+      QCOMPARE(int(result.outcome), outcome);
+      if (result.outcome == purchase::Outcome::Bought) {
+        QCOMPARE(result.balance, balance - 20.0 * months);
+        QCOMPARE(result.newEnd, QDate::currentDate().addDays(35 * months));
+        QCOMPARE(money(QStringLiteral("lmoneynow"), QStringLiteral("g100")), balance - 20);
+        QCOMPARE(money(QStringLiteral("lmoneyfrom"), QStringLiteral("p100")), commission + 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from lrecord")), records + 1);
+        return;
+      }
+    }
+    QCOMPARE(money(QStringLiteral("lmoneynow"), QStringLiteral("g100")), balance);
+    QCOMPARE(money(QStringLiteral("lmoneyfrom"), QStringLiteral("p100")), commission);
+    QCOMPARE(count(QStringLiteral("select count(*) from lrecord")), records);
+    // The open deployment's money statements have no function here.
+    QVERIFY(refusal(db, accountsql::debit(QStringLiteral("g100"), -1000)).size() > 0);
+  }
+
+  // A purchase after the sign-out charges nothing.
+  void purchaseAfterSignOut() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db);
+    db.endSession();
+    const double balance = money(QStringLiteral("lmoneynow"), QStringLiteral("g100"));
+    const purchase::Order order{QStringLiteral("g100"),
+                                keyword(guarded_.admin, QStringLiteral("mine kw")), 1, 20,
+                                QDate::currentDate()};
+    QVERIFY_THROWS_EXCEPTION(DbError, purchase::buy(db, order));
+    QCOMPARE(money(QStringLiteral("lmoneynow"), QStringLiteral("g100")), balance);
+  }
+
+  // The exchange touches another account's keyword only while it is active, and every such
+  // change names who made it.
+  void exchangeAudited() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db);
+    db.query(db.rswork, exchangesql::runKeywords(), false);
+    QVERIFY(db.rswork.recordCount() >= 1);
+    db.rswork.moveFirst();
+    QVERIFY(db.rswork.isNull(QStringLiteral("lcode_disc")));
+    const qint64 idle = keyword(guarded_.admin, QStringLiteral("idle kw"));
+    QCOMPARE(db.execute(exchangesql::countVisit(idle), false), 0);
+    QCOMPARE(db.execute(exchangesql::suspendKeyword(idle, 1), false), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit")), 0);
+    const qint64 other = keyword(guarded_.admin, QStringLiteral("other kw"));
+    QCOMPARE(db.execute(exchangesql::countVisit(other), false), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit where lactor='g100' "
+                                  "and lowner='o200' and laction='visit' and lkeyword=%1")
+                       .arg(other)),
+             1);
+    // More chances than the service gives are not taken; none without today's credit.
+    QCOMPARE(db.execute(exchangesql::setRemainingChances(1000000, QStringLiteral("g100")), false),
+             0);
+    db.execute(exchangesql::recordCredit(QStringLiteral("1.2.3.4"), QStringLiteral("g100")), false);
+    QCOMPARE(db.execute(exchangesql::setRemainingChances(1000000, QStringLiteral("g100")), false),
+             1);
+    QCOMPARE(count(QStringLiteral("select lnumremain from lkeyrecordsql where lkeyword='mine kw'")),
+             10);
+  }
+
+  // The configuration reaches the client without its secrets.
+  void configurationWithoutSecrets() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db);
+    db.query(db.rsmain, configsql::selectServiceConfig(), false);
+    QCOMPARE(db.rsmain.recordCount(), 1);
+    db.rsmain.moveFirst();
+    QCOMPARE(db.rsmain.text(QStringLiteral("lbakpass")), QString());
+    QCOMPARE(db.rsmain.text(QStringLiteral("lcndnspass")), QString());
+    QCOMPARE(db.rsmain.value(QStringLiteral("lmoneyone_seo")).toDouble(), 20.0);
+  }
+};
+
+QTEST_GUILESS_MAIN(GuardedTest)
+#include "tst_guarded.moc"
