@@ -308,6 +308,14 @@ pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantL
 }
 
 void ServiceDatabase::beginTransaction(int lockMilliseconds) {
+  if (dialect_ == Dialect::Sqlite) {
+    // A deferred transaction that reads first cannot wait for a writer when it comes to write:
+    // SQLite answers "database is locked" at once. Taking the write lock at the start makes the
+    // second buyer wait (busy time-out) instead of failing.
+    QSqlQuery begin(QSqlDatabase::database(connectionName_, false));
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(describe(begin.lastError()));
+    return;
+  }
   if (dialect_ != Dialect::PostgreSql) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) throw DbError(describe(db.lastError()));

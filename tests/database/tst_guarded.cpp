@@ -95,7 +95,7 @@ class GuardedTest : public QObject {
   // The message of a statement the server refused, or an empty text.
   static QString refusal(ServiceDatabase& db, const Statement& statement) {
     try {
-      db.query(db.rsmain, statement, false);
+      testsupport::runStatement(db, statement, false);
     } catch (const DbError& e) {
       return e.description();
     }
