@@ -405,10 +405,14 @@ class ServiceDatabaseTest : public QObject {
     holder.execute(Statement(QStringLiteral(
                        "update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'")),
                    false);
-    db.beginTransaction();
     QElapsedTimer clock;
     clock.start();
+    // SQLite takes the write lock at the transaction's start, so there the wait ends the BEGIN;
+    // PostgreSQL waits in the statement.
+    bool begun = false;
     try {
+      db.beginTransaction();
+      begun = true;
       db.execute(Statement(QStringLiteral(
                      "update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
                  false);
@@ -416,7 +420,7 @@ class ServiceDatabaseTest : public QObject {
     } catch (const DbError& e) {
       QVERIFY(!e.description().isEmpty());
     }
-    db.rollback();
+    if (begun) db.rollback();
     QVERIFY2(clock.elapsed() >= (dbtimeouts::kLockSeconds - 1) * 1000, "gave up early");
     QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
     holder.rollback();
