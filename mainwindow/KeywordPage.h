@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/widgets/PurchaseWidgets.h"
 #include "mainwindow/KeywordContext.h"
+#include "web/KeywordVerdict.h"
 
 class QComboBox;
 class QLabel;
@@ -50,6 +52,11 @@ class KeywordPage : public QWidget {
   // without keywords.
   void showListAtSignIn();
   void UpdateRanks();
+  // A retry of one keyword that could not be checked, as the rank update checks and writes it
+  // (mainwindow/KeywordPageRetry.cpp).
+  std::optional<web::KeywordVerdict> RetryKeyword(qint64 id);
+  // grid1's retry column from ctx_.retryNote, without rebuilding the list.
+  void showRetryNotes();
   void UploadKeyword();
   void ChangeKeyword();
   void DeleteSelectedKeywords();

@@ -1,0 +1,17 @@
+// The keyword tab's retries of keywords the rank update could not check.
+#include "common/widgets/ResultGrid.h"
+#include "mainwindow/KeywordColumns.h"
+#include "mainwindow/KeywordPage.h"
+#include "mainwindow/RankUpdate.h"
+
+std::optional<web::KeywordVerdict> KeywordPage::RetryKeyword(qint64 id) {
+  return rankUpdate_->UpdateOne(id);
+}
+
+void KeywordPage::showRetryNotes() {
+  if (!ctx_.retryNote) return;
+  for (int row = 1; row < grid1->rowCount(); ++row) {
+    const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
+    if (lid > 0) grid1->setCellText(row, keywordcol::Retry, ctx_.retryNote(lid));
+  }
+}
