@@ -7,6 +7,15 @@
 // client.ini as users and the demo write it: every value is the rest of its line.
 class ClientSettingsTest : public QObject {
   Q_OBJECT
+
+  // client.ini in the folder with these bytes; its path.
+  static QString writeIni(const QTemporaryDir& dir, const QByteArray& bytes) {
+    const QString path = dir.filePath(QStringLiteral("client.ini"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+  }
+
  private slots:
   void values_data() {
     QTest::addColumn<QByteArray>("file");
@@ -43,11 +52,7 @@ class ClientSettingsTest : public QObject {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("client.ini"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(file);
-    f.close();
+    const QString path = writeIni(dir, file);
     QCOMPARE(ClientSettings::load(path).value(key), value);
   }
 
@@ -71,11 +76,7 @@ class ClientSettingsTest : public QObject {
   void trackingKeys() {
     QFETCH(QByteArray, file);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("client.ini"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(file);
-    f.close();
+    const QString path = writeIni(dir, file);
     const ClientSettings s = ClientSettings::load(path);
     QTEST(s.scheduleEnabled(), "enabled");
     QTEST(s.scheduleTime().toString(QStringLiteral("HH:mm")), "time");
@@ -115,12 +116,8 @@ class ClientSettingsTest : public QObject {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("client.ini"));
-    if (!before.isEmpty()) {
-      QFile f(path);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(before);
-    }
+    const QString path =
+        before.isEmpty() ? dir.filePath(QStringLiteral("client.ini")) : writeIni(dir, before);
     QString error;
     QVERIFY2(ClientSettings::saveKeys(path,
                                       {{QStringLiteral("schedule_time"), QStringLiteral("10:30")},
@@ -137,13 +134,8 @@ class ClientSettingsTest : public QObject {
   // a value with a line break is refused before anything is written.
   void failedSaveKeepsTheFile() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("client.ini"));
     const QByteArray before("[client]\n; mine\nschedule_time=08:00\n");
-    {
-      QFile f(path);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(before);
-    }
+    const QString path = writeIni(dir, before);
     QString error;
     {
       testsupport::FullDisk full;
