@@ -215,13 +215,7 @@ void ClientApp::wireRankTracking() {
   retries_ = std::make_unique<history::RetryQueue>();
   retries_->setBusy([this] { return operationRunning(); });
   retries_->setAccount([this] { return main_->isVisible() ? signIn_.account().code : QString(); });
-  retries_->setRunner([this](qint64 id) {
-    const auto verdict = keywords_->RetryKeyword(id);
-    const bool stopped = signIn_.stopFlag().isSet();
-    signIn_.stopFlag().set();
-    if (verdict) return history::RetryQueue::Attempt::Checked;
-    return stopped ? history::RetryQueue::Attempt::Again : history::RetryQueue::Attempt::Gone;
-  });
+  retries_->setRunner([this](qint64 id) { return keywords_->RetryKeyword(id); });
   keywords_->context().retryNote = [this](qint64 lid) {
     return retries_->gridText(signIn_.account().code, lid);
   };

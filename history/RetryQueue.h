@@ -26,7 +26,8 @@ class RetryQueue : public QObject, public VerdictSink {
   static constexpr int kTickMs = 10000;
 
   // What a retry came to: a verdict (it reached record()), the keyword no longer takes part in
-  // the rank update, or no verdict this time (stopped): asked again after the interval.
+  // the rank update, or no verdict this time (stopped, a statement failed): asked again after
+  // the interval.
   enum class Attempt { Checked, Gone, Again };
 
   explicit RetryQueue(Clock clock = {}, QObject* parent = nullptr);

@@ -4,11 +4,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "common/widgets/PurchaseWidgets.h"
+#include "history/RetryQueue.h"
 #include "mainwindow/KeywordContext.h"
-#include "web/KeywordVerdict.h"
 
 class QComboBox;
 class QLabel;
@@ -53,8 +52,8 @@ class KeywordPage : public QWidget {
   void showListAtSignIn();
   void UpdateRanks();
   // A retry of one keyword that could not be checked, as the rank update checks and writes it
-  // (mainwindow/KeywordPageRetry.cpp).
-  std::optional<web::KeywordVerdict> RetryKeyword(qint64 id);
+  // (mainwindow/KeywordPageRetry.cpp); sets the stop flag afterwards, as the update's button does.
+  history::RetryQueue::Attempt RetryKeyword(qint64 id);
   // grid1's retry column from ctx_.retryNote, without rebuilding the list.
   void showRetryNotes();
   void UploadKeyword();

@@ -4,8 +4,13 @@
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/RankUpdate.h"
 
-std::optional<web::KeywordVerdict> KeywordPage::RetryKeyword(qint64 id) {
-  return rankUpdate_->UpdateOne(id);
+history::RetryQueue::Attempt KeywordPage::RetryKeyword(qint64 id) {
+  bool gone = false;
+  const auto verdict = rankUpdate_->UpdateOne(id, &gone);
+  ctx_.stop.set();
+  if (verdict) return history::RetryQueue::Attempt::Checked;
+  // Stopped, or a statement failed: asked again later.
+  return gone ? history::RetryQueue::Attempt::Gone : history::RetryQueue::Attempt::Again;
 }
 
 void KeywordPage::showRetryNotes() {

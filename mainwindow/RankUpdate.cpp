@@ -144,7 +144,8 @@ void RankUpdate::UpdateRanks() {
   dialogs::showMessage(DoneText(verdicts_, rankChanges_));
 }
 
-std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId) {
+std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool* gone) {
+  if (gone) *gone = false;
   verdicts_.clear();
   silent_ = {};
   rankChanges_ = 0;
@@ -160,7 +161,10 @@ std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId) {
         rs.moveNext();
       int storedPage = 0;
       std::optional<web::KeywordVerdict> verdict;
-      if (!rs.eof() && !rs.bof()) verdict = searchOne(1, 1, &storedPage);
+      if (!rs.eof() && !rs.bof())
+        verdict = searchOne(1, 1, &storedPage);
+      else if (gone)
+        *gone = true;
       if (verdict && record(*verdict, storedPage)) checked = verdict;
     }
   } catch (const DbError& e) {

@@ -24,9 +24,9 @@ class RankUpdate {
 
   void UpdateRanks();
   // One keyword of the update (a retry), checked and written exactly as the update would, with
-  // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part,
-  // the stop flag ended the check or a statement failed.
-  std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId);
+  // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
+  // (then *gone is set), the stop flag ended the check or a statement failed.
+  std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId, bool* gone = nullptr);
 
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }

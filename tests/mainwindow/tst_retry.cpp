@@ -42,13 +42,7 @@ class TstRetry : public QObject {
     queue_ = std::make_unique<history::RetryQueue>([this] { return now_; });
     queue_->setNext(&history_);
     queue_->setAccount([this] { return code(); });
-    queue_->setRunner([this](qint64 id) {
-      const auto verdict = fx_->kw->RetryKeyword(id);
-      const bool stopped = fx_->stop.isSet();
-      fx_->stop.set();
-      if (verdict) return history::RetryQueue::Attempt::Checked;
-      return stopped ? history::RetryQueue::Attempt::Again : history::RetryQueue::Attempt::Gone;
-    });
+    queue_->setRunner([this](qint64 id) { return fx_->kw->RetryKeyword(id); });
     fx_->kw->context().verdicts = queue_.get();
     fx_->kw->context().retryNote = [this](qint64 lid) { return queue_->gridText(code(), lid); };
     connect(queue_.get(), &history::RetryQueue::changed, fx_->kw,
