@@ -41,6 +41,8 @@ RankScheduler::RankScheduler(const QString& file, Clock clock, QObject* parent)
 void RankScheduler::setSchedule(bool enabled, const QTime& at) {
   enabled_ = enabled && at.isValid();
   at_ = QTime(at.hour(), at.minute());
+  // A time set to one already passed today does not start the update unasked: it is offered.
+  if (!account_.isEmpty()) offerPending_ = enabled_ && dueToday(lastRun(account_), clock_());
   announce();
 }
 

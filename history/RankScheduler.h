@@ -29,6 +29,8 @@ class RankScheduler : public QObject {
   // file: the per-account dates (its lock file is file + ".lock"). clock: local time now.
   explicit RankScheduler(const QString& file, Clock clock = {}, QObject* parent = nullptr);
 
+  // While an account is signed in, a time set that has already passed today is offered, as a
+  // missed update is.
   void setSchedule(bool enabled, const QTime& at);
   // Whether a long operation runs now (the update then waits).
   void setBusy(std::function<bool()> busy) { busy_ = std::move(busy); }

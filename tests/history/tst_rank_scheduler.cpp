@@ -96,6 +96,21 @@ class RankSchedulerTest : public QObject {
     QVERIFY(c.failures.isEmpty());
   }
 
+  // A time set while signed in that has already passed today is asked first, not started.
+  void timeSetBehindTheClock() {
+    Client c(file_);
+    c.now = at(13, 8);
+    c.scheduler.signIn(QStringLiteral("A"));
+    c.now = at(13, 10);
+    c.answer = false;
+    c.scheduler.setSchedule(true, QTime(9, 30));
+    QVERIFY(!c.scheduler.tick());
+    QCOMPARE(c.offers, QList<QDateTime>{at(13, 9, 30)});
+    c.now = at(14, 9, 30);
+    QVERIFY(c.scheduler.tick());
+    QCOMPARE(c.offers.size(), 1);
+  }
+
   // The date is kept per account in the folder: a restarted client does not run the day again,
   // another account on the same folder runs its own.
   void restartAndAccounts() {
