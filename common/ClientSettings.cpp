@@ -30,6 +30,8 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("id_prefix"), QStringLiteral("s")},
       {QStringLiteral("keychain"), QStringLiteral("true")},
       {QStringLiteral("log_rules"), QString()},
+      {QStringLiteral("evidence_cap_mib"), QStringLiteral("256")},
+      {QStringLiteral("competitor_pages"), QStringLiteral("5")},
   };
   return defaults.value(key);
 }
@@ -81,4 +83,22 @@ void ClientSettings::set(const QString& key, const QString& value) {
 bool ClientSettings::checkCertificates() const {
   const QString v = value(QStringLiteral("check_certificates")).trimmed().toLower();
   return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
+}
+
+namespace {
+// The key's value as a whole number within [low, high]; the default when it is not a number.
+int boundedNumber(const ClientSettings& s, const QString& key, int low, int high) {
+  bool ok = false;
+  int n = s.value(key).trimmed().toInt(&ok);
+  if (!ok) n = ClientSettings::defaultValue(key).toInt();
+  return qBound(low, n, high);
+}
+}  // namespace
+
+int ClientSettings::evidenceCapMib() const {
+  return boundedNumber(*this, QStringLiteral("evidence_cap_mib"), 0, 1024 * 1024);
+}
+
+int ClientSettings::competitorPages() const {
+  return boundedNumber(*this, QStringLiteral("competitor_pages"), 1, 100);
 }

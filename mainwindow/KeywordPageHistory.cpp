@@ -1,5 +1,5 @@
-// The keyword tab's rank history and export: the 排名历史 and 导出CSV buttons and grid1's
-// context menu.
+// The keyword tab's rank history and export: the 排名历史 and 导出CSV buttons, grid1's
+// context menu and its columns drawn from the history.
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -8,11 +8,17 @@
 #include "common/widgets/ResultGrid.h"
 #include "history/CsvExport.h"
 #include "history/HistoryStore.h"
+#include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
+#include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/KeywordRankColumns.h"
+#include "mainwindow/RankExtras.h"
 
 void KeywordPage::wireHistory() {
+  list_->setRowsFilled(
+      [this] { fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString()); });
   connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
   connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::ExportKeywordGrid);
   grid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -22,9 +28,12 @@ void KeywordPage::wireHistory() {
     QMenu menu(grid1);
     QAction* show = menu.addAction(QStringLiteral("查看排名历史"));
     show->setEnabled(row >= 1);
+    QAction* competitors = menu.addAction(QStringLiteral("竞争对手网址…"));
+    competitors->setEnabled(row >= 1);
     QAction* exportAll = menu.addAction(QStringLiteral("导出CSV"));
     QAction* chosen = menu.exec(grid1->viewport()->mapToGlobal(at));
     if (chosen == show) ShowKeywordHistory();
+    if (chosen == competitors) EditCompetitors();
     if (chosen == exportAll) ExportKeywordGrid();
   });
 }
@@ -33,6 +42,7 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
   history_ = store;
   accountCode_ = std::move(accountCode);
   ctx_.verdicts = store;
+  rankExtras_->setStore(store);
 }
 
 HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
@@ -51,6 +61,36 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
+  if (history_) {
+    history::HistoryStore* store = history_;
+    dialog->setEvidenceSource([store](qint64 id) { return store->evidenceFor(id); });
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (modal) {
+    dialog->exec();
+    return nullptr;
+  }
+  dialog->show();
+  return dialog;
+}
+
+CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
+  const int row = grid1->currentRow();
+  const qint64 id = row >= 1 ? grid1->cellText(row, keywordcol::Id).trimmed().toLongLong() : 0;
+  if (id <= 0) {
+    dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
+    return nullptr;
+  }
+  if (!history_ || !history_->isOpen() || !accountCode_) {
+    // Competitors live in the rank history: without it there is nowhere to keep them.
+    dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
+                             ? history_->errorMessage()
+                             : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
+    return nullptr;
+  }
+  auto* dialog =
+      new CompetitorDialog(*history_, accountCode_(), id, grid1->cellText(row, keywordcol::Keyword),
+                           grid1->cellText(row, keywordcol::Target), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (modal) {
     dialog->exec();

@@ -9,6 +9,8 @@
 #include "mainwindow/ResultWalker.h"
 #include "web/KeywordVerdict.h"
 
+class RankExtras;
+
 // The rank update: for each keyword that takes part, finds the results page on which its target
 // stands now, from the stored page s down to 1, then from s + 1 (or from 1 when the list proved
 // shorter than s pages) up to page 100, and stores the page, or suspends the keyword when the
@@ -23,6 +25,8 @@ class RankUpdate {
       : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
 
   void UpdateRanks();
+  // Keeps the page each verdict was drawn from and the competitors' ranks (null: none).
+  void setExtras(RankExtras* extras) { extras_ = extras; }
 
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }
@@ -45,4 +49,5 @@ class RankUpdate {
   QList<web::KeywordVerdict> verdicts_;
   web::SilentEngines silent_;
   int rankChanges_ = 0;
+  RankExtras* extras_ = nullptr;
 };

@@ -43,6 +43,16 @@ class TestHistoryView : public QObject {
   std::unique_ptr<history::HistoryStore> store_;
   ProgressView* progress_ = nullptr;
 
+  // grid1's 最佳排名 and 变化 of a keyword, "best|change".
+  QString bestAndChange(const QString& keyword) {
+    const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
+    for (int row = 1; row < grid->rowCount(); ++row)
+      if (grid->cellText(row, keywordcol::Keyword) == keyword)
+        return grid->cellText(row, keywordcol::BestPage) + u'|' +
+               grid->cellText(row, keywordcol::Change);
+    return QStringLiteral("<no row>");
+  }
+
   void selectKeywordRow(const QString& keyword) {
     for (int row = 1; row < fx_->child<ResultGrid>("grid1")->rowCount(); ++row)
       if (fx_->child<ResultGrid>("grid1")->cellText(row, keywordcol::Keyword) == keyword)
@@ -85,6 +95,16 @@ class TestHistoryView : public QObject {
     QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("2 / 2  已用 ")),
              qPrintable(progress_->lprogresstext->text()));
     QVERIFY(progress_->isHidden());  // the run is over
+    // The rebuilt list shows the best page and the change from the history.
+    QCOMPARE(bestAndChange(QStringLiteral("seo优化")), QStringLiteral("3|新"));
+    QCOMPARE(bestAndChange(QStringLiteral("无目标")), QStringLiteral("|–"));
+    {
+      const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
+      QCOMPARE(grid->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
+      QCOMPARE(grid->cellText(0, keywordcol::Change), QStringLiteral("变化"));
+      QCOMPARE(grid->item(1, keywordcol::BestPage)->toolTip(),
+               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    }
 
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -114,6 +134,7 @@ class TestHistoryView : public QObject {
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
     QCOMPARE(dialog->seriesPointCount(), 2);
+    QCOMPARE(bestAndChange(QStringLiteral("seo优化")), QStringLiteral("3|–"));
   }
 
   // A verification page instead of results: recorded as not made, with its reason, read back.
@@ -245,6 +266,17 @@ class TestHistoryView : public QObject {
     r.outcome = history::Outcome::Found;
     r.page = 4;
     store_->record(r);
+    // The grid's best page and change go into its CSV too.
+    fx_->kw->ShowMyKeywords();
+    capture.fileNames << gridFile;
+    fx_->child<QPushButton>("lexportkeys")->click();
+    capture.takeMessages();
+    const QJsonArray ranked = testsupport::readCsvWithPython(gridFile);
+    const QVariantList names = ranked[0].toArray().toVariantList();
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("最佳排名")))].toString(),
+             QStringLiteral("4"));
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化")))].toString(),
+             QStringLiteral("新"));
     fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     const QString historyFile = fx_->dir.filePath(QStringLiteral("history.csv"));
