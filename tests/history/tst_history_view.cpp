@@ -13,9 +13,12 @@
 #include <QtTest>
 
 #include "analysis/DeadLinks.h"
+#include "browser/Browser.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "history/HistoryStore.h"
+#include "mainwindow/EngineTable.h"
+#include "mainwindow/EvidenceView.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ProgressView.h"
@@ -294,6 +297,86 @@ class TestHistoryView : public QObject {
                  .hasMatch(),
              qPrintable(time));
     QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
+  }
+
+  // "为什么是这个排名": the page each verdict was drawn from is kept and shown with the target's
+  // entries marked: the page it was found on, and the list's last page when it was not found.
+  void evidenceShowsTheJudgedPage_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("judgedOn");
+    QTest::addColumn<int>("marked");
+    QTest::newRow("found on page 3") << "seo优化" << 3 << 3 << 1;
+    QTest::newRow("not found: the last page") << "无目标" << 1 << 2 << 0;
+  }
+  void evidenceShowsTheJudgedPage() {
+    QFETCH(QString, keyword);
+    QFETCH(int, stored);
+    QFETCH(int, judgedOn);
+    QFETCH(int, marked);
+    const QString base = engines_.url(QStringLiteral("baidu"));
+    fx_->addKeyword(
+        {keyword, QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, stored});
+    dialogs::DialogCapture capture;
+    fx_->child<QPushButton>("PushButton6")->click();
+    selectKeywordRow(keyword);
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistoryevidence);
+    QVERIFY(dialog->lhistoryevidence->isEnabled());
+    EvidenceView* view = dialog->showEvidence();
+    QVERIFY(view);
+    QCOMPARE(view->markedEntries(), marked);
+    const QString asked = engines::ResultsAddress(base, keyword, judgedOn);
+    QVERIFY2(view->levidenceinfo->text().contains(asked), qPrintable(view->levidenceinfo->text()));
+    const auto shown = view->browser().evaluate(QStringLiteral(
+        "[document.querySelectorAll('#content_left .c-container, div.result').length, "
+        "Array.prototype.map.call(document.querySelectorAll('[data-seo-target]'), "
+        "function (e) { return e.innerHTML.indexOf('target-a.example.com') >= 0; })]"));
+    QVERIFY(shown);
+    QVERIFY(shown->toList().value(0).toInt() > 0);  // the entries are there to read
+    QCOMPARE(shown->toList().value(1).toList().size(), marked);
+    for (const QVariant& hasTarget : shown->toList().value(1).toList()) QVERIFY(hasTarget.toBool());
+  }
+
+  // A kept page is shown as a page, never run: no script of it runs, nothing it names is loaded
+  // (images, a refresh to elsewhere), and the client's marks still show the target's entry.
+  void evidencePageIsInert() {
+    engines_.server.clearRequests();
+    const QString port = QString::number(engines_.server.port());
+    history::EvidencePage page;
+    page.address = engines::ResultsAddress(engines_.url(QStringLiteral("baidu")),
+                                           QStringLiteral("seo优化"), 2);
+    page.time = QDateTime::currentDateTimeUtc();
+    page.html = QStringLiteral(
+                    "<html><head><title>kept</title>"
+                    "<meta http-equiv=\"refresh\" content=\"0; url=http://127.0.0.1:%1/moved\">"
+                    "<script>document.title = 'ran';</script></head>"
+                    "<body onload=\"document.title = 'loaded'\"><div id=\"content_left\">"
+                    "<div class=\"c-container\"><h3><a href=\"http://rival.example.com/\">a</a>"
+                    "</h3></div><div class=\"c-container\"><h3>"
+                    "<a href=\"https://www.target-a.example.com/x\">b</a></h3>"
+                    "<img src=\"http://127.0.0.1:%1/evidence-pixel.png\"></div></div>"
+                    "</body></html>")
+                    .arg(port);
+    page.pageChars = page.html.size();
+    EvidenceView view(QStringLiteral("seo优化"));
+    view.show();
+    QVERIFY(view.showPage(page, QStringLiteral("百度"), QStringLiteral("target-a.example.com")));
+    QCOMPARE(view.markedEntries(), 1);
+    const auto seen = view.browser().evaluate(
+        QStringLiteral("[document.title, document.querySelector('[data-seo-target] a').href, "
+                       "String(location.protocol)]"));
+    QVERIFY(seen);
+    QCOMPARE(seen->toList().value(0).toString(), QStringLiteral("kept"));
+    QCOMPARE(seen->toList().value(1).toString(),
+             QStringLiteral("https://www.target-a.example.com/x"));
+    QVERIFY(seen->toList().value(2).toString() != QStringLiteral("http:"));
+    // Asked again after the page settled: still nothing requested from the server.
+    QVERIFY(view.browser().evaluate(QStringLiteral("document.readyState")));
+    for (const auto& r : engines_.server.requests())
+      QVERIFY2(
+          r.path != QStringLiteral("/evidence-pixel.png") && r.path != QStringLiteral("/moved"),
+          qPrintable(r.path));
   }
 
   // The dead-link check counts its links to the end; a run left early stays where it was.
