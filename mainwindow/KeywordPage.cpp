@@ -59,6 +59,7 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
   rankExtras_ = std::make_unique<RankExtras>(*web0Browser_, stop);
   rankUpdate_->setExtras(rankExtras_.get());
   editing_ = std::make_unique<KeywordEditing>(ctx_, walker_->checker(), showList);
+  editing_->setPageKeeper([this] { return rankExtras_->keepShownPage(); });
   wire();
   fillEngineLists();
 }

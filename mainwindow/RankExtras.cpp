@@ -28,19 +28,23 @@ void RankExtras::pageChecked(const web::PageVerdict& v) {
   walk_.pageShown(v.page, *shown, v.kind == web::PageVerdict::Kind::ListEnded);
 }
 
+std::optional<history::EvidencePage> RankExtras::keepShownPage() {
+  if (!store_ || !store_->isOpen() || ClientSettings::current().evidenceCapMib() <= 0)
+    return std::nullopt;
+  const auto text = browser::pageText(web0_, history::kEvidenceReadChars, stop_);
+  if (!text) return std::nullopt;
+  history::EvidencePage page;
+  page.address = text->address;
+  page.time = QDateTime::currentDateTimeUtc();
+  page.html = text->html;
+  page.pageChars = text->length;
+  return page;
+}
+
 bool RankExtras::finishKeyword(const web::PageVerdict& last,
                                const std::function<web::PageVerdict(int)>& check) {
   if (!last.answered()) return !stop_.isSet();  // no verdict: nothing kept, nothing walked on
-  if (store_ && store_->isOpen() && ClientSettings::current().evidenceCapMib() > 0) {
-    if (const auto text = browser::pageText(web0_, history::kEvidenceReadChars, stop_)) {
-      history::EvidencePage page;
-      page.address = text->address;
-      page.time = QDateTime::currentDateTimeUtc();
-      page.html = text->html;
-      page.pageChars = text->length;
-      evidence_ = page;
-    }
-  }
+  evidence_ = keepShownPage();
   // Bounded by the first N pages; each page by the walker's own bound and the stop flag.
   for (int page = walk_.nextPage(); page > 0 && !stop_.isSet(); page = walk_.nextPage())
     pageChecked(check(page));

@@ -35,6 +35,10 @@ class RankExtras {
   bool finishKeyword(const web::PageVerdict& last,
                      const std::function<web::PageVerdict(int page)>& check);
 
+  // The results page shown now, to be kept with its verdict; nothing without an open history,
+  // with evidence_cap_mib 0, or when the page cannot be read.
+  std::optional<history::EvidencePage> keepShownPage();
+
   QVector<history::SiteRank> competitorRanks() const { return walk_.ranks(); }
   const std::optional<history::EvidencePage>& evidence() const { return evidence_; }
 

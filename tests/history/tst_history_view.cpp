@@ -191,6 +191,8 @@ class TestHistoryView : public QObject {
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
     QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("上传"));
+    // The page the upload was judged from is kept too.
+    QVERIFY(dialog->lhistoryevidence->isEnabled());
   }
 
   void emptyHistorySaysSo() {
