@@ -3,6 +3,7 @@
 // editor's refusals, and the history's line and column per site.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "common/widgets/Dialogs.h"
@@ -161,6 +162,35 @@ class TstCompetitors : public QObject {
     const auto records = store_->recordsFor(fx_->account.code, id, QString(), QString());
     QCOMPARE(records.size(), 1);
     QCOMPARE(rankTexts(sites, records[0].competitors).join(u'|'), ranks);
+  }
+
+  // The walk on for competitors ends with the stop flag like the search: the keyword is not
+  // written at all, neither its verdict nor its competitors.
+  void stopDuringTheWalkOn() {
+    const qint64 id =
+        fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    QString error;
+    QVERIFY(store_->setCompetitors(fx_->account.code, id, {QStringLiteral("rival.example.org")},
+                                   &error));
+    // Stopped once the walk on has asked page 1 (the target was found on page 3 before).
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化")).size() >=
+          2)
+        fx_->stop.set();
+    });
+    poll.start(5);
+    dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    poll.stop();
+    const QList<int> asked =
+        engines_.engines.pagesServed(QStringLiteral("baidu"), QStringLiteral("seo优化"));
+    QVERIFY2(asked.size() < 5, qPrintable(QString::number(asked.size())));
+    QCOMPARE(asked.mid(0, 2), (QList<int>{3, 1}));
+    QCOMPARE(store_->recordsFor(fx_->account.code, id, QString(), QString()).size(), 0);
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
+    QVERIFY(capture.messages.isEmpty());
   }
 
   // The editor refuses the target itself (however it is written) and keeps each site once.
