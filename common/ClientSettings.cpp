@@ -85,20 +85,17 @@ bool ClientSettings::checkCertificates() const {
   return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
 }
 
-namespace {
-// The key's value as a whole number within [low, high]; the default when it is not a number.
-int boundedNumber(const ClientSettings& s, const QString& key, int low, int high) {
+int ClientSettings::number(const QString& key, int low, int high) const {
   bool ok = false;
-  int n = s.value(key).trimmed().toInt(&ok);
-  if (!ok) n = ClientSettings::defaultValue(key).toInt();
+  const int n = value(key).trimmed().toInt(&ok);
+  if (!ok) return defaultValue(key).toInt();
   return qBound(low, n, high);
 }
-}  // namespace
 
 int ClientSettings::evidenceCapMib() const {
-  return boundedNumber(*this, QStringLiteral("evidence_cap_mib"), 0, 1024 * 1024);
+  return number(QStringLiteral("evidence_cap_mib"), 0, 1024 * 1024);
 }
 
 int ClientSettings::competitorPages() const {
-  return boundedNumber(*this, QStringLiteral("competitor_pages"), 1, 100);
+  return number(QStringLiteral("competitor_pages"), 1, 100);
 }

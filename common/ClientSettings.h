@@ -48,5 +48,7 @@ class ClientSettings {
   void set(const QString& key, const QString& value);
 
  private:
+  int number(const QString& key, int low, int high) const;
+
   QHash<QString, QString> values_;
 };
