@@ -83,6 +83,28 @@ QString stateMessage(HistoryStore::State state, const QString& name) {
   return QStringLiteral("排名历史文件 %1 无法打开").arg(name) + tail;
 }
 
+// The columns every read of records selects, in this order.
+const QString kRecordColumns = QStringLiteral(
+    "time, keyword_id, keyword, target, engine, outcome, page, source, id, "
+    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id)");
+
+RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
+  RankRecord r;
+  r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
+  r.account = account;
+  r.keywordId = q.value(1).toLongLong();
+  r.keyword = q.value(2).toString();
+  r.target = q.value(3).toString();
+  r.engine = q.value(4).toString();
+  r.outcome = outcomeFromCode(q.value(5).toString());
+  r.reason = reasonFromCode(q.value(5).toString());
+  r.page = q.value(6).toInt();
+  r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
+  r.id = q.value(8).toLongLong();
+  r.hasEvidence = q.value(9).toBool();
+  return r;
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(const QString& path)
@@ -342,37 +364,19 @@ QVector<RankRecord> HistoryStore::recordsFor(const QString& account, qint64 keyw
   if (state_ != State::Open) return out;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral(
-      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source, id, "
-      "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id) "
-      "FROM rank_record WHERE account = :account AND keyword_id = :id "
-      "UNION ALL "
-      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source, id, "
-      "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id) "
-      "FROM rank_record WHERE account = :account2 AND keyword_id = 0 AND keyword = :keyword AND "
-      "target = :target ORDER BY 1"));
+  q.prepare(
+      QStringLiteral("SELECT %1 FROM rank_record WHERE account = :account AND keyword_id = :id "
+                     "UNION ALL "
+                     "SELECT %1 FROM rank_record WHERE account = :account2 AND "
+                     "keyword_id = 0 AND keyword = :keyword AND target = :target ORDER BY 1")
+          .arg(kRecordColumns));
   q.bindValue(QStringLiteral(":account"), account);
   q.bindValue(QStringLiteral(":id"), keywordId);
   q.bindValue(QStringLiteral(":account2"), account);
   q.bindValue(QStringLiteral(":keyword"), keyword);
   q.bindValue(QStringLiteral(":target"), target);
   if (!q.exec()) return out;
-  while (q.next()) {
-    RankRecord r;
-    r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
-    r.account = account;
-    r.keywordId = q.value(1).toLongLong();
-    r.keyword = q.value(2).toString();
-    r.target = q.value(3).toString();
-    r.engine = q.value(4).toString();
-    r.outcome = outcomeFromCode(q.value(5).toString());
-    r.reason = reasonFromCode(q.value(5).toString());
-    r.page = q.value(6).toInt();
-    r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
-    r.id = q.value(8).toLongLong();
-    r.hasEvidence = q.value(9).toBool();
-    out.append(r);
-  }
+  while (q.next()) out.append(recordFrom(q, account));
   q.finish();
   const auto ranks = readSiteRanks(QSqlDatabase::database(connection_, false), account, keywordId);
   if (!ranks.isEmpty())
@@ -385,22 +389,12 @@ QVector<RankRecord> HistoryStore::observedRecords(const QString& account) const 
   if (state_ != State::Open) return out;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral(
-      "SELECT time, keyword_id, keyword, target, outcome, page FROM rank_record "
-      "WHERE account = :account AND outcome IN ('found', 'not_found') ORDER BY time"));
+  q.prepare(QStringLiteral("SELECT %1 FROM rank_record WHERE account = :account AND "
+                           "outcome IN ('found', 'not_found') ORDER BY time")
+                .arg(kRecordColumns));
   q.bindValue(QStringLiteral(":account"), account);
   if (!q.exec()) return out;
-  while (q.next()) {
-    RankRecord r;
-    r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
-    r.account = account;
-    r.keywordId = q.value(1).toLongLong();
-    r.keyword = q.value(2).toString();
-    r.target = q.value(3).toString();
-    r.outcome = outcomeFromCode(q.value(4).toString());
-    r.page = q.value(5).toInt();
-    out.append(r);
-  }
+  while (q.next()) out.append(recordFrom(q, account));
   return out;
 }
 

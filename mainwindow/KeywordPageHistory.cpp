@@ -16,6 +16,30 @@
 #include "mainwindow/KeywordRankColumns.h"
 #include "mainwindow/RankExtras.h"
 
+namespace {
+
+// The data row chosen in the grid, or -1 (the user is told to choose one).
+int chosenRow(const ResultGrid& grid) {
+  const int row = grid.currentRow();
+  if (row >= 1 && grid.cellText(row, keywordcol::Id).trimmed().toLongLong() > 0) return row;
+  dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
+  return -1;
+}
+
+// Shows a dialog the page made: modal (nothing returned, it is gone once closed) or not.
+template <class Dialog>
+Dialog* present(Dialog* dialog, bool modal) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (modal) {
+    dialog->exec();
+    return nullptr;
+  }
+  dialog->show();
+  return dialog;
+}
+
+}  // namespace
+
 void KeywordPage::wireHistory() {
   list_->setRowsFilled(
       [this] { fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString()); });
@@ -46,16 +70,13 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
 }
 
 HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
-  const int row = grid1->currentRow();
-  const qint64 id = row >= 1 ? grid1->cellText(row, keywordcol::Id).trimmed().toLongLong() : 0;
-  if (id <= 0) {
-    dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
-    return nullptr;
-  }
+  const int row = chosenRow(*grid1);
+  if (row < 1) return nullptr;
   if (history_ && !history_->isOpen() && !history_->errorMessage().isEmpty()) {
     dialogs::showMessage(history_->errorMessage());
     return nullptr;
   }
+  const qint64 id = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
   const QString keyword = grid1->cellText(row, keywordcol::Keyword);
   const QString target = grid1->cellText(row, keywordcol::Target);
   QVector<history::RankRecord> records;
@@ -63,24 +84,14 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
   if (history_) {
     history::HistoryStore* store = history_;
-    dialog->setEvidenceSource([store](qint64 id) { return store->evidenceFor(id); });
+    dialog->setEvidenceSource([store](qint64 record) { return store->evidenceFor(record); });
   }
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (modal) {
-    dialog->exec();
-    return nullptr;
-  }
-  dialog->show();
-  return dialog;
+  return present(dialog, modal);
 }
 
 CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
-  const int row = grid1->currentRow();
-  const qint64 id = row >= 1 ? grid1->cellText(row, keywordcol::Id).trimmed().toLongLong() : 0;
-  if (id <= 0) {
-    dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
-    return nullptr;
-  }
+  const int row = chosenRow(*grid1);
+  if (row < 1) return nullptr;
   if (!history_ || !history_->isOpen() || !accountCode_) {
     // Competitors live in the rank history: without it there is nowhere to keep them.
     dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
@@ -88,16 +99,11 @@ CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
                              : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
     return nullptr;
   }
-  auto* dialog =
-      new CompetitorDialog(*history_, accountCode_(), id, grid1->cellText(row, keywordcol::Keyword),
-                           grid1->cellText(row, keywordcol::Target), this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (modal) {
-    dialog->exec();
-    return nullptr;
-  }
-  dialog->show();
-  return dialog;
+  return present(new CompetitorDialog(*history_, accountCode_(),
+                                      grid1->cellText(row, keywordcol::Id).trimmed().toLongLong(),
+                                      grid1->cellText(row, keywordcol::Keyword),
+                                      grid1->cellText(row, keywordcol::Target), this),
+                 modal);
 }
 
 void KeywordPage::ExportKeywordGrid() {
