@@ -47,9 +47,12 @@ class TstKeywordList : public QObject {
     QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
     QCOMPARE(grid()->cellText(0, keywordcol::Update), QStringLiteral("更新"));
     for (int c = 0; c < keywordcol::Count; ++c) {
-      const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
+      const bool hidden = c == 3 || c == 11 || c == 12 || (c >= 22 && c <= 25) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
+    // Columns 13 and 14 show the rank history's best page and change.
+    QCOMPARE(grid()->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Change), QStringLiteral("变化"));
     QCOMPARE(grid()->columnWidth(6), 160);
     QCOMPARE(grid()->columnWidth(21), 90);
     for (const char* name :
