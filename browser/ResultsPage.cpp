@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "browser/Browser.h"
+#include "browser/EntryMatch.h"
 #include "web/TargetMatch.h"
 
 namespace browser {
@@ -15,7 +16,8 @@ namespace {
 
 // One read of the page: [state, onPath, verifyAt, block, verifyText, entries, pager, noResults,
 // next, found, titleLinkIndex]; state is 'error' for Chromium's error page, else readyState.
-constexpr auto kProbeJs = R"JS((function (q) {
+// `shows` is the one rule of whether an entry shows the target (browser/EntryMatch.h).
+constexpr auto kProbeJs = R"JS((function (q, shows) {
   var href = String(location.href);
   if (href.indexOf('chrome-error:') === 0 || document.getElementById('main-frame-error'))
     return ['error'];
@@ -34,25 +36,10 @@ constexpr auto kProbeJs = R"JS((function (q) {
   var none = has(body, q.none);
   var verifyText = has(body.toLowerCase(), q.vTexts);
   var next = has(html, q.next);
-  var names = function (v) { return has(String(v || ''), q.match); };
-  var shown = function (t) {
-    t = String(t || '').trim().split(/[\s\u203a]/)[0].replace(/^https?:\/\//i, '');
-    return t !== '' && names('http://' + t);
-  };
   for (var i = 0; i < entries.length; i++) {
-    var e = entries[i], hit = false;
-    var links = e.querySelectorAll('a[href]');
-    for (var k = 0; k < links.length && !hit; k++) hit = names(links[k].href);
-    if (!hit && q.display) {
-      var ds = e.querySelectorAll(q.display);
-      for (var k = 0; k < ds.length && !hit; k++) hit = shown(ds[k].innerText);
-    }
-    for (var k = 0; k < e.attributes.length && !hit; k++) {
-      var a = e.attributes[k];
-      if (a.name === 'mu' || a.name.indexOf('data-') === 0) hit = names(a.value);
-    }
-    if (hit) {
-      var title = e.querySelector('h3 a[href]') || links[0];
+    var e = entries[i];
+    if (shows(e, q.match, q.display)) {
+      var title = e.querySelector('h3 a[href]') || e.querySelector('a[href]');
       var index = title ? Array.prototype.indexOf.call(document.all, title) : -1;
       return [document.readyState, onPath, verifyAt, block, verifyText, entries.length, pager,
               none, next, true, index];
@@ -84,8 +71,9 @@ QString probeFor(const web::EngineRow& row, const QString& host, const QString& 
   // No target names nothing (its match strings would be the bare schemes).
   q.insert(QStringLiteral("match"),
            list(target.trimmed().isEmpty() ? QStringList() : web::TargetMatchStrings(target)));
-  return QStringLiteral("%1(%2)").arg(
-      QLatin1String(kProbeJs), QString::fromUtf8(QJsonDocument(q).toJson(QJsonDocument::Compact)));
+  return QStringLiteral("%1(%2, %3)")
+      .arg(QLatin1String(kProbeJs),
+           QString::fromUtf8(QJsonDocument(q).toJson(QJsonDocument::Compact)), entryShowsJs());
 }
 
 constexpr int kPagerSettleMs = 1500;

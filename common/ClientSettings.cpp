@@ -36,6 +36,8 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("retry_per_day"), QStringLiteral("3")},
       {QStringLiteral("pace_min_ms"), QStringLiteral("0")},
       {QStringLiteral("pace_max_ms"), QStringLiteral("0")},
+      {QStringLiteral("evidence_cap_mib"), QStringLiteral("256")},
+      {QStringLiteral("competitor_pages"), QStringLiteral("5")},
   };
   return defaults.value(key);
 }
@@ -127,4 +129,12 @@ int ClientSettings::paceMinMs() const {
 
 int ClientSettings::paceMaxMs() const {
   return qMax(paceMinMs(), number(QStringLiteral("pace_max_ms"), 0, kMaxPaceMs));
+}
+
+int ClientSettings::evidenceCapMib() const {
+  return number(QStringLiteral("evidence_cap_mib"), 0, 1024 * 1024);
+}
+
+int ClientSettings::competitorPages() const {
+  return number(QStringLiteral("competitor_pages"), 1, 100);
 }

@@ -15,7 +15,7 @@
 //   [client]
 //   bootstrap_url, bootstrap_user, bootstrap_pass, support_address, program_title,
 //   google_url, google_fr_url, baidu_url, sogou_url, translator_url, echo_url, code_page,
-//   check_certificates, id_prefix, keychain, log_rules,
+//   check_certificates, id_prefix, keychain, log_rules, evidence_cap_mib, competitor_pages,
 //   schedule_enabled, schedule_time, retry_minutes, retry_per_day, pace_min_ms, pace_max_ms
 class ClientSettings {
  public:
@@ -44,6 +44,11 @@ class ClientSettings {
   QString codePage() const { return value(QStringLiteral("code_page")); }
   bool checkCertificates() const;
   QString idPrefix() const { return value(QStringLiteral("id_prefix")); }
+  // The rank history keeps the results pages it judged from up to this many MiB in all (the
+  // oldest go first); 0 keeps none. Not a number: the default.
+  int evidenceCapMib() const;
+  // Competitors are looked for on the first this many results pages (1 to 100).
+  int competitorPages() const;
 
   // The daily rank update: on/off and its time of day (a value that is no time gives the default).
   bool scheduleEnabled() const;

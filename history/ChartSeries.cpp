@@ -14,30 +14,35 @@ ChartData buildChart(QVector<RankRecord> records) {
   std::stable_sort(records.begin(), records.end(),
                    [](const RankRecord& a, const RankRecord& b) { return a.time < b.time; });
   ChartData chart;
-  // Whether the engine's last run is open (the previous drawn verdict was a rank).
+  // Whether the line's last run is open (the previous drawn verdict was a rank).
   QVector<bool> open;
-  for (const RankRecord& r : records) {
-    if (r.outcome == Outcome::Unchecked) continue;
+  // A point of the line `name`, or a gap (page 0).
+  auto add = [&](const QString& name, const QDateTime& time, int page) {
     auto it = std::find_if(chart.lines.begin(), chart.lines.end(),
-                           [&](const EngineLine& l) { return l.engine == r.engine; });
-    int index = int(it - chart.lines.begin());
+                           [&](const EngineLine& l) { return l.engine == name; });
+    const int index = int(it - chart.lines.begin());
     if (it == chart.lines.end()) {
-      chart.lines.append(EngineLine{r.engine, {}});
+      chart.lines.append(EngineLine{name, {}});
       open.append(false);
     }
-    if (!chart.first.isValid() || r.time < chart.first) chart.first = r.time;
-    if (!chart.last.isValid() || r.time > chart.last) chart.last = r.time;
-    if (r.isRank()) {
+    if (page > 0) {
       EngineLine& line = chart.lines[index];
       if (!open[index]) line.runs.append(QVector<QPointF>());
-      line.runs.last().append(QPointF(double(r.time.toMSecsSinceEpoch()), r.page));
+      line.runs.last().append(QPointF(double(time.toMSecsSinceEpoch()), page));
       open[index] = true;
-      chart.deepestPage = std::max(chart.deepestPage, r.page);
+      chart.deepestPage = std::max(chart.deepestPage, page);
     } else {
       open[index] = false;
     }
+  };
+  for (const RankRecord& r : records) {
+    if (r.outcome == Outcome::Unchecked) continue;
+    if (!chart.first.isValid() || r.time < chart.first) chart.first = r.time;
+    if (!chart.last.isValid() || r.time > chart.last) chart.last = r.time;
+    add(r.engine, r.time, r.isRank() ? r.page : 0);
+    for (const SiteRank& c : r.competitors) add(c.site, r.time, c.page);
   }
-  // An engine that was never found has nothing to draw.
+  // A line that was never found has nothing to draw.
   chart.lines.erase(std::remove_if(chart.lines.begin(), chart.lines.end(),
                                    [](const EngineLine& l) { return l.runs.isEmpty(); }),
                     chart.lines.end());

@@ -9,17 +9,18 @@
 
 namespace history {
 
-// One engine's line: runs of consecutive ranks. A "not found" ends a run, so the chart shows a
-// gap there; a check that could not be made is left out and neither draws nor breaks a line.
-// x is the time in milliseconds since the epoch, y the page.
+// One site's line: the keyword's target on an engine (named by the engine), or a competitor
+// (named by its address). Runs of consecutive ranks: a "not found" ends a run, so the chart
+// shows a gap there; a check that could not be made is left out and neither draws nor breaks a
+// line. x is the time in milliseconds since the epoch, y the page.
 struct EngineLine {
-  QString engine;
+  QString engine;  // the engine's name, or the competitor's address
   QVector<QVector<QPointF>> runs;
   int pointCount() const;
 };
 
 struct ChartData {
-  QVector<EngineLine> lines;  // in the order the engines first appear
+  QVector<EngineLine> lines;  // in the order the sites first appear
   QDateTime first, last;      // span of the records drawn or gapped (invalid when none)
   int deepestPage = 1;        // the largest page drawn
   bool isEmpty() const { return lines.isEmpty(); }

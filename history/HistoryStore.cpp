@@ -8,7 +8,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "common/ClientSettings.h"
+#include "common/Logging.h"
 #include "database/SqlTransaction.h"
+#include "history/Competitors.h"
 
 namespace history {
 
@@ -78,6 +81,28 @@ QString stateMessage(HistoryStore::State state, const QString& name) {
       break;
   }
   return QStringLiteral("排名历史文件 %1 无法打开").arg(name) + tail;
+}
+
+// The columns every read of records selects, in this order.
+const QString kRecordColumns = QStringLiteral(
+    "time, keyword_id, keyword, target, engine, outcome, page, source, id, "
+    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id)");
+
+RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
+  RankRecord r;
+  r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
+  r.account = account;
+  r.keywordId = q.value(1).toLongLong();
+  r.keyword = q.value(2).toString();
+  r.target = q.value(3).toString();
+  r.engine = q.value(4).toString();
+  r.outcome = outcomeFromCode(q.value(5).toString());
+  r.reason = reasonFromCode(q.value(5).toString());
+  r.page = q.value(6).toInt();
+  r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
+  r.id = q.value(8).toLongLong();
+  r.hasEvidence = q.value(9).toBool();
+  return r;
 }
 
 }  // namespace
@@ -212,6 +237,9 @@ HistoryStore::State HistoryStore::createOrUpgrade(QString* detail) {
   }
   if (version < kSchemaVersion)
     steps << QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion);
+  // Tables beside the records are made when missing, without a new version: an older client
+  // still opens the file and never reads them.
+  steps << evidenceSchema() << competitorSchema();
   for (const QString& step : steps) {
     if (!q.exec(step)) {
       const QSqlError e = q.lastError();
@@ -225,7 +253,7 @@ HistoryStore::State HistoryStore::createOrUpgrade(QString* detail) {
   return State::Open;
 }
 
-bool HistoryStore::insert(const RankRecord& r, QString* error) {
+bool HistoryStore::insert(const RankRecord& r, QString* error, qint64* id) {
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral(
       "INSERT INTO rank_record (time, account, keyword_id, keyword, target, engine, outcome, "
@@ -242,9 +270,14 @@ bool HistoryStore::insert(const RankRecord& r, QString* error) {
   q.bindValue(QStringLiteral(":page"),
               r.outcome == Outcome::Found ? QVariant(r.page) : QVariant(QMetaType(QMetaType::Int)));
   q.bindValue(QStringLiteral(":source"), static_cast<int>(r.source));
-  if (q.exec()) return true;
-  *error = q.lastError().text();
-  return false;
+  if (!q.exec()) {
+    *error = q.lastError().text();
+    return false;
+  }
+  const qint64 rowId = q.lastInsertId().toLongLong();
+  if (id) *id = rowId;
+  return r.competitors.isEmpty() ||
+         insertSiteRanks(QSqlDatabase::database(connection_, false), rowId, r.competitors, error);
 }
 
 void HistoryStore::writeFailed(const QString& detail) {
@@ -274,6 +307,49 @@ bool HistoryStore::writeAll(const QVector<RankRecord>& records, QString* error) 
   return true;
 }
 
+void HistoryStore::recordWithEvidence(const RankRecord& r, const EvidencePage& page) {
+  if (!isOpen()) return;
+  QSqlDatabase db = QSqlDatabase::database(connection_, false);
+  QString error;
+  qint64 id = 0;
+  {
+    SqlTransaction transaction(db);
+    if (!transaction.begun() || !insert(r, &error, &id) || !transaction.commit()) {
+      writeFailed(error.isEmpty() ? db.lastError().text() : error);
+      return;
+    }
+  }
+  const qint64 cap =
+      qMax<qint64>(0, ClientSettings::current().evidenceCapMib()) * qint64(1024 * 1024);
+  if (!writeEvidence(db, id, page, cap, &error))
+    qCWarning(lcWalker).noquote() << "results page not kept:" << page.address << error;
+}
+
+std::optional<EvidencePage> HistoryStore::evidenceFor(qint64 recordId) const {
+  if (state_ != State::Open) return std::nullopt;
+  return readEvidence(QSqlDatabase::database(connection_, false), recordId);
+}
+
+qint64 HistoryStore::evidenceBytes() const {
+  if (state_ != State::Open) return 0;
+  return history::evidenceBytes(QSqlDatabase::database(connection_, false));
+}
+
+QStringList HistoryStore::competitors(const QString& account, qint64 keywordId) const {
+  if (state_ != State::Open) return {};
+  return readCompetitors(QSqlDatabase::database(connection_, false), account, keywordId);
+}
+
+bool HistoryStore::setCompetitors(const QString& account, qint64 keywordId,
+                                  const QStringList& sites, QString* error) {
+  if (state_ != State::Open) {
+    *error = message_;
+    return false;
+  }
+  return writeCompetitors(QSqlDatabase::database(connection_, false), account, keywordId, sites,
+                          error);
+}
+
 bool HistoryStore::recordAll(const QVector<RankRecord>& records) {
   if (!isOpen()) return false;
   QString error;
@@ -288,33 +364,37 @@ QVector<RankRecord> HistoryStore::recordsFor(const QString& account, qint64 keyw
   if (state_ != State::Open) return out;
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral(
-      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source FROM rank_record "
-      "WHERE account = :account AND keyword_id = :id "
-      "UNION ALL "
-      "SELECT time, keyword_id, keyword, target, engine, outcome, page, source FROM rank_record "
-      "WHERE account = :account2 AND keyword_id = 0 AND keyword = :keyword AND target = :target "
-      "ORDER BY 1"));
+  q.prepare(
+      QStringLiteral("SELECT %1 FROM rank_record WHERE account = :account AND keyword_id = :id "
+                     "UNION ALL "
+                     "SELECT %1 FROM rank_record WHERE account = :account2 AND "
+                     "keyword_id = 0 AND keyword = :keyword AND target = :target ORDER BY 1")
+          .arg(kRecordColumns));
   q.bindValue(QStringLiteral(":account"), account);
   q.bindValue(QStringLiteral(":id"), keywordId);
   q.bindValue(QStringLiteral(":account2"), account);
   q.bindValue(QStringLiteral(":keyword"), keyword);
   q.bindValue(QStringLiteral(":target"), target);
   if (!q.exec()) return out;
-  while (q.next()) {
-    RankRecord r;
-    r.time = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
-    r.account = account;
-    r.keywordId = q.value(1).toLongLong();
-    r.keyword = q.value(2).toString();
-    r.target = q.value(3).toString();
-    r.engine = q.value(4).toString();
-    r.outcome = outcomeFromCode(q.value(5).toString());
-    r.reason = reasonFromCode(q.value(5).toString());
-    r.page = q.value(6).toInt();
-    r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
-    out.append(r);
-  }
+  while (q.next()) out.append(recordFrom(q, account));
+  q.finish();
+  const auto ranks = readSiteRanks(QSqlDatabase::database(connection_, false), account, keywordId);
+  if (!ranks.isEmpty())
+    for (RankRecord& r : out) r.competitors = ranks.value(r.id);
+  return out;
+}
+
+QVector<RankRecord> HistoryStore::observedRecords(const QString& account) const {
+  QVector<RankRecord> out;
+  if (state_ != State::Open) return out;
+  QSqlQuery q(QSqlDatabase::database(connection_, false));
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT %1 FROM rank_record WHERE account = :account AND "
+                           "outcome IN ('found', 'not_found') ORDER BY time")
+                .arg(kRecordColumns));
+  q.bindValue(QStringLiteral(":account"), account);
+  if (!q.exec()) return out;
+  while (q.next()) out.append(recordFrom(q, account));
   return out;
 }
 

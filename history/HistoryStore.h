@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
+
+#include "history/Evidence.h"
 
 #include "history/RankRecord.h"
 
@@ -36,6 +40,19 @@ class HistoryStore : public VerdictSink {
   // Appends one record in its own transaction; the time is now when the record has none.
   // A failed write closes the store and calls the failure handler once.
   void record(const RankRecord& record) override;
+  // The record, then in a transaction of its own the page it was judged from; the oldest pages
+  // go beyond evidence_cap_mib (client.ini). A page that cannot be written is left out and
+  // logged: the record stays, and the store stays open.
+  void recordWithEvidence(const RankRecord& record, const EvidencePage& page) override;
+  std::optional<EvidencePage> evidenceFor(qint64 recordId) const;
+  qint64 evidenceBytes() const;
+  // The keyword's competitors (at most kMaxCompetitors), and a new list for it. False when the
+  // list could not be written; errorMessage() is not touched.
+  QStringList competitors(const QString& account, qint64 keywordId) const;
+  bool setCompetitors(const QString& account, qint64 keywordId, const QStringList& sites,
+                      QString* error);
+  // The store's own connection, for what runs on the same file (tests, benchmarks).
+  QString connectionName() const { return connection_; }
   // Appends many records in one transaction (seeding, imports).
   bool recordAll(const QVector<RankRecord>& records);
   // Called once with the user's message when a write fails after a successful open.
@@ -44,16 +61,20 @@ class HistoryStore : public VerdictSink {
   }
 
   // A keyword's records, oldest first: those stored under its id, and those of an upload that
-  // was recorded before the keyword had an id (same keyword and target).
+  // was recorded before the keyword had an id (same keyword and target); each with its row id,
+  // whether its page is kept, and its competitors' ranks.
   QVector<RankRecord> recordsFor(const QString& account, qint64 keywordId, const QString& keyword,
                                  const QString& target) const;
   int recordCount() const;
+  // Every found and not-found record of the account, in time order: what the keyword grid's best
+  // page and change are drawn from.
+  QVector<RankRecord> observedRecords(const QString& account) const;
 
  private:
   bool fail(State state, const QString& detail);
   State tryOpen(QString* detail);
   State createOrUpgrade(QString* detail);
-  bool insert(const RankRecord& record, QString* error);
+  bool insert(const RankRecord& record, QString* error, qint64* id = nullptr);
   bool writeAll(const QVector<RankRecord>& records, QString* error);
   void writeFailed(const QString& detail);
 

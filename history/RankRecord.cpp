@@ -34,4 +34,9 @@ QString sourceText(Source source) {
   return QStringLiteral("排名更新");
 }
 
+QString siteRankText(const SiteRank& rank) {
+  if (rank.isRank()) return QStringLiteral("第 %1 页").arg(rank.page);
+  return QStringLiteral("第1–%1页内未找到").arg(rank.pagesWalked);
+}
+
 }  // namespace history

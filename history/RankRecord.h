@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 namespace history {
 
@@ -22,6 +23,15 @@ enum class UncheckedReason {
 // Where the check was made.
 enum class Source { RankUpdate, Upload, Change };
 
+// Where a competitor's site stood in a check of the keyword: seen on a page among those walked,
+// or not within the first `pagesWalked` pages.
+struct SiteRank {
+  QString site;
+  int page = 0;         // > 0: the page it was seen on
+  int pagesWalked = 0;  // page 0: pages 1 to this were walked without it
+  bool isRank() const { return page > 0; }
+};
+
 struct RankRecord {
   QDateTime time;
   QString account;       // lcode_disc of the signed-in account
@@ -33,6 +43,9 @@ struct RankRecord {
   int page = 0;                                        // only meaningful for Found
   UncheckedReason reason = UncheckedReason::NoAnswer;  // only meaningful for Unchecked
   Source source = Source::RankUpdate;
+  QVector<SiteRank> competitors;  // the keyword's competitors in this check (observed checks)
+  qint64 id = 0;                  // the store's row, once read back
+  bool hasEvidence = false;       // the results page judged from is kept (read back)
 
   bool isRank() const { return outcome == Outcome::Found && page > 0; }
 };
@@ -40,13 +53,21 @@ struct RankRecord {
 // The text shown in the history table and written to CSV.
 QString outcomeText(const RankRecord& record);
 QString sourceText(Source source);
+// "第 n 页", or "第1–N页内未找到".
+QString siteRankText(const SiteRank& rank);
 
 // Receives every verdict a rank update, upload or change decided. The operations that observe
 // results pages hold a pointer to one, which may be null (no history this run).
+struct EvidencePage;
 class VerdictSink {
  public:
   virtual ~VerdictSink() = default;
   virtual void record(const RankRecord& record) = 0;
+  // The record with the results page it was judged from. A sink that keeps no pages records the
+  // verdict alone; keeping the page never costs the verdict.
+  virtual void recordWithEvidence(const RankRecord& record, const EvidencePage&) {
+    this->record(record);
+  }
 };
 
 }  // namespace history

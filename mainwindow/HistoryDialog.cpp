@@ -16,8 +16,10 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "common/widgets/Dialogs.h"
 #include "history/ChartSeries.h"
 #include "history/CsvExport.h"
+#include "mainwindow/EvidenceView.h"
 
 namespace {
 
@@ -30,7 +32,15 @@ const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), Q
 const QString kShownTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kCsvTime = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
-QString cell(const history::RankRecord& r, int column, const QString& timeFormat = kShownTime) {
+// Columns from historycol::Count on are the competitors, in order.
+QString cell(const history::RankRecord& r, int column, const QStringList& competitors,
+             const QString& timeFormat = kShownTime) {
+  if (column >= historycol::Count) {
+    const QString& site = competitors.value(column - historycol::Count);
+    for (const history::SiteRank& c : r.competitors)
+      if (c.site == site) return history::siteRankText(c);
+    return QString();
+  }
   switch (column) {
     case historycol::Time:
       return r.time.toLocalTime().toString(timeFormat);
@@ -46,42 +56,51 @@ QString cell(const history::RankRecord& r, int column, const QString& timeFormat
 // Reads the records in place: a keyword may have thousands of them.
 class RecordModel : public QAbstractTableModel {
  public:
-  RecordModel(const QVector<history::RankRecord>& records, QObject* parent)
-      : QAbstractTableModel(parent), records_(records) {}
+  RecordModel(const QVector<history::RankRecord>& records, const QStringList& competitors,
+              QObject* parent)
+      : QAbstractTableModel(parent), records_(records), competitors_(competitors) {}
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : int(records_.size());
   }
   int columnCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : int(kHeaders.size());
+    return parent.isValid() ? 0 : int(kHeaders.size() + competitors_.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return cell(records_[index.row()], index.column());
+    return cell(records_[index.row()], index.column(), competitors_);
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
-    return kHeaders.value(section);
+    return section < kHeaders.size() ? kHeaders.value(section)
+                                     : competitors_.value(section - int(kHeaders.size()));
   }
 
  private:
   const QVector<history::RankRecord> records_;  // shared, not copied
+  const QStringList competitors_;
 };
 
 constexpr int kMostRuns = 200;
 
+// Enough for a target on two engines and five competitors.
 const QList<QColor> kEngineColours{QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
-                                   QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd)};
+                                   QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd),
+                                   QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b),
+                                   QColor(0xe3, 0x77, 0xc2), QColor(0x17, 0xbe, 0xcf)};
 
 }  // namespace
 
 HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
                              QVector<history::RankRecord> records, QWidget* parent)
-    : QDialog(parent), keyword_(keyword), records_(std::move(records)) {
+    : QDialog(parent), keyword_(keyword), target_(target), records_(std::move(records)) {
   setObjectName(QStringLiteral("HistoryDialog"));
   setWindowTitle(QStringLiteral("排名历史 - ") + keyword);
   std::stable_sort(
       records_.begin(), records_.end(),
       [](const history::RankRecord& a, const history::RankRecord& b) { return a.time > b.time; });
+  for (const history::RankRecord& r : records_)
+    for (const history::SiteRank& c : r.competitors)
+      if (!competitors_.contains(c.site)) competitors_ << c.site;
   auto* layout = new QVBoxLayout(this);
   auto* caption = new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this);
   caption->setObjectName(QStringLiteral("lhistorycaption"));
@@ -106,7 +125,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   buildChart();
   lhistorygrid = new QTableView(split);
   lhistorygrid->setObjectName(QStringLiteral("lhistorygrid"));
-  lhistorygrid->setModel(new RecordModel(records_, lhistorygrid));
+  lhistorygrid->setModel(new RecordModel(records_, competitors_, lhistorygrid));
   lhistorygrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lhistorygrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   lhistorygrid->verticalHeader()->setVisible(false);
@@ -120,14 +139,55 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
 
   lhistoryexport = new QPushButton(QStringLiteral("导出CSV"), this);
   lhistoryexport->setObjectName(QStringLiteral("lhistoryexport"));
+  lhistoryevidence = new QPushButton(QStringLiteral("为什么是这个排名"), this);
+  lhistoryevidence->setObjectName(QStringLiteral("lhistoryevidence"));
+  lhistoryevidence->setEnabled(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  buttons->addWidget(lhistoryevidence);
   buttons->addWidget(lhistoryexport);
   layout->addLayout(buttons);
   connect(lhistoryexport, &QPushButton::clicked, this, [this] {
     history::exportCsv(tableRows(), QStringLiteral("排名历史-%1.csv").arg(keyword_));
   });
+  connect(lhistoryevidence, &QPushButton::clicked, this, [this] { showEvidence(); });
   resize(760, 620);
+}
+
+void HistoryDialog::setEvidenceSource(EvidenceSource source) {
+  evidence_ = std::move(source);
+  if (!lhistoryevidence) return;
+  lhistoryevidence->setEnabled(
+      evidence_ && std::any_of(records_.begin(), records_.end(),
+                               [](const history::RankRecord& r) { return r.hasEvidence; }));
+}
+
+EvidenceView* HistoryDialog::showEvidence() {
+  const history::RankRecord* chosen = nullptr;
+  const QModelIndexList rows =
+      lhistorygrid ? lhistorygrid->selectionModel()->selectedRows() : QModelIndexList();
+  if (!rows.isEmpty()) {
+    chosen = &records_[rows.first().row()];
+  } else {
+    for (const history::RankRecord& r : records_) {
+      if (r.hasEvidence) {
+        chosen = &r;
+        break;
+      }
+    }
+  }
+  const auto page = chosen && chosen->hasEvidence && evidence_
+                        ? evidence_(chosen->id)
+                        : std::optional<history::EvidencePage>();
+  if (!page) {
+    dialogs::showMessage(QStringLiteral("这次检查没有保存结果页面"));
+    return nullptr;
+  }
+  auto* view = new EvidenceView(keyword_, this);
+  view->setAttribute(Qt::WA_DeleteOnClose);
+  view->show();
+  view->showPage(*page, chosen->engine, target_);
+  return view;
 }
 
 void HistoryDialog::buildChart() {
@@ -212,11 +272,21 @@ int HistoryDialog::seriesPointCount() const {
 QVector<QStringList> HistoryDialog::tableRows() const {
   QVector<QStringList> rows;
   rows.reserve(records_.size() + 1);
-  rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders);
+  rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders +
+              competitors_);
+  const int columns = int(kHeaders.size() + competitors_.size());
   for (const history::RankRecord& r : records_) {
     QStringList row{r.keyword, r.target};
-    for (int c = 0; c < kHeaders.size(); ++c) row << cell(r, c, kCsvTime);
+    for (int c = 0; c < columns; ++c) row << cell(r, c, competitors_, kCsvTime);
     rows.append(row);
   }
   return rows;
+}
+
+QStringList HistoryDialog::lineNames() const {
+  QStringList names;
+  if (!lhistorychart) return names;
+  for (QAbstractSeries* s : lhistorychart->chart()->series())
+    if (!s->name().isEmpty()) names << s->name();
+  return names;
 }

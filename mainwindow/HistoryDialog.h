@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QVector>
+#include <functional>
+#include <optional>
+
+#include "history/Evidence.h"
 
 #include "history/RankRecord.h"
 
@@ -9,15 +14,17 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QChartView;
+class EvidenceView;
 
-// lhistorygrid's columns.
+// lhistorygrid's columns; one column per competitor follows them.
 namespace historycol {
 enum Column : int { Time, Engine, Outcome, Source, Count };
 }  // namespace historycol
 
 // A keyword's rank history: the records (newest first) and a chart of the page over time,
-// page 1 at the top, one line per engine, a gap where the target was not found. Without any
-// record it says "暂无排名记录".
+// page 1 at the top, one line per site (the target on each engine, each competitor), a gap where
+// it was not found. Without any record it says "暂无排名记录". "为什么是这个排名" shows the
+// results page the chosen record (or else the newest one with a page) was drawn from.
 class HistoryDialog : public QDialog {
   Q_OBJECT
  public:
@@ -26,15 +33,27 @@ class HistoryDialog : public QDialog {
 
   // The table as CSV rows, header first, in the order shown.
   QVector<QStringList> tableRows() const;
-  int seriesPointCount() const;  // points drawn on the chart, over every line
+  int seriesPointCount() const;   // points drawn on the chart, over every line
+  QStringList lineNames() const;  // the chart's lines, in order
+
+  // Where the kept pages come from (by record id); without one the button stays off.
+  using EvidenceSource = std::function<std::optional<history::EvidencePage>(qint64 recordId)>;
+  void setEvidenceSource(EvidenceSource source);
+  // Opens the page of the selected record, or of the newest one with a page; null (and a box
+  // saying why) when there is none.
+  EvidenceView* showEvidence();
 
   QTableView* lhistorygrid = nullptr;
   QChartView* lhistorychart = nullptr;
   QLabel* lhistoryempty = nullptr;
   QPushButton* lhistoryexport = nullptr;
+  QPushButton* lhistoryevidence = nullptr;
 
  private:
   void buildChart();
   QString keyword_;
+  QString target_;
   QVector<history::RankRecord> records_;  // newest first
+  QStringList competitors_;               // every competitor of the records, first seen first
+  EvidenceSource evidence_;
 };

@@ -17,6 +17,8 @@ QVector<GridColumn> keywordColumns() {
   c[Page] = {QStringLiteral("当前页"), 40};
   c[EngineCopy] = {QStringLiteral("引擎隐藏"), 0};
   c[EngineAddressCopy] = {QStringLiteral("网址隐藏"), 0};
+  c[BestPage] = {QStringLiteral("最佳排名"), 60};
+  c[Change] = {QStringLiteral("变化"), 40};
   c[TotalChances] = {QStringLiteral("累计"), 30};
   c[ChancesLeft] = {QStringLiteral("剩余"), 30};
   c[State] = {QStringLiteral("状态"), 30};

@@ -21,8 +21,8 @@ enum Column : int {
   Page,               // 10: current page
   EngineCopy,         // 11: engine name, hidden
   EngineAddressCopy,  // 12: engine address, hidden
-  Spare13,            // 13
-  Spare14,            // 14
+  BestPage,           // 13: the best page in the rank history, its date as tooltip
+  Change,             // 14: the change since the previous observed check
   TotalChances,       // 15
   ChancesLeft,        // 16
   State,              // 17: state, or "会员" while paid

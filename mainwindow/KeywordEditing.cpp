@@ -24,6 +24,7 @@ std::optional<web::PageVerdict> KeywordEditing::searchFirstPage(const QString& k
                                                                 const QString& base,
                                                                 const QString& activity) {
   web::PageVerdict r = web::PageVerdict::notFound(0, true);
+  shownPage_.reset();
   for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
     wait::yield();
     ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
@@ -32,6 +33,7 @@ std::optional<web::PageVerdict> KeywordEditing::searchFirstPage(const QString& k
     if (!r.searchOn()) break;
   }
   if (ctx_.stop.isSet()) return std::nullopt;
+  if (r.answered() && keepPage_) shownPage_ = keepPage_();
   return r;
 }
 
@@ -81,7 +83,7 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
         r ? keepVerdict(0, keyword, target, input.engineAddress, *r) : QString();
     if (r)
       verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code, input.engineName,
-                              lastVerdict_);
+                              lastVerdict_, {{}, shownPage_});
     if (!r) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
     } else if (!unchecked.isEmpty()) {
@@ -132,7 +134,7 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
         r ? keepVerdict(id, keyword, target, input.engineAddress, *r) : QString();
     if (r)
       verdicts::recordVerdict(ctx_.verdicts, history::Source::Change, code, input.engineName,
-                              lastVerdict_);
+                              lastVerdict_, {{}, shownPage_});
     if (!r) {
       // Stopped by the user: the record keeps its values.
     } else if (!unchecked.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "history/Evidence.h"
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
 #include "web/KeywordVerdict.h"
@@ -50,6 +51,10 @@ class KeywordEditing {
   std::optional<web::PageVerdict> searchFirstPage(const QString& keyword, const QString& target,
                                                   const QString& base, const QString& activity);
 
+  // Reads the results page shown, to keep it with an observed verdict (none: no pages kept).
+  using PageKeeper = std::function<std::optional<history::EvidencePage>()>;
+  void setPageKeeper(PageKeeper keeper) { keepPage_ = std::move(keeper); }
+
  private:
   void finish();
   // Keeps what the search observed; returns the user's text when it could not check.
@@ -60,4 +65,6 @@ class KeywordEditing {
   walker::PageChecker check_;
   std::function<void()> showList_;
   web::KeywordVerdict lastVerdict_;
+  PageKeeper keepPage_;
+  std::optional<history::EvidencePage> shownPage_;  // the page the last search ended on
 };

@@ -130,6 +130,7 @@ void KeywordList::rebuild() {
           rs.moveNext();
           ++n;
         }
+        if (rowsFilled_) rowsFilled_();
       } else {
         grid_.clearData();  // the rows shown before are no longer the account's
         if (sayWhenEmpty_) dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));

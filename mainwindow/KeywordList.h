@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 #include "mainwindow/KeywordContext.h"
 
@@ -16,6 +17,8 @@ class KeywordList {
   // sayWhenEmpty false: an account without keywords gets an empty grid and no message (the
   // list shown at sign-in).
   void ShowMyKeywords(bool sayWhenEmpty = true);
+  // Runs after the rows are filled (also when the stop flag cut the list short).
+  void setRowsFilled(std::function<void()> filled) { rowsFilled_ = std::move(filled); }
 
   // A date column as "YYYY-MM-DD" ("" for NULL).
   static QString dateText(const Recordset& rs, const QString& column);
@@ -32,4 +35,5 @@ class KeywordList {
   bool rebuilding_ = false;
   bool again_ = false;
   bool sayWhenEmpty_ = true;
+  std::function<void()> rowsFilled_;
 };

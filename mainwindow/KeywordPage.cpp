@@ -16,11 +16,13 @@
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "common/widgets/ViewOnFirstLoad.h"
+#include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordEditing.h"
 #include "mainwindow/KeywordList.h"
+#include "mainwindow/RankExtras.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
 #include "mainwindow/VerificationWindow.h"
@@ -54,7 +56,10 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
   list_ = std::make_unique<KeywordList>(ctx_, *grid1);
   auto showList = [this] { list_->ShowMyKeywords(); };
   rankUpdate_ = std::make_unique<RankUpdate>(ctx_, walker_->checker(), showList);
+  rankExtras_ = std::make_unique<RankExtras>(*web0Browser_, stop);
+  rankUpdate_->setExtras(rankExtras_.get());
   editing_ = std::make_unique<KeywordEditing>(ctx_, walker_->checker(), showList);
+  editing_->setPageKeeper([this] { return rankExtras_->keepShownPage(); });
   wire();
   fillEngineLists();
 }
@@ -220,6 +225,7 @@ void KeywordPage::clearAccountData() {
   for (QLineEdit* box : {slkeyword, sltarget, lbuynum}) box->clear();
   for (QLabel* label : {lid_hide, lkeymess, lmemmess, slid_hide}) label->clear();
   for (HistoryDialog* dialog : findChildren<HistoryDialog*>()) dialog->close();
+  for (CompetitorDialog* dialog : findChildren<CompetitorDialog*>()) dialog->close();
 }
 
 void KeywordPage::showListAtSignIn() {

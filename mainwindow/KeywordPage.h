@@ -18,10 +18,12 @@ class ResultGrid;
 class KeywordList;
 class KeywordEditing;
 class RankUpdate;
+class RankExtras;
 class ResultWalker;
 class VerificationWindow;
 
 class HistoryDialog;
+class CompetitorDialog;
 namespace browser {
 class Browser;
 }
@@ -74,6 +76,8 @@ class KeywordPage : public QWidget {
   void setProgress(history::ProgressSink* progress) { ctx_.progress = progress; }
   // The history of the keyword selected in grid1, in a dialog (modal unless told otherwise).
   HistoryDialog* ShowKeywordHistory(bool modal = true);
+  // The competitors of the keyword selected in grid1, in a dialog (modal unless told otherwise).
+  CompetitorDialog* EditCompetitors(bool modal = true);
   // grid1's visible columns to a CSV file the user chooses.
   void ExportKeywordGrid();
 
@@ -140,6 +144,7 @@ class KeywordPage : public QWidget {
   std::unique_ptr<ResultWalker> walker_;
   std::unique_ptr<VerificationWindow> verification_;  // made at the first verification page
   std::unique_ptr<KeywordList> list_;
+  std::unique_ptr<RankExtras> rankExtras_;
   std::unique_ptr<RankUpdate> rankUpdate_;
   std::unique_ptr<KeywordEditing> editing_;
   history::HistoryStore* history_ = nullptr;

@@ -1,5 +1,5 @@
-// The keyword tab's rank history and export: the 排名历史 and 导出CSV buttons and grid1's
-// context menu.
+// The keyword tab's rank history and export: the 排名历史 and 导出CSV buttons, grid1's
+// context menu and its columns drawn from the history.
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -8,11 +8,41 @@
 #include "common/widgets/ResultGrid.h"
 #include "history/CsvExport.h"
 #include "history/HistoryStore.h"
+#include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
+#include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/KeywordRankColumns.h"
+#include "mainwindow/RankExtras.h"
+
+namespace {
+
+// The data row chosen in the grid, or -1 (the user is told to choose one).
+int chosenRow(const ResultGrid& grid) {
+  const int row = grid.currentRow();
+  if (row >= 1 && grid.cellText(row, keywordcol::Id).trimmed().toLongLong() > 0) return row;
+  dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
+  return -1;
+}
+
+// Shows a dialog the page made: modal (nothing returned, it is gone once closed) or not.
+template <class Dialog>
+Dialog* present(Dialog* dialog, bool modal) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (modal) {
+    dialog->exec();
+    return nullptr;
+  }
+  dialog->show();
+  return dialog;
+}
+
+}  // namespace
 
 void KeywordPage::wireHistory() {
+  list_->setRowsFilled(
+      [this] { fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString()); });
   connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
   connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::ExportKeywordGrid);
   grid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -22,9 +52,12 @@ void KeywordPage::wireHistory() {
     QMenu menu(grid1);
     QAction* show = menu.addAction(QStringLiteral("查看排名历史"));
     show->setEnabled(row >= 1);
+    QAction* competitors = menu.addAction(QStringLiteral("竞争对手网址…"));
+    competitors->setEnabled(row >= 1);
     QAction* exportAll = menu.addAction(QStringLiteral("导出CSV"));
     QAction* chosen = menu.exec(grid1->viewport()->mapToGlobal(at));
     if (chosen == show) ShowKeywordHistory();
+    if (chosen == competitors) EditCompetitors();
     if (chosen == exportAll) ExportKeywordGrid();
   });
 }
@@ -33,31 +66,44 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
   history_ = store;
   accountCode_ = std::move(accountCode);
   ctx_.verdicts = store;
+  rankExtras_->setStore(store);
 }
 
 HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
-  const int row = grid1->currentRow();
-  const qint64 id = row >= 1 ? grid1->cellText(row, keywordcol::Id).trimmed().toLongLong() : 0;
-  if (id <= 0) {
-    dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
-    return nullptr;
-  }
+  const int row = chosenRow(*grid1);
+  if (row < 1) return nullptr;
   if (history_ && !history_->isOpen() && !history_->errorMessage().isEmpty()) {
     dialogs::showMessage(history_->errorMessage());
     return nullptr;
   }
+  const qint64 id = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
   const QString keyword = grid1->cellText(row, keywordcol::Keyword);
   const QString target = grid1->cellText(row, keywordcol::Target);
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (modal) {
-    dialog->exec();
+  if (history_) {
+    history::HistoryStore* store = history_;
+    dialog->setEvidenceSource([store](qint64 record) { return store->evidenceFor(record); });
+  }
+  return present(dialog, modal);
+}
+
+CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
+  const int row = chosenRow(*grid1);
+  if (row < 1) return nullptr;
+  if (!history_ || !history_->isOpen() || !accountCode_) {
+    // Competitors live in the rank history: without it there is nowhere to keep them.
+    dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
+                             ? history_->errorMessage()
+                             : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
     return nullptr;
   }
-  dialog->show();
-  return dialog;
+  return present(new CompetitorDialog(*history_, accountCode_(),
+                                      grid1->cellText(row, keywordcol::Id).trimmed().toLongLong(),
+                                      grid1->cellText(row, keywordcol::Keyword),
+                                      grid1->cellText(row, keywordcol::Target), this),
+                 modal);
 }
 
 void KeywordPage::ExportKeywordGrid() {

@@ -7,6 +7,7 @@
 #include "database/ServiceDatabase.h"
 #include "history/Progress.h"
 #include "mainwindow/KeywordStatements.h"
+#include "mainwindow/RankExtras.h"
 #include "mainwindow/VerdictRecording.h"
 
 namespace {
@@ -35,6 +36,8 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   const int s = stored.toInt();
   *storedPage = s;
   v.engineBase = rs.text(QStringLiteral("lsearchurl"));
+  if (extras_)
+    extras_->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase);
   if (silent_.givenUp(v.engineBase)) {
     // This engine gave no answer twice in a row: its other keywords are not asked again.
     v.setUnchecked(web::PageVerdict::couldNotCheck(s, web::Unchecked::NoAnswer, v.engineBase));
@@ -45,6 +48,7 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   // Returns true when the search of this keyword is over (found, list ended or no verdict).
   auto ask = [&](int page) {
     r = checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+    if (extras_) extras_->pageChecked(r);
     return !r.searchOn();
   };
   for (int page = s; page >= 1; --page) {
@@ -63,6 +67,10 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
     }
   }
   if (ctx_.stop.isSet()) return std::nullopt;
+  if (extras_ && !extras_->finishKeyword(r, [&](int page) {
+        return checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+      }))
+    return std::nullopt;
 
   v.setFrom(r);
   silent_.note(v.engineBase, v);
@@ -74,9 +82,11 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   const Recordset& rs = ctx_.db.rswork;
   qCInfo(lcWalker).noquote() << "rank update:"
                              << web::VerdictLogText(v, rs.text(QStringLiteral("lkind")));
+  verdicts::CheckFindings findings;
+  if (extras_) findings = {extras_->competitorRanks(), extras_->evidence()};
   verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
                           rs.text(QStringLiteral("lcode_disc")), rs.text(QStringLiteral("lkind")),
-                          v);
+                          v, findings);
   if (!v.observed()) return true;
   const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended : v.page != storedPage)

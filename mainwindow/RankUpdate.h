@@ -9,6 +9,8 @@
 #include "mainwindow/ResultWalker.h"
 #include "web/KeywordVerdict.h"
 
+class RankExtras;
+
 // The rank update: for each keyword that takes part, finds the results page on which its target
 // stands now, from the stored page s down to 1, then from s + 1 (or from 1 when the list proved
 // shorter than s pages) up to page 100, and stores the page, or suspends the keyword when the
@@ -27,6 +29,8 @@ class RankUpdate {
   // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
   // (then *gone is set), the stop flag ended the check or a statement failed.
   std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId, bool* gone = nullptr);
+  // Keeps the page each verdict was drawn from and the competitors' ranks (null: none).
+  void setExtras(RankExtras* extras) { extras_ = extras; }
 
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }
@@ -49,4 +53,5 @@ class RankUpdate {
   QList<web::KeywordVerdict> verdicts_;
   web::SilentEngines silent_;
   int rankChanges_ = 0;
+  RankExtras* extras_ = nullptr;
 };

@@ -5,7 +5,8 @@
 namespace verdicts {
 
 void recordVerdict(history::VerdictSink* sink, history::Source source, const QString& account,
-                   const QString& engine, const web::KeywordVerdict& verdict) {
+                   const QString& engine, const web::KeywordVerdict& verdict,
+                   const CheckFindings& findings) {
   if (!sink) return;
   history::RankRecord r;
   r.time = QDateTime::currentDateTimeUtc();
@@ -32,7 +33,15 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
                      : history::UncheckedReason::NoAnswer;
       break;
   }
-  sink->record(r);
+  if (!verdict.observed()) {
+    sink->record(r);
+    return;
+  }
+  r.competitors = findings.competitors;
+  if (findings.evidence)
+    sink->recordWithEvidence(r, *findings.evidence);
+  else
+    sink->record(r);
 }
 
 }  // namespace verdicts

@@ -54,3 +54,10 @@ KeywordBenchRig::KeywordBenchRig(const KeywordBenchSetup& setup) : setup_(setup)
   kw->web0Browser().navigateAndWait(engines::ResultsAddress(base, keyword(0), 1), 30000);
   ready_ = true;
 }
+
+int KeywordBenchRig::pagesServed() const {
+  int n = 0;
+  for (int k = 0; k < setup_.keywords; ++k)
+    n += int(engines_->pagesServed(QStringLiteral("baidu"), keyword(k)).size());
+  return n;
+}

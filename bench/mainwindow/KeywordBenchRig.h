@@ -31,6 +31,9 @@ class KeywordBenchRig {
   ~KeywordBenchRig() { server.stop(); }
   bool ready() const { return ready_; }
   QString keyword(int k) const { return setup_.keywordPrefix + QString::number(k); }
+  // Results pages the simulated Baidu served, over every keyword, since the last clearServed().
+  int pagesServed() const;
+  void clearServed() { engines_->clearServed(); }
 
  private:
   // Declared before what uses them, so that they go last.

@@ -159,6 +159,35 @@ class ClientSettingsTest : public QObject {
     QCOMPARE(s.codePage(), QStringLiteral("GBK"));
     QVERIFY(s.checkCertificates());
   }
+
+  // The rank history's numbers: a value that is no number falls back to the default, one out of
+  // range to the nearest bound.
+  void rankHistoryNumbers_data() {
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<int>("capMib");
+    QTest::addColumn<int>("competitorPages");
+    QTest::newRow("defaults") << QString() << QString() << 256 << 5;
+    QTest::newRow("set") << "64"
+                         << "3" << 64 << 3;
+    QTest::newRow("zero keeps no pages") << "0"
+                                         << "0" << 0 << 1;
+    QTest::newRow("not numbers") << "viel"
+                                 << "3 Seiten" << 256 << 5;
+    QTest::newRow("out of range") << "-5"
+                                  << "500" << 0 << 100;
+  }
+  void rankHistoryNumbers() {
+    QFETCH(QString, cap);
+    QFETCH(QString, pages);
+    QFETCH(int, capMib);
+    QFETCH(int, competitorPages);
+    ClientSettings s;
+    if (!cap.isNull()) s.set(QStringLiteral("evidence_cap_mib"), cap);
+    if (!pages.isNull()) s.set(QStringLiteral("competitor_pages"), pages);
+    QCOMPARE(s.evidenceCapMib(), capMib);
+    QCOMPARE(s.competitorPages(), competitorPages);
+  }
 };
 
 QTEST_GUILESS_MAIN(ClientSettingsTest)

@@ -12,6 +12,7 @@
 #include "history/ChartSeries.h"
 #include "history/Csv.h"
 #include "history/Progress.h"
+#include "history/RankSummary.h"
 #include "tests/support/CsvReadBack.h"
 
 using namespace history;
@@ -21,6 +22,9 @@ class TestHistoryFigures : public QObject {
  private slots:
   void chartLines_data();
   void chartLines();
+  void bestAndChange_data();
+  void bestAndChange();
+  void summariesJoinUploadRecords();
   void csvReadBack_data();
   void csvReadBack();
   void csvStartsWithByteOrderMark();
@@ -100,6 +104,69 @@ void TestHistoryFigures::chartLines() {
   for (const EngineLine& line : chart.lines)
     for (const auto& run : line.runs)
       for (int i = 1; i < run.size(); ++i) QVERIFY(run[i - 1].x() < run[i].x());
+}
+
+// The grid's 最佳排名 and 变化 from histories written as in chartLines (day n is the n-th record).
+void TestHistoryFigures::bestAndChange_data() {
+  QTest::addColumn<QString>("records");
+  QTest::addColumn<QString>("best");
+  QTest::addColumn<int>("bestDay");  // -1: no date
+  QTest::addColumn<QString>("change");
+  QTest::newRow("no history") << ""
+                              << "" << -1 << "";
+  QTest::newRow("only could-not-check") << "B? B?"
+                                        << "" << -1 << "";
+  QTest::newRow("first found") << "B4"
+                               << "4" << 0 << "新";
+  QTest::newRow("first not found") << "BX"
+                                   << "" << -1 << "–";
+  QTest::newRow("up two") << "B5 B3"
+                          << "3" << 1 << "▲2";
+  QTest::newRow("down one") << "B2 B3"
+                            << "2" << 0 << "▼1";
+  QTest::newRow("same page") << "B3 B3"
+                             << "3" << 0 << "–";
+  QTest::newRow("could-not-check is skipped") << "B6 B? B? B4 B?"
+                                              << "4" << 3 << "▲2";
+  QTest::newRow("found again after not found") << "B2 BX B7"
+                                               << "2" << 0 << "新";
+  QTest::newRow("left the list") << "B2 B5 BX"
+                                 << "2" << 0 << "▼";
+  QTest::newRow("still not found") << "B2 BX B? BX"
+                                   << "2" << 0 << "–";
+  QTest::newRow("best date is its first sighting") << "B3 B1 B1 B2"
+                                                   << "1" << 1 << "▼1";
+}
+
+void TestHistoryFigures::bestAndChange() {
+  QFETCH(QString, records);
+  QFETCH(QString, best);
+  QFETCH(int, bestDay);
+  QFETCH(QString, change);
+  QVector<RankRecord> list = recordsFrom(records);
+  std::reverse(list.begin(), list.end());  // taken in time order whatever the order given
+  const RankSummary s = summarise(list);
+  QCOMPARE(s.bestText(), best);
+  QCOMPARE(s.changeText(), change);
+  const QDateTime start(QDate(2026, 11, 1), QTime(9, 0), Qt::UTC);
+  QCOMPARE(s.bestTime, bestDay < 0 ? QDateTime() : start.addDays(bestDay));
+}
+
+// An upload is recorded before its keyword has an id: it still counts for that keyword, and
+// another keyword's records do not.
+void TestHistoryFigures::summariesJoinUploadRecords() {
+  QVector<RankRecord> records = recordsFrom(QStringLiteral("B5 B3 B1"));
+  records[0].keywordId = 0;
+  records[0].keyword = QStringLiteral("k");
+  records[0].target = QStringLiteral("t");
+  records[1].keywordId = 7;
+  records[2].keywordId = 8;  // another keyword
+  const RankSummaries summaries(records);
+  const RankSummary s = summaries.summaryFor(7, QStringLiteral("k"), QStringLiteral("t"));
+  QCOMPARE(s.bestText(), QStringLiteral("3"));
+  QCOMPARE(s.changeText(), QStringLiteral("▲2"));
+  QCOMPARE(summaries.summaryFor(9, QStringLiteral("x"), QStringLiteral("t")).changeText(),
+           QString());
 }
 
 void TestHistoryFigures::csvReadBack_data() {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <csignal>
 
+#include "common/ClientSettings.h"
 #include "history/HistoryStore.h"
 
 using namespace history;
@@ -55,7 +57,45 @@ class TestHistoryStore : public QObject {
   void secondCopyFindsItLocked();
   void failedWriteClosesTheStoreOnce();
   void killedWriterLeavesFileWhole();
+  void evidenceKept_data();
+  void evidenceKept();
+  void oldestEvidenceGoesBeyondTheCap();
+  void failedEvidenceWriteKeepsTheRecord();
+  void competitorsAndTheirRanks();
 };
+
+namespace {
+
+// Text that hardly compresses, as a page full of distinct tokens would.
+QString noisyText(qsizetype size) {
+  static const QString alphabet =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>/=\"\n");
+  QRandomGenerator random(42);
+  QString text(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) text[i] = alphabet[int(random.bounded(alphabet.size()))];
+  return text;
+}
+
+// Sets evidence_cap_mib for the running client; the default again when it leaves scope.
+struct EvidenceCap {
+  explicit EvidenceCap(int mib) {
+    ClientSettings s;
+    s.set(QStringLiteral("evidence_cap_mib"), QString::number(mib));
+    ClientSettings::setCurrent(s);
+  }
+  ~EvidenceCap() { ClientSettings::setCurrent(ClientSettings()); }
+};
+
+EvidencePage pageOf(const QString& html, qint64 chars = -1) {
+  EvidencePage page;
+  page.address = QStringLiteral("http://www.baidu.localhost:1/s?wd=k&pn=20&usm=2");
+  page.time = QDateTime(QDate(2026, 12, 2), QTime(9, 0), Qt::UTC);
+  page.html = html;
+  page.pageChars = chars < 0 ? html.size() : chars;
+  return page;
+}
+
+}  // namespace
 
 void TestHistoryStore::recordsReadBackInTimeOrder() {
   QTemporaryDir dir;
@@ -134,8 +174,13 @@ void TestHistoryStore::olderFileIsUpgraded() {
   QCOMPARE(records[0].page, 6);
   QCOMPARE(records[0].source, Source::RankUpdate);
   QCOMPARE(records[0].time, QDateTime(QDate(2026, 10, 1), QTime(8, 0), Qt::UTC));
-  store.record(sample(3, Outcome::Found, 5, QDateTime::currentDateTimeUtc()));
-  QCOMPARE(store.recordsFor(QStringLiteral("A1001"), 3, QString(), QString()).size(), 2);
+  // The tables of kept pages and competitors are made in a file from before them.
+  store.recordWithEvidence(sample(3, Outcome::Found, 5, QDateTime::currentDateTimeUtc()),
+                           pageOf(QStringLiteral("<p>page</p>")));
+  records = store.recordsFor(QStringLiteral("A1001"), 3, QString(), QString());
+  QCOMPARE(records.size(), 2);
+  QVERIFY(!records[0].hasEvidence);
+  QCOMPARE(store.evidenceFor(records[1].id)->html, QStringLiteral("<p>page</p>"));
   store.close();
 
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
@@ -312,6 +357,122 @@ void TestHistoryStore::killedWriterLeavesFileWhole() {
   QVERIFY(store.recordCount() >= committed);
   store.record(sample(7, Outcome::NotFound, 0, QDateTime::currentDateTimeUtc()));
   QVERIFY(store.isOpen());
+}
+
+// The page a verdict was drawn from, read back as kept: whole, cut to its start within the cap
+// per page (a page of 20 MB), or marked cut when the browser gave only its start.
+void TestHistoryStore::evidenceKept_data() {
+  QTest::addColumn<QString>("html");
+  QTest::addColumn<qint64>("pageChars");
+  QTest::addColumn<int>("kept");
+  const QString page = QStringLiteral("<html><body><div class=\"result\">第 3 页 «目标»</div>");
+  QTest::newRow("a results page") << page << qint64(-1) << int(EvidencePage::Kept::Whole);
+  QTest::newRow("20 MB that compress well") << page.repeated(20 * 1024 * 1024 / page.size())
+                                            << qint64(-1) << int(EvidencePage::Kept::Whole);
+  QTest::newRow("20 MB that hardly compress")
+      << noisyText(20 * 1024 * 1024) << qint64(-1) << int(EvidencePage::Kept::Cut);
+  QTest::newRow("read short of its length")
+      << page << qint64(20 * 1024 * 1024) << int(EvidencePage::Kept::Cut);
+}
+
+void TestHistoryStore::evidenceKept() {
+  QFETCH(QString, html);
+  QFETCH(qint64, pageChars);
+  QFETCH(int, kept);
+  QTemporaryDir dir;
+  HistoryStore store(dir.filePath(HistoryStore::defaultFileName()));
+  QVERIFY(store.open());
+  const EvidencePage page = pageOf(html, pageChars);
+  store.recordWithEvidence(sample(4, Outcome::Found, 3, page.time), page);
+  const auto records = store.recordsFor(QStringLiteral("A1001"), 4, QString(), QString());
+  QCOMPARE(records.size(), 1);
+  QVERIFY(records[0].hasEvidence);
+  const auto back = store.evidenceFor(records[0].id);
+  QVERIFY(back);
+  QCOMPARE(int(back->kept), kept);
+  QCOMPARE(back->address, page.address);
+  QCOMPARE(back->time, page.time);
+  QCOMPARE(back->pageChars, page.pageChars);
+  QVERIFY(!back->html.isEmpty());
+  QVERIFY(html.startsWith(back->html));
+  if (kept == int(EvidencePage::Kept::Whole)) QCOMPARE(back->html.size(), html.size());
+  QVERIFY(store.evidenceBytes() <= kEvidencePageCap);
+}
+
+// Beyond evidence_cap_mib the oldest pages go; every verdict stays.
+void TestHistoryStore::oldestEvidenceGoesBeyondTheCap() {
+  const EvidenceCap cap(1);
+  QTemporaryDir dir;
+  HistoryStore store(dir.filePath(HistoryStore::defaultFileName()));
+  QVERIFY(store.open());
+  const QDateTime t0(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+  for (int i = 0; i < 6; ++i) {
+    // About 300 KiB compressed each: three fit in 1 MiB.
+    store.recordWithEvidence(sample(4, Outcome::Found, 1 + i, t0.addDays(i)),
+                             pageOf(QString::number(i) + noisyText(400 * 1024)));
+    QVERIFY(store.isOpen());
+    QVERIFY(store.evidenceBytes() <= 1024 * 1024);
+  }
+  const auto records = store.recordsFor(QStringLiteral("A1001"), 4, QString(), QString());
+  QCOMPARE(records.size(), 6);
+  QVector<bool> kept;
+  for (const RankRecord& r : records) kept << r.hasEvidence;
+  QCOMPARE(kept, (QVector<bool>{false, false, false, true, true, true}));
+  QVERIFY(!store.evidenceFor(records[0].id));
+  QVERIFY(store.evidenceFor(records[5].id)->html.startsWith(u'5'));
+}
+
+// A page that cannot be written (here the file refuses it) is left out: the verdict is kept and
+// the history goes on.
+void TestHistoryStore::failedEvidenceWriteKeepsTheRecord() {
+  QTemporaryDir dir;
+  HistoryStore store(dir.filePath(HistoryStore::defaultFileName()));
+  QVERIFY(store.open());
+  QString failure;
+  store.setFailureHandler([&](const QString& m) { failure = m; });
+  QVERIFY(QSqlQuery(QSqlDatabase::database(store.connectionName()))
+              .exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON evidence_page "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+  const QDateTime t0(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+  store.recordWithEvidence(sample(4, Outcome::Found, 2, t0), pageOf(QStringLiteral("<p>x</p>")));
+  QVERIFY(store.isOpen());
+  QVERIFY(failure.isEmpty());
+  store.record(sample(4, Outcome::Found, 1, t0.addDays(1)));
+  const auto records = store.recordsFor(QStringLiteral("A1001"), 4, QString(), QString());
+  QCOMPARE(records.size(), 2);
+  QCOMPARE(records[0].page, 2);
+  QVERIFY(!records[0].hasEvidence);
+}
+
+// A keyword's competitors per account, and their ranks read back with the records.
+void TestHistoryStore::competitorsAndTheirRanks() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(HistoryStore::defaultFileName());
+  const QStringList sites{QStringLiteral("rival-a.example.com"),
+                          QStringLiteral("www.rival-b.example.com/shop")};
+  {
+    HistoryStore store(path);
+    QVERIFY(store.open());
+    QString error;
+    QVERIFY(store.setCompetitors(QStringLiteral("A1001"), 4, sites, &error));
+    QVERIFY(
+        store.setCompetitors(QStringLiteral("B2002"), 4, {QStringLiteral("x.example")}, &error));
+    RankRecord r = sample(4, Outcome::Found, 3, QDateTime::currentDateTimeUtc());
+    r.competitors = {SiteRank{sites[0], 2, 0}, SiteRank{sites[1], 0, 5}};
+    store.record(r);
+  }
+  HistoryStore store(path);
+  QVERIFY(store.open());
+  QCOMPARE(store.competitors(QStringLiteral("A1001"), 4), sites);
+  QCOMPARE(store.competitors(QStringLiteral("A1001"), 5), QStringList());
+  const auto records = store.recordsFor(QStringLiteral("A1001"), 4, QString(), QString());
+  QCOMPARE(records.size(), 1);
+  QCOMPARE(records[0].competitors.size(), 2);
+  QCOMPARE(siteRankText(records[0].competitors[0]), QStringLiteral("第 2 页"));
+  QCOMPARE(siteRankText(records[0].competitors[1]), QStringLiteral("第1–5页内未找到"));
+  QString error;
+  QVERIFY(store.setCompetitors(QStringLiteral("A1001"), 4, {sites[1]}, &error));
+  QCOMPARE(store.competitors(QStringLiteral("A1001"), 4), QStringList{sites[1]});
 }
 
 int main(int argc, char** argv) {

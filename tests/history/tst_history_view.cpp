@@ -13,9 +13,12 @@
 #include <QtTest>
 
 #include "analysis/DeadLinks.h"
+#include "browser/Browser.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "history/HistoryStore.h"
+#include "mainwindow/EngineTable.h"
+#include "mainwindow/EvidenceView.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/ProgressView.h"
@@ -42,6 +45,16 @@ class TestHistoryView : public QObject {
   std::unique_ptr<kwtest::Fixture> fx_;
   std::unique_ptr<history::HistoryStore> store_;
   ProgressView* progress_ = nullptr;
+
+  // grid1's 最佳排名 and 变化 of a keyword, "best|change".
+  QString bestAndChange(const QString& keyword) {
+    const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
+    for (int row = 1; row < grid->rowCount(); ++row)
+      if (grid->cellText(row, keywordcol::Keyword) == keyword)
+        return grid->cellText(row, keywordcol::BestPage) + u'|' +
+               grid->cellText(row, keywordcol::Change);
+    return QStringLiteral("<no row>");
+  }
 
   void selectKeywordRow(const QString& keyword) {
     for (int row = 1; row < fx_->child<ResultGrid>("grid1")->rowCount(); ++row)
@@ -85,6 +98,16 @@ class TestHistoryView : public QObject {
     QVERIFY2(progress_->lprogresstext->text().startsWith(QStringLiteral("2 / 2  已用 ")),
              qPrintable(progress_->lprogresstext->text()));
     QVERIFY(progress_->isHidden());  // the run is over
+    // The rebuilt list shows the best page and the change from the history.
+    QCOMPARE(bestAndChange(QStringLiteral("seo优化")), QStringLiteral("3|新"));
+    QCOMPARE(bestAndChange(QStringLiteral("无目标")), QStringLiteral("|–"));
+    {
+      const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
+      QCOMPARE(grid->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
+      QCOMPARE(grid->cellText(0, keywordcol::Change), QStringLiteral("变化"));
+      QCOMPARE(grid->item(1, keywordcol::BestPage)->toolTip(),
+               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    }
 
     selectKeywordRow(QStringLiteral("seo优化"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -114,6 +137,7 @@ class TestHistoryView : public QObject {
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
     QCOMPARE(dialog->seriesPointCount(), 2);
+    QCOMPARE(bestAndChange(QStringLiteral("seo优化")), QStringLiteral("3|–"));
   }
 
   // A verification page instead of results: recorded as not made, with its reason, read back.
@@ -167,6 +191,8 @@ class TestHistoryView : public QObject {
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
     QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("上传"));
+    // The page the upload was judged from is kept too.
+    QVERIFY(dialog->lhistoryevidence->isEnabled());
   }
 
   void emptyHistorySaysSo() {
@@ -245,6 +271,17 @@ class TestHistoryView : public QObject {
     r.outcome = history::Outcome::Found;
     r.page = 4;
     store_->record(r);
+    // The grid's best page and change go into its CSV too.
+    fx_->kw->ShowMyKeywords();
+    capture.fileNames << gridFile;
+    fx_->child<QPushButton>("lexportkeys")->click();
+    capture.takeMessages();
+    const QJsonArray ranked = testsupport::readCsvWithPython(gridFile);
+    const QVariantList names = ranked[0].toArray().toVariantList();
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("最佳排名")))].toString(),
+             QStringLiteral("4"));
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化")))].toString(),
+             QStringLiteral("新"));
     fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     const QString historyFile = fx_->dir.filePath(QStringLiteral("history.csv"));
@@ -262,6 +299,86 @@ class TestHistoryView : public QObject {
                  .hasMatch(),
              qPrintable(time));
     QVERIFY(QDateTime::fromString(time, Qt::ISODate).isValid());
+  }
+
+  // "为什么是这个排名": the page each verdict was drawn from is kept and shown with the target's
+  // entries marked: the page it was found on, and the list's last page when it was not found.
+  void evidenceShowsTheJudgedPage_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("judgedOn");
+    QTest::addColumn<int>("marked");
+    QTest::newRow("found on page 3") << "seo优化" << 3 << 3 << 1;
+    QTest::newRow("not found: the last page") << "无目标" << 1 << 2 << 0;
+  }
+  void evidenceShowsTheJudgedPage() {
+    QFETCH(QString, keyword);
+    QFETCH(int, stored);
+    QFETCH(int, judgedOn);
+    QFETCH(int, marked);
+    const QString base = engines_.url(QStringLiteral("baidu"));
+    fx_->addKeyword(
+        {keyword, QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, stored});
+    dialogs::DialogCapture capture;
+    fx_->child<QPushButton>("PushButton6")->click();
+    selectKeywordRow(keyword);
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(dialog && dialog->lhistoryevidence);
+    QVERIFY(dialog->lhistoryevidence->isEnabled());
+    EvidenceView* view = dialog->showEvidence();
+    QVERIFY(view);
+    QCOMPARE(view->markedEntries(), marked);
+    const QString asked = engines::ResultsAddress(base, keyword, judgedOn);
+    QVERIFY2(view->levidenceinfo->text().contains(asked), qPrintable(view->levidenceinfo->text()));
+    const auto shown = view->browser().evaluate(QStringLiteral(
+        "[document.querySelectorAll('#content_left .c-container, div.result').length, "
+        "Array.prototype.map.call(document.querySelectorAll('[data-seo-target]'), "
+        "function (e) { return e.innerHTML.indexOf('target-a.example.com') >= 0; })]"));
+    QVERIFY(shown);
+    QVERIFY(shown->toList().value(0).toInt() > 0);  // the entries are there to read
+    QCOMPARE(shown->toList().value(1).toList().size(), marked);
+    for (const QVariant& hasTarget : shown->toList().value(1).toList()) QVERIFY(hasTarget.toBool());
+  }
+
+  // A kept page is shown as a page, never run: no script of it runs, nothing it names is loaded
+  // (images, a refresh to elsewhere), and the client's marks still show the target's entry.
+  void evidencePageIsInert() {
+    engines_.server.clearRequests();
+    const QString port = QString::number(engines_.server.port());
+    history::EvidencePage page;
+    page.address = engines::ResultsAddress(engines_.url(QStringLiteral("baidu")),
+                                           QStringLiteral("seo优化"), 2);
+    page.time = QDateTime::currentDateTimeUtc();
+    page.html = QStringLiteral(
+                    "<html><head><title>kept</title>"
+                    "<meta http-equiv=\"refresh\" content=\"0; url=http://127.0.0.1:%1/moved\">"
+                    "<script>document.title = 'ran';</script></head>"
+                    "<body onload=\"document.title = 'loaded'\"><div id=\"content_left\">"
+                    "<div class=\"c-container\"><h3><a href=\"http://rival.example.com/\">a</a>"
+                    "</h3></div><div class=\"c-container\"><h3>"
+                    "<a href=\"https://www.target-a.example.com/x\">b</a></h3>"
+                    "<img src=\"http://127.0.0.1:%1/evidence-pixel.png\"></div></div>"
+                    "</body></html>")
+                    .arg(port);
+    page.pageChars = page.html.size();
+    EvidenceView view(QStringLiteral("seo优化"));
+    view.show();
+    QVERIFY(view.showPage(page, QStringLiteral("百度"), QStringLiteral("target-a.example.com")));
+    QCOMPARE(view.markedEntries(), 1);
+    const auto seen = view.browser().evaluate(
+        QStringLiteral("[document.title, document.querySelector('[data-seo-target] a').href, "
+                       "String(location.protocol)]"));
+    QVERIFY(seen);
+    QCOMPARE(seen->toList().value(0).toString(), QStringLiteral("kept"));
+    QCOMPARE(seen->toList().value(1).toString(),
+             QStringLiteral("https://www.target-a.example.com/x"));
+    QVERIFY(seen->toList().value(2).toString() != QStringLiteral("http:"));
+    // Asked again after the page settled: still nothing requested from the server.
+    QVERIFY(view.browser().evaluate(QStringLiteral("document.readyState")));
+    for (const auto& r : engines_.server.requests())
+      QVERIFY2(
+          r.path != QStringLiteral("/evidence-pixel.png") && r.path != QStringLiteral("/moved"),
+          qPrintable(r.path));
   }
 
   // The dead-link check counts its links to the end; a run left early stays where it was.

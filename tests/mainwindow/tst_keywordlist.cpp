@@ -48,10 +48,14 @@ class TstKeywordList : public QObject {
     QCOMPARE(grid()->cellText(0, keywordcol::Update), QStringLiteral("更新"));
     QCOMPARE(grid()->cellText(0, keywordcol::Retry), QStringLiteral("重试"));
     for (int c = 0; c < keywordcol::Count; ++c) {
-      // Column 25 shows the retry of a keyword that could not be checked.
-      const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 24) || c == 27;
+      // Column 25 shows the retry of a keyword that could not be checked; 13 and 14 the best page
+      // and the change.
+      const bool hidden = c == 3 || c == 11 || c == 12 || (c >= 22 && c <= 24) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
+    // Columns 13 and 14 show the rank history's best page and change.
+    QCOMPARE(grid()->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Change), QStringLiteral("变化"));
     QCOMPARE(grid()->columnWidth(6), 160);
     QCOMPARE(grid()->columnWidth(21), 90);
     for (const char* name :

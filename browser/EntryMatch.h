@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "common/StopFlag.h"
+#include "web/Engines.h"
+
+namespace browser {
+
+class Browser;
+
+// The page-side rule of whether one result entry shows a site, shared by the judge of a results
+// page, the competitors' check and the stored page's highlighting: a JavaScript function
+// expression `function (entry, match, display)` that is true when one of the entry's links, its
+// displayed address (the elements `display` selects inside it) or its mu / data- attributes
+// contain one of the `match` strings (web::TargetMatchStrings).
+QString entryShowsJs();
+
+// Which of the sites a result entry of the page shown shows, one answer per site, in one script
+// call; nullopt when the page cannot be read.
+std::optional<QList<bool>> sitesShown(Browser& browser, const web::EngineRow& row,
+                                      const QStringList& sites, StopFlag& stop);
+
+// Marks the result entries of the page shown that show the target (a frame and a background set
+// by the client, the page's own scripts play no part); the number marked, nullopt when the page
+// cannot be read.
+std::optional<int> markTargetEntries(Browser& browser, const web::EngineRow& row,
+                                     const QString& target, StopFlag& stop);
+
+// The HTML of the page shown, at most maxChars of it, with its whole length and address.
+struct PageText {
+  QString html;
+  qint64 length = 0;
+  QString address;
+};
+std::optional<PageText> pageText(Browser& browser, qint64 maxChars, StopFlag& stop);
+
+}  // namespace browser

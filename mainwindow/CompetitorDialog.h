@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLineEdit;
+class QPushButton;
+namespace history {
+class HistoryStore;
+}
+
+// The competitors of one keyword: up to five addresses, as typed, one a line. The list as saved:
+// blanks dropped, each site once (compared as the target is matched).
+QStringList CompetitorSites(const QStringList& typed);
+// Why a list cannot be saved for the target ("" when it can): a site equal to the target.
+QString CompetitorProblem(const QString& target, const QStringList& sites);
+
+// "竞争对手网址" for the keyword chosen in grid1: its list in five boxes, saved into the rank
+// history (per account and keyword) by 保存.
+class CompetitorDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CompetitorDialog(history::HistoryStore& store, QString account, qint64 keywordId,
+                   const QString& keyword, QString target, QWidget* parent = nullptr);
+
+  // Checks and saves the list; true when saved (the dialog is then accepted).
+  bool save();
+
+  QLineEdit* lcompetitor[5] = {};
+  QPushButton* lcompetitorsave = nullptr;
+
+ private:
+  history::HistoryStore& store_;
+  QString account_;
+  qint64 keywordId_;
+  QString target_;
+};

@@ -1,0 +1,22 @@
+#include "mainwindow/KeywordRankColumns.h"
+
+#include "common/widgets/ResultGrid.h"
+#include "history/HistoryStore.h"
+#include "history/RankSummary.h"
+#include "mainwindow/KeywordColumns.h"
+
+void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const QString& account) {
+  const history::RankSummaries summaries(store && store->isOpen() ? store->observedRecords(account)
+                                                                  : QVector<history::RankRecord>());
+  for (int row = 1; row < grid.rowCount(); ++row) {
+    const history::RankSummary s = summaries.summaryFor(
+        grid.cellText(row, keywordcol::Id).trimmed().toLongLong(),
+        grid.cellText(row, keywordcol::Keyword), grid.cellText(row, keywordcol::Target));
+    grid.setCellText(row, keywordcol::BestPage, s.bestText());
+    grid.setCellText(row, keywordcol::Change, s.changeText());
+    if (QTableWidgetItem* best = grid.item(row, keywordcol::BestPage))
+      best->setToolTip(s.bestTime.isValid()
+                           ? s.bestTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
+                           : QString());
+  }
+}
