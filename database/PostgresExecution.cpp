@@ -279,18 +279,19 @@ void* connectionOf(const QSqlDatabase& db) {
   return driverConnection(db);
 }
 
-QString probe(const QString& conninfo) {
+Probe probe(const QString& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-  QString reason;
+  Probe out;
   if (PQstatus(conn) != CONNECTION_OK) {
-    reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   } else {
+    out.loggedIn = true;
     const Result result(PQexec(conn, "select 1"));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-      reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+      out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   }
   PQfinish(conn);
-  return reason;
+  return out;
 }
 
 QString lostReason(const QSqlDatabase& db) {

@@ -120,9 +120,9 @@ std::unique_ptr<Fault> makeFault(const QString& name, const ScaleDatabase& datab
     return std::make_unique<Restart>(QStringLiteral("restart-pooler"));
   if (name == QLatin1String("held row"))
     return std::make_unique<HeldRow>(
-        database.clientAdo(qEnvironmentVariableIntValue("SEO_PG_PORT")));
+        database.clientAdo({qEnvironmentVariableIntValue("SEO_PG_PORT")}));
   if (name == QLatin1String("idle transactions"))
-    return std::make_unique<IdleTransactions>(database.clientAdo(poolerPort));
+    return std::make_unique<IdleTransactions>(database.clientAdo({poolerPort}));
   if (name == QLatin1String("lost commit")) return std::make_unique<LostCommits>(poolerPort);
   return nullptr;
 }
