@@ -46,6 +46,8 @@ while [ $# -gt 0 ]; do
   if [ "$1" = --seconds ] && [ $# -gt 1 ]; then seconds=$2; shift; fi
   shift
 done
-echo
-"$BIN" --faults "${FAULT_CLIENTS:-300}" --seconds "$seconds" || status=1
+if [ "${FAULT_CLIENTS:-300}" != 0 ]; then  # FAULT_CLIENTS=0 leaves the fault table out
+  echo
+  "$BIN" --faults "${FAULT_CLIENTS:-300}" --seconds "$seconds" || status=1
+fi
 exit $status
