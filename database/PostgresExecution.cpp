@@ -1,10 +1,12 @@
 #include "database/PostgresExecution.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
@@ -279,16 +281,38 @@ void* connectionOf(const QSqlDatabase& db) {
   return driverConnection(db);
 }
 
-Probe probe(const QString& conninfo) {
+Probe probe(const QString& conninfo, int boundMs) {
   PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
   Probe out;
   if (PQstatus(conn) != CONNECTION_OK) {
     out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   } else {
     out.loggedIn = true;
-    const Result result(PQexec(conn, "select 1"));
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-      out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    // A pooler that took the login and then says nothing must not hold the open for ever. One
+    // that gives up says why and closes: its words are the first failed result.
+    QElapsedTimer clock;
+    clock.start();
+    const bool sent = PQsendQuery(conn, "select 1") == 1;
+    bool timedOut = false;
+    while (sent && !timedOut && PQisBusy(conn)) {
+      pollfd socket{PQsocket(conn), POLLIN, 0};
+      const qint64 left = boundMs - clock.elapsed();
+      if (left <= 0 || ::poll(&socket, 1, int(left)) == 0)
+        timedOut = true;
+      else if (PQconsumeInput(conn) != 1)
+        break;  // closed: what came before it is read below
+    }
+    bool ok = sent && !timedOut;
+    while (sent && !timedOut) {
+      const Result result(PQgetResult(conn));
+      if (!result) break;
+      if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) continue;
+      if (ok) out.reason = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed();
+      ok = false;
+    }
+    if (!ok && out.reason.isEmpty())
+      out.reason = timedOut ? timedOutText() : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!ok && out.reason.isEmpty()) out.reason = QStringLiteral("服务器连接已断开");
   }
   PQfinish(conn);
   return out;

@@ -116,7 +116,7 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
     for (const int i : poolerchoice::addressOrder(account_, addressCount_)) {
       target->host = target->addresses.at(i).host;
       target->port = target->addresses.at(i).port;
-      probe = pgexec::probe(libpqOptions(*target));
+      probe = pgexec::probe(libpqOptions(*target), kWaitBoundMs);
       addressIndex_ = i;
       if (probe.reason.isEmpty() || probe.loggedIn) break;
       if (addressCount_ > 1)
