@@ -240,16 +240,17 @@ Result answer(PGconn* conn, const std::function<int()>& send, Watch& watch) {
     if (!cancelAndDrain(conn)) watch.abandoned = true;
     throw DbError(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
   }
-  // One statement gives one result; the last one carries an error if any came.
-  Result last;
+  // One statement gives one result. The first error is the reason: a pooler that gives up
+  // (query_wait_timeout, an idle transaction ended) says why and closes, and the closed
+  // connection's own error follows it.
+  Result kept;
   while (PGresult* r = PQgetResult(conn)) {
-    if (!last || PQresultStatus(r) == PGRES_FATAL_ERROR ||
-        PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
-      last.reset(r);
+    if (!kept || PQresultStatus(kept.get()) != PGRES_FATAL_ERROR)
+      kept.reset(r);
     else
       PQclear(r);
   }
-  return last;
+  return kept;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT SEO_PG_POOLER_PORT
 export SEO_SOURCE_DIR=$ROOT
 
 server_log() {
-  if [ "$(id -u)" -eq 0 ]; then cat "$SEO_PG_DIR/log"; else sudo cat "$SEO_PG_DIR/log"; fi
+  if [ "$(id -u)" -eq 0 ]; then cat "$SEO_PG_DIR/log"; else sudo cat "$SEO_PG_DIR/log"; fi 2>/dev/null || true
 }
 
 if [ $# -eq 0 ]; then set -- 900 3000 --seconds 20; fi

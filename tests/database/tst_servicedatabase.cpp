@@ -464,14 +464,25 @@ class ServiceDatabaseTest : public QObject {
   // A pooler whose server connections are all busy takes the login but cannot serve it: the open
   // fails (the connection error path) within the pooler's wait, with the pooler's own reason,
   // instead of an open connection that fails on first use. (Transactions left idle would not do:
-  // the pooler ends those.)
+  // the pooler ends those.) A client already open gets the same reason for its statement.
   void fullPoolerFailsAtOpen() {
     if (!testsupport::throughPooler()) QSKIP("needs the pooler (the pooled run)");
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    StopFlag earlyStop;
+    ServiceDatabase early(earlyStop);
+    early.open(ado);
     testsupport::SleepingSessions busy;
     QString why;
-    QVERIFY2(busy.start(ado, 40, 40, &why), qPrintable(why));  // more than the pool's connections
+    // More than the pool's connections, for longer than two waits for one.
+    QVERIFY2(busy.start(ado, 40, 55, &why), qPrintable(why));
+    try {
+      firstValue(early, Statement(QStringLiteral("select 1 as n")));
+      QFAIL("the statement was served: the pool never filled");
+    } catch (const DbError& e) {
+      QVERIFY2(e.description().contains(QStringLiteral("query_wait_timeout")),
+               qPrintable(e.description()));
+    }
     StopFlag stop;
     ServiceDatabase late(stop);
     QElapsedTimer clock;
