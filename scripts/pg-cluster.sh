@@ -39,11 +39,11 @@ port_free() {
 }
 
 server_options() {
+  # One line: pg_ctl puts it into a shell command. SEO_PG_LOG_LOCK_WAITS=MS: every wait for a lock
+  # longer than MS goes to DIR/log, with its length once it ends (the benchmark reads the longest).
   echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" \
-    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape"
-  # SEO_PG_LOG_LOCK_WAITS=MS: every wait for a lock longer than MS goes to DIR/log, with its length
-  # once it ends (the benchmark reads the longest).
-  [ -z "${SEO_PG_LOG_LOCK_WAITS:-}" ] || echo "-c log_lock_waits=on -c deadlock_timeout=${SEO_PG_LOG_LOCK_WAITS}ms"
+    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape" \
+    "${SEO_PG_LOG_LOCK_WAITS:+-c log_lock_waits=on -c deadlock_timeout=${SEO_PG_LOG_LOCK_WAITS}ms}"
 }
 
 start() {
