@@ -30,6 +30,12 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("id_prefix"), QStringLiteral("s")},
       {QStringLiteral("keychain"), QStringLiteral("true")},
       {QStringLiteral("log_rules"), QString()},
+      {QStringLiteral("schedule_enabled"), QStringLiteral("0")},
+      {QStringLiteral("schedule_time"), QStringLiteral("09:00")},
+      {QStringLiteral("retry_minutes"), QStringLiteral("60")},
+      {QStringLiteral("retry_per_day"), QStringLiteral("3")},
+      {QStringLiteral("pace_min_ms"), QStringLiteral("0")},
+      {QStringLiteral("pace_max_ms"), QStringLiteral("0")},
   };
   return defaults.value(key);
 }
@@ -81,4 +87,44 @@ void ClientSettings::set(const QString& key, const QString& value) {
 bool ClientSettings::checkCertificates() const {
   const QString v = value(QStringLiteral("check_certificates")).trimmed().toLower();
   return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
+}
+
+int ClientSettings::number(const QString& key, int low, int high) const {
+  bool ok = false;
+  const int n = value(key).trimmed().toInt(&ok);
+  if (!ok) return defaultValue(key).toInt();
+  return qBound(low, n, high);
+}
+
+bool ClientSettings::scheduleEnabled() const {
+  const QString v = value(QStringLiteral("schedule_enabled")).trimmed().toLower();
+  return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes");
+}
+
+QTime ClientSettings::parseTime(const QString& text) {
+  const QString t = text.trimmed();
+  QTime time = QTime::fromString(t, QStringLiteral("HH:mm"));
+  if (!time.isValid()) time = QTime::fromString(t, QStringLiteral("H:mm"));
+  return time;
+}
+
+QTime ClientSettings::scheduleTime() const {
+  const QTime t = parseTime(value(QStringLiteral("schedule_time")));
+  return t.isValid() ? t : parseTime(defaultValue(QStringLiteral("schedule_time")));
+}
+
+int ClientSettings::retryMinutes() const {
+  return number(QStringLiteral("retry_minutes"), 1, 24 * 60);
+}
+
+int ClientSettings::retryPerDay() const {
+  return number(QStringLiteral("retry_per_day"), 0, 24);
+}
+
+int ClientSettings::paceMinMs() const {
+  return number(QStringLiteral("pace_min_ms"), 0, kMaxPaceMs);
+}
+
+int ClientSettings::paceMaxMs() const {
+  return qMax(paceMinMs(), number(QStringLiteral("pace_max_ms"), 0, kMaxPaceMs));
 }
