@@ -77,9 +77,10 @@ class IdleTransactions : public Fault {
       sessions_.push_back(std::make_unique<Session>());
       try {
         sessions_.back()->db.open(ado_);
+        // A read is enough to hold a server connection; the client role may not write here.
         sessions_.back()->db.beginTransaction();
-        sessions_.back()->db.execute(Statement(QStringLiteral("update lconfig_all set lqq=lqq")),
-                                     false);
+        sessions_.back()->db.query(sessions_.back()->db.rslist,
+                                   Statement(QStringLiteral("select lqq from lconfig_all")), false);
       } catch (const DbError&) {
       }
     }
