@@ -115,10 +115,23 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
   if (provider == QLatin1String("postgresql")) {
     t.dialect = Dialect::PostgreSql;
     t.driver = QStringLiteral("QPSQL");
-    t.host = first(
-        ado, {QStringLiteral("server"), QStringLiteral("host"), QStringLiteral("data source")});
-    t.port = first(ado, {QStringLiteral("port")}).toInt();
-    if (t.port <= 0) t.port = 5432;
+    const QStringList hosts = first(ado, {QStringLiteral("server"), QStringLiteral("host"),
+                                          QStringLiteral("data source")})
+                                  .split(QLatin1Char(','));
+    const QStringList ports = first(ado, {QStringLiteral("port")}).split(QLatin1Char(','));
+    if (hosts.size() > 1 && ports.size() > 1 && hosts.size() != ports.size()) {
+      if (error) *error = QStringLiteral("连接字符串的服务器与端口数目不一致");
+      return std::nullopt;
+    }
+    for (qsizetype i = 0; i < qMax(hosts.size(), ports.size()); ++i) {
+      ServerAddress a;
+      a.host = hosts.value(hosts.size() > 1 ? i : 0).trimmed();
+      a.port = ports.value(ports.size() > 1 ? i : 0).trimmed().toInt();
+      if (a.port <= 0) a.port = 5432;
+      t.addresses << a;
+    }
+    t.host = t.addresses.first().host;
+    t.port = t.addresses.first().port;
     t.databaseName = first(ado, {QStringLiteral("database"), QStringLiteral("initial catalog")});
     t.user = first(ado, {QStringLiteral("user id"), QStringLiteral("uid"), QStringLiteral("user")});
     t.password = first(ado, {QStringLiteral("password"), QStringLiteral("pwd")});

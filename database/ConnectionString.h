@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -9,6 +10,12 @@
 // What an ADO-style connection string from the bootstrap asks for, in Qt SQL terms. The
 // Provider chooses the backend: SQLOLEDB, SQLNCLI* and MSOLEDBSQL* go to ODBC with FreeTDS;
 // "SQLite" and "PostgreSQL" are this project's own provider names.
+// One address a PostgreSQL connection string lists.
+struct ServerAddress {
+  QString host;
+  int port = 5432;
+};
+
 struct ConnectionTarget {
   Dialect dialect = Dialect::SqlServer;
   QString driver;        // QODBC, QPSQL or QSQLITE
@@ -18,6 +25,10 @@ struct ConnectionTarget {
   QString user;
   QString password;
   QString connectOptions;
+  // PostgreSQL: every address the string lists, in its order. Several poolers are written as
+  // libpq writes several hosts, "Server=h1,h2;Port=p1,p2" (a lone host or port serves every
+  // entry); host and port hold the first. Empty for the other backends.
+  QList<ServerAddress> addresses;
   // PostgreSQL's guarded deployment ("Service Mode=Guarded"): every statement is its function
   // call, carrying the session token (database/GuardedApi.h).
   bool guarded = false;

@@ -1,10 +1,12 @@
 #include "database/PostgresExecution.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
@@ -238,16 +240,17 @@ Result answer(PGconn* conn, const std::function<int()>& send, Watch& watch) {
     if (!cancelAndDrain(conn)) watch.abandoned = true;
     throw DbError(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
   }
-  // One statement gives one result; the last one carries an error if any came.
-  Result last;
+  // One statement gives one result. The first error is the reason: a pooler that gives up
+  // (query_wait_timeout, an idle transaction ended) says why and closes, and the closed
+  // connection's own error follows it.
+  Result kept;
   while (PGresult* r = PQgetResult(conn)) {
-    if (!last || PQresultStatus(r) == PGRES_FATAL_ERROR ||
-        PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
-      last.reset(r);
+    if (!kept || PQresultStatus(kept.get()) != PGRES_FATAL_ERROR)
+      kept.reset(r);
     else
       PQclear(r);
   }
-  return last;
+  return kept;
 }
 
 }  // namespace
@@ -279,18 +282,41 @@ void* connectionOf(const QSqlDatabase& db) {
   return driverConnection(db);
 }
 
-QString probe(const QString& conninfo) {
+Probe probe(const QString& conninfo, int boundMs) {
   PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-  QString reason;
+  Probe out;
   if (PQstatus(conn) != CONNECTION_OK) {
-    reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
   } else {
-    const Result result(PQexec(conn, "select 1"));
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-      reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    out.loggedIn = true;
+    // A pooler that took the login and then says nothing must not hold the open for ever. One
+    // that gives up says why and closes: its words are the first failed result.
+    QElapsedTimer clock;
+    clock.start();
+    const bool sent = PQsendQuery(conn, "select 1") == 1;
+    bool timedOut = false;
+    while (sent && !timedOut && PQisBusy(conn)) {
+      pollfd socket{PQsocket(conn), POLLIN, 0};
+      const qint64 left = boundMs - clock.elapsed();
+      if (left <= 0 || ::poll(&socket, 1, int(left)) == 0)
+        timedOut = true;
+      else if (PQconsumeInput(conn) != 1)
+        break;  // closed: what came before it is read below
+    }
+    bool ok = sent && !timedOut;
+    while (sent && !timedOut) {
+      const Result result(PQgetResult(conn));
+      if (!result) break;
+      if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) continue;
+      if (ok) out.reason = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed();
+      ok = false;
+    }
+    if (!ok && out.reason.isEmpty())
+      out.reason = timedOut ? timedOutText() : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!ok && out.reason.isEmpty()) out.reason = QStringLiteral("服务器连接已断开");
   }
   PQfinish(conn);
-  return reason;
+  return out;
 }
 
 QString lostReason(const QSqlDatabase& db) {

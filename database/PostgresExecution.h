@@ -53,10 +53,16 @@ void command(void* conn, const QString& sql, Watch& watch);
 // True once the server or the pooler has closed the connection.
 bool isBroken(void* conn);
 
-// Logs in with the given libpq connection options and runs one statement, then closes: empty when
-// that worked, else the pooler's or the server's own reason (Qt's driver runs several statements
-// of its own when it opens and keeps none of their errors).
-QString probe(const QString& conninfo);
+// Logs in with the given libpq connection options (the login bounded by their connect_timeout)
+// and runs one statement (bounded by boundMs), then closes: reason empty when that worked, else the
+// pooler's or the server's own reason (Qt's driver runs several statements of its own when it opens
+// and keeps none of their errors). loggedIn: the login itself was taken (a failure then lies behind
+// the pooler, not in reaching it).
+struct Probe {
+  QString reason;
+  bool loggedIn = false;
+};
+Probe probe(const QString& conninfo, int boundMs);
 
 // Why db's connection is gone (the server's or the pooler's own words), also when Qt's driver
 // already counts it closed; empty while it stands.

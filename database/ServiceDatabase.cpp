@@ -12,8 +12,10 @@
 
 #include "common/Logging.h"
 #include "database/GuardedApi.h"
+#include "database/PoolerChoice.h"
 #include "database/PostgresExecution.h"
 #include "database/Timeouts.h"
+#include "database/TransactionBounds.h"
 
 namespace {
 
@@ -97,24 +99,38 @@ void ServiceDatabase::InitDatabaseObjects() {
 void ServiceDatabase::open(const QString& adoConnectionString) {
   InitDatabaseObjects();
   QString error;
-  const auto target = connectionTargetFor(adoConnectionString, &error);
+  auto target = connectionTargetFor(adoConnectionString, &error);
   if (!target) throw DbError(error);
   close();
   QSqlDatabase::removeDatabase(connectionName_);
   QSqlDatabase db = QSqlDatabase::addDatabase(target->driver, connectionName_);
   if (!db.isValid()) throw DbError(QStringLiteral("未找到数据库驱动 %1").arg(target->driver));
+  addressCount_ = int(target->addresses.size());
+  addressIndex_ = 0;
+  if (target->dialect == Dialect::PostgreSql) {
+    // A pooler that cannot serve (server down, every server connection busy) says why on the first
+    // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
+    // Several poolers: the account's own first; one that does not take the login (down, full)
+    // hands over to the next. One that took it speaks for the server behind all of them.
+    pgexec::Probe probe;
+    for (const int i : poolerchoice::addressOrder(account_, addressCount_)) {
+      target->host = target->addresses.at(i).host;
+      target->port = target->addresses.at(i).port;
+      probe = pgexec::probe(libpqOptions(*target), kWaitBoundMs);
+      addressIndex_ = i;
+      if (probe.reason.isEmpty() || probe.loggedIn) break;
+      if (addressCount_ > 1)
+        qCWarning(lcDatabase).noquote() << "pooler" << i + 1 << "of" << addressCount_
+                                        << "did not take the login:" << probe.reason;
+    }
+    if (!probe.reason.isEmpty()) throw DbError(probe.reason);
+  }
   db.setDatabaseName(target->databaseName);
   if (!target->host.isEmpty()) db.setHostName(target->host);
   if (target->port > 0) db.setPort(target->port);
   if (!target->user.isEmpty()) db.setUserName(target->user);
   if (!target->password.isEmpty()) db.setPassword(target->password);
   db.setConnectOptions(target->connectOptions);
-  if (target->dialect == Dialect::PostgreSql) {
-    // A pooler that cannot serve (server down, every server connection busy) says why on the first
-    // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
-    const QString reason = pgexec::probe(libpqOptions(*target));
-    if (!reason.isEmpty()) throw DbError(reason);
-  }
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
   guarded_ = target->guarded;
@@ -136,9 +152,17 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
 void ServiceDatabase::close() {
   inTransaction_ = false;
   transactionFailed_ = false;
+  undoAtEnd_.clear();  // a new session starts with the server's defaults
   if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_)) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (db.isOpen()) db.close();
+}
+
+void ServiceDatabase::setAccount(const QString& account) {
+  account_ = account;
+  if (addressCount_ > 1 && !inTransaction_ && isOpen() &&
+      addressIndex_ != poolerchoice::addressFor(account_, addressCount_))
+    close();
 }
 
 bool ServiceDatabase::isOpen() const {
@@ -319,20 +343,25 @@ void ServiceDatabase::beginTransaction(int lockMilliseconds) {
   if (dialect_ != Dialect::PostgreSql) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.transaction()) throw DbError(describe(db.lastError()));
+    const QString bound = txbounds::atBegin(dialect_, lockMilliseconds);
+    if (!bound.isEmpty()) {
+      QSqlQuery q(db);
+      if (!q.exec(bound)) {
+        const QString why = describe(q.lastError());
+        db.rollback();
+        throw DbError(why);
+      }
+      undoAtEnd_ = txbounds::atEnd(dialect_, lockMilliseconds);
+    }
     return;
   }
-  if (lockMilliseconds <= 0) lockMilliseconds = dbtimeouts::kLockSeconds * 1000;
   // The bounds hold for this transaction only: behind a pooler a session SET would stay on the
   // server connection and reach other clients.
   runPostgres(QStringLiteral("BEGIN"), {}, true, true);
   inTransaction_ = true;
   transactionFailed_ = false;
   try {
-    runPostgres(
-        QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2ms'")
-            .arg(dbtimeouts::kStatementSeconds)
-            .arg(lockMilliseconds),
-        {}, true, true);
+    runPostgres(txbounds::atBegin(dialect_, lockMilliseconds), {}, true, true);
   } catch (const DbError&) {
     rollback();
     throw;
@@ -341,8 +370,11 @@ void ServiceDatabase::beginTransaction(int lockMilliseconds) {
 
 void ServiceDatabase::commit() {
   if (dialect_ != Dialect::PostgreSql) {
-    if (!QSqlDatabase::database(connectionName_, false).commit())
-      throw DbError(describe(QSqlDatabase::database(connectionName_, false).lastError()));
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    const bool committed = db.commit();
+    const QString why = committed ? QString() : describe(db.lastError());
+    undoTransactionBounds();
+    if (!committed) throw DbError(why);
     return;
   }
   if (!inTransaction_) throw DbError(QStringLiteral("没有进行中的事务"));
@@ -364,6 +396,7 @@ void ServiceDatabase::commit() {
 void ServiceDatabase::rollback() {
   if (dialect_ != Dialect::PostgreSql) {
     QSqlDatabase::database(connectionName_, false).rollback();
+    undoTransactionBounds();
     return;
   }
   if (!inTransaction_) return;
@@ -374,4 +407,13 @@ void ServiceDatabase::rollback() {
   } catch (const DbError&) {
     // A lost connection has rolled the transaction back on the server already.
   }
+}
+
+void ServiceDatabase::undoTransactionBounds() {
+  if (undoAtEnd_.isEmpty()) return;
+  QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+  if (!q.exec(undoAtEnd_))
+    qCWarning(lcDatabase).noquote()
+        << "could not undo a transaction's bound:" << describe(q.lastError());
+  undoAtEnd_.clear();
 }

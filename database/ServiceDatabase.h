@@ -36,6 +36,10 @@ class ServiceDatabase {
   void open(const QString& adoConnectionString);
   void close();
   bool isOpen() const;
+  // The account signing in (its login name). When the connection string lists several poolers
+  // (database/PoolerChoice.h) the connection goes to this account's own, so a user keeps his
+  // pooler; a connection open on another is closed, and the next query connects again.
+  void setAccount(const QString& account);
   Dialect dialect() const { return dialect_; }
   // The guarded deployment: each statement runs as its function call with the session token
   // that the sign-in gave (database/GuardedApi.h).
@@ -62,7 +66,8 @@ class ServiceDatabase {
   void RunStatement();
 
   // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
-  // each wait for a row another transaction holds (PostgreSQL; 0: the usual bound). On PostgreSQL
+  // each wait for a row another transaction holds (PostgreSQL and SQL Server; 0: the usual
+  // bound; database/TransactionBounds.h). On PostgreSQL
   // a statement that fails inside one (a stop, a time-out) fails the whole transaction: commit()
   // then rolls back and throws. A commit whose answer did not come leaves the outcome unknown; a
   // connection that was lost on the way is closed, so the next query reconnects.
@@ -90,6 +95,9 @@ class ServiceDatabase {
   pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters, bool stoppable,
                               bool simple = false);
 
+  // Runs what a transaction's bounds leave on the session once it has ended (SQL Server).
+  void undoTransactionBounds();
+
   // How long the client waits for one statement: the server's own bound, then a margin.
   static constexpr int kWaitBoundMs = (dbtimeouts::kStatementSeconds + 5) * 1000;
 
@@ -100,6 +108,10 @@ class ServiceDatabase {
   bool initialised_ = false;
   bool guarded_ = false;
   QString sessionToken_;
+  QString account_;
+  QString undoAtEnd_;     // txbounds::atEnd of the open transaction
+  int addressCount_ = 0;  // addresses the open connection string lists
+  int addressIndex_ = 0;  // the one it went to
   bool running_ = false;
   bool inTransaction_ = false;
   bool transactionFailed_ = false;

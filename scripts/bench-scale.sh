@@ -7,6 +7,8 @@
 # PostgreSQL restart, a pooler restart, a held promoter row, idle transactions and lost commits put
 # to FAULT_CLIENTS clients (default 300) working through the pooler, with their outage, the failed
 # operations and the money check. Loopback only; every run is bounded (--seconds, default 20).
+# The longest row-lock wait of the ordinary runs is printed between the two (lock waits over
+# SEO_PG_LOG_LOCK_WAITS ms, default 50, are logged by the server).
 # Expects a built build-bench/ (run scripts/run-benchmarks.sh once, or BUILD_DIR=build after the
 # test command). On a shared two-core machine keep the counts small (a few hundred).
 set -euo pipefail
@@ -16,20 +18,36 @@ BIN=${BUILD_DIR:-build-bench}/bench/database/bench_scale
 [ -x "$BIN" ] || { echo "bench-scale: no $BIN; build it first" >&2; exit 1; }
 
 ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)"
+# Lock waits longer than this go to the server's log with their length.
+export SEO_PG_LOG_LOCK_WAITS=${SEO_PG_LOG_LOCK_WAITS:-50}
 PG_ENV=$(SEO_PG_POOLERS=2 SEO_PG_MAX_CONNECTIONS=${SEO_PG_MAX_CONNECTIONS:-1000} bash scripts/pg-cluster.sh start)
 eval "$PG_ENV"
 trap 'bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true' EXIT
 export SEO_PG_HOST SEO_PG_PORT SEO_PG_USER SEO_PG_POOLER_PORT SEO_PG_POOLER_PORTS SEO_PG_DIR
 export SEO_SOURCE_DIR=$ROOT
 
+server_log() {
+  if [ "$(id -u)" -eq 0 ]; then cat "$SEO_PG_DIR/log"; else sudo cat "$SEO_PG_DIR/log"; fi 2>/dev/null || true
+}
+
 if [ $# -eq 0 ]; then set -- 900 3000 --seconds 20; fi
 status=0
 "$BIN" "$@" || status=1
+# The purchases' row-lock waits in the ordinary runs: the smallest lock bound that fails none of
+# them lies just above the longest (every purchase waits for the promoter's row its recruits share).
+waits=$(server_log | sed -n 's/.* acquired .* after \([0-9.]*\) ms.*/\1/p' | sort -n)
+longest=$(printf '%s\n' "$waits" | tail -n 1)
+echo
+echo "Row-lock waits over ${SEO_PG_LOG_LOCK_WAITS} ms in these runs: $(printf '%s' "$waits" | grep -c . || true)," \
+  "the longest ${longest:-(none)} ms; ended by the lock bound:" \
+  "$(server_log | grep -c 'canceling statement due to lock timeout' || true)"
 seconds=20
 while [ $# -gt 0 ]; do
   if [ "$1" = --seconds ] && [ $# -gt 1 ]; then seconds=$2; shift; fi
   shift
 done
-echo
-"$BIN" --faults "${FAULT_CLIENTS:-300}" --seconds "$seconds" || status=1
+if [ "${FAULT_CLIENTS:-300}" != 0 ]; then  # FAULT_CLIENTS=0 leaves the fault table out
+  echo
+  "$BIN" --faults "${FAULT_CLIENTS:-300}" --seconds "$seconds" || status=1
+fi
 exit $status

@@ -11,7 +11,8 @@
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
 # than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
-# their ports; SEO_PG_POOLER_PORT is the first).
+# their ports; SEO_PG_POOLER_PORT is the first), SEO_PG_LOG_LOCK_WAITS=MS to log lock waits longer
+# than MS.
 #
 # Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
@@ -38,8 +39,11 @@ port_free() {
 }
 
 server_options() {
+  # One line: pg_ctl puts it into a shell command. SEO_PG_LOG_LOCK_WAITS=MS: every wait for a lock
+  # longer than MS goes to DIR/log, with its length once it ends (the benchmark reads the longest).
   echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" \
-    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape"
+    "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape" \
+    "${SEO_PG_LOG_LOCK_WAITS:+-c log_lock_waits=on -c deadlock_timeout=${SEO_PG_LOG_LOCK_WAITS}ms}"
 }
 
 start() {

@@ -32,6 +32,8 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     const auto digest = passworddigest::digest(input.password, &error);
     if (!digest) throw DbError(error);
 
+    // With several poolers the account's own serves it (the same at every sign-in).
+    db.setAccount(name);
     if (!db.query(db.rslist, loginsql::findAccount(input.loginMode, name, *digest))) return;
     if (db.rslist.recordCount() != 1) {
       db.rslist.close();

@@ -1,11 +1,9 @@
 #include "testsites/DemoSites.h"
 
-#include <atomic>
-#include <memory>
-
 #include "testsites/Engines.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "common/NumberTextCode.h"
@@ -84,23 +82,44 @@ QMap<QString, QString> parseFormBody(const QByteArray& body) {
   return out;
 }
 
+namespace {
+
+// The strings of several poolers as one that lists every address, "Server=h1,h2;Port=p1,p2" in
+// their order (a value they all share written once); the rest as the first string has it.
+QString everyAddress(const QStringList& strings) {
+  QString out = strings.first();
+  for (const QString& key : {QStringLiteral("Server"), QStringLiteral("Port")}) {
+    const QRegularExpression pattern(key + QStringLiteral("=([^;]*)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QStringList values;
+    for (const QString& s : strings) values << pattern.match(s).captured(1);
+    if (values.count(values.first()) == values.size()) continue;
+    const QRegularExpressionMatch first = pattern.match(out);
+    if (first.hasMatch())
+      out.replace(first.capturedStart(1), first.capturedLength(1), values.join(QLatin1Char(',')));
+  }
+  return out;
+}
+
+}  // namespace
+
 QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
-  const QString plain = options.head + QStringLiteral("|data|") + options.line1 +
-                        QStringLiteral("|data|") + options.line2;
+  QString line1 = options.line1;
+  QString line2 = options.line2;
+  if (!options.lineChoices.isEmpty()) {
+    QStringList firsts, seconds;
+    for (const auto& [first, second] : options.lineChoices) {
+      firsts << first;
+      seconds << second;
+    }
+    line1 = everyAddress(firsts);
+    line2 = everyAddress(seconds);
+  }
+  const QString plain =
+      options.head + QStringLiteral("|data|") + line1 + QStringLiteral("|data|") + line2;
   const auto encoded = numbertext::encode(plain, error);
   if (!encoded) return {};
   return encoded->toLatin1();
-}
-
-int poolerFor(const QString& account, int count) {
-  if (count <= 1) return 0;
-  // FNV-1a over the UTF-8 bytes: stable across processes and runs (qHash is seeded per process).
-  quint32 hash = 2166136261u;
-  for (const char c : account.toUtf8()) {
-    hash ^= quint8(c);
-    hash *= 16777619u;
-  }
-  return int(hash % quint32(count));
 }
 
 void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
@@ -112,32 +131,21 @@ void registerDemoSites(SiteServer& server, const DemoSiteOptions& options) {
   registerDemoEngines(server, options.engineScenarioFile, options.port);
   registerTargetSites(server);
   registerEchoPage(server);
-  auto turn = std::make_shared<std::atomic<int>>(0);
-  server.route(
-      QString(), QStringLiteral("/geturl/dataurl.php"), [options, turn](const Request& request) {
-        if (request.method != "POST") {
-          Response r = Response::text("method not allowed");
-          r.status = 405;
-          r.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
-          return r;
-        }
-        const auto form = parseFormBody(request.body);
-        if (!fieldMatches(request.body, form, QStringLiteral("usernamewith"), options.formUser) ||
-            !fieldMatches(request.body, form, QStringLiteral("passwith"), options.formPass))
-          return Response::text(noConnectionData(), "text/html; charset=utf-8");
-        DemoSiteOptions chosen = options;
-        if (!options.lineChoices.isEmpty()) {
-          const int count = int(options.lineChoices.size());
-          const QString account = form.value(QStringLiteral("account"));
-          const int index =
-              account.isEmpty() ? turn->fetch_add(1) % count : poolerFor(account, count);
-          chosen.line1 = options.lineChoices.at(index).first;
-          chosen.line2 = options.lineChoices.at(index).second;
-        }
-        const QByteArray answer = bootstrapAnswer(chosen);
-        if (answer.isEmpty()) return Response::text(noConnectionData(), "text/html; charset=utf-8");
-        return Response::text(answer, "text/html; charset=utf-8");
-      });
+  server.route(QString(), QStringLiteral("/geturl/dataurl.php"), [options](const Request& request) {
+    if (request.method != "POST") {
+      Response r = Response::text("method not allowed");
+      r.status = 405;
+      r.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
+      return r;
+    }
+    const auto form = parseFormBody(request.body);
+    if (!fieldMatches(request.body, form, QStringLiteral("usernamewith"), options.formUser) ||
+        !fieldMatches(request.body, form, QStringLiteral("passwith"), options.formPass))
+      return Response::text(noConnectionData(), "text/html; charset=utf-8");
+    const QByteArray answer = bootstrapAnswer(options);
+    if (answer.isEmpty()) return Response::text(noConnectionData(), "text/html; charset=utf-8");
+    return Response::text(answer, "text/html; charset=utf-8");
+  });
 }
 
 }  // namespace testsites

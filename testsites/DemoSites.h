@@ -20,9 +20,9 @@ struct DemoSiteOptions {
   QString head = QStringLiteral("service");
   QString line1;
   QString line2;
-  // Several poolers: one (line1, line2) pair each. The answer names one pair: the one of the
-  // account the form's optional "account" field gives (always the same for one account, so a
-  // user keeps his pooler), else the next in turn. Empty: line1 and line2.
+  // Several poolers: one (line1, line2) pair each, the same strings but for the address. The
+  // answer lists every address in one string per line ("Server=h1,h2;Port=p1,p2"); the client
+  // keeps each account to one of them. Empty: line1 and line2.
   QList<QPair<QString, QString>> lineChoices;
   // The port the sites are reached on, for addresses inside the pages.
   quint16 port = 0;
@@ -37,9 +37,6 @@ QMap<QString, QString> parseFormBody(const QByteArray& body);
 // The answer for a right form pair: head|data|line1|data|line2 in the number-text code. Empty
 // (error set) when a character cannot be written in the code.
 QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error = nullptr);
-
-// Which of count poolers serves account: the same one for one account, whichever process asks.
-int poolerFor(const QString& account, int count);
 
 // The answer for a wrong form pair or a failed encoding: too short to hold connection data.
 inline QByteArray noConnectionData() {

@@ -77,9 +77,10 @@ class IdleTransactions : public Fault {
       sessions_.push_back(std::make_unique<Session>());
       try {
         sessions_.back()->db.open(ado_);
+        // A read is enough to hold a server connection; the client role may not write here.
         sessions_.back()->db.beginTransaction();
-        sessions_.back()->db.execute(Statement(QStringLiteral("update lconfig_all set lqq=lqq")),
-                                     false);
+        sessions_.back()->db.query(sessions_.back()->db.rslist,
+                                   Statement(QStringLiteral("select lqq from lconfig_all")), false);
       } catch (const DbError&) {
       }
     }
@@ -120,9 +121,9 @@ std::unique_ptr<Fault> makeFault(const QString& name, const ScaleDatabase& datab
     return std::make_unique<Restart>(QStringLiteral("restart-pooler"));
   if (name == QLatin1String("held row"))
     return std::make_unique<HeldRow>(
-        database.clientAdo(qEnvironmentVariableIntValue("SEO_PG_PORT")));
+        database.clientAdo({qEnvironmentVariableIntValue("SEO_PG_PORT")}));
   if (name == QLatin1String("idle transactions"))
-    return std::make_unique<IdleTransactions>(database.clientAdo(poolerPort));
+    return std::make_unique<IdleTransactions>(database.clientAdo({poolerPort}));
   if (name == QLatin1String("lost commit")) return std::make_unique<LostCommits>(poolerPort);
   return nullptr;
 }

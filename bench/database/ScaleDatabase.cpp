@@ -52,12 +52,12 @@ bool ScaleDatabase::create(int accounts, QString* why) {
   return true;
 }
 
-QString ScaleDatabase::clientAdo(int port) const {
+QString ScaleDatabase::clientAdo(const QList<int>& ports) const {
+  QStringList list;
+  for (const int port : ports) list << QString::number(port);
   return QStringLiteral(
              "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=seo_client;Password=bench")
-      .arg(host_)
-      .arg(port)
-      .arg(database_);
+      .arg(host_, list.join(QLatin1Char(',')), database_);
 }
 
 MoneyAndDays ScaleDatabase::read(const QDate& today) const {

@@ -27,8 +27,9 @@ class ScaleDatabase {
   ~ScaleDatabase();
   // False with why set when the server is missing or refuses.
   bool create(int accounts, QString* why);
-  // The client role's connection string, to the server itself or to the pooler's port.
-  QString clientAdo(int port) const;
+  // The client role's connection string, to the server itself or to the poolers' ports (several:
+  // each account keeps to one).
+  QString clientAdo(const QList<int>& ports) const;
   QString adminAdo() const { return adminAdo_; }
   MoneyAndDays read(const QDate& today) const;
 

@@ -20,7 +20,7 @@ namespace scalebench {
 namespace {
 
 struct Shared {
-  QStringList ados;  // one per pooler: an account keeps its pooler
+  QString ado;
   QDate today;
   std::atomic<int> ready{0};
   std::atomic<int> connected{0};
@@ -56,9 +56,10 @@ bool settle(Shared& s, ServiceDatabase& db, std::optional<purchase::Order>& unse
 
 void client(Shared& s, int index) {
   const QString code = QStringLiteral("c%1").arg(index);
-  const QString ado = s.ados.at(index % s.ados.size());
+  const QString& ado = s.ado;
   StopFlag stop;
   ServiceDatabase db(stop);
+  db.setAccount(code);
   // A lost connection is opened again on the next operation, as the client's bootstrap does.
   db.setConnector([&] {
     try {
@@ -178,10 +179,10 @@ void client(Shared& s, int index) {
 
 }  // namespace
 
-RunFigures runClients(const QStringList& ados, int clients, int seconds, const QDate& today,
+RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
                       int postmaster, Fault* fault) {
   Shared s;
-  s.ados = ados;
+  s.ado = ado;
   s.today = today;
   s.clock.start();
   std::vector<std::unique_ptr<QThread>> threads;

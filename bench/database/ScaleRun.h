@@ -26,10 +26,10 @@ struct RunFigures {
 
 class Fault;
 
-// Client i connects with ados[i % ados.size()] (several poolers: each account keeps its own).
-// postmaster: the server process whose cluster's memory is measured. fault, when given, is put
-// to the running clients (Faults.h).
-RunFigures runClients(const QStringList& ados, int clients, int seconds, const QDate& today,
+// Client i (account ci) connects with ado; when it lists several poolers, to the account's own,
+// as the client does at sign-in. postmaster: the server process whose cluster's memory is
+// measured. fault, when given, is put to the running clients (Faults.h).
+RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
                       int postmaster, Fault* fault = nullptr);
 
 }  // namespace scalebench

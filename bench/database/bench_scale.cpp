@@ -77,9 +77,8 @@ bool runOne(ScaleDatabase& database, const char* setup, const QList<int>& ports,
             int seconds) {
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  QStringList ados;
-  for (const int port : ports) ados << database.clientAdo(port);
-  RunFigures f = runClients(ados, clients, seconds, today, postmasterOf(database.adminAdo()));
+  RunFigures f = runClients(database.clientAdo(ports), clients, seconds, today,
+                            postmasterOf(database.adminAdo()));
   const MoneyAndDays after = database.read(today);
   const QString check = moneyCheck(before, after, f.purchases);
   std::printf(
@@ -106,7 +105,7 @@ bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
   auto fault = makeFault(name, database, poolerPort);
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  RunFigures f = runClients({database.clientAdo(fault->clientPort(poolerPort))}, clients, seconds,
+  RunFigures f = runClients(database.clientAdo({fault->clientPort(poolerPort)}), clients, seconds,
                             today, postmasterOf(database.adminAdo()), fault.get());
   const QString note = fault->note();
   fault.reset();  // ends what the fault still holds before the money is counted

@@ -1,12 +1,15 @@
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "database/PoolerChoice.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
 #include "tests/support/SleepingSessions.h"
@@ -461,14 +464,25 @@ class ServiceDatabaseTest : public QObject {
   // A pooler whose server connections are all busy takes the login but cannot serve it: the open
   // fails (the connection error path) within the pooler's wait, with the pooler's own reason,
   // instead of an open connection that fails on first use. (Transactions left idle would not do:
-  // the pooler ends those.)
+  // the pooler ends those.) A client already open gets the same reason for its statement.
   void fullPoolerFailsAtOpen() {
     if (!testsupport::throughPooler()) QSKIP("needs the pooler (the pooled run)");
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    StopFlag earlyStop;
+    ServiceDatabase early(earlyStop);
+    early.open(ado);
     testsupport::SleepingSessions busy;
     QString why;
-    QVERIFY2(busy.start(ado, 40, 40, &why), qPrintable(why));  // more than the pool's connections
+    // More than the pool's connections, for longer than two waits for one.
+    QVERIFY2(busy.start(ado, 40, 55, &why), qPrintable(why));
+    try {
+      firstValue(early, Statement(QStringLiteral("select 1 as n")));
+      QFAIL("the statement was served: the pool never filled");
+    } catch (const DbError& e) {
+      QVERIFY2(e.description().contains(QStringLiteral("query_wait_timeout")),
+               qPrintable(e.description()));
+    }
     StopFlag stop;
     ServiceDatabase late(stop);
     QElapsedTimer clock;
@@ -511,6 +525,134 @@ class ServiceDatabaseTest : public QObject {
       QCOMPARE(firstValue(b, Statement(QStringLiteral("select current_setting('lock_timeout')")))
                    .toString(),
                before);
+    }
+  }
+
+  // Several addresses as libpq writes several hosts; a lone host or port serves every entry.
+  void poolerAddresses_data() {
+    QTest::addColumn<QString>("servers");
+    QTest::addColumn<QString>("ports");
+    QTest::addColumn<QString>("addresses");  // empty: refused
+    QTest::newRow("one (every older answer)") << "10.0.0.1"
+                                              << "6432"
+                                              << "10.0.0.1:6432";
+    QTest::newRow("no port") << "10.0.0.1"
+                             << ""
+                             << "10.0.0.1:5432";
+    QTest::newRow("one host, two ports") << "10.0.0.1"
+                                         << "6432,6433"
+                                         << "10.0.0.1:6432 10.0.0.1:6433";
+    QTest::newRow("two hosts, one port") << "10.0.0.1, 10.0.0.2"
+                                         << "6432"
+                                         << "10.0.0.1:6432 10.0.0.2:6432";
+    QTest::newRow("pairs") << "10.0.0.1,10.0.0.2"
+                           << "6432,7000"
+                           << "10.0.0.1:6432 10.0.0.2:7000";
+    QTest::newRow("three hosts, two ports") << "a,b,c"
+                                            << "1,2"
+                                            << "";
+  }
+  void poolerAddresses() {
+    QFETCH(QString, servers);
+    QFETCH(QString, ports);
+    QFETCH(QString, addresses);
+    QString error;
+    const auto target = connectionTargetFor(
+        QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=d;User ID=u")
+            .arg(servers, ports),
+        &error);
+    if (addresses.isEmpty()) {
+      QVERIFY(!target);
+      QCOMPARE(error, QStringLiteral("连接字符串的服务器与端口数目不一致"));
+      return;
+    }
+    QVERIFY2(target, qPrintable(error));
+    QStringList got;
+    for (const ServerAddress& a : target->addresses)
+      got << a.host + QLatin1Char(':') + QString::number(a.port);
+    QCOMPARE(got.join(QLatin1Char(' ')), addresses);
+    QCOMPARE(target->host, target->addresses.first().host);
+    QCOMPARE(target->port, target->addresses.first().port);
+  }
+
+  // An account keeps to one address; 3,000 accounts spread evenly over two or three; the rest
+  // follow the account's own in turn.
+  void accountsSpreadOverPoolers_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+  }
+  void accountsSpreadOverPoolers() {
+    QFETCH(int, count);
+    const int accounts = 3000;
+    QList<int> served(count, 0);
+    for (int i = 0; i < accounts; ++i) {
+      const QString account = QStringLiteral("c%1").arg(i);
+      const QList<int> order = poolerchoice::addressOrder(account, count);
+      QCOMPARE(order.size(), count);
+      QCOMPARE(order.first(), poolerchoice::addressFor(account, count));
+      for (int k = 1; k < count; ++k) QCOMPARE(order[k], (order[k - 1] + 1) % count);
+      ++served[order.first()];
+    }
+    for (const int n : served)
+      QVERIFY2(qAbs(n - accounts / count) < accounts / count / 10,
+               qPrintable(QStringLiteral("%1 of %2").arg(n).arg(accounts)));
+    QCOMPARE(poolerchoice::addressFor(QString(), count), 0);  // before sign-in: the first
+  }
+
+  // The test command's two PgBouncers in one connection string: the account's own serves it, a
+  // switch of account moves the connection, and a pooler that does not answer hands over to the
+  // next; none answering fails the open with the reason.
+  void twoRealPoolers() {
+    if (!testsupport::throughPooler()) QSKIP("the pooled run has it");
+    const QStringList ports =
+        qEnvironmentVariable("SEO_PG_POOLER_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (ports.size() < 2) {
+      if (testsupport::serversRequired()) QFAIL("SEO_PG_POOLER_PORTS lists fewer than two");
+      QSKIP("needs two poolers (SEO_PG_POOLERS=2 bash scripts/pg-cluster.sh start)");
+    }
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    const auto withPorts = [&](const QString& list) {
+      return QString(ado).replace(QRegularExpression(QStringLiteral("Port=[0-9]+")),
+                                  QStringLiteral("Port=") + list);
+    };
+    QString accounts[2];
+    for (int i = 0; accounts[0].isEmpty() || accounts[1].isEmpty(); ++i) {
+      const QString name = QStringLiteral("user%1").arg(i);
+      accounts[poolerchoice::addressFor(name, 2)] = name;
+    }
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    const auto port = [&] { return QSqlDatabase::database(db.connectionName(), false).port(); };
+    const QString both = withPorts(ports.mid(0, 2).join(QLatin1Char(',')));
+    for (int i : {0, 1, 0}) {
+      db.setAccount(accounts[i]);
+      if (!db.isOpen()) db.open(both);
+      QCOMPARE(port(), ports[i].toInt());
+      QCOMPARE(firstValue(db, Statement(QStringLiteral("select 7 as n"))).toInt(), 7);
+      db.setAccount(accounts[i]);  // the same account again: the connection stays
+      QVERIFY(db.isOpen());
+    }
+
+    // A port nothing listens on, as the account's own: the next pooler serves.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString dead = QString::number(probe.serverPort());
+    probe.close();
+    db.close();
+    db.setAccount(accounts[0]);
+    db.open(withPorts(dead + QLatin1Char(',') + ports[1]));
+    QCOMPARE(port(), ports[1].toInt());
+    QCOMPARE(firstValue(db, Statement(QStringLiteral("select 7 as n"))).toInt(), 7);
+
+    db.close();
+    try {
+      db.open(withPorts(dead + QLatin1Char(',') + dead));
+      QFAIL("opened with no pooler answering");
+    } catch (const DbError& e) {
+      QVERIFY(!db.isOpen());
+      QVERIFY2(!e.description().isEmpty(), "no reason");
     }
   }
 

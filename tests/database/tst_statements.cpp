@@ -2,6 +2,8 @@
 
 #include "database/ConnectionString.h"
 #include "database/Statement.h"
+#include "database/Timeouts.h"
+#include "database/TransactionBounds.h"
 
 class StatementsTest : public QObject {
   Q_OBJECT
@@ -118,6 +120,39 @@ class StatementsTest : public QObject {
     Statement s(QStringLiteral(
         "select lmemtimeend from lkeyrecordsql with (updlock,rowlock) where lid=:id"));
     QCOMPARE(s.render(Dialect(dialect)), expected);
+  }
+
+  // What bounds a transaction's waits on each backend. SQL Server cannot run here: its rows
+  // check the rendered text only (PostgreSQL runs it in tst_servicedatabase and tst_purchase).
+  void transactionBoundsRenderedText_data() {
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<int>("lockMilliseconds");
+    QTest::addColumn<QString>("atBegin");
+    QTest::addColumn<QString>("atEnd");
+    QTest::newRow("sqlserver purchase")
+        << int(Dialect::SqlServer) << dbtimeouts::kMoneyLockMilliseconds << "SET LOCK_TIMEOUT 1000"
+        << "SET LOCK_TIMEOUT -1";
+    QTest::newRow("sqlserver other (the query time-out bounds it)")
+        << int(Dialect::SqlServer) << 0 << ""
+        << "";
+    QTest::newRow("postgres purchase")
+        << int(Dialect::PostgreSql) << dbtimeouts::kMoneyLockMilliseconds
+        << "SET LOCAL statement_timeout = '30s'; SET LOCAL lock_timeout = '1000ms'"
+        << "";
+    QTest::newRow("postgres other")
+        << int(Dialect::PostgreSql) << 0
+        << "SET LOCAL statement_timeout = '30s'; SET LOCAL lock_timeout = '5000ms'"
+        << "";
+    QTest::newRow("sqlite (its busy time-out)") << int(Dialect::Sqlite) << 1000 << ""
+                                                << "";
+  }
+  void transactionBoundsRenderedText() {
+    QFETCH(int, dialect);
+    QFETCH(int, lockMilliseconds);
+    QFETCH(QString, atBegin);
+    QFETCH(QString, atEnd);
+    QCOMPARE(txbounds::atBegin(Dialect(dialect), lockMilliseconds), atBegin);
+    QCOMPARE(txbounds::atEnd(Dialect(dialect), lockMilliseconds), atEnd);
   }
 
   void providers_data() {

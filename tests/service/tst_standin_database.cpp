@@ -3,6 +3,7 @@
 // service; a SQLite database file it creates is its owner's alone.
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -10,18 +11,17 @@
 
 #include "common/NumberTextCode.h"
 #include "database/ConnectionString.h"
+#include "database/PoolerChoice.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
 #include "service/Pooler.h"
 #include "tests/service/HttpProbe.h"
-#include "testsites/DemoSites.h"
 
 namespace {
 
-// The answer's parts; account, when given, goes in the form's optional "account" field.
-QStringList bootstrapLines(quint16 port, const QByteArray& account = {}) {
-  QByteArray form = "usernamewith=olednbmk&passwith=kaw#@q";
-  if (!account.isEmpty()) form += "&account=" + account;
+// The answer's parts, asked with the client's form.
+QStringList bootstrapLines(quint16 port) {
+  const QByteArray form = "usernamewith=olednbmk&passwith=kaw#@q";
   const auto answer = probe::exchange(port, probe::post("/geturl/dataurl.php", form));
   const auto plain = numbertext::decode(QString::fromUtf8(answer.body));
   if (!plain) return {};
@@ -150,8 +150,8 @@ class StandInDatabaseTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!probe::exchange(target->port, "x", 1000).connected, 10000);
   }
 
-  // Two poolers: the bootstrap hands an account the same pooler every time, and the accounts
-  // spread over both; each serves.
+  // Two poolers: the bootstrap answer lists both addresses in one string, the same for everyone;
+  // an account keeps to its own at every open, the accounts spread over both, and each serves.
   void twoPoolersByAccount() {
     const QString host = qEnvironmentVariable("SEO_PG_HOST");
     const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
@@ -159,29 +159,32 @@ class StandInDatabaseTest : public QObject {
     QProcess service;
     const quint16 port = startWithPoolers(service, host, pgPort, 2);
     QVERIFY2(port, service.readAllStandardError().constData());
+    const QStringList lines = bootstrapLines(port);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], lines[2]);
+    QCOMPARE(bootstrapLines(port), lines);
+    const auto target = connectionTargetFor(lines[2], nullptr);
+    QVERIFY(target);
+    QCOMPARE(target->addresses.size(), 2);
+    QVERIFY(target->addresses[0].port != target->addresses[1].port);
     // One account for each pooler.
-    QByteArray accounts[2];
+    QString accounts[2];
     for (int i = 0; accounts[0].isEmpty() || accounts[1].isEmpty(); ++i) {
-      const QByteArray name = "user" + QByteArray::number(i);
-      accounts[testsites::poolerFor(QString::fromLatin1(name), 2)] = name;
+      const QString name = QStringLiteral("user%1").arg(i);
+      accounts[poolerchoice::addressFor(name, 2)] = name;
     }
-    QSet<int> ports;
-    for (const QByteArray& account : accounts) {
-      const QStringList first = bootstrapLines(port, account);
-      QCOMPARE(first.size(), 3);
-      QCOMPARE(bootstrapLines(port, account), first);  // he keeps his pooler
-      const auto target = connectionTargetFor(first[2], nullptr);
-      QVERIFY(target);
-      ports << target->port;
+    for (int i : {0, 1, 0, 1}) {
       StopFlag stop;
       ServiceDatabase db(stop);
-      db.open(first[2]);
+      db.setAccount(accounts[i]);
+      db.open(lines[2]);
+      QCOMPARE(QSqlDatabase::database(db.connectionName(), false).port(),
+               target->addresses[i].port);
       db.query(db.rslist, Statement(QStringLiteral("select count(*) as n from luser_domain")),
                false);
       db.rslist.moveFirst();
       QVERIFY(db.rslist.value(QStringLiteral("n")).toInt() > 0);
     }
-    QCOMPARE(ports.size(), 2);
     service.terminate();
     QVERIFY(service.waitForFinished(20000));
     QCOMPARE(service.exitCode(), 0);

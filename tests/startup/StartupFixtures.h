@@ -74,7 +74,9 @@ class PgDatabase {
     return admin(QStringLiteral("CREATE DATABASE ") + name_, error);
   }
   void drop() {
-    if (!name_.isEmpty()) admin(QStringLiteral("DROP DATABASE IF EXISTS ") + name_, nullptr);
+    // FORCE: a pooler may still hold server connections to it.
+    if (!name_.isEmpty())
+      admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_), nullptr);
     name_.clear();
   }
   QString ado() const {

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -276,6 +277,51 @@ class AccountLoginTest : public QObject {
     QCOMPARE(GetMyCode(*db_, AccountContext()), QString());
     QVERIFY(stop_.isSet());
     QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
+  }
+
+  // With two poolers in the connection string (the test command's PgBouncers) each sign-in
+  // goes to the account's own pooler, again at the next sign-in, and a switch of account moves
+  // the connection with it.
+  void signInKeepsHisPooler() {
+    QFETCH_GLOBAL(QString, backend);
+    if (backend != QLatin1String("postgresql")) QSKIP("poolers stand before PostgreSQL");
+    const QStringList ports =
+        qEnvironmentVariable("SEO_PG_POOLER_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (ports.size() < 2) {
+      if (fixtures::PgDatabase::required()) QFAIL("SEO_PG_POOLER_PORTS lists fewer than two");
+      QSKIP("needs two poolers (SEO_PG_POOLERS=2 bash scripts/pg-cluster.sh start)");
+    }
+    // "alice" hashes to the first address of two, "user1" to the second.
+    addAccount(QStringLiteral("s1006"), QStringLiteral("user1"), QStringLiteral("pw6666"),
+               QStringLiteral("u1@mail.example"), 0);
+    QString ado = pg_.ado();
+    ado.replace(QRegularExpression(QStringLiteral("Port=[0-9]+")),
+                QStringLiteral("Port=") + ports.mid(0, 2).join(QLatin1Char(',')));
+    int connects = 0;
+    db_->setConnector([&] {
+      ++connects;
+      db_->open(ado);
+    });
+    db_->close();
+    auto signIn = [&](const QString& name, const QString& password) {
+      AccountContext ctx;
+      dialogs::DialogCapture capture;
+      AccountLogin(*db_, {name, password, 0, QStringLiteral("用户名")}, ctx);
+      QCOMPARE(capture.takeMessages(), QString());
+      QVERIFY(!stop_.isSet());
+      QCOMPARE(ctx.userName, name);
+    };
+    const auto port = [&] { return QSqlDatabase::database(db_->connectionName(), false).port(); };
+    signIn(QStringLiteral("alice"), QStringLiteral("secret1"));
+    QCOMPARE(port(), ports[0].toInt());
+    signIn(QStringLiteral("alice"), QStringLiteral("secret1"));
+    QCOMPARE(connects, 1);  // kept
+    signIn(QStringLiteral("user1"), QStringLiteral("pw6666"));
+    QCOMPARE(port(), ports[1].toInt());
+    QCOMPARE(connects, 2);
+    db_->close();  // a lost connection: the next statement comes back to the same pooler
+    signIn(QStringLiteral("user1"), QStringLiteral("pw6666"));
+    QCOMPARE(port(), ports[1].toInt());
   }
 
   // A closed connection that cannot be reopened ends both silently (the bootstrap reported).
