@@ -12,7 +12,7 @@
 //   [client]
 //   bootstrap_url, bootstrap_user, bootstrap_pass, support_address, program_title,
 //   google_url, google_fr_url, baidu_url, sogou_url, translator_url, echo_url, code_page,
-//   check_certificates, id_prefix, keychain, log_rules
+//   check_certificates, id_prefix, keychain, log_rules, service_mode
 class ClientSettings {
  public:
   static constexpr qint64 kMaxFileSize = 1024 * 1024;
@@ -38,6 +38,9 @@ class ClientSettings {
   QString codePage() const { return value(QStringLiteral("code_page")); }
   bool checkCertificates() const;
   QString idPrefix() const { return value(QStringLiteral("id_prefix")); }
+  // service_mode=guarded: the service is the guarded deployment whatever the bootstrap answer
+  // names. Otherwise (the default) the answer decides.
+  bool guardedService() const;
 
   static QString defaultValue(const QString& key);
   void set(const QString& key, const QString& value);

@@ -506,10 +506,9 @@ class PurchaseTest : public QObject {
   }
   // The connection drops with the purchase's COMMIT (its answer lost, or the COMMIT itself). The
   // user is told what the database holds, and pressing the button again never repeats a purchase
-  // that was stored: an unknown one is looked up first and reported instead.
+  // that was stored: an unknown one is looked up first and reported instead. The guarded purchase
+  // is one call that commits by itself: the call is cut instead.
   void lostCommit() {
-    if (testsupport::guardedRun())
-      QSKIP("the guarded purchase is one call: there is no separate commit to cut");
     QFETCH(int, cut);
     QFETCH(bool, lookupFirstFails);
     QFETCH(QString, told);
@@ -546,7 +545,9 @@ class PurchaseTest : public QObject {
       return bought == 0 ? today.addDays(-1) : today.addDays(bought * 35);
     };
 
-    proxy.cutNextCommit(testsupport::CommitCutProxy::Cut(cut));
+    proxy.cutNextStatement(
+        testsupport::guardedRun() ? QByteArray("keyword_purchase") : QByteArray(),
+        testsupport::CommitCutProxy::Cut(cut));
     {
       dialogs::DialogCapture capture;
       capture.answers << true;
