@@ -283,6 +283,7 @@ class ClientAppTest : public QObject {
       if (grid->cellText(row, keywordcol::State) == QStringLiteral("失活")) inactive = row;
     QVERIFY(inactive > 0);
     const QString activated = grid->cellText(inactive, keywordcol::Id);
+    capture.answers << true;  // 是: the other free keywords go inactive
     emit grid->cellDoubleClicked2(inactive, keywordcol::Activate);
     QTRY_COMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词激活成功")),
