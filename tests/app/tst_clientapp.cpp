@@ -41,6 +41,12 @@
   return true;
 }
 
+// Signs in as the demo account and waits for the main window; false when it never shows.
+[[nodiscard]] bool signInAsDemo(ClientApp& app) {
+  return pressLogin(app, 0, QStringLiteral("demo1234")) &&
+         QTest::qWaitFor([&] { return app.mainWindow().isVisible(); }, 15000);
+}
+
 // The lid column of every data row of the keyword grid.
 QStringList keywordIds(const ResultGrid& grid) {
   QStringList ids;
@@ -161,9 +167,8 @@ class ClientAppTest : public QObject {
   void reloginShowsOnlyTheNewAccount() {
     dialogs::DialogCapture capture;
     ClientApp app;
-    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
+    QVERIFY(signInAsDemo(app));
     Fdomain& main = app.mainWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
     auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
     const QStringList demoIds = keywordIds(*grid);
     QVERIFY(!demoIds.isEmpty());
@@ -270,9 +275,8 @@ class ClientAppTest : public QObject {
   void tabsWalk() {
     dialogs::DialogCapture capture;
     ClientApp app;
-    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
+    QVERIFY(signInAsDemo(app));
     Fdomain& main = app.mainWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
     auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lmykeylist")), Qt::LeftButton);
     QTRY_VERIFY(grid->rowCount() > 1);
@@ -307,8 +311,7 @@ class ClientAppTest : public QObject {
 
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton2")), Qt::LeftButton);
     QTRY_VERIFY(!main.isVisible());
-    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
-    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
+    QVERIFY(signInAsDemo(app));
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('|'))));
     app.stopFlag().set();
   }

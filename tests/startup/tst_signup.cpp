@@ -61,6 +61,14 @@ struct WindowBench {
     window.lrepass->setText(repass);
     window.lmail->setText(mail);
   }
+  // Presses 注册 with the automatic login ticked: the messages shown and the logins asked for.
+  std::pair<QStringList, QList<QList<QVariant>>> signUpWithAutoLogin() {
+    window.lautologin->setChecked(true);
+    QSignalSpy login(&window, &SignUpWindow::autoLoginRequested);
+    dialogs::DialogCapture capture;
+    window.llogin->click();
+    return {capture.messages, login};
+  }
 };
 
 }  // namespace
@@ -280,11 +288,8 @@ class SignUpTest : public QObject {
     WindowBench b(ado);
     b.fill(QStringLiteral("New User"), QStringLiteral("Sec Ret"), QStringLiteral("secret"),
            QStringLiteral("N@X.cn"));
-    b.window.lautologin->setChecked(true);
-    QSignalSpy login(&b.window, &SignUpWindow::autoLoginRequested);
-    dialogs::DialogCapture capture;
-    b.window.llogin->click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
+    const auto [messages, login] = b.signUpWithAutoLogin();
+    QCOMPARE(messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(login.count(), 1);
     QCOMPARE(login[0][0].toString(), QStringLiteral("newuser"));
     QCOMPARE(login[0][1].toString(), QStringLiteral("secret"));
@@ -324,11 +329,8 @@ class SignUpTest : public QObject {
     WindowBench b(ado);
     b.fill(QStringLiteral("newuser"), QStringLiteral("secret"), QStringLiteral("secret"),
            QStringLiteral("n@x.cn"));
-    b.window.lautologin->setChecked(true);
-    QSignalSpy login(&b.window, &SignUpWindow::autoLoginRequested);
-    dialogs::DialogCapture capture;
-    b.window.llogin->click();
-    QCOMPARE(capture.messages, QStringList{kNotStored});
+    const auto [messages, login] = b.signUpWithAutoLogin();
+    QCOMPARE(messages, QStringList{kNotStored});
     QCOMPARE(login.count(), 0);
     QVERIFY(b.window.isVisible());
     QCOMPARE(accountsNamed(ado, QStringLiteral("newuser")), 0);
