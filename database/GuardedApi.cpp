@@ -195,7 +195,7 @@ $RECORDS
   UPDATE public.lkeyrecordsql k SET lmemtimeend = v_new WHERE k.lid = p_lid;
   RETURN QUERY SELECT 'bought'::text, v_balance - v_total, CAST(v_new AS timestamp);)",
        "v_price numeric; v_total numeric; v_commission numeric; v_balance numeric; "
-       "v_promoter varchar; v_end timestamp; v_start date; v_new date;"},
+       "v_promoter varchar; v_end timestamp; v_start date; v_new date; v_count integer;"},
       // After a purchase whose answer was lost: was it stored?
       {"purchase_stored", "p_txid text", "TABLE(ltxid varchar)", R"(
   v_code := seo_private.session_code(p_token);$STORED_LOOKUP)"},
@@ -435,12 +435,19 @@ QString purchaseRecords() {
   IF v_commission > 0 THEN
     INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
       VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total, p_txid);
-    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
-        lmoneyfromall = a.lmoneyfromall + v_commission
-     WHERE a.lcode_disc = v_promoter;
   ELSE
     INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
       VALUES ('关键词购买', v_code, '', '关键词购买', v_total, p_txid);
+  END IF;
+  -- A lost answer is looked up by this record: without it, no purchase.
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  IF v_count <> 1 THEN
+    RAISE EXCEPTION '购买记录未能保存，购买未完成' USING ERRCODE = '55000';
+  END IF;
+  IF v_commission > 0 THEN
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
   END IF;)");
 }
 

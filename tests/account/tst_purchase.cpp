@@ -283,6 +283,39 @@ class PurchaseTest : public QObject {
     QCOMPARE(b.rebuilds, 0);
   }
 
+  // The money record, which a lost answer is looked up by, is not kept: no purchase, no money
+  // moved, the user told.
+  void recordNotKept_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  void recordNotKept() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate end = QDate::currentDate().addDays(-1);
+    seed(ado, 100, QStringLiteral("20"), end);
+    QCOMPARE(testsupport::ignoreInserts(ado, QStringLiteral("lrecord")), QString());
+    PurchaseBench b(ado);
+    b.lbuynum.setText(QStringLiteral("1"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    b.lbuykey.click();
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词购买有错误发生，请重试：")) &&
+                 capture.messages[0].contains(QStringLiteral("购买记录未能保存，购买未完成")),
+             qPrintable(capture.messages[0]));
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        100.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
+        0.0);
+    QCOMPARE(keywordEnd(ado), end);
+  }
+
   void keywordGone_data() {
     addBackends();
     QTest::newRow("sqlite") << "sqlite";
