@@ -1,9 +1,12 @@
 #include "app/ClientApp.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 #include "account/AccountPage.h"
 #include "account/KeywordPurchaseController.h"
@@ -12,15 +15,19 @@
 #include "common/ClientSettings.h"
 #include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
+#include "config/ClientSettingsDialog.h"
 #include "config/FData.h"
 #include "config/HelpPanel.h"
 #include "config/LinkActions.h"
 #include "config/ServiceConfigStore.h"
 #include "exchange/OptimisationRun.h"
 #include "history/HistoryStore.h"
+#include "history/RankScheduler.h"
+#include "history/RetryQueue.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/ProgressView.h"
+#include "mainwindow/ResultWalker.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/SignUpWindow.h"
 #include "startup/StartupWindow.h"
@@ -97,6 +104,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
             signIn_.loginWindow().signInAs(userName, password);
           });
 
+  wireRankTracking();
+
   connect(main_.get(), &Fdomain::firstActivated, this, &ClientApp::onFirstActivation);
   connect(main_.get(), &Fdomain::endRequested, this, [this] { endProgram(0); });
   // The program's termination from outside (session end, a later copy) stops running loops too.
@@ -104,6 +113,8 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
 }
 
 ClientApp::~ClientApp() {
+  schedule_.reset();
+  retries_.reset();
   // The run drives the keyword page's browsers; the pages go with the main window.
   optimisation_.reset();
   main_.reset();
@@ -127,6 +138,9 @@ void ClientApp::openHistory() {
   AccountContext& account = signIn_.account();
   // A store that did not open records nothing and the history view repeats its message.
   keywords_->setHistory(history_.get(), [&account] { return account.code; });
+  // Every verdict passes the retry queue on its way to the history.
+  retries_->setNext(history_.get());
+  keywords_->context().verdicts = retries_.get();
 }
 
 void ClientApp::showMainWindow() {
@@ -142,12 +156,14 @@ void ClientApp::showMainWindow() {
   main_->statusBox().hideBox();
   wait::yield();
   keywords_->showListAtSignIn();
+  schedule_->signIn(signIn_.account().code);
 }
 
 void ClientApp::relogin() {
   // The account context stays until the next sign-in refills it; the main window is hidden
   // meanwhile, so nothing acts on it. A guarded service's session ends here.
   database().endSession();
+  schedule_->signOut();
   showLoginWindow();
   main_->hide();
 }
@@ -171,4 +187,53 @@ void ClientApp::endProgram(int code) {
   database().endSession();
   main_->Timer1->stop();
   QCoreApplication::exit(code);
+}
+
+bool ClientApp::operationRunning() const {
+  // A wait of the wait helper, a nested event loop (a modal box, a menu) or the list's rebuild:
+  // something runs that a rank update must not start inside of.
+  return wait::depth() > 0 || QThread::currentThread()->loopLevel() > 1 ||
+         QApplication::activeModalWidget() != nullptr ||
+         main_->lhide_process->text().trimmed() == QLatin1String("1") || !main_->isVisible();
+}
+
+void ClientApp::wireRankTracking() {
+  schedule_ = std::make_unique<history::RankScheduler>(history::RankScheduler::defaultFileName());
+  schedule_->setBusy([this] { return operationRunning(); });
+  schedule_->setRunner([this] {
+    keywords_->UpdateRanks();  // clears the stop flag as it starts, as the button does
+    signIn_.stopFlag().set();
+  });
+  schedule_->setOffer([](const QDateTime& missed) {
+    return dialogs::askYesNo(QStringLiteral("今天 %1 的定时排名更新没有运行，现在更新吗？")
+                                 .arg(missed.toString(QStringLiteral("HH:mm"))));
+  });
+  schedule_->setFailureHandler([](const QString& message) { dialogs::showMessage(message); });
+  connect(schedule_.get(), &history::RankScheduler::statusChanged, main_->lschedule,
+          &QLabel::setText);
+
+  retries_ = std::make_unique<history::RetryQueue>();
+  retries_->setBusy([this] { return operationRunning(); });
+  retries_->setAccount([this] { return main_->isVisible() ? signIn_.account().code : QString(); });
+  retries_->setRunner([this](qint64 id) { return keywords_->RetryKeyword(id); });
+  keywords_->context().retryNote = [this](qint64 lid) {
+    return retries_->gridText(signIn_.account().code, lid);
+  };
+  connect(retries_.get(), &history::RetryQueue::changed, keywords_,
+          [this] { keywords_->showRetryNotes(); });
+
+  connect(main_.get(), &Fdomain::clientSettingsRequested, this, [this] {
+    ClientSettingsDialog dialog(QStringLiteral("client.ini"), main_.get());
+    if (dialog.exec() == QDialog::Accepted) applyClientSettings();
+  });
+  applyClientSettings();
+  schedule_->start();
+  retries_->start();
+}
+
+void ClientApp::applyClientSettings() {
+  const ClientSettings& s = ClientSettings::current();
+  schedule_->setSchedule(s.scheduleEnabled(), s.scheduleTime());
+  retries_->setRules(s.retryMinutes(), s.retryPerDay());
+  keywords_->walker().pacing().setRange(s.paceMinMs(), s.paceMaxMs());
 }

@@ -19,7 +19,9 @@ class SignUpWindow;
 class StartupWindow;
 namespace history {
 class HistoryStore;
-}
+class RankScheduler;
+class RetryQueue;
+}  // namespace history
 
 // The composition root: the shared objects, the start-up, login and main windows, the
 // configuration and the pages, wired together by signals. No window knows another.
@@ -47,6 +49,11 @@ class ClientApp : public QObject {
   SignUpWindow& signUpWindow() { return *signUp_; }
   // The rank history in the working folder; null until the main window was first shown.
   history::HistoryStore* historyStore() { return history_.get(); }
+  history::RankScheduler& rankScheduler() { return *schedule_; }
+  history::RetryQueue& retries() { return *retries_; }
+  // Whether a long operation (or a modal window) runs now: the scheduled update and the
+  // retries wait for it to end.
+  bool operationRunning() const;
 
   // Sets the stop flag (loops leave at their next check) and ends the event loop.
   void endProgram(int code = 0);
@@ -57,6 +64,9 @@ class ClientApp : public QObject {
   void relogin();
   void onFirstActivation();
   void openHistory();
+  void wireRankTracking();
+  // client.ini's schedule, retry and pacing keys into the running parts.
+  void applyClientSettings();
 
   SignInWiring signIn_;
   std::unique_ptr<ServiceConfigStore> config_;
@@ -71,4 +81,6 @@ class ClientApp : public QObject {
   std::unique_ptr<StartupWindow> startup_;
   std::unique_ptr<SignUpWindow> signUp_;
   std::unique_ptr<history::HistoryStore> history_;
+  std::unique_ptr<history::RankScheduler> schedule_;
+  std::unique_ptr<history::RetryQueue> retries_;
 };

@@ -31,6 +31,12 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("keychain"), QStringLiteral("true")},
       {QStringLiteral("log_rules"), QString()},
       {QStringLiteral("service_mode"), QString()},
+      {QStringLiteral("schedule_enabled"), QStringLiteral("0")},
+      {QStringLiteral("schedule_time"), QStringLiteral("09:00")},
+      {QStringLiteral("retry_minutes"), QStringLiteral("60")},
+      {QStringLiteral("retry_per_day"), QStringLiteral("3")},
+      {QStringLiteral("pace_min_ms"), QStringLiteral("0")},
+      {QStringLiteral("pace_max_ms"), QStringLiteral("0")},
   };
   return defaults.value(key);
 }
@@ -88,4 +94,44 @@ bool ClientSettings::guardedService() const {
   return value(QStringLiteral("service_mode"))
              .trimmed()
              .compare(QLatin1String("guarded"), Qt::CaseInsensitive) == 0;
+}
+
+int ClientSettings::number(const QString& key, int low, int high) const {
+  bool ok = false;
+  const int n = value(key).trimmed().toInt(&ok);
+  if (!ok) return defaultValue(key).toInt();
+  return qBound(low, n, high);
+}
+
+bool ClientSettings::scheduleEnabled() const {
+  const QString v = value(QStringLiteral("schedule_enabled")).trimmed().toLower();
+  return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes");
+}
+
+QTime ClientSettings::parseTime(const QString& text) {
+  const QString t = text.trimmed();
+  QTime time = QTime::fromString(t, QStringLiteral("HH:mm"));
+  if (!time.isValid()) time = QTime::fromString(t, QStringLiteral("H:mm"));
+  return time;
+}
+
+QTime ClientSettings::scheduleTime() const {
+  const QTime t = parseTime(value(QStringLiteral("schedule_time")));
+  return t.isValid() ? t : parseTime(defaultValue(QStringLiteral("schedule_time")));
+}
+
+int ClientSettings::retryMinutes() const {
+  return number(QStringLiteral("retry_minutes"), 1, 24 * 60);
+}
+
+int ClientSettings::retryPerDay() const {
+  return number(QStringLiteral("retry_per_day"), 0, 24);
+}
+
+int ClientSettings::paceMinMs() const {
+  return number(QStringLiteral("pace_min_ms"), 0, kMaxPaceMs);
+}
+
+int ClientSettings::paceMaxMs() const {
+  return qMax(paceMinMs(), number(QStringLiteral("pace_max_ms"), 0, kMaxPaceMs));
 }

@@ -3,6 +3,22 @@
 #include <QCoreApplication>
 
 namespace wait {
+namespace {
+
+thread_local int depth_ = 0;  // per thread: waits on workers do not count
+
+struct Nested {
+  Nested() { ++depth_; }
+  ~Nested() { --depth_; }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+};
+
+}  // namespace
+
+int depth() {
+  return depth_;
+}
 
 const char* toString(Result r) {
   switch (r) {
@@ -17,6 +33,7 @@ const char* toString(Result r) {
 }
 
 void yield() {
+  const Nested nested;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -31,6 +48,7 @@ void Loop::wake() {
 }
 
 Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predicate, int pollMs) {
+  const Nested nested;
   QElapsedTimer clock;
   clock.start();
   Result result = Result::Done;

@@ -39,6 +39,10 @@ const char* toString(Result r);
 // Processes pending events once (the message-loop yield).
 void yield();
 
+// How many waits and yields of this helper run now on this thread, one inside another: more
+// than 0 while a long operation waits, so a timer that fires then knows an operation runs.
+int depth();
+
 // A local event loop that ends on finish(), on the stop flag, on the bound, or when the predicate
 // (tested at once and on every poll) holds. Use it directly to wait for a callback:
 //   wait::Loop loop; obj.call([&] { loop.finish(); }); loop.run(stop, 5000);

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -104,6 +105,8 @@ void Fdomain::buildLayout() {
   lkeymsg = makeButton(QStringLiteral("lkeymsg"), QStringLiteral("说明"), central);
   lkeymsg->setToolTip(QStringLiteral("关键词购买说明"));
   loutb = makeButton(QStringLiteral("loutb"), QStringLiteral("退出"), central);
+  lclientset = makeButton(QStringLiteral("lclientset"), QStringLiteral("设置"), central);
+  lclientset->setToolTip(QStringLiteral("客户端设置：定时更新、重试、请求间隔"));
 
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
@@ -112,7 +115,7 @@ void Fdomain::buildLayout() {
   top->addWidget(lupnew2);
   top->addWidget(lupnew3);
   top->addStretch(1);
-  for (QWidget* w : {lweburltop, lhelp, lkeymsg, PushButton1, loutb}) top->addWidget(w);
+  for (QWidget* w : {lweburltop, lhelp, lkeymsg, lclientset, PushButton1, loutb}) top->addWidget(w);
 
   // The page control; tab 3 holds two pages side by side.
   tabcontrolnew = new QTabWidget(central);
@@ -191,6 +194,11 @@ void Fdomain::buildLayout() {
   ladaddress = makeHidden(QStringLiteral("ladaddress"), central);
 
   floadtxt = new StatusPanel(central);
+
+  // The status line: when the daily rank update runs next.
+  lschedule = named(new QLabel(this), QStringLiteral("lschedule"));
+  lschedule->setTextFormat(Qt::PlainText);
+  statusBar()->addWidget(lschedule, 1);
 }
 
 void Fdomain::wireButtons() {
@@ -207,6 +215,7 @@ void Fdomain::wireButtons() {
   for (QPushButton* b : {lupnew, static_cast<QPushButton*>(lupnew2), lupnew3})
     connect(b, &QPushButton::clicked, this, [this] { links::openAddress(config_.downUrl); });
   connect(PushButton1, &QPushButton::clicked, this, [this] { stop_.set(); });
+  connect(lclientset, &QPushButton::clicked, this, &Fdomain::clientSettingsRequested);
   connect(lkeymsg, &QPushButton::clicked, this,
           [this] { showHelpPanel(this, keywordPurchasePanel()); });
   connect(loutb, &QPushButton::clicked, this, &Fdomain::requestEnd);

@@ -75,6 +75,8 @@ class Fdomain : public QMainWindow {
   QPushButton* lkeymsg;      // 说明: the keyword purchase panel
   QPushButton* PushButton1;  // 暂停: the stop request
   QPushButton* loutb;        // 退出
+  QPushButton* lclientset;   // 设置: the client settings dialog
+  QLabel* lschedule;         // status line: the next daily rank update
   QListWidget* lweblist;
 
   // Configuration values kept hidden.
@@ -94,6 +96,8 @@ class Fdomain : public QMainWindow {
   void firstActivated();
   // Close, exit button: the stop flag is already set; the program must end.
   void endRequested();
+  // 设置 was pressed: the client settings dialog should open.
+  void clientSettingsRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

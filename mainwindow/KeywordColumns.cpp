@@ -24,6 +24,7 @@ QVector<GridColumn> keywordColumns() {
   c[Uploaded] = {QStringLiteral("上传日期"), 60};
   c[Updated] = {QStringLiteral("更新日期"), 80};
   c[PaidUntil] = {QStringLiteral("会员日期"), 90};
+  c[Retry] = {QStringLiteral("重试"), 130};
   c[Update] = {QStringLiteral("更新"), -1};
   return c;
 }

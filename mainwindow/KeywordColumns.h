@@ -33,7 +33,7 @@ enum Column : int {
   Spare22,            // 22
   Spare23,            // 23
   Spare24,            // 24
-  Spare25,            // 25
+  Retry,              // 25: "未能检查，hh:mm 重试" while a retry is queued
   Update,             // 26: "双击更新"
   Spare27,            // 27
   Count

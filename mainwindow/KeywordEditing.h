@@ -50,9 +50,6 @@ class KeywordEditing {
   std::optional<web::PageVerdict> searchFirstPage(const QString& keyword, const QString& target,
                                                   const QString& base, const QString& activity);
 
-  // The verdict of the last upload or change that searched the engine to the end.
-  const web::KeywordVerdict& lastVerdict() const { return lastVerdict_; }
-
  private:
   void finish();
   // Keeps what the search observed; returns the user's text when it could not check.

@@ -65,6 +65,9 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs) {
   if (grid_.cellText(row, Col::State) == kInactive)
     grid_.setCellText(row, Col::Activate, QStringLiteral("双击激活"));
   grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
+  if (ctx_.retryNote)
+    grid_.setCellText(row, Col::Retry,
+                      ctx_.retryNote(rs.value(QStringLiteral("lid")).toLongLong()));
 }
 
 void KeywordList::ShowMyKeywords(bool sayWhenEmpty) {

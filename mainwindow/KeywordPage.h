@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/widgets/PurchaseWidgets.h"
+#include "history/RetryQueue.h"
 #include "mainwindow/KeywordContext.h"
 
 class QComboBox;
@@ -50,6 +51,11 @@ class KeywordPage : public QWidget {
   // without keywords.
   void showListAtSignIn();
   void UpdateRanks();
+  // A retry of one keyword that could not be checked, as the rank update checks and writes it
+  // (mainwindow/KeywordPageRetry.cpp); sets the stop flag afterwards, as the update's button does.
+  history::RetryQueue::Attempt RetryKeyword(qint64 id);
+  // grid1's retry column from ctx_.retryNote, without rebuilding the list.
+  void showRetryNotes();
   void UploadKeyword();
   void ChangeKeyword();
   void DeleteSelectedKeywords();

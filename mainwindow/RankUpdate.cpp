@@ -144,6 +144,38 @@ void RankUpdate::UpdateRanks() {
   dialogs::showMessage(DoneText(verdicts_, rankChanges_));
 }
 
+std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool* gone) {
+  if (gone) *gone = false;
+  verdicts_.clear();
+  silent_ = {};
+  rankChanges_ = 0;
+  std::optional<web::KeywordVerdict> checked;
+  try {
+    ctx_.stop.clear();
+    if (!ctx_.db.isOpen()) ctx_.db.EnsureConnected();
+    const QString code = ctx_.confirmCode ? ctx_.confirmCode() : QString();
+    Recordset& rs = ctx_.db.rswork;
+    if (code.size() >= 2 && ctx_.db.query(rs, keywordsql::rankKeywords(code))) {
+      rs.moveFirst();
+      while (!rs.eof() && !rs.bof() && rs.value(QStringLiteral("lid")).toLongLong() != keywordId)
+        rs.moveNext();
+      int storedPage = 0;
+      std::optional<web::KeywordVerdict> verdict;
+      if (!rs.eof() && !rs.bof())
+        verdict = searchOne(1, 1, &storedPage);
+      else if (gone)
+        *gone = true;
+      if (verdict && record(*verdict, storedPage)) checked = verdict;
+    }
+  } catch (const DbError& e) {
+    qCWarning(lcWalker).noquote() << "retry of keyword" << keywordId
+                                  << "failed:" << e.description();
+  }
+  ctx_.status.hideBox();
+  if (checked && showList_) showList_();
+  return checked;
+}
+
 QString RankUpdate::DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges) {
   int unchecked = 0;
   for (const auto& v : verdicts) unchecked += v.observed() ? 0 : 1;

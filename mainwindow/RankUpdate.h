@@ -23,6 +23,10 @@ class RankUpdate {
       : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
 
   void UpdateRanks();
+  // One keyword of the update (a retry), checked and written exactly as the update would, with
+  // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
+  // (then *gone is set), the stop flag ended the check or a statement failed.
+  std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId, bool* gone = nullptr);
 
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }

@@ -2,6 +2,7 @@
 
 #include "browser/Browser.h"
 #include "browser/ResultsPage.h"
+#include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
 #include "web/Engines.h"
 #include "web/HttpGet.h"
@@ -14,6 +15,8 @@ web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
   const web::EngineRow& row = web::RowOfAddress(base);
   QString address = web::ResultsAddress(base, keyword, page);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
+  if (!wait::ok(pacing_.before(stop_)))
+    return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);
   const web::PageVerdict v =
       browser::AskClearingVerification(
           web0_,
@@ -22,6 +25,7 @@ web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
           },
           blockHandler_, verifier_, stop_)
           .verdict;
+  pacing_.after();
   if (stop_.isSet())  // the callers discard a stopped check
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);
   return v;

@@ -6,6 +6,7 @@
 
 #include "common/StopFlag.h"
 #include "web/PageVerdict.h"
+#include "web/RequestPacing.h"
 
 namespace browser {
 class Browser;
@@ -42,6 +43,8 @@ class ResultWalker {
   void setVerifier(Verifier verifier) { verifier_ = std::move(verifier); }
 
   void setPageBound(int ms) { pageBoundMs_ = ms; }
+  // The pause between two results pages asked (client.ini's pace_min_ms / pace_max_ms).
+  web::RequestPacing& pacing() { return pacing_; }
 
   walker::PageChecker checker() {
     return [this](int p, const QString& k, const QString& t, const QString& b) {
@@ -55,4 +58,5 @@ class ResultWalker {
   std::function<void()> blockHandler_;
   Verifier verifier_;
   int pageBoundMs_ = kPageBoundMs;
+  web::RequestPacing pacing_;
 };

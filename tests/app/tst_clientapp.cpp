@@ -19,6 +19,7 @@
 #include "common/widgets/ResultGrid.h"
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
+#include "history/RankScheduler.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordPage.h"
@@ -126,6 +127,39 @@ class ClientAppTest : public QObject {
     QTRY_VERIFY(web0View->isVisible());
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // The daily rank update as composed: a time already passed today is offered at sign-in, the
+  // update runs once accepted (waiting for the first activation's work), and the status line then
+  // names tomorrow's time.
+  void missedDailyUpdateOffered() {
+    const QString file = history::RankScheduler::defaultFileName();
+    QFile::remove(file);
+    const ClientSettings before = ClientSettings::current();
+    ClientSettings settings = before;
+    settings.set(QStringLiteral("schedule_enabled"), QStringLiteral("1"));
+    settings.set(QStringLiteral("schedule_time"), QStringLiteral("00:00"));
+    ClientSettings::setCurrent(settings);
+    dialogs::DialogCapture capture;
+    capture.answers = {true};
+    {
+      ClientApp app;
+      QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+      QTRY_VERIFY_WITH_TIMEOUT(capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
+                               120000);
+      QCOMPARE(capture.questions,
+               QStringList{QStringLiteral("今天 00:00 的定时排名更新没有运行，现在更新吗？")});
+      QCOMPARE(app.rankScheduler().lastRun(app.account().code), QDate::currentDate());
+      const auto* line = app.mainWindow().findChild<QLabel*>(QStringLiteral("lschedule"));
+      QVERIFY(line);
+      QTRY_COMPARE(line->text(),
+                   QStringLiteral("下次定时排名更新：") +
+                       QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")) +
+                       QStringLiteral(" 00:00"));
+      app.stopFlag().set();  // ending the event loop here would end the test run
+    }
+    ClientSettings::setCurrent(before);
+    QFile::remove(file);
   }
 
   void signInOpensMainWindow_data() {

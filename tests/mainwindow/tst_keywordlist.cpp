@@ -46,8 +46,10 @@ class TstKeywordList : public QObject {
     QCOMPARE(grid()->objectName(), QStringLiteral("grid1"));
     QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
     QCOMPARE(grid()->cellText(0, keywordcol::Update), QStringLiteral("更新"));
+    QCOMPARE(grid()->cellText(0, keywordcol::Retry), QStringLiteral("重试"));
     for (int c = 0; c < keywordcol::Count; ++c) {
-      const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 25) || c == 27;
+      // Column 25 shows the retry of a keyword that could not be checked.
+      const bool hidden = c == 3 || (c >= 11 && c <= 14) || (c >= 22 && c <= 24) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
     QCOMPARE(grid()->columnWidth(6), 160);

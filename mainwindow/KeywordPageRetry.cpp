@@ -1,0 +1,22 @@
+// The keyword tab's retries of keywords the rank update could not check.
+#include "common/widgets/ResultGrid.h"
+#include "mainwindow/KeywordColumns.h"
+#include "mainwindow/KeywordPage.h"
+#include "mainwindow/RankUpdate.h"
+
+history::RetryQueue::Attempt KeywordPage::RetryKeyword(qint64 id) {
+  bool gone = false;
+  const auto verdict = rankUpdate_->UpdateOne(id, &gone);
+  ctx_.stop.set();
+  if (verdict) return history::RetryQueue::Attempt::Checked;
+  // Stopped, or a statement failed: asked again later.
+  return gone ? history::RetryQueue::Attempt::Gone : history::RetryQueue::Attempt::Again;
+}
+
+void KeywordPage::showRetryNotes() {
+  if (!ctx_.retryNote) return;
+  for (int row = 1; row < grid1->rowCount(); ++row) {
+    const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
+    if (lid > 0) grid1->setCellText(row, keywordcol::Retry, ctx_.retryNote(lid));
+  }
+}

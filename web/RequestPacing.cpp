@@ -1,0 +1,28 @@
+#include "web/RequestPacing.h"
+
+#include <QRandomGenerator>
+
+namespace web {
+
+void RequestPacing::setRange(int minMs, int maxMs) {
+  minMs_ = qBound(0, minMs, kMaxPauseMs);
+  maxMs_ = qBound(minMs_, maxMs, kMaxPauseMs);
+}
+
+wait::Result RequestPacing::before(StopFlag& stop) {
+  if (maxMs_ <= 0 || !sinceLast_.isValid()) return wait::Result::Done;
+  int pause = minMs_;
+  if (maxMs_ > minMs_)
+    pause = draw_ ? qBound(minMs_, draw_(minMs_, maxMs_), maxMs_)
+                  : int(QRandomGenerator::global()->bounded(minMs_, maxMs_ + 1));
+  const qint64 left = pause - sinceLast_.elapsed();
+  if (left <= 0) return wait::Result::Done;
+  QElapsedTimer paused;
+  paused.start();
+  const wait::Result r = wait::forMs(int(left), stop);
+  ++pauses_;
+  pausedMs_ += paused.elapsed();
+  return r;
+}
+
+}  // namespace web
