@@ -37,7 +37,10 @@ Result buyGuarded(ServiceDatabase& db, const Order& order) {
     // The server refused it (the connection stands): nothing was charged. A connection lost on
     // the way leaves the outcome open until the identifier is looked up.
     if (db.isOpen()) throw;
-    return settle(db, order);
+    const Result settled = settle(db, order);
+    // Not stored: told as a failed purchase, like the open deployment's lost commit.
+    if (settled.outcome == Outcome::NotStored) throw;
+    return settled;
   }
   if (db.rsmain.recordCount() != 1) {
     db.rsmain.close();
@@ -150,16 +153,16 @@ Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, 
       result.outcome = Outcome::BalanceShort;
       return result;
     }
-    if (commission > 0) {
-      db.execute(
-          accountsql::commissionRecord(order.buyerCode, promoter, order.total, order.transactionId),
-          false);
-      // The promoter's row last: many purchases share it, so it is held for the shortest time.
-      db.execute(accountsql::creditPromoter(promoter, commission), false);
-    } else {
-      db.execute(accountsql::purchaseRecord(order.buyerCode, order.total, order.transactionId),
-                 false);
-    }
+    // The record carries the identifier a lost answer is looked up by: without it, no purchase.
+    const Statement record =
+        commission > 0
+            ? accountsql::commissionRecord(order.buyerCode, promoter, order.total,
+                                           order.transactionId)
+            : accountsql::purchaseRecord(order.buyerCode, order.total, order.transactionId);
+    if (db.execute(record, false) != 1)
+      throw DbError(QStringLiteral("购买记录未能保存，购买未完成"));
+    // The promoter's row last: many purchases share it, so it is held for the shortest time.
+    if (commission > 0) db.execute(accountsql::creditPromoter(promoter, commission), false);
     db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
     db.rsmain.moveFirst();
     result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();

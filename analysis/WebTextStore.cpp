@@ -44,16 +44,16 @@ StoreResult storeWebText(ServiceDatabase& db, const WebTextRow& prepared, StopFl
     db.query(db.rsmain, analysissql::selectWebTextId(row.url), false);
     if (stop.isSet()) return StoreResult::Stopped;
     if (db.rsmain.recordCount() < 1) {
-      db.execute(
+      const int stored = db.execute(
           analysissql::insertWebText(row.title, row.keywords, row.description, row.url, row.body),
           false);
-      return StoreResult::Inserted;
+      return stored == 1 ? StoreResult::Inserted : StoreResult::Failed;
     }
     db.rsmain.moveFirst();
     const qint64 lid = db.rsmain.value(QStringLiteral("lid")).toLongLong();
-    db.execute(analysissql::updateWebText(row.title, row.keywords, row.body, row.description, lid),
-               false);
-    return StoreResult::Updated;
+    const int stored = db.execute(
+        analysissql::updateWebText(row.title, row.keywords, row.body, row.description, lid), false);
+    return stored == 1 ? StoreResult::Updated : StoreResult::Failed;
   } catch (const DbError&) {
     return StoreResult::Failed;
   }

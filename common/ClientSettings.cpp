@@ -30,6 +30,7 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("id_prefix"), QStringLiteral("s")},
       {QStringLiteral("keychain"), QStringLiteral("true")},
       {QStringLiteral("log_rules"), QString()},
+      {QStringLiteral("service_mode"), QString()},
       {QStringLiteral("schedule_enabled"), QStringLiteral("0")},
       {QStringLiteral("schedule_time"), QStringLiteral("09:00")},
       {QStringLiteral("retry_minutes"), QStringLiteral("60")},
@@ -89,6 +90,12 @@ void ClientSettings::set(const QString& key, const QString& value) {
 bool ClientSettings::checkCertificates() const {
   const QString v = value(QStringLiteral("check_certificates")).trimmed().toLower();
   return !(v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"));
+}
+
+bool ClientSettings::guardedService() const {
+  return value(QStringLiteral("service_mode"))
+             .trimmed()
+             .compare(QLatin1String("guarded"), Qt::CaseInsensitive) == 0;
 }
 
 int ClientSettings::number(const QString& key, int low, int high) const {

@@ -15,7 +15,8 @@
 //   [client]
 //   bootstrap_url, bootstrap_user, bootstrap_pass, support_address, program_title,
 //   google_url, google_fr_url, baidu_url, sogou_url, translator_url, echo_url, code_page,
-//   check_certificates, id_prefix, keychain, log_rules, evidence_cap_mib, competitor_pages,
+//   check_certificates, id_prefix, keychain, log_rules, service_mode, evidence_cap_mib,
+//   competitor_pages,
 //   schedule_enabled, schedule_time, retry_minutes, retry_per_day, pace_min_ms, pace_max_ms
 class ClientSettings {
  public:
@@ -49,6 +50,9 @@ class ClientSettings {
   int evidenceCapMib() const;
   // Competitors are looked for on the first this many results pages (1 to 100).
   int competitorPages() const;
+  // service_mode=guarded: the service is the guarded deployment whatever the bootstrap answer
+  // names. Otherwise (the default) the answer decides.
+  bool guardedService() const;
 
   // The daily rank update: on/off and its time of day (a value that is no time gives the default).
   bool scheduleEnabled() const;

@@ -154,3 +154,16 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
   if (error) *error = QStringLiteral("未知的数据库提供程序：%1").arg(provider);
   return std::nullopt;
 }
+
+std::optional<QString> namingGuarded(const QString& adoString, QString* error) {
+  const auto target = connectionTargetFor(adoString, error);
+  if (!target) return std::nullopt;
+  if (target->dialect != Dialect::PostgreSql) {
+    if (error)
+      *error = QStringLiteral("客户端设置要求受保护的服务，连接数据却不是 PostgreSQL 数据库");
+    return std::nullopt;
+  }
+  if (target->guarded) return adoString;
+  // In front: the first of two equal keys counts.
+  return QStringLiteral("Service Mode=Guarded;") + adoString;
+}

@@ -40,5 +40,10 @@ QMap<QString, QString> parseAdoConnectionString(const QString& text);
 // Nothing, with error set, when the provider is unknown or required parts are missing.
 std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QString* error);
 
+// The connection string naming the guarded deployment (as the bootstrap answer may): as it is
+// when it names it already; nothing, with error set, when it leads to no PostgreSQL server (the
+// only backend with a guarded deployment).
+std::optional<QString> namingGuarded(const QString& adoString, QString* error);
+
 // The ODBC string for FreeTDS: every value braced, each keyword once, a login time-out set.
 QString odbcStringFor(const QMap<QString, QString>& ado, QString* error);

@@ -133,11 +133,20 @@ const std::vector<Function>& functions() {
       {"sign_up_code_taken", "p_code text", "TABLE(lid bigint)", R"(
   RETURN QUERY SELECT 0::bigint FROM public.luser_domain a WHERE a.lcode_disc = p_code;)"},
       // The new account starts with no money: only its names, digest and promoter are taken.
+      // Sign-ups wait for one another, so that a name, e-mail or code taken since the client's
+      // checks stores nothing (0).
       {"sign_up", "p_code text, p_name text, p_digest text, p_email text, p_promoter text",
        "integer", R"(
+  PERFORM pg_advisory_xact_lock(hashtext('seo_api.sign_up'));
+  IF EXISTS (SELECT 1 FROM public.luser_domain a
+              WHERE a.lusername = p_name OR a.lemail = p_email OR a.lcode_disc = p_code) THEN
+    RETURN 0;
+  END IF;
   INSERT INTO public.luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from)
     VALUES (p_code, p_name, p_digest, p_email, p_promoter);
-  RETURN 1;)"},
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
       // The account page.
       {"keyword_price", "", "TABLE(lmoneyone_seo numeric)", R"(
   v_code := seo_private.session_code(p_token);
@@ -186,7 +195,7 @@ $RECORDS
   UPDATE public.lkeyrecordsql k SET lmemtimeend = v_new WHERE k.lid = p_lid;
   RETURN QUERY SELECT 'bought'::text, v_balance - v_total, CAST(v_new AS timestamp);)",
        "v_price numeric; v_total numeric; v_commission numeric; v_balance numeric; "
-       "v_promoter varchar; v_end timestamp; v_start date; v_new date;"},
+       "v_promoter varchar; v_end timestamp; v_start date; v_new date; v_count integer;"},
       // After a purchase whose answer was lost: was it stored?
       {"purchase_stored", "p_txid text", "TABLE(ltxid varchar)", R"(
   v_code := seo_private.session_code(p_token);$STORED_LOOKUP)"},
@@ -253,7 +262,9 @@ $RECORDS
   END IF;
   INSERT INTO public.lkeyrecordsql (lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage)
     VALUES (v_code, p_keyword, p_target, p_kind, p_url, p_page);
-  RETURN 1;)"},
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
       {"keyword_change",
        "p_keyword text, p_target text, p_kind text, p_url text, p_page bigint, "
        "p_lid bigint, p_code text",
@@ -335,7 +346,9 @@ $RECORDS
       {"exchange_record_credit", "p_ip text, p_code text", "integer", R"(
   v_code := seo_private.own_code(p_token, p_code);
   INSERT INTO public.lseoactlist (lip, lcode_disc) VALUES (left(p_ip, 64), v_code);
-  RETURN 1;)"},
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
       // The day's chances once a credit is recorded for today, never more than the service gives.
       {"exchange_set_chances", "p_n bigint, p_code text", "integer", R"(
   v_code := seo_private.own_code(p_token, p_code);
@@ -358,7 +371,9 @@ $RECORDS
   v_code := seo_private.session_code(p_token);
   INSERT INTO public.lwebtext (ltitle, lkey, ldescript, lurl, ltext)
     VALUES (p_title, p_key, p_descript, p_url, p_text);
-  RETURN 1;)"},
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  RETURN v_count;)",
+       "v_count integer;"},
       {"webtext_update", "p_title text, p_key text, p_text text, p_descript text, p_lid bigint",
        "integer", R"(
   v_code := seo_private.session_code(p_token);
@@ -420,12 +435,19 @@ QString purchaseRecords() {
   IF v_commission > 0 THEN
     INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
       VALUES ('关键词提成', v_code, v_promoter, '关键词购买提成', v_total, p_txid);
-    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
-        lmoneyfromall = a.lmoneyfromall + v_commission
-     WHERE a.lcode_disc = v_promoter;
   ELSE
     INSERT INTO public.lrecord (lkind, lfrom, lto, ltext, lmoney, ltxid)
       VALUES ('关键词购买', v_code, '', '关键词购买', v_total, p_txid);
+  END IF;
+  -- A lost answer is looked up by this record: without it, no purchase.
+  GET DIAGNOSTICS v_count = ROW_COUNT;
+  IF v_count <> 1 THEN
+    RAISE EXCEPTION '购买记录未能保存，购买未完成' USING ERRCODE = '55000';
+  END IF;
+  IF v_commission > 0 THEN
+    UPDATE public.luser_domain a SET lmoneyfrom = a.lmoneyfrom + v_commission,
+        lmoneyfromall = a.lmoneyfromall + v_commission
+     WHERE a.lcode_disc = v_promoter;
   END IF;)");
 }
 

@@ -14,6 +14,8 @@
 
 namespace {
 const QString kNotIndexed = QStringLiteral("所选关键词目前尚未被引擎收录");
+// The service stored no row (the guarded deployment's functions may refuse without an error).
+const QString kUploadNotStored = QStringLiteral("所选关键词未能上传：服务没有保存此关键词，请重试");
 // A row of a list shown before: deleted since, or another account's.
 const QString kNotOwnKeyword =
     QStringLiteral("所选关键词不在当前帐号的关键词列表中，未激活任何关键词");
@@ -89,11 +91,16 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
     } else if (!unchecked.isEmpty()) {
       dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
     } else if (r->isFound()) {
-      ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
-                                                input.engineAddress, web::StoredPage(*r)),
-                      false);
-      if (showList_) showList_();
-      dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
+      const int stored =
+          ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
+                                                    input.engineAddress, web::StoredPage(*r)),
+                          false);
+      if (stored == 1) {
+        if (showList_) showList_();
+        dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
+      } else {
+        dialogs::showMessage(kUploadNotStored);
+      }
     } else {
       dialogs::showMessage(kNotIndexed);
     }

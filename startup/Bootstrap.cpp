@@ -8,6 +8,7 @@
 #include "common/CodePage.h"
 #include "common/Logging.h"
 #include "common/widgets/Dialogs.h"
+#include "database/ConnectionString.h"
 #include "database/ServiceDatabase.h"
 #include "startup/BootstrapAnswer.h"
 #include "startup/BootstrapHost.h"
@@ -92,7 +93,16 @@ void Bootstrap::lconnrun() {
     errorDescription = choice.error;
   } else if (choice.outcome == bootstrapanswer::Outcome::Chosen) {
     connectionString_ = choice.connection;
-    if (!stop.isSet()) {
+    if (settings_.guardedService()) {
+      // client.ini insists on the guarded deployment: an answer that does not name it still
+      // gets it, and one that leads elsewhere is refused.
+      const auto guarded = namingGuarded(choice.connection, &errorDescription);
+      if (guarded)
+        connectionString_ = *guarded;
+      else
+        failedWithError = true;
+    }
+    if (!failedWithError && !stop.isSet()) {
       try {
         db_.open(connectionString_);
       } catch (const DbError& e) {

@@ -14,6 +14,9 @@ namespace {
 const QString kBrokenPackage =
     QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载");
 
+const QString kNotStored = QStringLiteral(
+    "新用户注册未能完成：服务没有保存此帐号，用户名或电子信箱可能刚被他人注册，请重试");
+
 int randomDraw() {
   return QRandomGenerator::global()->bounded(1, 10000);
 }
@@ -121,8 +124,14 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     const QString code = MakeIdentificationCode(db, prefix, QTime::currentTime(), draw);
     if (stop.isSet() || code.size() < 2) return false;
 
-    db.execute(signupsql::insertAccount(code, in.name, *digest, in.email, promoter));
+    const int stored =
+        db.execute(signupsql::insertAccount(code, in.name, *digest, in.email, promoter));
     if (stop.isSet()) return false;
+    if (stored != 1) {
+      // The guarded service stores nothing when the name, e-mail or code was taken meanwhile.
+      dialogs::showMessage(kNotStored);
+      return true;
+    }
     dialogs::showMessage(QStringLiteral("新用户注册成功"));
     out.created = true;
     return true;

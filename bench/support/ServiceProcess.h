@@ -15,8 +15,10 @@ class ServiceProcess {
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-  // backend: "sqlite" or "postgres". False with why set when it did not come up.
-  bool start(const QString& backend, const QString& folder, QString* why);
+  // backend: "sqlite" or "postgres"; more: further options (such as --guarded). False with why
+  // set when it did not come up.
+  bool start(const QString& backend, const QString& folder, QString* why,
+             const QStringList& more = {});
   void stop();
 
   quint16 port() const { return port_; }

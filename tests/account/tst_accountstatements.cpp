@@ -3,6 +3,7 @@
 
 #include "account/AccountStatements.h"
 #include "database/ServiceDatabase.h"
+#include "tests/support/RunAccess.h"
 #include "tests/support/TestDatabases.h"
 
 using namespace accountsql;
@@ -82,6 +83,12 @@ QList<std::tuple<const char*, QString, Statement>> table() {
   };
 }
 
+// The open deployment's money statements: the guarded service has no function for them (its
+// purchase is one call of its own).
+const QStringList kMoneyStatements = {
+    QStringLiteral("debit"), QStringLiteral("promoter credit"), QStringLiteral("commission record"),
+    QStringLiteral("purchase record"), QStringLiteral("new keyword end")};
+
 }  // namespace
 
 class AccountStatementsTest : public QObject {
@@ -106,7 +113,9 @@ class AccountStatementsTest : public QObject {
     QTest::newRow("sqlite") << "sqlite";
     QTest::newRow("postgres") << "postgres";
   }
-  // Every statement runs, in table order, on a database with the accounts in place.
+  // Every statement runs, in table order, on a database with the accounts in place; in the
+  // guarded deployment, signed in as the buyer, the money statements are refused and no money
+  // moves.
   void runsOn() {
     QFETCH(QString, backend);
     QString ado;
@@ -120,22 +129,30 @@ class AccountStatementsTest : public QObject {
       QCOMPARE(testsupport::exec(ado, QString::fromUtf8(sql)), QString());
     StopFlag stop;
     ServiceDatabase db(stop);
-    db.open(ado);
+    testsupport::RunAccess access(db);
+    access.open(ado);
+    QVERIFY(access.signIn(QStringLiteral("b200")));
     for (const auto& [name, documented, statement] : table()) {
+      const bool refused = db.guarded() && kMoneyStatements.contains(QLatin1String(name));
       try {
         testsupport::runStatement(db, statement, false);
+        if (refused) QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": not refused")));
       } catch (const DbError& e) {
-        QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + e.description()));
+        if (!refused)
+          QFAIL(qPrintable(QString::fromUtf8(name) + QStringLiteral(": ") + e.description()));
+        QCOMPARE(e.description(), QStringLiteral("此操作在受保护的服务中不可用"));
       }
     }
-    db.query(
-        db.rsmain,
+    ServiceDatabase& rows = access.rows();
+    rows.query(
+        rows.rsmain,
         Statement(QStringLiteral("select lmoneynow,lmoneyfrom from luser_domain order by lid")),
         false);
-    db.rsmain.moveFirst();
-    QCOMPARE(db.rsmain.value(QStringLiteral("lmoneynow")).toDouble(), 40.0);
-    db.rsmain.moveNext();
-    QCOMPARE(db.rsmain.value(QStringLiteral("lmoneyfrom")).toDouble(), 6.0);
+    rows.rsmain.moveFirst();
+    QCOMPARE(rows.rsmain.value(QStringLiteral("lmoneynow")).toDouble(),
+             db.guarded() ? 100.0 : 40.0);
+    rows.rsmain.moveNext();
+    QCOMPARE(rows.rsmain.value(QStringLiteral("lmoneyfrom")).toDouble(), db.guarded() ? 0.0 : 6.0);
   }
 };
 

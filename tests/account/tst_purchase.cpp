@@ -283,6 +283,39 @@ class PurchaseTest : public QObject {
     QCOMPARE(b.rebuilds, 0);
   }
 
+  // The money record, which a lost answer is looked up by, is not kept: no purchase, no money
+  // moved, the user told.
+  void recordNotKept_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  void recordNotKept() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate end = QDate::currentDate().addDays(-1);
+    seed(ado, 100, QStringLiteral("20"), end);
+    QCOMPARE(testsupport::ignoreInserts(ado, QStringLiteral("lrecord")), QString());
+    PurchaseBench b(ado);
+    b.lbuynum.setText(QStringLiteral("1"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    dialogs::DialogCapture capture;
+    capture.answers << true;
+    b.lbuykey.click();
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词购买有错误发生，请重试：")) &&
+                 capture.messages[0].contains(QStringLiteral("购买记录未能保存，购买未完成")),
+             qPrintable(capture.messages[0]));
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        100.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneyfrom from luser_domain where lcode_disc='p100'")),
+        0.0);
+    QCOMPARE(keywordEnd(ado), end);
+  }
+
   void keywordGone_data() {
     addBackends();
     QTest::newRow("sqlite") << "sqlite";
@@ -506,10 +539,9 @@ class PurchaseTest : public QObject {
   }
   // The connection drops with the purchase's COMMIT (its answer lost, or the COMMIT itself). The
   // user is told what the database holds, and pressing the button again never repeats a purchase
-  // that was stored: an unknown one is looked up first and reported instead.
+  // that was stored: an unknown one is looked up first and reported instead. The guarded purchase
+  // is one call that commits by itself: the call is cut instead.
   void lostCommit() {
-    if (testsupport::guardedRun())
-      QSKIP("the guarded purchase is one call: there is no separate commit to cut");
     QFETCH(int, cut);
     QFETCH(bool, lookupFirstFails);
     QFETCH(QString, told);
@@ -546,7 +578,9 @@ class PurchaseTest : public QObject {
       return bought == 0 ? today.addDays(-1) : today.addDays(bought * 35);
     };
 
-    proxy.cutNextCommit(testsupport::CommitCutProxy::Cut(cut));
+    proxy.cutNextStatement(
+        testsupport::guardedRun() ? QByteArray("keyword_purchase") : QByteArray(),
+        testsupport::CommitCutProxy::Cut(cut));
     {
       dialogs::DialogCapture capture;
       capture.answers << true;

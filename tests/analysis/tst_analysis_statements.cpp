@@ -4,6 +4,7 @@
 #include "analysis/AnalysisStatements.h"
 #include "analysis/WebTextStore.h"
 #include "database/ServiceDatabase.h"
+#include "tests/support/RunAccess.h"
 #include "tests/support/TestDatabases.h"
 
 using namespace analysis;
@@ -16,8 +17,9 @@ class TstAnalysisStatements : public QObject {
  private:
   QTemporaryDir dir_;
 
-  // The store's whole round: insert, find, update by lid, one row per address.
-  static void storeRoundTrip(ServiceDatabase& db, StopFlag& stop) {
+  // The store's whole round: insert, find, update by lid, one row per address. rows reads what
+  // was stored.
+  static void storeRoundTrip(ServiceDatabase& db, ServiceDatabase& rows, StopFlag& stop) {
     const QString url = QStringLiteral("http://127.0.0.1:8080/seo/known");
     const QString body = QString(300, QChar(0x7F51));
     WebTextRow row = prepareWebText(url, QStringLiteral("O'Brien 标题"),
@@ -25,13 +27,13 @@ class TstAnalysisStatements : public QObject {
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Inserted);
     row.title = QStringLiteral("新标题");
     QCOMPARE(storeWebText(db, row, stop), StoreResult::Updated);
-    QVERIFY(db.query(db.rslist, Statement(QStringLiteral("select * from lwebtext")), false));
-    QCOMPARE(db.rslist.recordCount(), 1);
-    QCOMPARE(db.rslist.text(QStringLiteral("lurl")), url);
-    QCOMPARE(db.rslist.text(QStringLiteral("ltitle")), QStringLiteral("新标题"));
-    QCOMPARE(db.rslist.text(QStringLiteral("lkey")), QStringLiteral("it^^s,网站"));
-    QCOMPARE(db.rslist.text(QStringLiteral("ldescript")), QStringLiteral("描述^^文字"));
-    QCOMPARE(db.rslist.text(QStringLiteral("ltext")), body);
+    QVERIFY(rows.query(rows.rslist, Statement(QStringLiteral("select * from lwebtext")), false));
+    QCOMPARE(rows.rslist.recordCount(), 1);
+    QCOMPARE(rows.rslist.text(QStringLiteral("lurl")), url);
+    QCOMPARE(rows.rslist.text(QStringLiteral("ltitle")), QStringLiteral("新标题"));
+    QCOMPARE(rows.rslist.text(QStringLiteral("lkey")), QStringLiteral("it^^s,网站"));
+    QCOMPARE(rows.rslist.text(QStringLiteral("ldescript")), QStringLiteral("描述^^文字"));
+    QCOMPARE(rows.rslist.text(QStringLiteral("ltext")), body);
 
     // An address with a quote is bound, not spliced: it is found again as it stands.
     WebTextRow quoted = row;
@@ -88,8 +90,28 @@ class TstAnalysisStatements : public QObject {
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     StopFlag stop;
     ServiceDatabase db(stop);
-    db.open(ado);
-    storeRoundTrip(db, stop);
+    testsupport::RunAccess access(db);
+    access.open(ado);
+    QVERIFY(access.signIn(QStringLiteral("S0900002")));
+    storeRoundTrip(db, access.rows(), stop);
+  }
+
+  // A service that keeps no row: the page is not reported stored.
+  void nothingKept_data() { storedForReal_data(); }
+  void nothingKept() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    QCOMPARE(testsupport::ignoreInserts(ado, QStringLiteral("lwebtext")), QString());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    testsupport::RunAccess access(db);
+    access.open(ado);
+    QVERIFY(access.signIn(QStringLiteral("S0900002")));
+    const WebTextRow row = prepareWebText(QStringLiteral("http://127.0.0.1:8080/seo/kept"),
+                                          QStringLiteral("标题"), QStringLiteral("网站,优化"),
+                                          QStringLiteral("描述文字"), QString(300, u'网'));
+    QCOMPARE(storeWebText(db, row, stop), StoreResult::Failed);
   }
 };
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -41,6 +42,12 @@
   return true;
 }
 
+// Signs in as the demo account and waits for the main window; false when it never shows.
+[[nodiscard]] bool signInAsDemo(ClientApp& app) {
+  return pressLogin(app, 0, QStringLiteral("demo1234")) &&
+         QTest::qWaitFor([&] { return app.mainWindow().isVisible(); }, 15000);
+}
+
 // The lid column of every data row of the keyword grid.
 QStringList keywordIds(const ResultGrid& grid) {
   QStringList ids;
@@ -49,7 +56,8 @@ QStringList keywordIds(const ResultGrid& grid) {
 }
 
 // The composed client against the stand-in service: sign-in opens the main window, and a new
-// account signs up and is signed in at once.
+// account signs up and is signed in at once. In the guarded run (SEO_PG_GUARDED=1) the service is
+// seo-service --backend postgres --guarded, as run-demo.sh --guarded starts it.
 class ClientAppTest : public QObject {
   Q_OBJECT
 
@@ -63,7 +71,15 @@ class ClientAppTest : public QObject {
  private slots:
   void initTestCase() {
     QString why;
-    QVERIFY2(service_.start(QStringLiteral("sqlite"), dir_.path(), &why), qPrintable(why));
+    const bool guarded = qEnvironmentVariable("SEO_PG_GUARDED") == QLatin1String("1");
+    if (guarded && !bench::ServiceProcess::postgresConfigured()) {
+      if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("SEO_PG_* not set under CI");
+      QSKIP("SEO_PG_HOST/SEO_PG_PORT not set");
+    }
+    QVERIFY2(guarded ? service_.start(QStringLiteral("postgres"), dir_.path(), &why,
+                                      {QStringLiteral("--guarded")})
+                     : service_.start(QStringLiteral("sqlite"), dir_.path(), &why),
+             qPrintable(why));
     const QString folder = dir_.filePath(QStringLiteral("client"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(bench::writeClientFolder(folder, service_.port()));
@@ -185,9 +201,8 @@ class ClientAppTest : public QObject {
   void reloginShowsOnlyTheNewAccount() {
     dialogs::DialogCapture capture;
     ClientApp app;
-    QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
+    QVERIFY(signInAsDemo(app));
     Fdomain& main = app.mainWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible(), 15000);
     auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
     const QStringList demoIds = keywordIds(*grid);
     QVERIFY(!demoIds.isEmpty());
@@ -286,6 +301,53 @@ class ClientAppTest : public QObject {
     QCOMPARE(file.readAll(), junk);
     file.close();
     QVERIFY(file.remove());
+  }
+
+  // The main operations of the keyword and account tabs, one after the other as a user would try
+  // them on the demo: the list, an activation, a purchase, the agent levels, 重新登录. Each tells
+  // its own success and nothing else.
+  void tabsWalk() {
+    dialogs::DialogCapture capture;
+    ClientApp app;
+    QVERIFY(signInAsDemo(app));
+    Fdomain& main = app.mainWindow();
+    auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lmykeylist")), Qt::LeftButton);
+    QTRY_VERIFY(grid->rowCount() > 1);
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+
+    int inactive = -1;
+    for (int row = 1; row < grid->rowCount() && inactive < 0; ++row)
+      if (grid->cellText(row, keywordcol::State) == QStringLiteral("失活")) inactive = row;
+    QVERIFY(inactive > 0);
+    const QString activated = grid->cellText(inactive, keywordcol::Id);
+    capture.answers << true;  // 是: the other free keywords go inactive
+    emit grid->cellDoubleClicked2(inactive, keywordcol::Activate);
+    QTRY_COMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词激活成功")),
+             qPrintable(capture.messages[0]));
+    for (int row = 1; row < grid->rowCount(); ++row)
+      if (grid->cellText(row, keywordcol::Id) == activated)
+        QCOMPARE(grid->cellText(row, keywordcol::State), QStringLiteral("激活"));
+
+    capture.messages.clear();
+    emit grid->cellDoubleClicked2(1, keywordcol::Buy);
+    main.findChild<QLineEdit*>(QStringLiteral("lbuynum"))->setText(QStringLiteral("1"));
+    capture.answers << true;
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lbuykey")), Qt::LeftButton);
+    QTRY_COMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
+
+    capture.messages.clear();
+    auto* levels = main.findChild<QListWidget*>(QStringLiteral("ldltablelist"));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("ldltable")), Qt::LeftButton);
+    QTRY_VERIFY(levels->count() > 0);
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton2")), Qt::LeftButton);
+    QTRY_VERIFY(!main.isVisible());
+    QVERIFY(signInAsDemo(app));
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+    app.stopFlag().set();
   }
 };
 

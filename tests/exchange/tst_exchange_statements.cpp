@@ -4,6 +4,7 @@
 #include "database/ServiceDatabase.h"
 #include "exchange/ExchangeStatements.h"
 #include "tests/support/KeywordRows.h"
+#include "tests/support/RunAccess.h"
 #include "tests/support/TestDatabases.h"
 
 // The statements of the optimisation run and the daily credit: the documented SQL Server text
@@ -71,19 +72,24 @@ class ExchangeStatementsTest : public QObject {
 
   // Fixture rows: the user's free keyword 7 (3 chances left), suspended 9 and inactive 15;
   // another user's paid keyword 11 and free keyword 13, both without chances. Credits: today
-  // for 10.0.0.1 / S0800001, yesterday for 127.0.0.1 / S0900002.
+  // for 10.0.0.1 / S0800001, yesterday for 127.0.0.1 / S0900002. In the guarded deployment the
+  // client is signed in as S0900002; rows that differ there by design have their own.
   void runsOnBackends_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("check");  // a count query after the statement
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("rows");  // rows a select returns
-    const struct {
+    QTest::addColumn<int>("selected");     // rows a select returns
+    QTest::addColumn<QString>("refusal");  // the guarded service's error, when it refuses
+    struct Case {
       const char* name;
       const char* check;
       int expected;
-      int rows;
-    } cases[] = {
+      int selected;
+      const char* deployment = "";  // "open" or "guarded": that deployment only
+      const char* refusal = "";
+    };
+    const Case cases[] = {
         {"own", "select count(*) as n from lkeyrecordsql", 5, 1},
         {"run", "select count(*) as n from lkeyrecordsql", 5, 2},  // 7 and the paid 11
         {"visit",
@@ -95,33 +101,52 @@ class ExchangeStatementsTest : public QObject {
         {"suspend moved", "select count(*) as n from lkeyrecordsql where lid=7 and lup=0", 1, 0},
         {"today none", "select count(*) as n from lseoactlist", 2, 0},
         {"today by address", "select count(*) as n from lseoactlist", 2, 1},
-        {"today by code", "select count(*) as n from lseoactlist", 2, 1},
-        {"quote in code", "select count(*) as n from lseoactlist", 2, 0},
+        {"today by code", "select count(*) as n from lseoactlist", 2, 1, "open"},
+        {"quote in code", "select count(*) as n from lseoactlist", 2, 0, "open"},
+        // Another account's code: the guarded service answers only for the session's account.
+        {"today by code", "select count(*) as n from lseoactlist", 2, 0, "guarded",
+         "只能操作本帐号的数据"},
+        {"quote in code", "select count(*) as n from lseoactlist", 2, 0, "guarded",
+         "只能操作本帐号的数据"},
         {"chances", "select count(*) as n from lconfig_all", 1, 1},
         {"record",
          "select count(*) as n from lseoactlist where lip='127.0.0.1' and lcode_disc='S0900002' "
          "and datediff(day,ltime,getdate())=0",
          1, 0},
         {"set chances",
-         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 2, 0},
+         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 2, 0,
+         "open"},
+        // The guarded service gives the day's chances only once today's credit is recorded: the
+        // fixture's is yesterday's.
+        {"set chances",
+         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 0, 0,
+         "guarded"},
     };
+    const QString deployment =
+        testsupport::guardedRun() ? QStringLiteral("guarded") : QStringLiteral("open");
     for (const char* backend : {"sqlite", "postgres"})
-      for (const auto& c : cases)
+      for (const auto& c : cases) {
+        if (*c.deployment && deployment != QLatin1String(c.deployment)) continue;
         QTest::newRow(
             qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
-            << backend << c.name << c.check << c.expected << c.rows;
+            << backend << c.name << c.check << c.expected << c.selected
+            << QString::fromUtf8(c.refusal);
+      }
   }
   void runsOnBackends() {
     QFETCH(QString, backend);
     QFETCH(QString, name);
     QFETCH(QString, check);
     QFETCH(int, expected);
-    QFETCH(int, rows);
+    QFETCH(int, selected);
+    QFETCH(QString, refusal);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     StopFlag stop;
     ServiceDatabase db(stop);
-    db.open(ado);
+    testsupport::RunAccess access(db);
+    access.open(ado);
+    ServiceDatabase& rows = access.rows();
     const QString paidEnd =
         QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const testsupport::KeywordRow& row : {
@@ -135,20 +160,30 @@ class ExchangeStatementsTest : public QObject {
                                      paidEnd},
              testsupport::KeywordRow{13, QStringLiteral("S0800001"), QStringLiteral("激活")},
          })
-      testsupport::insertKeyword(db, row);
+      testsupport::insertKeyword(rows, row);
     const QString yesterday =
         QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    db.execute(Statement(
+    rows.execute(Statement(
         QStringLiteral("insert into lseoactlist(lip,lcode_disc) values ('10.0.0.1','S0800001')")));
-    db.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc,ltime) values "
-                                        "('127.0.0.1','S0900002',:t)"))
-                   .bind(QStringLiteral("t"), yesterday));
-    db.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
-    QVERIFY(testsupport::runStatement(db, build(name)));
-    if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
-    QVERIFY(db.query(db.rsmain, Statement(check)));
-    db.rsmain.moveFirst();
-    QCOMPARE(db.rsmain.value(QStringLiteral("n")).toInt(), expected);
+    rows.execute(Statement(QStringLiteral("insert into lseoactlist(lip,lcode_disc,ltime) values "
+                                          "('127.0.0.1','S0900002',:t)"))
+                     .bind(QStringLiteral("t"), yesterday));
+    rows.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
+    QVERIFY(access.signIn(QStringLiteral("S0900002")));
+    if (refusal.isEmpty()) {
+      QVERIFY(testsupport::runStatement(db, build(name)));
+      if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), selected);
+    } else {
+      try {
+        testsupport::runStatement(db, build(name));
+        QFAIL("the service did not refuse");
+      } catch (const DbError& e) {
+        QVERIFY2(e.description().contains(refusal), qPrintable(e.description()));
+      }
+    }
+    QVERIFY(rows.query(rows.rsmain, Statement(check)));
+    rows.rsmain.moveFirst();
+    QCOMPARE(rows.rsmain.value(QStringLiteral("n")).toInt(), expected);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "mainwindow/ResultWalker.h"
 #include "mainwindow/StatusPanel.h"
 #include "startup/AccountConfirmation.h"
+#include "tests/support/RunAccess.h"
 #include "tests/support/TestDatabases.h"
 #include "testsites/Engines.h"
 #include "testsites/SiteServer.h"
@@ -65,6 +66,9 @@ class Fixture {
   QString ado;
   StopFlag stop;
   ServiceDatabase db{stop};
+  // Fixture rows and checks (the administrator's connection on a guarded database).
+  testsupport::RunAccess access{db};
+  ServiceDatabase& rows() { return access.rows(); }
   AccountContext account;
   QWidget window;
   QWidget* page = nullptr;
@@ -79,22 +83,24 @@ class Fixture {
   }
 
   // Opens the database (an ADO string) and builds the tab; false with a failed check otherwise.
+  // On a guarded database the account signs in first, as the login does.
   bool open(const QString& adoString, const QString& code = QStringLiteral("S0900002")) {
     ado = adoString;
     db.InitDatabaseObjects();
-    db.open(ado);
+    access.open(ado);
     const Statement insert =
         Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail) "
                                  "values (:c,:u,'abcdef12',:e)"))
             .bind(QStringLiteral("c"), code)
             .bind(QStringLiteral("u"), QStringLiteral("u") + code.toLower())
             .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@demo.test"));
-    db.execute(insert);
-    db.query(db.rsmain,
-             Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:c"))
-                 .bind(QStringLiteral("c"), code));
-    db.rsmain.moveFirst();
-    account.rowId = db.rsmain.text(QStringLiteral("lid"));
+    rows().execute(insert);
+    rows().query(rows().rsmain,
+                 Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:c"))
+                     .bind(QStringLiteral("c"), code));
+    rows().rsmain.moveFirst();
+    account.rowId = rows().rsmain.text(QStringLiteral("lid"));
+    if (!access.signIn(code)) return false;
     account.code = code;
     account.digest = QStringLiteral("abcdef12");
     page = new QWidget(&window);
@@ -115,6 +121,7 @@ class Fixture {
   }
 
   qint64 addKeyword(const Keyword& k) {
+    ServiceDatabase& db = rows();
     db.execute(
         Statement(QStringLiteral(
                       "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
@@ -135,6 +142,7 @@ class Fixture {
 
   // One column of one keyword record, as text.
   QString field(qint64 lid, const QString& column) {
+    ServiceDatabase& db = rows();
     db.query(db.rsmain, Statement(QStringLiteral("select * from lkeyrecordsql where lid=:id"))
                             .bind(QStringLiteral("id"), lid));
     if (db.rsmain.recordCount() != 1) return QStringLiteral("<no row>");
@@ -143,6 +151,7 @@ class Fixture {
   }
 
   int count(const QString& where = QStringLiteral("1=1")) {
+    ServiceDatabase& db = rows();
     db.query(db.rsmain,
              Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + where));
     db.rsmain.moveFirst();

@@ -52,6 +52,10 @@ class TstKeywordEditing : public QObject {
  private slots:
   void initTestCase() { QVERIFY(engines_.start()); }
   void init() {
+    // The pooled and guarded runs repeat only the tests that name their backend.
+    if ((testsupport::throughPooler() || testsupport::guardedRun()) &&
+        QLatin1String(QTest::currentTestFunction()) != QLatin1String("uploadStoredOrNot"))
+      QSKIP("SQLite runs in the open direct run only");
     fx_ = std::make_unique<kwtest::Fixture>();
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     fx_->window.show();
@@ -99,6 +103,62 @@ class TstKeywordEditing : public QObject {
              QStringLiteral("失活"));  // the table's default
     QVERIFY(fx_->stop.isSet());
     QVERIFY(fx_->status->isHidden());
+  }
+
+  // Success is told only when the service stored the row.
+  void uploadStoredOrNot_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("deployment");  // empty: both
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("added");
+    const QString stored = QStringLiteral("所选关键词已上传成功");
+    const QString notStored = QStringLiteral("所选关键词未能上传：服务没有保存此关键词，请重试");
+    for (const char* backend : {"sqlite", "postgres"}) {
+      QTest::addRow("%s: stored", backend) << backend << ""
+                                           << "" << stored << 1;
+      QTest::addRow("%s: the service keeps nothing", backend) << backend << ""
+                                                              << "ignore" << notStored << 0;
+    }
+    QTest::newRow("postgres open: 5,000 keywords, no cap") << "postgres"
+                                                           << "open"
+                                                           << "full" << stored << 1;
+    QTest::newRow("postgres guarded: 5,000 keywords, refused") << "postgres"
+                                                               << "guarded"
+                                                               << "full"
+                                                               << "关键词数量已达上限" << 0;
+  }
+  void uploadStoredOrNot() {
+    QFETCH(QString, backend);
+    QFETCH(QString, deployment);
+    QFETCH(QString, fixture);
+    QFETCH(QString, message);
+    QFETCH(int, added);
+    if (deployment == QLatin1String("open") && testsupport::guardedRun())
+      QSKIP("the guarded deployment has its own row");
+    if (deployment == QLatin1String("guarded") && !testsupport::guardedRun())
+      QSKIP("the open deployment has its own row");
+    fx_ = std::make_unique<kwtest::Fixture>();
+    QString ado;
+    SEO_TEST_DATABASE(backend, fx_->dir.path(), ado);
+    QVERIFY(fx_->open(ado));
+    fx_->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx_->window));
+    if (fixture == QLatin1String("ignore"))
+      QCOMPARE(testsupport::ignoreInserts(ado, QStringLiteral("lkeyrecordsql")), QString());
+    if (fixture == QLatin1String("full"))
+      QCOMPARE(
+          testsupport::exec(ado, QStringLiteral("insert into lkeyrecordsql(lcode_disc,lkeyword,"
+                                                "ltarget) select 'S0900002', 'k' || g, 't' "
+                                                "from generate_series(1, 5000) g")),
+          QString());
+    const int before = fx_->count();
+    dialogs::DialogCapture capture;
+    upload(QStringLiteral("seo优化"), QStringLiteral("www.target-a.example.com"), 1);
+    QCOMPARE(capture.messages.size(), 1);
+    QVERIFY2(capture.messages[0].contains(message), qPrintable(capture.messages[0]));
+    QCOMPARE(fx_->count() - before, added);
+    QVERIFY(fx_->stop.isSet());
   }
 
   void uploadRefused_data() {

@@ -4,6 +4,7 @@
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordStatements.h"
 #include "tests/support/KeywordRows.h"
+#include "tests/support/RunAccess.h"
 #include "tests/support/TestDatabases.h"
 
 // The statements of the keyword list, rank update and keyword editing: the documented SQL Server
@@ -97,7 +98,7 @@ class KeywordStatementsTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("check");  // a count query after the statement
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("rows");  // rows a select returns
+    QTest::addColumn<int>("selected");  // rows a select returns
     const struct {
       const char* name;
       const char* check;
@@ -127,12 +128,14 @@ class KeywordStatementsTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, check);
     QFETCH(int, expected);
-    QFETCH(int, rows);
+    QFETCH(int, selected);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     StopFlag stop;
     ServiceDatabase db(stop);
-    db.open(ado);
+    testsupport::RunAccess access(db);
+    access.open(ado);
+    ServiceDatabase& rows = access.rows();
     const QString paidEnd =
         QDate::currentDate().addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     for (const testsupport::KeywordRow& row : {
@@ -141,17 +144,18 @@ class KeywordStatementsTest : public QObject {
                                      paidEnd},
              testsupport::KeywordRow{11, QStringLiteral("S0800001"), QStringLiteral("激活")},
          })
-      testsupport::insertKeyword(db, row);
+      testsupport::insertKeyword(rows, row);
     if (backend == QLatin1String("postgres"))  // the fixture gave the ids itself
-      db.execute(Statement(
+      rows.execute(Statement(
           QStringLiteral("select setval(pg_get_serial_sequence('lkeyrecordsql','lid'), 100)")));
+    QVERIFY(access.signIn(QStringLiteral("S0900002")));
     QVERIFY(testsupport::runStatement(db, build(name)));
-    if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), rows);
-    QVERIFY(db.query(
-        db.rsmain,
+    if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), selected);
+    QVERIFY(rows.query(
+        rows.rsmain,
         Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + check)));
-    db.rsmain.moveFirst();
-    QCOMPARE(db.rsmain.value(QStringLiteral("n")).toInt(), expected);
+    rows.rsmain.moveFirst();
+    QCOMPARE(rows.rsmain.value(QStringLiteral("n")).toInt(), expected);
   }
 };
 

@@ -7,9 +7,11 @@
 #include "common/widgets/Dialogs.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/AccountLogin.h"
+#include "tests/support/RunAccess.h"
 
 // The account login, the agent grade, the login record and GetMyCode against a real SQLite
-// database and, when SEO_PG_* is set, a real PostgreSQL server.
+// database and, when SEO_PG_* is set, a real PostgreSQL server (in the guarded runs, the guarded
+// deployment: the sign-in and the confirmation are the service's functions).
 class AccountLoginTest : public QObject {
   Q_OBJECT
 
@@ -18,7 +20,11 @@ class AccountLoginTest : public QObject {
   fixtures::PgDatabase pg_;
   StopFlag stop_;
   std::unique_ptr<ServiceDatabase> db_;
+  std::unique_ptr<testsupport::RunAccess> access_;
   int serial_ = 0;
+
+  // Fixture rows and checks (the administrator's connection on a guarded database).
+  ServiceDatabase& rows() { return access_->rows(); }
 
   QString digestOf(const QString& password) {
     return passworddigest::digest(password).value_or(QString());
@@ -26,37 +32,37 @@ class AccountLoginTest : public QObject {
 
   void addAccount(const QString& code, const QVariant& name, const QString& password,
                   const QString& email, double deposits) {
-    db_->execute(
+    rows().execute(
         Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail,"
                                  "lcode_disc_from) values (:c,:u,:p,:e,'s0001')"))
             .bind(QStringLiteral("c"), code)
             .bind(QStringLiteral("u"), name)
             .bind(QStringLiteral("p"), digestOf(password))
             .bind(QStringLiteral("e"), email));
-    db_->execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m,lmoneynow=20.5,"
-                                          "lmoneyfrom=3,lmoneyfromall=9 where lcode_disc=:c"))
-                     .bind(QStringLiteral("m"), deposits)
-                     .bind(QStringLiteral("c"), code));
+    rows().execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m,lmoneynow=20.5,"
+                                            "lmoneyfrom=3,lmoneyfromall=9 where lcode_disc=:c"))
+                       .bind(QStringLiteral("m"), deposits)
+                       .bind(QStringLiteral("c"), code));
   }
 
   // The agent grade table: grade, name, deposit requirement, discount.
   void setGrades(const QList<std::tuple<int, QString, int, QString>>& grades) {
-    db_->execute(Statement(QStringLiteral("delete from ldlset")));
+    rows().execute(Statement(QStringLiteral("delete from ldlset")));
     for (const auto& [grade, name, money, discount] : grades)
-      db_->execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
-                                            "ldiscount) values (:g,:n,:m,:d)"))
-                       .bind(QStringLiteral("g"), grade)
-                       .bind(QStringLiteral("n"), name)
-                       .bind(QStringLiteral("m"), money)
-                       .bind(QStringLiteral("d"), discount));
+      rows().execute(Statement(QStringLiteral("insert into ldlset(lgrade,lgradename,lmoney,"
+                                              "ldiscount) values (:g,:n,:m,:d)"))
+                         .bind(QStringLiteral("g"), grade)
+                         .bind(QStringLiteral("n"), name)
+                         .bind(QStringLiteral("m"), money)
+                         .bind(QStringLiteral("d"), discount));
   }
 
   Recordset account(const QString& code) {
-    db_->query(db_->rswork, Statement(QStringLiteral("select * from luser_domain where "
-                                                     "lcode_disc=:c"))
-                                .bind(QStringLiteral("c"), code));
-    db_->rswork.moveFirst();
-    return db_->rswork;
+    rows().query(rows().rswork, Statement(QStringLiteral("select * from luser_domain where "
+                                                         "lcode_disc=:c"))
+                                    .bind(QStringLiteral("c"), code));
+    rows().rswork.moveFirst();
+    return rows().rswork;
   }
 
  private slots:
@@ -69,17 +75,26 @@ class AccountLoginTest : public QObject {
   void init() {
     QFETCH_GLOBAL(QString, backend);
     db_ = std::make_unique<ServiceDatabase>(stop_);
+    access_ = std::make_unique<testsupport::RunAccess>(*db_);
     db_->InitDatabaseObjects();
     stop_.clear();
     if (backend == QLatin1String("postgresql")) {
       REQUIRE_PG();
       QString error;
-      QVERIFY2(pg_.create(&error), qPrintable(error));
-      db_->open(pg_.ado());
+      if (testsupport::guardedRun()) {
+        const auto ado = testsupport::createRunDatabase(&error);  // with the schema
+        QVERIFY2(ado, qPrintable(error));
+        access_->open(*ado);
+      } else {
+        QVERIFY2(pg_.create(&error), qPrintable(error));
+        access_->open(pg_.ado());
+        fixtures::createSchema(*db_);
+      }
     } else {
-      db_->open(fixtures::sqliteAdo(dir_.filePath(QStringLiteral("t%1.db").arg(++serial_))));
+      if (testsupport::guardedRun()) QSKIP("SQLite runs in the open run only");
+      access_->open(fixtures::sqliteAdo(dir_.filePath(QStringLiteral("t%1.db").arg(++serial_))));
+      fixtures::createSchema(*db_);
     }
-    fixtures::createSchema(*db_);
     addAccount(QStringLiteral("s1001"), QStringLiteral("alice"), QStringLiteral("secret1"),
                QStringLiteral("alice@mail.example"), 150);
     addAccount(QStringLiteral("s1002"), QVariant(QMetaType(QMetaType::QString)),
@@ -96,6 +111,7 @@ class AccountLoginTest : public QObject {
   }
 
   void cleanup() {
+    access_.reset();
     db_.reset();
     pg_.drop();
   }
@@ -195,9 +211,9 @@ class AccountLoginTest : public QObject {
     stop_.set();
     QCOMPARE(GetMyCode(*db_, ctx), code);
     QVERIFY(!stop_.isSet());
-    db_->execute(Statement(QStringLiteral("update luser_domain set lpass='00000000' where "
-                                          "lcode_disc=:c"))
-                     .bind(QStringLiteral("c"), code));
+    rows().execute(Statement(QStringLiteral("update luser_domain set lpass='00000000' where "
+                                            "lcode_disc=:c"))
+                       .bind(QStringLiteral("c"), code));
     QCOMPARE(GetMyCode(*db_, ctx), QString());
     QVERIFY(stop_.isSet());
     QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
@@ -235,9 +251,9 @@ class AccountLoginTest : public QObject {
                {1, QStringLiteral("初级代理"), 500, QStringLiteral("0.9")},
                {2, QStringLiteral("中级代理"), 2000, QStringLiteral("0.8")},
                {3, QStringLiteral("高级代理"), 5000, QStringLiteral("0.7")}});
-    db_->execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m where "
-                                          "lcode_disc='s1001'"))
-                     .bind(QStringLiteral("m"), deposits));
+    rows().execute(Statement(QStringLiteral("update luser_domain set lmoneyall=:m where "
+                                            "lcode_disc='s1001'"))
+                       .bind(QStringLiteral("m"), deposits));
     AccountContext ctx;
     dialogs::DialogCapture capture;
     AccountLogin(*db_,

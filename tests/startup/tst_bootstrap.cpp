@@ -9,6 +9,8 @@
 #include "common/widgets/Dialogs.h"
 #include "startup/Bootstrap.h"
 #include "startup/BootstrapAnswer.h"
+#include "startup/LoginStatements.h"
+#include "tests/support/TestDatabases.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TlsSite.h"
 
@@ -136,6 +138,76 @@ class BootstrapTest : public QObject {
     if (opens) QCOMPARE(bootstrap.connectionString(), chosen);
     QCOMPARE(host.shown, QStringList{QStringLiteral("正在连接数据库，请稍候")});
     QVERIFY(!host.visible);
+  }
+
+  // client.ini's service_mode=guarded: the guarded deployment whatever the answer names, and an
+  // answer that leads to another backend is refused. Without it the answer decides.
+  void serviceModeFromSettings_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("SQLite, nothing asked") << "sqlite" << false << true << false;
+    QTest::newRow("SQLite, guarded asked: refused") << "sqlite" << true << false << false;
+    QTest::newRow("PostgreSQL without the mode, nothing asked")
+        << "postgres" << false << true << false;
+    QTest::newRow("PostgreSQL without the mode, guarded asked")
+        << "postgres" << true << true << true;
+    QTest::newRow("PostgreSQL naming the mode, nothing asked")
+        << "postgres guarded" << false << true << true;
+    QTest::newRow("PostgreSQL naming the mode, guarded asked")
+        << "postgres guarded" << true << true << true;
+  }
+  void serviceModeFromSettings() {
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, opens);
+    QFETCH(bool, guarded);
+    QString ado = testsupport::createSqliteDatabase(dir_.path());
+    if (answer.startsWith(QLatin1String("postgres"))) {
+      QString why;
+      const auto created = testsupport::createClientDatabase(true, &why);
+      if (!created) {
+        if (testsupport::serversRequired()) QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
+      }
+      ado = answer.endsWith(QLatin1String("guarded")) ? created->client
+                                                      : testsupport::asPsql(created->client);
+    }
+    testsites::SiteServer server;
+    server.route(QString(), QStringLiteral("/geturl/dataurl.php"),
+                 Response::text(fixtures::encodedAnswer(QStringLiteral("x|data|") + ado +
+                                                        QStringLiteral("|data|")),
+                                "text/plain; charset=utf-8"));
+    QVERIFY(server.start());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.InitDatabaseObjects();
+    fixtures::RecordingHost host;
+    ClientSettings settings = settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php"));
+    if (asked) settings.set(QStringLiteral("service_mode"), QStringLiteral(" Guarded "));
+    Bootstrap bootstrap(db, host, settings);
+    dialogs::DialogCapture capture;
+    bootstrap.lconnrun();
+
+    QCOMPARE(capture.takeMessages(),
+             opens ? QString()
+                   : connError + support_ +
+                         QStringLiteral("：客户端设置要求受保护的服务，连接数据却不是 PostgreSQL "
+                                        "数据库"));
+    QCOMPARE(db.isOpen(), opens);
+    if (!opens) return;
+    QCOMPARE(db.guarded(), guarded);
+    // The guarded deployment answers its sign-in function (no such account here); a client that
+    // does not know the mode has its statement refused by it.
+    bool refused = false;
+    try {
+      db.query(db.rslist, loginsql::findAccount(0, QStringLiteral("nobody"), QStringLiteral("x")));
+      QCOMPARE(db.rslist.recordCount(), 0);
+    } catch (const DbError& e) {
+      refused = e.description().contains(QLatin1String("permission denied"));
+    }
+    QCOMPARE(refused, answer.startsWith(QLatin1String("postgres")) && !guarded);
   }
 
   void requestFailures_data() {

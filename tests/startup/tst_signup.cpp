@@ -14,6 +14,8 @@
 namespace {
 
 const QString kPromoter = QStringLiteral("p100");
+const QString kNotStored = QStringLiteral(
+    "新用户注册未能完成：服务没有保存此帐号，用户名或电子信箱可能刚被他人注册，请重试");
 
 void run(const QString& ado, const QString& sql) {
   const QString error = testsupport::exec(ado, sql);
@@ -35,6 +37,14 @@ int accounts(ServiceDatabase& db) {
   return db.rslist.value(QStringLiteral("n")).toInt();
 }
 
+// Accounts named name, counted as the administrator (a guarded client role reads no table).
+int accountsNamed(const QString& ado, const QString& name) {
+  return testsupport::scalar(
+             testsupport::administratorOf(ado),
+             QStringLiteral("select count(*) from luser_domain where lusername='%1'").arg(name))
+      .toInt();
+}
+
 // A sign-up window on a database of its own, shown so that focus can be checked.
 struct WindowBench {
   StopFlag stop;
@@ -50,6 +60,14 @@ struct WindowBench {
     window.lpass->setText(pass);
     window.lrepass->setText(repass);
     window.lmail->setText(mail);
+  }
+  // Presses 注册 with the automatic login ticked: the messages shown and the logins asked for.
+  std::pair<QStringList, QList<QList<QVariant>>> signUpWithAutoLogin() {
+    window.lautologin->setChecked(true);
+    QSignalSpy login(&window, &SignUpWindow::autoLoginRequested);
+    dialogs::DialogCapture capture;
+    window.llogin->click();
+    return {capture.messages, login};
   }
 };
 
@@ -270,32 +288,94 @@ class SignUpTest : public QObject {
     WindowBench b(ado);
     b.fill(QStringLiteral("New User"), QStringLiteral("Sec Ret"), QStringLiteral("secret"),
            QStringLiteral("N@X.cn"));
-    b.window.lautologin->setChecked(true);
-    QSignalSpy login(&b.window, &SignUpWindow::autoLoginRequested);
-    dialogs::DialogCapture capture;
-    b.window.llogin->click();
-    QCOMPARE(capture.messages, QStringList{QStringLiteral("新用户注册成功")});
+    const auto [messages, login] = b.signUpWithAutoLogin();
+    QCOMPARE(messages, QStringList{QStringLiteral("新用户注册成功")});
     QCOMPARE(login.count(), 1);
     QCOMPARE(login[0][0].toString(), QStringLiteral("newuser"));
     QCOMPARE(login[0][1].toString(), QStringLiteral("secret"));
     QVERIFY(!b.window.isVisible());
 
-    b.db.query(b.db.rslist,
-               Statement(QStringLiteral("select * from luser_domain where lusername='newuser'")),
-               false);
-    QCOMPARE(b.db.rslist.recordCount(), 1);
-    b.db.rslist.moveFirst();
-    QCOMPARE(b.db.rslist.text(QStringLiteral("lemail")), QStringLiteral("n@x.cn"));
-    QCOMPARE(b.db.rslist.text(QStringLiteral("lpass")),
+    // Read as the administrator: a guarded client role reads no table.
+    StopFlag adminStop;
+    ServiceDatabase admin(adminStop);
+    admin.open(testsupport::administratorOf(ado));
+    admin.query(admin.rslist,
+                Statement(QStringLiteral("select * from luser_domain where lusername='newuser'")),
+                false);
+    QCOMPARE(admin.rslist.recordCount(), 1);
+    admin.rslist.moveFirst();
+    QCOMPARE(admin.rslist.text(QStringLiteral("lemail")), QStringLiteral("n@x.cn"));
+    QCOMPARE(admin.rslist.text(QStringLiteral("lpass")),
              *passworddigest::digest(QStringLiteral("secret")));
-    QCOMPARE(b.db.rslist.text(QStringLiteral("lcode_disc_from")), kPromoter);
-    QCOMPARE(b.db.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);
-    const QString code = b.db.rslist.text(QStringLiteral("lcode_disc"));
+    QCOMPARE(admin.rslist.text(QStringLiteral("lcode_disc_from")), kPromoter);
+    QCOMPARE(admin.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);
+    const QString code = admin.rslist.text(QStringLiteral("lcode_disc"));
     QVERIFY2(
         QRegularExpression(QStringLiteral("^[a-z]([01]\\d|2[0-3])[0-5]\\d[0-5]\\d[1-9]\\d{0,3}$"))
             .match(code)
             .hasMatch(),
         qPrintable(code));
+  }
+
+  // The service stores no row and says nothing: no success, no automatic login.
+  void notStored_data() { storedAccount_data(); }
+  void notStored() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    seed(ado);
+    const QString refused = testsupport::ignoreInserts(ado, QStringLiteral("luser_domain"));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    WindowBench b(ado);
+    b.fill(QStringLiteral("newuser"), QStringLiteral("secret"), QStringLiteral("secret"),
+           QStringLiteral("n@x.cn"));
+    const auto [messages, login] = b.signUpWithAutoLogin();
+    QCOMPARE(messages, QStringList{kNotStored});
+    QCOMPARE(login.count(), 0);
+    QVERIFY(b.window.isVisible());
+    QCOMPARE(accountsNamed(ado, QStringLiteral("newuser")), 0);
+  }
+
+  // Another client takes the name, the e-mail or the drawn code between this client's checks and
+  // its insert: the guarded service stores nothing, and the user is told so.
+  void takenMeanwhile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::newRow("name") << "newuser"
+                          << "other@x.cn";
+    QTest::newRow("e-mail") << "other"
+                            << "n@x.cn";
+  }
+  void takenMeanwhile() {
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    if (!testsupport::guardedRun())
+      QSKIP("the open deployment's insert is the statement itself, with no check of its own");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    seed(ado);
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(ado);
+    // The code is drawn after the duplicate check: the other client signs up just then.
+    auto draw = [&] {
+      run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) "
+                              "values ('x1','%1','%2','00000000')")
+                   .arg(name, email));
+      return 42;
+    };
+    dialogs::DialogCapture capture;
+    const signup::Outcome out = signup::run(db,
+                                            {QStringLiteral("newuser"), QStringLiteral("secret"),
+                                             QStringLiteral("secret"), QStringLiteral("n@x.cn")},
+                                            kPromoter, QStringLiteral("s"), draw);
+    QVERIFY(!out.created);
+    QCOMPARE(capture.messages, QStringList{kNotStored});
+    QCOMPARE(testsupport::scalar(testsupport::administratorOf(ado),
+                                 QStringLiteral("select count(*) from luser_domain where "
+                                                "lusername='newuser' and lemail='n@x.cn'"))
+                 .toInt(),
+             0);
   }
 
   // Taken candidates are drawn again; the search gives up after its bound.

@@ -98,11 +98,17 @@ QString CommitCutProxy::through(const QString& adoConnectionString) const {
   return out;
 }
 
+void CommitCutProxy::cutNextStatement(const QByteArray& marker, Cut how) {
+  std::lock_guard<std::mutex> hold(markerLock_);
+  marker_ = marker;
+  armed_ = int(how);
+}
+
 void CommitCutProxy::run() {
   std::list<Link> links;
   char buffer[65536];
 
-  // Forwards the client's complete messages; cuts an armed COMMIT.
+  // Forwards the client's complete messages; cuts an armed statement.
   auto fromClient = [&](Link& l) {
     for (;;) {
       QByteArray& in = l.fromClient;
@@ -117,9 +123,19 @@ void CommitCutProxy::run() {
       }
       if (in.size() < 5 || in.size() < 1 + qsizetype(be32(in, 1))) return;
       const qsizetype whole = 1 + qsizetype(be32(in, 1));
-      if (in.at(0) == 'Q' && armed_ != int(Cut::None)) {
-        const QByteArray text = QByteArray(in.constData() + 5, whole - 5).split('\0').first();
-        if (text.trimmed().toUpper() == "COMMIT") {
+      // A plain query carries its text first; a Parse message its statement's name, then the text.
+      const char type = in.at(0);
+      if ((type == 'Q' || type == 'P') && armed_ != int(Cut::None)) {
+        const QList<QByteArray> fields = QByteArray(in.constData() + 5, whole - 5).split('\0');
+        const QByteArray text = type == 'Q' ? fields.value(0) : fields.value(1);
+        QByteArray marker;
+        {
+          std::lock_guard<std::mutex> hold(markerLock_);
+          marker = marker_;
+        }
+        const bool hit = marker.isEmpty() ? type == 'Q' && text.trimmed().toUpper() == "COMMIT"
+                                          : text.contains(marker);
+        if (hit) {
           const Cut how = Cut(armed_.exchange(int(Cut::None)));
           ++cuts_;
           if (how == Cut::Commit) return l.close();

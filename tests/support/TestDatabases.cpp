@@ -140,6 +140,16 @@ QString runOn(const QString& adoConnectionString, const QString& sql,
       target->driver, [&](QSqlDatabase& db) { setupFromAdo(db, *target); }, statements, onLast);
 }
 
+// Several statements in order on one connection (a SET ROLE holds for those after it).
+QString execAll(const QString& adoConnectionString, const QStringList& statements) {
+  QString why;
+  auto target = connectionTargetFor(adoConnectionString, &why);
+  if (!target) return why;
+  asAdministrator(*target);
+  return applyWith(
+      target->driver, [&](QSqlDatabase& db) { setupFromAdo(db, *target); }, statements);
+}
+
 }  // namespace
 
 QString exec(const QString& adoConnectionString, const QString& sql) {
@@ -152,6 +162,25 @@ QVariant scalar(const QString& adoConnectionString, const QString& sql) {
     if (q.next()) value = q.value(0);
   });
   return value;
+}
+
+QString ignoreInserts(const QString& adoConnectionString, const QString& table) {
+  QString why;
+  const auto target = connectionTargetFor(adoConnectionString, &why);
+  if (!target) return why;
+  if (target->dialect == Dialect::Sqlite)
+    return exec(adoConnectionString, QStringLiteral("create trigger ignore_%1 before insert on %1 "
+                                                    "begin select raise(ignore); end")
+                                         .arg(table));
+  const QString function =
+      exec(adoConnectionString,
+           QStringLiteral("create or replace function public.ignore_insert() returns "
+                          "trigger language plpgsql as $$ begin return null; end $$"));
+  if (!function.isEmpty()) return function;
+  return exec(adoConnectionString, QStringLiteral("create trigger ignore_%1 before insert on %1 "
+                                                  "for each row execute function "
+                                                  "public.ignore_insert()")
+                                       .arg(table));
 }
 
 std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
@@ -171,12 +200,12 @@ std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
   static const QString password = QUuid::createUuid().toString(QUuid::Id128);
   QStringList setup = postgresClientRoleStatements(role, password, target->databaseName);
   if (guarded) setup += guarded::setupStatements(role);
-  for (const QString& sql : setup) {
-    const QString error = exec(out.admin, sql);
-    if (!error.isEmpty()) {
-      if (why) *why = QStringLiteral("client role set-up failed: ") + error;
-      return std::nullopt;
-    }
+  // One connection, as the stand-in sets a database up: the guarded objects are made under the
+  // owner role its SET ROLE names.
+  const QString error = execAll(out.admin, setup);
+  if (!error.isEmpty()) {
+    if (why) *why = QStringLiteral("client role set-up failed: ") + error;
+    return std::nullopt;
   }
   out.client = QStringLiteral(
                    "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;"

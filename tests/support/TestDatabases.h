@@ -56,6 +56,10 @@ QString exec(const QString& adoConnectionString, const QString& sql);
 // The first column of the first row of a query, or an invalid value.
 QVariant scalar(const QString& adoConnectionString, const QString& sql);
 
+// Makes table keep no row an INSERT gives it, with no error either (a trigger): a service that
+// stores nothing without saying so. Returns the error text or an empty text.
+QString ignoreInserts(const QString& adoConnectionString, const QString& table);
+
 // Runs one statement of the system as the client would: a write through execute(), a read
 // through query() on rsmain (left open with its rows). False when the stop flag was set by the
 // connection attempt.
