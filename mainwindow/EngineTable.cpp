@@ -5,29 +5,29 @@
 
 namespace engines {
 
-QStringList EngineNames() {
+QStringList engineNames() {
   QStringList names;
-  for (const web::EngineRow& row : web::EngineTable()) names << row.displayName;
+  for (const web::EngineRow& row : web::engineTable()) names << row.displayName;
   return names;
 }
 
-QStringList EngineAddresses(const QString& engineName, const ClientSettings& settings) {
+QStringList engineAddresses(const QString& engineName, const ClientSettings& settings) {
   QStringList addresses;
-  for (const QString& key : web::RowOfName(engineName).addressKeys)
+  for (const QString& key : web::rowOfName(engineName).addressKeys)
     addresses << settings.value(key);
   return addresses;
 }
 
-QStringList EngineAddresses(const QString& engineName) {
-  return EngineAddresses(engineName, ClientSettings::current());
+QStringList engineAddresses(const QString& engineName) {
+  return engineAddresses(engineName, ClientSettings::current());
 }
 
-QString EncodeKeyword(const QString& keyword) {
-  return web::EncodeKeyword(keyword);
+QString encodeKeyword(const QString& keyword) {
+  return web::encodeKeyword(keyword);
 }
 
-QString ResultsAddress(const QString& base, const QString& keyword, int page) {
-  return web::ResultsAddress(base, keyword, page);
+QString resultsAddress(const QString& base, const QString& keyword, int page) {
+  return web::resultsAddress(base, keyword, page);
 }
 
 }  // namespace engines

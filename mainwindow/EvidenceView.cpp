@@ -48,9 +48,9 @@ bool EvidenceView::showPage(const history::EvidencePage& page, const QString& en
   // Without a base address of the engine's: nothing in the page resolves to a remote address.
   if (!browser_->setHtml(page.html, stop_, kShowBoundMs)) return false;
   // The engine by the page's own address, as the verdict read it; by its name otherwise.
-  const web::EngineRow& byAddress = web::RowOfAddress(page.address);
+  const web::EngineRow& byAddress = web::rowOfAddress(page.address);
   const web::EngineRow& row =
-      byAddress.engine != web::Engine::Unknown ? byAddress : web::RowOfName(engine);
+      byAddress.engine != web::Engine::Unknown ? byAddress : web::rowOfName(engine);
   const auto marked = browser::markTargetEntries(*browser_, row, target, stop_);
   marked_ = marked ? *marked : -1;
   return true;

@@ -48,8 +48,8 @@ QString KeywordEditing::keepVerdict(qint64 id, const QString& keyword, const QSt
   v.engineBase = base;
   v.setFrom(r);
   lastVerdict_ = v;
-  qCInfo(lcWalker).noquote() << "upload:" << web::VerdictLogText(v);
-  return web::CouldNotCheckText({v});
+  qCInfo(lcWalker).noquote() << "upload:" << web::verdictLogText(v);
+  return web::couldNotCheckText({v});
 }
 
 void KeywordEditing::finish() {

@@ -201,7 +201,7 @@ void KeywordPage::wire() {
 
 void KeywordPage::FillEngineAddresses(QComboBox* engineList, QComboBox* addressList) {
   addressList->clear();
-  addressList->addItems(engines::EngineAddresses(engineList->currentText()));
+  addressList->addItems(engines::engineAddresses(engineList->currentText()));
   addressList->setCurrentIndex(addressList->count() > 0 ? 0 : -1);
 }
 
@@ -210,7 +210,7 @@ void KeywordPage::fillEngineLists() {
        {std::pair{slsearchkind, slsearchurl}, std::pair{lsearchkind, lsearchurl}}) {
     const QSignalBlocker block(kinds);
     kinds->clear();
-    kinds->addItems(engines::EngineNames());
+    kinds->addItems(engines::engineNames());
     kinds->setCurrentIndex(0);
     FillEngineAddresses(kinds, urls);
   }

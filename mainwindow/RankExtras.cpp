@@ -20,7 +20,7 @@ void RankExtras::pageChecked(const web::PageVerdict& v) {
     walk_.pageUnchecked(v.page);
     return;
   }
-  const auto shown = browser::sitesShown(web0_, web::RowOfAddress(base_), walk_.sites(), stop_);
+  const auto shown = browser::sitesShown(web0_, web::rowOfAddress(base_), walk_.sites(), stop_);
   if (!shown) {
     walk_.pageUnchecked(v.page);
     return;

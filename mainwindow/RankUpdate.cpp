@@ -81,7 +81,7 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   verdicts_.append(v);
   const Recordset& rs = ctx_.db.rswork;
   qCInfo(lcWalker).noquote() << "rank update:"
-                             << web::VerdictLogText(v, rs.text(QStringLiteral("lkind")));
+                             << web::verdictLogText(v, rs.text(QStringLiteral("lkind")));
   verdicts::CheckFindings findings;
   if (extras_) findings = {extras_->competitorRanks(), extras_->evidence()};
   verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
@@ -149,7 +149,7 @@ void RankUpdate::UpdateRanks() {
   }
   ctx_.status.hideBox();
   if (showList_) showList_();
-  const QString unchecked = web::CouldNotCheckText(verdicts_);
+  const QString unchecked = web::couldNotCheckText(verdicts_);
   if (!unchecked.isEmpty()) dialogs::showMessage(unchecked);
   dialogs::showMessage(DoneText(verdicts_, rankChanges_));
 }

@@ -12,8 +12,8 @@ ResultWalker::ResultWalker(browser::Browser& web0, StopFlag& stop)
 
 web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
                                                const QString& target, const QString& base) {
-  const web::EngineRow& row = web::RowOfAddress(base);
-  QString address = web::ResultsAddress(base, keyword, page);
+  const web::EngineRow& row = web::rowOfAddress(base);
+  QString address = web::resultsAddress(base, keyword, page);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
   if (!wait::ok(pacing_.before(stop_)))
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);

@@ -46,7 +46,7 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
   request.maxBodyBytes = kMaxBodyBytes;
   request.checkCertificates = settings_.checkCertificates();
   request.stop = &db_.stopFlag();
-  const web::HttpResult answer = web::SendRequest(url, request);
+  const web::HttpResult answer = web::sendRequest(url, request);
   // Only the host, the outcome and sizes: the form and the answer carry credentials.
   qCInfo(lcBootstrap).noquote() << "request to" << QUrl(url).host() << "outcome"
                                 << int(answer.outcome) << "status" << answer.status << "bytes"

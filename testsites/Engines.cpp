@@ -36,9 +36,9 @@ const EngineShape kShapes[] = {
 
 // The results path, keyword parameter and form of an engine come from the client's engine table.
 const web::EngineRow& engineRowOf(const EngineShape& s) {
-  for (const web::EngineRow& row : web::EngineTable())
+  for (const web::EngineRow& row : web::engineTable())
     if (row.id == QLatin1String(s.family)) return row;
-  return web::RowOf(web::Engine::Unknown);
+  return web::rowOf(web::Engine::Unknown);
 }
 
 const EngineShape* shapeOf(const QString& engine) {

@@ -81,26 +81,26 @@ QList<EngineRow> makeTable() {
 
 }  // namespace
 
-const QList<EngineRow>& EngineTable() {
+const QList<EngineRow>& engineTable() {
   static const QList<EngineRow> table = makeTable();
   return table;
 }
 
-const EngineRow& RowOf(Engine engine) {
+const EngineRow& rowOf(Engine engine) {
   static const EngineRow none;
-  for (const EngineRow& s : EngineTable())
+  for (const EngineRow& s : engineTable())
     if (s.engine == engine) return s;
   return none;
 }
 
-const EngineRow& RowOfAddress(const QString& baseAddress) {
-  return RowOf(EngineOf(baseAddress));
+const EngineRow& rowOfAddress(const QString& baseAddress) {
+  return rowOf(EngineOf(baseAddress));
 }
 
-const EngineRow& RowOfName(const QString& displayName) {
-  for (const EngineRow& s : EngineTable())
+const EngineRow& rowOfName(const QString& displayName) {
+  for (const EngineRow& s : engineTable())
     if (s.displayName == displayName) return s;
-  return RowOf(Engine::Unknown);
+  return rowOf(Engine::Unknown);
 }
 
 const QStringList& NextPageMarkers() {
@@ -113,21 +113,21 @@ QString BlockMarker() {
   return QStringLiteral("/sorry/image");
 }
 
-QString EncodeKeyword(const QString& keyword) {
+QString encodeKeyword(const QString& keyword) {
   return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
 
-int PageValue(Engine engine, int page) {
-  return RowOf(engine).pagesByNumber ? page : (page - 1) * 10;
+int pageValue(Engine engine, int page) {
+  return rowOf(engine).pagesByNumber ? page : (page - 1) * 10;
 }
 
-QString ResultsAddress(const QString& base, const QString& rawKeyword, int page) {
-  const EngineRow& s = RowOfAddress(base);
+QString resultsAddress(const QString& base, const QString& rawKeyword, int page) {
+  const EngineRow& s = rowOfAddress(base);
   if (s.engine == Engine::Unknown) return {};
   // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
   // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.
   return base + s.resultsPath + QLatin1Char('?') + s.queryKey + QLatin1Char('=') +
-         EncodeKeyword(rawKeyword) + s.pagingKey + QString::number(PageValue(s.engine, page)) +
+         encodeKeyword(rawKeyword) + s.pagingKey + QString::number(pageValue(s.engine, page)) +
          s.addressTail;
 }
 
@@ -140,23 +140,23 @@ bool markerAfterFirst(const QString& address, const QString& marker) {
 }  // namespace
 
 Engine EngineOf(const QString& baseAddress) {
-  for (const EngineRow& row : EngineTable())
+  for (const EngineRow& row : engineTable())
     if (markerAfterFirst(baseAddress, row.hostMarker)) return row.engine;
   return Engine::Unknown;
 }
 
-const QStringList& EnginePageTexts() {
+const QStringList& enginePageTexts() {
   static const QStringList texts = [] {
     QStringList all;
-    for (const EngineRow& row : EngineTable()) all << row.loadedMarkers;
+    for (const EngineRow& row : engineTable()) all << row.loadedMarkers;
     return all;
   }();
   return texts;
 }
 
-bool EnginePageLoaded(const QString& bodyText) {
+bool enginePageLoaded(const QString& bodyText) {
   const QString t = bodyText.toLower();
-  for (const QString& text : EnginePageTexts())
+  for (const QString& text : enginePageTexts())
     if (t.contains(text)) return true;
   return false;
 }

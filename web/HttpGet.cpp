@@ -9,7 +9,7 @@
 
 namespace web {
 
-RequestKind RequestKindOf(const QString& kind) {
+RequestKind requestKindOf(const QString& kind) {
   return kind == QLatin1String("winhttp") ? RequestKind::WinHttp : RequestKind::XmlHttp;
 }
 
@@ -49,7 +49,7 @@ HttpResult fetchOnce(const QUrl& url, const QByteArray& method, const QByteArray
   clock.start();
   QString error;
   QStringList certificateErrors;
-  const QByteArray request = BuildRequest(url, method, body);
+  const QByteArray request = buildRequest(url, method, body);
 
   auto settled = [&] { return parser.state() != HttpAnswerParser::State::Incomplete; };
   QObject::connect(&socket, tls ? &QSslSocket::encrypted : &QSslSocket::connected, &socket,
@@ -115,7 +115,7 @@ bool isRedirect(int status) {
 
 }  // namespace
 
-QByteArray BuildRequest(const QUrl& url, const QByteArray& method, const QByteArray& body) {
+QByteArray buildRequest(const QUrl& url, const QByteArray& method, const QByteArray& body) {
   QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
   if (target.isEmpty()) target = "/";
   if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
@@ -135,11 +135,11 @@ QByteArray BuildRequest(const QUrl& url, const QByteArray& method, const QByteAr
   return r;
 }
 
-QByteArray BuildGetRequest(const QUrl& url) {
-  return BuildRequest(url, "GET", QByteArray());
+QByteArray buildGetRequest(const QUrl& url) {
+  return buildRequest(url, "GET", QByteArray());
 }
 
-HttpResult SendRequest(const QString& url, const HttpRequest& request) {
+HttpResult sendRequest(const QString& url, const HttpRequest& request) {
   StopFlag never;
   StopFlag& stop = request.stop ? *request.stop : never;
   QUrl current(url.trimmed(), QUrl::TolerantMode);
@@ -174,7 +174,7 @@ HttpResult SendRequest(const QString& url, const HttpRequest& request) {
   return failure(Outcome::Failed, QStringLiteral("转向次数过多"));
 }
 
-QString DecodeBody(const QByteArray& body, const QByteArray& charset) {
+QString decodeBody(const QByteArray& body, const QByteArray& charset) {
   if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.mid(3));
   if (!charset.isEmpty() && charset.toLower() != "utf-8" && charset.toLower() != "utf8") {
     bool ok = false;
@@ -185,13 +185,13 @@ QString DecodeBody(const QByteArray& body, const QByteArray& charset) {
 }
 
 QString HttpGetText(const QString& url, const QString& kind, StopFlag* stop, int timeoutMs) {
-  (void)RequestKindOf(kind);  // both kinds send and decode alike
+  (void)requestKindOf(kind);  // both kinds send and decode alike
   HttpRequest request;
   request.timeoutMs = timeoutMs;
   request.stop = stop;
-  const HttpResult answer = SendRequest(url, request);
+  const HttpResult answer = sendRequest(url, request);
   if (!answer.answered() || answer.status < 200 || answer.status > 299) return kWrong;
-  return DecodeBody(answer.body, answer.charset);
+  return decodeBody(answer.body, answer.charset);
 }
 
 QString mip(const QString& gurl, StopFlag* stop) {

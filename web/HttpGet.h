@@ -21,7 +21,7 @@ inline constexpr qint64 kMaxBodyBytes = 1024 * 1024;
 // "winhttp" chooses the WinHTTP-style request, any other kind the XMLHTTP-style one. Both send the
 // same request here and decode the answer the same way; the kind is kept for the callers' choice.
 enum class RequestKind { WinHttp, XmlHttp };
-RequestKind RequestKindOf(const QString& kind);
+RequestKind requestKindOf(const QString& kind);
 
 // What one request sends and how far it may go.
 struct HttpRequest {
@@ -49,16 +49,16 @@ struct HttpResult {
 // The request bytes: the request line, Host, then Referer (the URL itself), User-Agent
 // "Mozilla/4.0", Connection "Keep-Alive", Content-Length (of body) and Content-Type
 // "application/x-www-form-urlencoded", in that order, then the body.
-QByteArray BuildRequest(const QUrl& url, const QByteArray& method, const QByteArray& body);
-QByteArray BuildGetRequest(const QUrl& url);
+QByteArray buildRequest(const QUrl& url, const QByteArray& method, const QByteArray& body);
+QByteArray buildGetRequest(const QUrl& url);
 
 // Sends the request to url (http or https) and reads the answer. Redirects are followed (never
 // from https to http); 307 and 308 repeat the method and body, the others become a GET. Any
 // final status is an answer: the caller decides what it means.
-HttpResult SendRequest(const QString& url, const HttpRequest& request);
+HttpResult sendRequest(const QString& url, const HttpRequest& request);
 
 // The body as text: a UTF-8 byte-order mark wins, then the declared charset, then UTF-8.
-QString DecodeBody(const QByteArray& body, const QByteArray& charset);
+QString decodeBody(const QByteArray& body, const QByteArray& charset);
 
 // GET of url; the body decoded by the answer's declared character set (UTF-8 when none), or
 // "wrong" on a bad address, a failed connection or TLS handshake, a status outside 200-299 after

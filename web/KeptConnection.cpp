@@ -70,7 +70,7 @@ KeptAnswer KeptConnection::exchange(const QUrl& url, StopFlag& stop, int boundMs
   answer.reused = reuse;
   QSslSocket& socket = *socket_;
   HttpAnswerParser parser(maxBody_);
-  const QByteArray request = BuildGetRequest(url);
+  const QByteArray request = buildGetRequest(url);
   wait::Loop loop;
   current_ = &loop;
   bool closedEarly = false;  // the peer ended the connection before any byte of answer

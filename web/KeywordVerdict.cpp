@@ -2,7 +2,7 @@
 
 namespace web {
 
-QString CouldNotCheckText(const QList<KeywordVerdict>& verdicts) {
+QString couldNotCheckText(const QList<KeywordVerdict>& verdicts) {
   QString lines;
   for (const KeywordVerdict& v : verdicts) {
     if (v.observed()) continue;
@@ -14,7 +14,7 @@ QString CouldNotCheckText(const QList<KeywordVerdict>& verdicts) {
   return QStringLiteral("以下关键词未能检查，其记录未作更改：") + lines;
 }
 
-QString VerdictLogText(const KeywordVerdict& v, const QString& engine) {
+QString verdictLogText(const KeywordVerdict& v, const QString& engine) {
   QString seen;
   switch (v.outcome) {
     case KeywordVerdict::Outcome::Found:

@@ -46,11 +46,11 @@ struct KeywordVerdict {
 
 // One box text naming every keyword that could not be checked, its address and why; empty when
 // every verdict was observed.
-QString CouldNotCheckText(const QList<KeywordVerdict>& verdicts);
+QString couldNotCheckText(const QList<KeywordVerdict>& verdicts);
 
 // One log line for a verdict: the engine (its name, or its address when no name is known), the
 // keyword, the target and what was seen (found on page n, not found, could not check at address).
-QString VerdictLogText(const KeywordVerdict& verdict, const QString& engine = QString());
+QString verdictLogText(const KeywordVerdict& verdict, const QString& engine = QString());
 
 // Remembers, within one operation, the base addresses that gave no answer twice in a row: the
 // remaining keywords of such an engine are "could not check" at once instead of costing a page

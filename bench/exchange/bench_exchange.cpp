@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < keywords; ++k) {
       const QString keyword = QStringLiteral("交换基准%1").arg(k);
       web0.navigateAndWait(base, stop);
-      web0.navigateAndWait(engines::ResultsAddress(base, keyword, 1), stop);
-      web0.navigateAndWait(engines::ResultsAddress(base, keyword, page), stop);
+      web0.navigateAndWait(engines::resultsAddress(base, keyword, 1), stop);
+      web0.navigateAndWait(engines::resultsAddress(base, keyword, page), stop);
     }
     const double bare = double(clock.nsecsElapsed()) / 1e6 / keywords;
 
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < keywords; ++k) {
       const QString keyword = QStringLiteral("交换基准%1").arg(k);
       load(base);
-      load(engines::ResultsAddress(base, keyword, 1));
-      load(engines::ResultsAddress(base, keyword, page));
+      load(engines::resultsAddress(base, keyword, 1));
+      load(engines::resultsAddress(base, keyword, page));
     }
     const double loads = double(clock.nsecsElapsed()) / 1e6 / keywords;
 

@@ -51,7 +51,7 @@ KeywordBenchRig::KeywordBenchRig(const KeywordBenchSetup& setup) : setup_(setup)
   window.show();
   // Warm-up: the first navigation starts the browser's processes.
   dialogs::DialogCapture capture;
-  kw->web0Browser().navigateAndWait(engines::ResultsAddress(base, keyword(0), 1), 30000);
+  kw->web0Browser().navigateAndWait(engines::resultsAddress(base, keyword(0), 1), 30000);
   ready_ = true;
 }
 

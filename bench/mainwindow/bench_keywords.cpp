@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < keywords; ++k)
     for (int p = 1; p <= pages; ++p)
       kw.web0Browser().navigateAndWait(
-          engines::ResultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
+          engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
   const qint64 bareMs = clock.elapsed();
   std::printf(
       "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   clock.restart();
   for (int k = 0; k < keywords; ++k)
     for (int p = 1; p <= pages; ++p) {
-      web0Page->load(QUrl(engines::ResultsAddress(base, QStringLiteral("基准%1").arg(k), p),
+      web0Page->load(QUrl(engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p),
                           QUrl::TolerantMode));
       wait::forSignal(web0Page, &QWebEnginePage::loadFinished, rig.stop, 30000);
     }

@@ -328,7 +328,7 @@ class TestHistoryView : public QObject {
     EvidenceView* view = dialog->showEvidence();
     QVERIFY(view);
     QCOMPARE(view->markedEntries(), marked);
-    const QString asked = engines::ResultsAddress(base, keyword, judgedOn);
+    const QString asked = engines::resultsAddress(base, keyword, judgedOn);
     QVERIFY2(view->levidenceinfo->text().contains(asked), qPrintable(view->levidenceinfo->text()));
     const auto shown = view->browser().evaluate(QStringLiteral(
         "[document.querySelectorAll('#content_left .c-container, div.result').length, "
@@ -346,7 +346,7 @@ class TestHistoryView : public QObject {
     engines_.server.clearRequests();
     const QString port = QString::number(engines_.server.port());
     history::EvidencePage page;
-    page.address = engines::ResultsAddress(engines_.url(QStringLiteral("baidu")),
+    page.address = engines::resultsAddress(engines_.url(QStringLiteral("baidu")),
                                            QStringLiteral("seo优化"), 2);
     page.time = QDateTime::currentDateTimeUtc();
     page.html = QStringLiteral(

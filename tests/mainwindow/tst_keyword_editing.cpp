@@ -209,7 +209,7 @@ class TstKeywordEditing : public QObject {
     upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1,
            fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QCOMPARE(capture.messages.size(), 1);
-    const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 1);
+    const QString failed = engines::resultsAddress(base, QStringLiteral("seo优化"), 1);
     QVERIFY2(capture.messages[0].contains(failed.isEmpty() ? base : failed),
              qPrintable(capture.messages[0]));
     QVERIFY(!capture.messages[0].contains(QStringLiteral("所选关键词目前尚未被引擎收录")));
@@ -514,7 +514,7 @@ class TstKeywordEditing : public QObject {
     fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].contains(
-                 engines::ResultsAddress(refused, QStringLiteral("seo优化"), 1)),
+                 engines::resultsAddress(refused, QStringLiteral("seo优化"), 1)),
              qPrintable(capture.messages[0]));
     QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), QStringLiteral("旧词"));
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("9"));

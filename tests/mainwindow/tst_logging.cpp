@@ -81,7 +81,7 @@ class TstLogging : public QObject {
       return;
     }
     QCOMPARE(lines.size(), 2);
-    const QString failed = engines::ResultsAddress(refusing, QStringLiteral("seo优化"), 3);
+    const QString failed = engines::resultsAddress(refusing, QStringLiteral("seo优化"), 3);
     const QStringList sogou = lines.filter(QStringLiteral("engine=搜狗"));
     const QStringList baidu = lines.filter(QStringLiteral("engine=百度"));
     QCOMPARE(sogou.size(), 1);

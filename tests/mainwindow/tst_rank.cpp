@@ -128,7 +128,7 @@ class TstRank : public QObject {
     dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 2);
-    const QString failed = engines::ResultsAddress(base, QStringLiteral("seo优化"), 3);
+    const QString failed = engines::resultsAddress(base, QStringLiteral("seo优化"), 3);
     QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
     QVERIFY(capture.messages[0].contains(QStringLiteral("seo优化")));
     QCOMPARE(capture.messages[1], done(1, 1, 1));
@@ -193,7 +193,7 @@ class TstRank : public QObject {
       if (!r.ranked) {
         const QString line =
             QStringLiteral("关键词：%1　地址：%2　原因：%3")
-                .arg(r.keyword, engines::ResultsAddress(base, r.keyword, 3), r.reason);
+                .arg(r.keyword, engines::resultsAddress(base, r.keyword, 3), r.reason);
         QVERIFY2(capture.messages[1].contains(line), qPrintable(capture.messages[1]));
       }
     }

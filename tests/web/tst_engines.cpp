@@ -22,12 +22,12 @@ class TstEngines : public QObject {
   // addresses from its row.
   void tableRows() {
     QStringList names;
-    for (const web::EngineRow& row : web::EngineTable()) {
+    for (const web::EngineRow& row : web::engineTable()) {
       names << row.displayName;
-      QCOMPARE(web::RowOfName(row.displayName).engine, row.engine);
+      QCOMPARE(web::rowOfName(row.displayName).engine, row.engine);
       const QString base = QStringLiteral("http://www") + row.hostMarker + QStringLiteral("com");
       QCOMPARE(web::EngineOf(base), row.engine);
-      QVERIFY(web::ResultsAddress(base, QStringLiteral("k"), 2)
+      QVERIFY(web::resultsAddress(base, QStringLiteral("k"), 2)
                   .startsWith(base + row.resultsPath + QLatin1Char('?') + row.queryKey +
                               QStringLiteral("=k") + row.pagingKey));
       QVERIFY(!row.entrySelector.isEmpty() && !row.pagerSelector.isEmpty());
@@ -35,8 +35,8 @@ class TstEngines : public QObject {
     }
     QCOMPARE(names,
              (QStringList{QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")}));
-    QCOMPARE(web::RowOfName(QStringLiteral("必应")).engine, web::Engine::Unknown);
-    QCOMPARE(web::ResultsAddress(QStringLiteral("http://www.bing.com"), QStringLiteral("k"), 1),
+    QCOMPARE(web::rowOfName(QStringLiteral("必应")).engine, web::Engine::Unknown);
+    QCOMPARE(web::resultsAddress(QStringLiteral("http://www.bing.com"), QStringLiteral("k"), 1),
              QString());
   }
 
@@ -73,7 +73,7 @@ class TstEngines : public QObject {
     v.keyword = QStringLiteral("词");
     v.setUnchecked(web::PageVerdict::couldNotCheck(3, web::Unchecked::Verification,
                                                    QStringLiteral("http://x.baidu.com/s")));
-    const QString text = web::CouldNotCheckText({v, verdict(web::KeywordVerdict::Outcome::Found)});
+    const QString text = web::couldNotCheckText({v, verdict(web::KeywordVerdict::Outcome::Found)});
     QVERIFY2(
         text.contains(QStringLiteral("关键词：词　地址：http://x.baidu.com/s　原因：需要验证")),
         qPrintable(text));

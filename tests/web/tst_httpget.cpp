@@ -94,10 +94,10 @@ class TstHttpGet : public QObject {
   }
 
   void kindChoice() {
-    QCOMPARE(web::RequestKindOf(QStringLiteral("winhttp")), web::RequestKind::WinHttp);
-    QCOMPARE(web::RequestKindOf(QStringLiteral("winxml")), web::RequestKind::XmlHttp);
-    QCOMPARE(web::RequestKindOf(QStringLiteral("WinHttp")), web::RequestKind::XmlHttp);
-    QCOMPARE(web::RequestKindOf(QStringLiteral("")), web::RequestKind::XmlHttp);
+    QCOMPARE(web::requestKindOf(QStringLiteral("winhttp")), web::RequestKind::WinHttp);
+    QCOMPARE(web::requestKindOf(QStringLiteral("winxml")), web::RequestKind::XmlHttp);
+    QCOMPARE(web::requestKindOf(QStringLiteral("WinHttp")), web::RequestKind::XmlHttp);
+    QCOMPARE(web::requestKindOf(QStringLiteral("")), web::RequestKind::XmlHttp);
   }
 
   void answers_data() {

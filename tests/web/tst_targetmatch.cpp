@@ -118,7 +118,7 @@ class TstTargetMatch : public QObject {
   void loadedMarkers() {
     QFETCH(QString, body);
     QFETCH(bool, loaded);
-    QCOMPARE(web::EnginePageLoaded(body), loaded);
+    QCOMPARE(web::enginePageLoaded(body), loaded);
   }
 };
 
