@@ -6,7 +6,7 @@
 #include "database/ServiceDatabase.h"
 #include "startup/AccountConfirmation.h"
 
-namespace accountdetails {
+namespace account::details {
 
 Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input) {
   StopFlag& stop = db.stopFlag();
@@ -18,17 +18,18 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     const QString code = GetMyCode(db, account);
     if (code.size() < 2) return false;
     out.confirmed = true;
-    out.name = signuprules::normalise(input.name);
-    out.email = signuprules::normalise(input.email);
-    const QString password = signuprules::normalise(input.password);
-    const QString repeat = signuprules::normalise(input.repeat);
+    out.name = startup::signuprules::normalise(input.name);
+    out.email = startup::signuprules::normalise(input.email);
+    const QString password = startup::signuprules::normalise(input.password);
+    const QString repeat = startup::signuprules::normalise(input.repeat);
     QString why;
-    const auto digest = passworddigest::digest(password, &why);
+    const auto digest = common::passworddigest::digest(password, &why);
     if (!digest) throw DbError(why);
 
-    const auto refusals = signuprules::detailsRefusals(out.name, password, repeat, out.email);
+    const auto refusals =
+        startup::signuprules::detailsRefusals(out.name, password, repeat, out.email);
     for (const auto& r : refusals) {
-      dialogs::showMessage(r.message);
+      common::dialogs::showMessage(r.message);
       out.focus = r.focus;
     }
     if (!refusals.isEmpty()) return true;
@@ -39,11 +40,13 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     if (db.rsmain.recordCount() > 0) {
       db.rsmain.moveFirst();
       if (db.rsmain.text(QStringLiteral("lemail")) == out.email) {
-        dialogs::showMessage(QStringLiteral("电子信箱") + out.email + QStringLiteral("已存在"));
-        out.focus = signuprules::Field::Email;
+        common::dialogs::showMessage(QStringLiteral("电子信箱") + out.email +
+                                     QStringLiteral("已存在"));
+        out.focus = startup::signuprules::Field::Email;
       } else {
-        dialogs::showMessage(QStringLiteral("用户名") + out.name + QStringLiteral("已存在"));
-        out.focus = signuprules::Field::Name;
+        common::dialogs::showMessage(QStringLiteral("用户名") + out.name +
+                                     QStringLiteral("已存在"));
+        out.focus = startup::signuprules::Field::Name;
       }
       return true;
     }
@@ -52,7 +55,7 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     if (stop.isSet()) return false;
     // Success only when the account's row took the new values.
     if (db.execute(accountsql::updateDetails(out.name, out.email, *digest, code), false) != 1) {
-      dialogs::showMessage(QStringLiteral("帐号信息未能更新，请重新登录后再试"));
+      common::dialogs::showMessage(QStringLiteral("帐号信息未能更新，请重新登录后再试"));
       return true;
     }
 
@@ -60,7 +63,7 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     account.email = out.email;
     account.digest = *digest;
     out.updated = true;
-    dialogs::showMessage(QStringLiteral("信息已成功更新"));
+    common::dialogs::showMessage(QStringLiteral("信息已成功更新"));
     return true;
   };
 
@@ -68,7 +71,7 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
     if (!body()) return out;
   } catch (const DbError& e) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("有错误发生，请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("有错误发生，请联系管理员：") + e.description());
   }
   stop.set();
   if (db.rsmain.isOpen()) db.rsmain.close();
@@ -76,4 +79,4 @@ Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input)
   return out;
 }
 
-}  // namespace accountdetails
+}  // namespace account::details

@@ -9,7 +9,7 @@
 class ServiceDatabase;
 
 // The account details change (user name, e-mail, password) without its window.
-namespace accountdetails {
+namespace account::details {
 
 struct Input {
   QString name;
@@ -24,11 +24,11 @@ struct Outcome {
   bool clearPassword = false;  // the change ran to its end: the password box is emptied
   QString name;                // normalised
   QString email;               // normalised
-  std::optional<signuprules::Field> focus;
+  std::optional<startup::signuprules::Field> focus;
 };
 
 // Confirms the account, checks the input, looks for another account with a changed name or
 // e-mail, writes all three values through execute() and updates the account context.
 Outcome change(ServiceDatabase& db, AccountContext& account, const Input& input);
 
-}  // namespace accountdetails
+}  // namespace account::details

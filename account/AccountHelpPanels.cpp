@@ -2,7 +2,7 @@
 
 #include "common/widgets/Markup.h"
 
-namespace accounthelp {
+namespace account::help {
 namespace {
 
 const QString kBreak = QStringLiteral("<LineBreak/> <LineBreak/>");
@@ -35,10 +35,11 @@ AccountHelpPanel promotionPanel() {
 
 AccountHelpPanel withdrawalPanel(const QString& supportQq, const QString& supportMail) {
   QString contact;
-  if (!supportQq.isEmpty()) contact += QStringLiteral("客服QQ：") + markup::escape(supportQq);
+  if (!supportQq.isEmpty())
+    contact += QStringLiteral("客服QQ：") + common::markup::escape(supportQq);
   if (!supportMail.isEmpty()) {
     if (!contact.isEmpty()) contact += QStringLiteral("，");
-    contact += QStringLiteral("客服信箱：") + markup::escape(supportMail);
+    contact += QStringLiteral("客服信箱：") + common::markup::escape(supportMail);
   }
   return {
       QStringLiteral("提款说明"), QStringLiteral("<TextBlock>感谢您的大力推广</TextBlock>"),
@@ -65,4 +66,4 @@ AccountHelpPanel agentPanel() {
               QStringLiteral("</TextBlock>")};
 }
 
-}  // namespace accounthelp
+}  // namespace account::help

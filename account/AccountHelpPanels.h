@@ -10,7 +10,7 @@ struct AccountHelpPanel {
   QString content;
 };
 
-namespace accounthelp {
+namespace account::help {
 
 // Promotion (lgeneral).
 AccountHelpPanel promotionPanel();
@@ -19,4 +19,4 @@ AccountHelpPanel withdrawalPanel(const QString& supportQq, const QString& suppor
 // Agency (PushButton4).
 AccountHelpPanel agentPanel();
 
-}  // namespace accounthelp
+}  // namespace account::help

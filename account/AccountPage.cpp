@@ -35,9 +35,10 @@ QPushButton* markupButton(const QString& plain, const QString& emphasised, const
   auto* face = named(new QLabel(button), name + QStringLiteral("_caption"));
   face->setAlignment(Qt::AlignCenter);
   face->setAttribute(Qt::WA_TransparentForMouseEvents);
-  markup::applyToLabel(face, QStringLiteral("<TextBlock>%1<Run FontWeight='Bold' "
-                                            "Foreground='blue'>%2</Run></TextBlock>")
-                                 .arg(markup::escape(plain), markup::escape(emphasised)));
+  common::markup::applyToLabel(
+      face, QStringLiteral("<TextBlock>%1<Run FontWeight='Bold' "
+                           "Foreground='blue'>%2</Run></TextBlock>")
+                .arg(common::markup::escape(plain), common::markup::escape(emphasised)));
   auto* layout = new QHBoxLayout(button);
   layout->setContentsMargins(8, 2, 8, 2);
   layout->addWidget(face);
@@ -68,8 +69,9 @@ AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
   lmail_old->setTextFormat(Qt::PlainText);
   lname_old->hide();
   lmail_old->hide();
-  for (int i = 0; i < moneyslot::Count; ++i)
-    lmoneytxt[i] = moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == moneyslot::PayAmount);
+  for (int i = 0; i < common::moneyslot::Count; ++i)
+    lmoneytxt[i] =
+        moneyBox(QStringLiteral("lmoneytxt_%1").arg(i), i == common::moneyslot::PayAmount);
 
   // Left page: the account details and the balance.
   lcodetxt = named(new QLineEdit, QStringLiteral("lcodetxt"));
@@ -100,10 +102,10 @@ AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
 
   auto* money = new QGroupBox(QStringLiteral("个人帐户信息"));
   auto* moneyForm = new QFormLayout(money);
-  moneyForm->addRow(boldBlue(QStringLiteral("帐户余额")), lmoneytxt[moneyslot::Balance]);
-  moneyForm->addRow(boldBlue(QStringLiteral("累计充值")), lmoneytxt[moneyslot::Deposits]);
+  moneyForm->addRow(boldBlue(QStringLiteral("帐户余额")), lmoneytxt[common::moneyslot::Balance]);
+  moneyForm->addRow(boldBlue(QStringLiteral("累计充值")), lmoneytxt[common::moneyslot::Deposits]);
   auto* payRow = new QHBoxLayout;
-  payRow->addWidget(lmoneytxt[moneyslot::PayAmount]);
+  payRow->addWidget(lmoneytxt[common::moneyslot::PayAmount]);
   payRow->addWidget(new QLabel(QStringLiteral("元")));
   moneyForm->addRow(boldBlue(QStringLiteral("帐户充值")), payRow);
   moneyForm->addRow(lpaybysoft);
@@ -123,9 +125,9 @@ AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
   auto* promotion = new QGroupBox(QStringLiteral("推广信息"));
   auto* promotionForm = new QFormLayout(promotion);
   promotionForm->addRow(boldBlue(QStringLiteral("当前可取金额：")),
-                        lmoneytxt[moneyslot::Commission]);
+                        lmoneytxt[common::moneyslot::Commission]);
   promotionForm->addRow(boldBlue(QStringLiteral("累计获得推广金额：")),
-                        lmoneytxt[moneyslot::CommissionTotal]);
+                        lmoneytxt[common::moneyslot::CommissionTotal]);
   auto* promotionButtons = new QHBoxLayout;
   promotionButtons->addWidget(lgeneral);
   promotionButtons->addWidget(lgetmoney);
@@ -133,9 +135,10 @@ AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
 
   auto* agency = new QGroupBox(QStringLiteral("代理信息"));
   auto* agencyForm = new QFormLayout(agency);
-  agencyForm->addRow(boldBlue(QStringLiteral("当前代理级别：")), lmoneytxt[moneyslot::GradeName]);
+  agencyForm->addRow(boldBlue(QStringLiteral("当前代理级别：")),
+                     lmoneytxt[common::moneyslot::GradeName]);
   agencyForm->addRow(boldBlue(QStringLiteral("当前可获代理折扣率：")),
-                     lmoneytxt[moneyslot::Discount]);
+                     lmoneytxt[common::moneyslot::Discount]);
   agencyForm->addRow(PushButton4);
 
   auto* levels = new QGroupBox(QStringLiteral("代理价列表"));
@@ -151,7 +154,7 @@ AccountPage::AccountPage(QWidget* page1, QWidget* page5, ServiceDatabase& db,
   connect(lupdate, &QPushButton::clicked, this, &AccountPage::changeDetails);
   connect(PushButton2, &QPushButton::clicked, this, &AccountPage::reloginRequested);
   connect(ldltable, &QPushButton::clicked, this,
-          [this] { agentlevels::ShowAgentLevels(db_, ldltablelist); });
+          [this] { account::agentlevels::ShowAgentLevels(db_, ldltablelist); });
   connect(lpaybysoft, &QPushButton::clicked, this, &AccountPage::pay);
   connect(lgeneral, &QPushButton::clicked, this, [this] { showPanel(0); });
   connect(lgetmoney, &QPushButton::clicked, this, [this] { showPanel(1); });
@@ -169,8 +172,8 @@ void AccountPage::refresh() {
   lname->setText(account_.userName);
   lmail_old->setText(account_.email);
   lmail->setText(account_.email);
-  for (int i = 0; i < moneyslot::Count; ++i)
-    if (i != moneyslot::PayAmount) lmoneytxt[i]->setText(account_.money[i]);
+  for (int i = 0; i < common::moneyslot::Count; ++i)
+    if (i != common::moneyslot::PayAmount) lmoneytxt[i]->setText(account_.money[i]);
   // A new password typed for the account shown before is not this account's.
   lpass->clear();
   lpassre->clear();
@@ -186,11 +189,11 @@ void AccountPage::setServiceValues(const QString& paymentPage, const QString& su
 void AccountPage::attachPurchase(const PurchaseWidgets& widgets,
                                  std::function<void()> showMyKeywords) {
   purchase_ = std::make_unique<KeywordPurchaseController>(
-      db_, account_, widgets, lmoneytxt[moneyslot::Balance], std::move(showMyKeywords));
+      db_, account_, widgets, lmoneytxt[common::moneyslot::Balance], std::move(showMyKeywords));
 }
 
 void AccountPage::changeDetails() {
-  const auto out = accountdetails::change(
+  const auto out = account::details::change(
       db_, account_, {lname->text(), lmail->text(), lpass->text(), lpassre->text()});
   if (!out.confirmed) return;
   lname->setText(out.name);
@@ -200,27 +203,28 @@ void AccountPage::changeDetails() {
     lmail_old->setText(account_.email);
     lmessget[2]->setText(account_.digest);
   }
-  if (out.focus) signuprules::focusField(*out.focus, {lname, lpass, lpassre, lmail});
+  if (out.focus) startup::signuprules::focusField(*out.focus, {lname, lpass, lpassre, lmail});
   if (out.clearPassword) lpass->clear();
 }
 
 void AccountPage::pay() {
-  const double amount = moneytext::leadingNumber(lmoneytxt[moneyslot::PayAmount]->text());
+  const double amount =
+      account::moneytext::leadingNumber(lmoneytxt[common::moneyslot::PayAmount]->text());
   if (amount < 1) {
-    dialogs::showMessage(QStringLiteral("在线支付每笔不能小于1元"));
+    common::dialogs::showMessage(QStringLiteral("在线支付每笔不能小于1元"));
     return;
   }
   try {
     if (paymentPage_.trimmed().isEmpty()) {
-      dialogs::showMessage(QStringLiteral("支付页面地址尚未设置，无法在线支付"));
+      common::dialogs::showMessage(QStringLiteral("支付页面地址尚未设置，无法在线支付"));
       return;
     }
     const QString code = GetMyCode(db_, account_);
     if (code.size() < 2) return;
-    links::openAddress(payment::paymentAddress(paymentPage_, amount, code));
+    config::links::openAddress(account::payment::paymentAddress(paymentPage_, amount, code));
   } catch (const DbError& e) {
     db_.stopFlag().set();
-    dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());
   }
 }
 
@@ -228,15 +232,15 @@ void AccountPage::showPanel(int which) {
   AccountHelpPanel panel;
   switch (which) {
     case 0:
-      panel = accounthelp::promotionPanel();
+      panel = account::help::promotionPanel();
       break;
     case 1:
-      panel = accounthelp::withdrawalPanel(
+      panel = account::help::withdrawalPanel(
           supportQq_,
           supportMail_.isEmpty() ? ClientSettings::current().supportAddress() : supportMail_);
       break;
     default:
-      panel = accounthelp::agentPanel();
+      panel = account::help::agentPanel();
       break;
   }
   emit helpPanelRequested(panel.title, panel.instruction, panel.content);

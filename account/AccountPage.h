@@ -53,7 +53,7 @@ class AccountPage : public QObject {
   QLineEdit* lpassre;
   QPushButton* lupdate;
   QPushButton* PushButton2;
-  QLineEdit* lmoneytxt[moneyslot::Count];
+  QLineEdit* lmoneytxt[common::moneyslot::Count];
   QPushButton* lpaybysoft;
   QPushButton* lgeneral;
   QPushButton* lgetmoney;

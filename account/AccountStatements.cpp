@@ -38,7 +38,7 @@ Statement commissionRecord(const QString& buyerCode, const QString& promoterCode
                                   "('关键词提成',:buyer,:promoter,'关键词购买提成',:amount,:txid)"))
       .bind(QStringLiteral("buyer"), buyerCode)
       .bind(QStringLiteral("promoter"), promoterCode)
-      .bind(QStringLiteral("amount"), moneytext::decimal(total))
+      .bind(QStringLiteral("amount"), account::moneytext::decimal(total))
       .bind(QStringLiteral("txid"), transactionId);
 }
 
@@ -46,7 +46,7 @@ Statement purchaseRecord(const QString& buyerCode, double total, const QString& 
   return Statement(QStringLiteral("insert into lrecord(lkind,lfrom,lto,ltext,lmoney,ltxid) values "
                                   "('关键词购买',:buyer,'','关键词购买',:amount,:txid)"))
       .bind(QStringLiteral("buyer"), buyerCode)
-      .bind(QStringLiteral("amount"), moneytext::decimal(total))
+      .bind(QStringLiteral("amount"), account::moneytext::decimal(total))
       .bind(QStringLiteral("txid"), transactionId);
 }
 

@@ -9,7 +9,7 @@
 #include "common/widgets/Markup.h"
 #include "database/ServiceDatabase.h"
 
-namespace agentlevels {
+namespace account::agentlevels {
 
 QString colourFor(int index) {
   return index % 2 == 0 ? QStringLiteral("blue") : QStringLiteral("orange");
@@ -17,7 +17,8 @@ QString colourFor(int index) {
 
 QString itemMarkup(const QString& colour, const QString& gradeName, const QString& money,
                    const QString& discount) {
-  return QStringLiteral("<Border BorderThickness='2' BorderBrush='") + markup::escape(colour) +
+  return QStringLiteral("<Border BorderThickness='2' BorderBrush='") +
+         common::markup::escape(colour) +
          QStringLiteral(
              "' Margin='0, 2, 0, 2' Padding='3'><StackPanel Orientation='Horizontal'>"
              "<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='Auto'/>"
@@ -26,15 +27,15 @@ QString itemMarkup(const QString& colour, const QString& gradeName, const QStrin
              "</Grid.RowDefinitions>"
              "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' "
              "Text='") +
-         markup::escape(gradeName) +
+         common::markup::escape(gradeName) +
          QStringLiteral(
              "累计存款要求：'/>"
              "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' "
              "Foreground='Navy' Text='可享受折扣价：'/>"
              "<TextBlock Margin='6, 0, 0, 0' Grid.Column='1' Text='") +
-         markup::escape(money) +
+         common::markup::escape(money) +
          QStringLiteral("'/><TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='") +
-         markup::escape(discount) + QStringLiteral("'/></Grid></StackPanel></Border>");
+         common::markup::escape(discount) + QStringLiteral("'/></Grid></StackPanel></Border>");
 }
 
 namespace {
@@ -44,7 +45,7 @@ void addItem(QListWidget* list, const QString& itemMarkup) {
   item->setData(kMarkupRole, itemMarkup);
   auto* label = new QLabel;
   label->setTextFormat(Qt::RichText);
-  label->setText(markup::toRichText(itemMarkup));
+  label->setText(common::markup::toRichText(itemMarkup));
   item->setSizeHint(label->sizeHint());
   list->setItemWidget(item, label);
 }
@@ -61,7 +62,7 @@ void ShowAgentLevels(ServiceDatabase& db, QListWidget* list) {
     if (rs.recordCount() > 0) {
       rs.moveFirst();
       for (int index = 0; !rs.eof(); ++index, rs.moveNext()) {
-        wait::yield();
+        common::wait::yield();
         addItem(list, itemMarkup(colourFor(index), rs.text(QStringLiteral("lgradename")),
                                  rs.text(QStringLiteral("lmoney")),
                                  rs.text(QStringLiteral("ldiscount"))));
@@ -69,9 +70,9 @@ void ShowAgentLevels(ServiceDatabase& db, QListWidget* list) {
     }
   } catch (const DbError& e) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("有错误发生，请重试：") + e.description());
   }
   if (db.rsmain.isOpen()) db.rsmain.close();
 }
 
-}  // namespace agentlevels
+}  // namespace account::agentlevels

@@ -7,7 +7,7 @@ class ServiceDatabase;
 
 // The agent level list ldltablelist: one bordered two-row box per grade above 0, in grade order,
 // the border blue and orange in turn.
-namespace agentlevels {
+namespace account::agentlevels {
 
 // "blue" for the first item (index 0), then "orange", "blue", ...
 QString colourFor(int index);
@@ -23,4 +23,4 @@ inline constexpr int kMarkupRole = 0x0100 + 1;  // Qt::UserRole + 1
 // it stay. A lost connection ends it silently.
 void ShowAgentLevels(ServiceDatabase& db, QListWidget* list);
 
-}  // namespace agentlevels
+}  // namespace account::agentlevels

@@ -10,7 +10,7 @@
 #include "database/Timeouts.h"
 #include "database/Transaction.h"
 
-namespace purchase {
+namespace account::purchase {
 namespace {
 
 const QString kOverflow = QStringLiteral("溢出");
@@ -132,7 +132,7 @@ Result boughtAsStored(ServiceDatabase& db, const Order& order) {
 Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, qint32 commission,
               qint32 days, bool& commitSent) {
   Result result;
-  Transaction allOrNothing(db, dbtimeouts::kMoneyLockMilliseconds);
+  Transaction allOrNothing(db, database::timeouts::kMoneyLockMilliseconds);
   try {
     db.query(db.rsmain, accountsql::keywordEnd(order.keywordId, order.buyerCode), false);
     if (db.rsmain.recordCount() != 1) {
@@ -181,7 +181,7 @@ Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, 
 }  // namespace
 
 Result buy(ServiceDatabase& db, const Order& given) {
-  const auto commission = moneytext::commission(given.total);
+  const auto commission = account::moneytext::commission(given.total);
   const auto days = daysFor(given.months);
   if (!commission || !days) throw DbError(kOverflow);
   Order order = given;
@@ -237,4 +237,4 @@ Result settle(ServiceDatabase& db, const Order& order) {
   return result;
 }
 
-}  // namespace purchase
+}  // namespace account::purchase

@@ -21,7 +21,7 @@ class ServiceDatabase;
 // fails in a way that leaves its outcome open (the commit's answer lost with the connection), the
 // identifier is looked up, after reconnecting, before anything is reported: found, the purchase
 // was made; not found, it failed and a retry charges once.
-namespace purchase {
+namespace account::purchase {
 
 inline constexpr int kDaysPerMonth = 35;
 
@@ -73,4 +73,4 @@ Result buy(ServiceDatabase& db, const Order& order);
 // end as stored now), NotStored, or Unknown when it still cannot be looked up.
 Result settle(ServiceDatabase& db, const Order& order);
 
-}  // namespace purchase
+}  // namespace account::purchase

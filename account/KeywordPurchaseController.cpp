@@ -30,9 +30,9 @@ KeywordPurchaseController::KeywordPurchaseController(ServiceDatabase& db, Accoun
 
 void KeywordPurchaseController::showLiveTotal() {
   // The months unrounded: the purchase itself rounds them.
-  const double total =
-      moneytext::leadingNumber(w_.lbuynum->text()) * moneytext::leadingNumber(w_.lmoneyone->text());
-  w_.lbuymoneyall->setText(moneytext::decimal(total) + QStringLiteral("元"));
+  const double total = account::moneytext::leadingNumber(w_.lbuynum->text()) *
+                       account::moneytext::leadingNumber(w_.lmoneyone->text());
+  w_.lbuymoneyall->setText(account::moneytext::decimal(total) + QStringLiteral("元"));
 }
 
 void KeywordPurchaseController::buy() {
@@ -51,89 +51,91 @@ void KeywordPurchaseController::buy() {
     const QVariant priceValue = db_.rsmain.value(QStringLiteral("lmoneyone_seo"));
     db_.rsmain.close();
     if (priceValue.isNull()) throw DbError(QStringLiteral("无效使用 Null"));
-    const double price = moneytext::leadingNumber(priceValue.toString());
+    const double price = account::moneytext::leadingNumber(priceValue.toString());
     if (price < 1) {
-      dialogs::showMessage(QStringLiteral("关键词购买价设置错误，请联系管理员") +
-                           ClientSettings::current().supportAddress());
+      common::dialogs::showMessage(QStringLiteral("关键词购买价设置错误，请联系管理员") +
+                                   ClientSettings::current().supportAddress());
       return;
     }
 
-    const double idValue = moneytext::leadingNumber(w_.slid_hide->text());
-    const auto months = moneytext::toInt32HalfEven(moneytext::leadingNumber(w_.lbuynum->text()));
-    if (!months || !purchase::daysFor(*months)) throw DbError(QStringLiteral("溢出"));
+    const double idValue = account::moneytext::leadingNumber(w_.slid_hide->text());
+    const auto months =
+        account::moneytext::toInt32HalfEven(account::moneytext::leadingNumber(w_.lbuynum->text()));
+    if (!months || !account::purchase::daysFor(*months)) throw DbError(QStringLiteral("溢出"));
     // The money columns hold cents.
     const double total = std::round(price * *months * 100) / 100;
     if (total < 1 || idValue < 1 || idValue != std::floor(idValue)) {
-      dialogs::showMessage(total < 1 ? QStringLiteral("请输入正确的购买月份")
-                                     : QStringLiteral("请选择拟购买的关键词"));
+      common::dialogs::showMessage(total < 1 ? QStringLiteral("请输入正确的购买月份")
+                                             : QStringLiteral("请选择拟购买的关键词"));
       w_.lbuynum->setFocus();
       return;
     }
     const QString question = QStringLiteral("您将购买关键词优化") + QString::number(*months) +
-                             QStringLiteral("个月，需付费") + moneytext::decimal(total) +
+                             QStringLiteral("个月，需付费") + account::moneytext::decimal(total) +
                              QStringLiteral(
                                  "元，一经购买，有效期内将无法更换关键词，是否确认购买？"
                                  "如需更新，请在购买前完成。");
-    if (!dialogs::askYesNo(QStringLiteral("购买确认"), question)) return;
+    if (!common::dialogs::askYesNo(QStringLiteral("购买确认"), question)) return;
 
     const QString buyer = GetMyCode(db_, account_);
     if (buyer.size() < 2) return;
 
-    const purchase::Order order{buyer,
-                                static_cast<qint64>(idValue),
-                                *months,
-                                total,
-                                today_.isValid() ? today_ : QDate::currentDate(),
-                                purchase::newTransactionId()};
-    const purchase::Result result = purchase::buy(db_, order);
+    const account::purchase::Order order{buyer,
+                                         static_cast<qint64>(idValue),
+                                         *months,
+                                         total,
+                                         today_.isValid() ? today_ : QDate::currentDate(),
+                                         account::purchase::newTransactionId()};
+    const account::purchase::Result result = account::purchase::buy(db_, order);
     switch (result.outcome) {
-      case purchase::Outcome::Stopped:
-      case purchase::Outcome::NotStored:
+      case account::purchase::Outcome::Stopped:
+      case account::purchase::Outcome::NotStored:
         return;
-      case purchase::Outcome::Unknown:
+      case account::purchase::Outcome::Unknown:
         // The reconnection has reported; the next purchase looks this one up first.
         unsettled_ = order;
         return;
-      case purchase::Outcome::AccountMissing:
-        dialogs::showMessage(QStringLiteral("帐号信息出错"));
+      case account::purchase::Outcome::AccountMissing:
+        common::dialogs::showMessage(QStringLiteral("帐号信息出错"));
         break;
-      case purchase::Outcome::BalanceShort:
-        dialogs::showMessage(QStringLiteral("存款余额不足，无法购买"));
+      case account::purchase::Outcome::BalanceShort:
+        common::dialogs::showMessage(QStringLiteral("存款余额不足，无法购买"));
         break;
-      case purchase::Outcome::KeywordGone:
+      case account::purchase::Outcome::KeywordGone:
         // Deleted since the list was shown, or a row of another account's list.
-        dialogs::showMessage(
+        common::dialogs::showMessage(
             QStringLiteral("所选关键词不在当前帐号的关键词列表中，本次购买未扣款"));
         if (showMyKeywords_) showMyKeywords_();
         break;
-      case purchase::Outcome::Bought:
+      case account::purchase::Outcome::Bought:
         showBought(result);
         break;
     }
   } catch (const DbError& e) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("关键词购买有错误发生，请重试：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词购买有错误发生，请重试：") +
+                                 e.description());
   }
   finish();
 }
 
 bool KeywordPurchaseController::settleEarlierPurchase() {
   if (!unsettled_) return true;
-  const purchase::Result earlier = purchase::settle(db_, *unsettled_);
-  if (earlier.outcome == purchase::Outcome::Unknown) return false;
+  const account::purchase::Result earlier = account::purchase::settle(db_, *unsettled_);
+  if (earlier.outcome == account::purchase::Outcome::Unknown) return false;
   unsettled_.reset();
-  if (earlier.outcome != purchase::Outcome::Bought) return true;
+  if (earlier.outcome != account::purchase::Outcome::Bought) return true;
   showBought(earlier);
   db_.stopFlag().set();
   return false;
 }
 
-void KeywordPurchaseController::showBought(const purchase::Result& result) {
-  const QString balance = moneytext::decimal(result.balance);
-  account_.money[moneyslot::Balance] = balance;
+void KeywordPurchaseController::showBought(const account::purchase::Result& result) {
+  const QString balance = account::moneytext::decimal(result.balance);
+  account_.money[common::moneyslot::Balance] = balance;
   if (balanceBox_) balanceBox_->setText(balance);
   const QString end = result.newEnd.toString(Qt::ISODate);
   w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);
-  dialogs::showMessage(QStringLiteral("购买成功"));
+  common::dialogs::showMessage(QStringLiteral("购买成功"));
   if (showMyKeywords_) showMyKeywords_();
 }

@@ -33,7 +33,7 @@ class KeywordPurchaseController : public QObject {
   // False when a purchase whose outcome is still unknown keeps this one from starting; shows
   // that purchase's success when it turns out stored.
   bool settleEarlierPurchase();
-  void showBought(const purchase::Result& result);
+  void showBought(const account::purchase::Result& result);
 
   ServiceDatabase& db_;
   AccountContext& account_;
@@ -42,5 +42,5 @@ class KeywordPurchaseController : public QObject {
   std::function<void()> showMyKeywords_;
   QDate today_;
   // A purchase whose commit went unanswered and could not be looked up yet.
-  std::optional<purchase::Order> unsettled_;
+  std::optional<account::purchase::Order> unsettled_;
 };

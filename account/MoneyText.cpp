@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace moneytext {
+namespace account::moneytext {
 
 double leadingNumber(const QString& text) {
   static const QRegularExpression number(
@@ -39,4 +39,4 @@ std::optional<qint32> commission(double total) {
   return toInt32HalfEven(total / 10.0);
 }
 
-}  // namespace moneytext
+}  // namespace account::moneytext

@@ -5,7 +5,7 @@
 
 // Numbers as the account tools read and write them: typed or stored text read by its leading
 // numeric part, whole numbers rounded half to even, amounts written as plain decimal text.
-namespace moneytext {
+namespace account::moneytext {
 
 // The leading numeric part of the trimmed text ("2.5", "3abc" -> 3); no number gives 0.
 double leadingNumber(const QString& text);
@@ -21,4 +21,4 @@ QString decimal(double value);
 // total / 10 so that 25 gives exactly 2.5 (and so 2), not 2.5000000000000004.
 std::optional<qint32> commission(double total);
 
-}  // namespace moneytext
+}  // namespace account::moneytext

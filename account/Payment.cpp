@@ -4,11 +4,11 @@
 
 #include "account/MoneyText.h"
 
-namespace payment {
+namespace account::payment {
 
 QString paymentAddress(const QString& base, double amount, const QString& code) {
-  return base + QStringLiteral("?moneypay=") + moneytext::decimal(amount) +
+  return base + QStringLiteral("?moneypay=") + account::moneytext::decimal(amount) +
          QStringLiteral("&code=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
-}  // namespace payment
+}  // namespace account::payment

@@ -102,15 +102,15 @@ void LinkChecker::cancel() {
 void AnalyseDeadLinks(ResultGrid& urlGrid, LinkChecker& checker, StopFlag& stop, StatusBox& status,
                       history::ProgressSink* progress) {
   status.showText(QStringLiteral("正在进行死链分析，请稍候..."));
-  wait::yield();
+  common::wait::yield();
   stop.clear();
   history::ProgressRun run(progress, urlGrid.rowCount() - 1);
   for (int row = 1; row < urlGrid.rowCount(); run.advance(row), ++row) {
-    wait::yield();
+    common::wait::yield();
     if (stop.isSet()) break;
     const QString address = urlGrid.cellText(row, urlcol::Address);
     urlGrid.setCellText(row, urlcol::State, linkStateText(LinkState::Checking));
-    wait::yield();
+    common::wait::yield();
     if (row >= urlGrid.rowCount()) break;  // the grid was cleared meanwhile
     if (!isRequestedAddress(address)) {
       urlGrid.setCellText(row, urlcol::State, linkStateText(LinkState::Unknown));

@@ -38,7 +38,7 @@ int CountKeywordOccurrences(const QString& text, const QString& keyword, StopFla
   for (const QStringView c : characters(keyword)) {
     if (stop.isSet()) break;
     // One pass over the text per character; the yield keeps the window responsive between them.
-    wait::yield();
+    common::wait::yield();
     const int count = int(QStringView(text).count(c, Qt::CaseSensitive));
     if (result < 0 || count < result) result = count;
   }
@@ -129,7 +129,7 @@ void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
     measureLengths(sources);
     for (int row = 2; row < keyGrid.rowCount(); ++row) {
       if (stop.isSet()) break;
-      wait::yield();
+      common::wait::yield();
       const DensityCells cells =
           keywordDensity(keyGrid.cellText(row, keycol::Keyword), sources, stop);
       keyGrid.setCellText(row, keycol::Title, cells.title);
@@ -139,7 +139,8 @@ void AnalyseKeywordDensity(ResultGrid& keyGrid, const ResultGrid& urlGrid,
     }
   } catch (const std::exception& e) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("密度计算有错误发生：") + QString::fromLocal8Bit(e.what()));
+    common::dialogs::showMessage(QStringLiteral("密度计算有错误发生：") +
+                                 QString::fromLocal8Bit(e.what()));
   }
   status.hideBox();
 }

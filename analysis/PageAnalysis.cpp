@@ -47,7 +47,7 @@ Load loadPageUnlogged(browser::Browser& web, const QString& address, StopFlag& s
                    [&loadFailed](bool ok) { loadFailed = loadFailed || !ok; });
   if (!web.navigate(navigationAddress(address))) return Load::Refused;
   bool failed = false;
-  const wait::Result shown = wait::until(
+  const common::wait::Result shown = common::wait::until(
       [&] {
         // Asked again on every poll: the error page may replace the old document a moment later.
         failed = loadFailed && !web.pageShown();
@@ -55,9 +55,9 @@ Load loadPageUnlogged(browser::Browser& web, const QString& address, StopFlag& s
       },
       stop);
   if (failed) return Load::Failed;
-  if (shown != wait::Result::Done) return Load::Stopped;
-  wait::until([&] { return characterCount(web.bodyText()) >= kFullTextLength; }, stop,
-              options.moreTextBoundMs);
+  if (shown != common::wait::Result::Done) return Load::Stopped;
+  common::wait::until([&] { return characterCount(web.bodyText()) >= kFullTextLength; }, stop,
+                      options.moreTextBoundMs);
   return Load::Shown;
 }
 
@@ -130,13 +130,13 @@ AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, 
     }
   }
   if (load == Load::Shown || load == Load::Stopped) c.lseocontent->setPlainText(web.bodyText());
-  wait::yield();
+  common::wait::yield();
 
   const WebTextRow row = prepareWebText(address, c.lseotitle->text(), c.lseokey->text(),
                                         c.lseodescription->text(), c.lseocontent->toPlainText());
   outcome.stored = storeWebText(db, row, stop);
 
-  wait::yield();
+  common::wait::yield();
   fillKeywordGrid(*c.lseokeygrid, buildKeywordList(c.lseokeytarget->text(), c.lseokey->text()));
 
   AnalyseKeywordDensity(

@@ -17,7 +17,7 @@ PageFacts walkElements(const browser::Snapshot& snapshot, StopFlag& stop) {
       facts.complete = false;
       break;
     }
-    if (i % kYieldEvery == 0) wait::yield();
+    if (i % kYieldEvery == 0) common::wait::yield();
     const browser::Element& e = snapshot[i];
     if (e.tagName == QLatin1String("TITLE")) {
       facts.title = e.innerHTML;

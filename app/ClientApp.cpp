@@ -89,7 +89,7 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
   login.setConfigurationLoader([this] { config_->ensureLoaded(); });
   login.setPasswordPageAddress([this] {
     if (!config_->ensureLoaded()) return QString();
-    return links::addressUrl(config_->config().regTransUrl).toString();
+    return config::links::addressUrl(config_->config().regTransUrl).toString();
   });
   connect(&login, &fload::signedIn, this, &ClientApp::showMainWindow);
 
@@ -133,8 +133,9 @@ void ClientApp::openHistory() {
   // Once per run, in the working folder beside set.dat. Without it the client goes on, and the
   // user is told once why no history is kept.
   history_ = std::make_unique<history::HistoryStore>(history::HistoryStore::defaultFileName());
-  if (!history_->open()) dialogs::showMessage(history_->errorMessage());
-  history_->setFailureHandler([](const QString& message) { dialogs::showMessage(message); });
+  if (!history_->open()) common::dialogs::showMessage(history_->errorMessage());
+  history_->setFailureHandler(
+      [](const QString& message) { common::dialogs::showMessage(message); });
   AccountContext& account = signIn_.account();
   // A store that did not open records nothing and the history view repeats its message.
   keywords_->setHistory(history_.get(), [&account] { return account.code; });
@@ -152,9 +153,9 @@ void ClientApp::showMainWindow() {
   main_->show();
   main_->raise();
   main_->activateWindow();
-  wait::yield();
+  common::wait::yield();
   main_->statusBox().hideBox();
-  wait::yield();
+  common::wait::yield();
   keywords_->showListAtSignIn();
   schedule_->signIn(signIn_.account().code);
 }
@@ -192,7 +193,7 @@ void ClientApp::endProgram(int code) {
 bool ClientApp::operationRunning() const {
   // A wait of the wait helper, a nested event loop (a modal box, a menu) or the list's rebuild:
   // something runs that a rank update must not start inside of.
-  return wait::depth() > 0 || QThread::currentThread()->loopLevel() > 1 ||
+  return common::wait::depth() > 0 || QThread::currentThread()->loopLevel() > 1 ||
          QApplication::activeModalWidget() != nullptr ||
          main_->lhide_process->text().trimmed() == QLatin1String("1") || !main_->isVisible();
 }
@@ -205,10 +206,11 @@ void ClientApp::wireRankTracking() {
     signIn_.stopFlag().set();
   });
   schedule_->setOffer([](const QDateTime& missed) {
-    return dialogs::askYesNo(QStringLiteral("今天 %1 的定时排名更新没有运行，现在更新吗？")
-                                 .arg(missed.toString(QStringLiteral("HH:mm"))));
+    return common::dialogs::askYesNo(QStringLiteral("今天 %1 的定时排名更新没有运行，现在更新吗？")
+                                         .arg(missed.toString(QStringLiteral("HH:mm"))));
   });
-  schedule_->setFailureHandler([](const QString& message) { dialogs::showMessage(message); });
+  schedule_->setFailureHandler(
+      [](const QString& message) { common::dialogs::showMessage(message); });
   connect(schedule_.get(), &history::RankScheduler::statusChanged, main_->lschedule,
           &QLabel::setText);
 

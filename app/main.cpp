@@ -13,13 +13,13 @@ int main(int argc, char** argv) {
   browser::applyEngineDefaults();
   QApplication app(argc, argv);
   // Without the files Qt's dialogs stay English; the log says why.
-  if (const QStringList missing = translations::installQtChinese(app); !missing.isEmpty())
+  if (const QStringList missing = common::translations::installQtChinese(app); !missing.isEmpty())
     qWarning("Qt's Chinese translations not found: %s",
              qPrintable(missing.join(QStringLiteral(", "))));
   const ClientSettings& settings = ClientSettings::current();
-  codepage::setName(settings.codePage());
-  dialogs::setProgramTitle(settings.programTitle());
-  logging::applyRules(settings.value(QStringLiteral("log_rules")));
+  common::codepage::setName(settings.codePage());
+  common::dialogs::setProgramTitle(settings.programTitle());
+  common::logging::applyRules(settings.value(QStringLiteral("log_rules")));
 
   ClientApp client;
   // Start inside the event loop: a request to end the program that arrives while a start-up

@@ -73,8 +73,8 @@ ArticlePage::ArticlePage(QWidget* page, StopFlag& stop, StatusBox& status)
   connect(PushButton5, &QPushButton::clicked, larticle_content, &QPlainTextEdit::clear);
   // The clipboard is emptied first, so an empty article leaves it empty.
   connect(PushButton7, &QPushButton::clicked, this, [this] {
-    dialogs::setClipboardText(QString());
-    dialogs::setClipboardText(larticle_content->toPlainText());
+    common::dialogs::setClipboardText(QString());
+    common::dialogs::setClipboardText(larticle_content->toPlainText());
   });
 }
 
@@ -203,10 +203,10 @@ void ArticlePage::LoadKeyTree() {
       ++counter;
       if (stop_.isSet()) break;
       addKeyNode(counter, line);
-      wait::yield();
+      common::wait::yield();
     }
   } else {
-    dialogs::showMessage(QStringLiteral("关键词列表读取有错误发生：") + error);
+    common::dialogs::showMessage(QStringLiteral("关键词列表读取有错误发生：") + error);
   }
   lkeytree_hide->setText(QString::number(counter));
 }
@@ -236,7 +236,7 @@ void ArticlePage::RewriteArticle() {
       rewriter.rewrite(articleText(), articles::randomIntermediateLanguage(), keywords);
   if (result.outcome == articles::Rewriter::Outcome::Done) setArticleText(result.text);
   status_.hideBox();
-  dialogs::showMessage(rewriteEndText(result.outcome, result.intermediate));
+  common::dialogs::showMessage(rewriteEndText(result.outcome, result.intermediate));
 }
 
 QString ArticlePage::rewriteEndText(articles::Rewriter::Outcome outcome,
@@ -277,7 +277,7 @@ void ArticlePage::addKeyEntry() {
   QString error;
   // Only what the file holds is shown, so the list never shows an entry that is lost on restart.
   if (!articles::KeyListFile(keyFileName_).appendLine(entry, &error)) {
-    dialogs::showMessage(QStringLiteral("新增关键词有错误发生：") + error);
+    common::dialogs::showMessage(QStringLiteral("新增关键词有错误发生：") + error);
     return;
   }
   addKeyNode(counter, entry);
@@ -296,7 +296,7 @@ void ArticlePage::deleteTickedEntries() {
   if (articles::KeyListFile(keyFileName_).removeEntries(keyEntries(), ticked, &error)) {
     for (int i : ticked) delete lkeytree->takeTopLevelItem(i);
   } else {
-    dialogs::showMessage(QStringLiteral("删除关键词有错误发生：") + error);
+    common::dialogs::showMessage(QStringLiteral("删除关键词有错误发生：") + error);
   }
   stop_.set();
 }
@@ -304,19 +304,19 @@ void ArticlePage::deleteTickedEntries() {
 void ArticlePage::InsertKeywordLinks() {
   // Each way of inserting nothing says why.
   if (lkeytree->topLevelItemCount() == 0) {
-    dialogs::showMessage(QStringLiteral("关键词列表为空，请先新增关键词和链接地址"));
+    common::dialogs::showMessage(QStringLiteral("关键词列表为空，请先新增关键词和链接地址"));
     return;
   }
   const QStringList pool = articles::linkPool(keyEntries());
   if (pool.isEmpty()) {
-    dialogs::showMessage(QStringLiteral("关键词列表中没有带链接地址的关键词，未插入链接"));
+    common::dialogs::showMessage(QStringLiteral("关键词列表中没有带链接地址的关键词，未插入链接"));
     return;
   }
   const auto result = articles::insertKeywordLinks(articleText(), pool);
   if (result.inserted > 0)
     setArticleText(result.text);
   else
-    dialogs::showMessage(QStringLiteral("文章中没有可插入链接的位置，未插入链接"));
+    common::dialogs::showMessage(QStringLiteral("文章中没有可插入链接的位置，未插入链接"));
 }
 
 // --- article text ----------------------------------------------------------------------------
@@ -337,15 +337,16 @@ void ArticlePage::setArticleText(const QString& text) {
 void ArticlePage::importArticle() {
   stop_.clear();
   const QString name =
-      dialogs::chooseOpenFile(QStringLiteral("打开"), articles::articleFileFilter());
+      common::dialogs::chooseOpenFile(QStringLiteral("打开"), articles::articleFileFilter());
   if (name.isEmpty()) return;  // cancelled: the flag stays clear, as the operation left it
   if (!articles::isTextFileName(name)) {
-    dialogs::showMessage(QStringLiteral("只能导入 .txt 文本文件，文章未导入：") + name);
+    common::dialogs::showMessage(QStringLiteral("只能导入 .txt 文本文件，文章未导入：") + name);
   } else {
     const auto result = articles::importArticle(name);
     if (!result.ok) {
       stop_.set();
-      dialogs::showMessage(QStringLiteral("文章导入有错误发生，请联系管理员：") + result.error);
+      common::dialogs::showMessage(QStringLiteral("文章导入有错误发生，请联系管理员：") +
+                                   result.error);
       return;
     }
     setArticleText(result.text);
@@ -355,19 +356,19 @@ void ArticlePage::importArticle() {
 
 void ArticlePage::exportArticle() {
   stop_.clear();
-  const QString name = dialogs::chooseSaveFile(
+  const QString name = common::dialogs::chooseSaveFile(
       QStringLiteral("保存"), articles::articleFileFilter(), articles::kExportInitialName);
   if (name.isEmpty()) return;  // cancelled
   // The initial name "article" kept, or any other name without ".txt": nothing is written, and
   // the user is told so rather than left to look for a file.
   if (!articles::isTextFileName(name)) {
-    dialogs::showMessage(QStringLiteral("只能导出为 .txt 文本文件，文章未导出：") + name);
+    common::dialogs::showMessage(QStringLiteral("只能导出为 .txt 文本文件，文章未导出：") + name);
     return;
   }
   QString error;
   if (!articles::exportArticle(name, articleText(), &error)) {
     stop_.set();
-    dialogs::showMessage(QStringLiteral("文章导出有错误发生：") + error);
+    common::dialogs::showMessage(QStringLiteral("文章导出有错误发生：") + error);
   }
 }
 

@@ -47,10 +47,10 @@ QString randomIntermediateLanguage() {
 
 bool isDoubleByte(QChar c) {
   if (c.unicode() < 0x80 || c.isSurrogate()) return false;
-  QByteArray charset = codepage::name().toLatin1();
+  QByteArray charset = common::codepage::name().toLatin1();
   if (charset.toUpper().startsWith("UTF")) charset = "GBK";
   bool ok = false;
-  const QByteArray bytes = codepage::encode(QString(c), charset, &ok);
+  const QByteArray bytes = common::codepage::encode(QString(c), charset, &ok);
   return ok && bytes.size() == 2 && (static_cast<unsigned char>(bytes[0]) & 0x80);
 }
 

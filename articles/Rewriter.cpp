@@ -30,7 +30,7 @@ void Rewriter::selectLanguages(const QString& from, const QString& to) {
   }
 }
 
-wait::Result Rewriter::pass(const QString& from, const QString& to, QString& text) {
+common::wait::Result Rewriter::pass(const QString& from, const QString& to, QString& text) {
   selectLanguages(from, to);
   browser_.setInnerTextById(kInputId, text);
   browser_.setInnerTextById(kOutputId, QString());
@@ -38,7 +38,7 @@ wait::Result Rewriter::pass(const QString& from, const QString& to, QString& tex
   browser_.clickById(kTranslateButtonId);
   // Answered once the busy image is hidden and the output box holds text; a page without them is
   // waited on until the stop flag or the bound ends the wait.
-  const wait::Result r = wait::until(
+  const common::wait::Result r = common::wait::until(
       [this] {
         const browser::ElementInfo busy = browser_.elementById(kBusyImageId, stop_);
         if (!busy.exists) return false;
@@ -46,7 +46,7 @@ wait::Result Rewriter::pass(const QString& from, const QString& to, QString& tex
         return output.exists && busy.styleVisibility != u"visible" && !output.innerText.isEmpty();
       },
       stop_, answerBoundMs_);
-  if (r != wait::Result::Done) return r;
+  if (r != common::wait::Result::Done) return r;
   if (delay_) delay_();
   const browser::ElementInfo output = browser_.elementById(kOutputId);
   if (output.exists) text = output.innerText;
@@ -68,13 +68,13 @@ Rewriter::Result Rewriter::rewrite(const QString& article, const QString& interm
   history::ProgressRun progress(progress_, 2);
   for (int p = 1; p <= 2; progress.advance(p), ++p) {
     if (p == 2) std::swap(from, to);
-    const wait::Result r = pass(from, to, text);
+    const common::wait::Result r = pass(from, to, text);
     // A stopped or unanswered pass leaves no usable text: the article stays as it was.
-    if (r == wait::Result::Stopped) {
+    if (r == common::wait::Result::Stopped) {
       result.outcome = Outcome::Stopped;
       return result;
     }
-    if (r == wait::Result::TimedOut) {
+    if (r == common::wait::Result::TimedOut) {
       result.outcome = Outcome::TimedOut;
       return result;
     }

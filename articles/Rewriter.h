@@ -58,13 +58,13 @@ class Rewriter {
 
  private:
   // One pass; text is replaced by the answer. Returns how the wait ended.
-  wait::Result pass(const QString& from, const QString& to, QString& text);
+  common::wait::Result pass(const QString& from, const QString& to, QString& text);
   void selectLanguages(const QString& from, const QString& to);
 
   browser::Browser& browser_;
   StopFlag& stop_;
   std::function<void()> delay_;
-  int answerBoundMs_ = wait::kNoBound;
+  int answerBoundMs_ = common::wait::kNoBound;
   history::ProgressSink* progress_ = nullptr;
 };
 

@@ -19,15 +19,15 @@ QString unencodableMessage(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
     bool ok = false;
-    codepage::fromUnicode(text.mid(i, len), &ok);
+    common::codepage::fromUnicode(text.mid(i, len), &ok);
     if (!ok) {
       return QStringLiteral("第%1个字符“%2”无法以%3编码保存")
           .arg(i + 1)
-          .arg(text.mid(i, len), codepage::name());
+          .arg(text.mid(i, len), common::codepage::name());
     }
     i += len - 1;
   }
-  return QStringLiteral("文本无法以%1编码保存").arg(codepage::name());
+  return QStringLiteral("文本无法以%1编码保存").arg(common::codepage::name());
 }
 
 }  // namespace
@@ -35,37 +35,38 @@ QString unencodableMessage(const QString& text) {
 DecodedText decodeText(const QByteArray& bytes, Guess guess) {
   DecodedText out;
   bool ok = false;
-  const QString cp = codepage::name().toUpper().remove(QLatin1Char('-'));
+  const QString cp = common::codepage::name().toUpper().remove(QLatin1Char('-'));
   if (bytes.startsWith(kUtf8Bom)) {
     out.encoding = TextEncoding::Utf8Bom;
-    out.text = codepage::decode(bytes.mid(3), "UTF-8", &ok);
+    out.text = common::codepage::decode(bytes.mid(3), "UTF-8", &ok);
   } else if (bytes.startsWith(kUtf16LeBom)) {
     out.encoding = TextEncoding::Utf16LeBom;
-    out.text = codepage::decode(bytes.mid(2), "UTF-16LE", &ok);
+    out.text = common::codepage::decode(bytes.mid(2), "UTF-16LE", &ok);
   } else if (bytes.startsWith(kUtf16BeBom)) {
     out.encoding = TextEncoding::Utf16BeBom;
-    out.text = codepage::decode(bytes.mid(2), "UTF-16BE", &ok);
+    out.text = common::codepage::decode(bytes.mid(2), "UTF-16BE", &ok);
   } else if (cp == QLatin1String("UTF8")) {
     out.encoding = TextEncoding::Utf8;
-    out.text = codepage::decode(bytes, "UTF-8", &ok);
+    out.text = common::codepage::decode(bytes, "UTF-8", &ok);
   } else if (guess == Guess::Utf8WhenCertain &&
-             codepage::utf8Form(bytes) == codepage::Utf8Form::Long) {
+             common::codepage::utf8Form(bytes) == common::codepage::Utf8Form::Long) {
     // Short GBK text is often valid UTF-8 made of 2-byte sequences ("医院" is D2 BD D4 BA);
     // only 3- and 4-byte sequences, which Chinese in UTF-8 always has, tell UTF-8 apart.
     out.encoding = TextEncoding::Utf8;
-    out.text = codepage::decode(bytes, "UTF-8", &ok);
+    out.text = common::codepage::decode(bytes, "UTF-8", &ok);
   } else {
     out.encoding = TextEncoding::CodePage;
-    out.text = codepage::toUnicode(bytes, &ok);
+    out.text = common::codepage::toUnicode(bytes, &ok);
   }
   out.ok = ok;
   if (!ok) {
     out.text.clear();
-    out.error = out.encoding == TextEncoding::CodePage
-                    ? (guess == Guess::Utf8WhenCertain
-                           ? QStringLiteral("文件不是%1或UTF-8编码的文本").arg(codepage::name())
-                           : QStringLiteral("文件不是%1编码的文本").arg(codepage::name()))
-                    : QStringLiteral("文件中有无效的Unicode编码");
+    out.error =
+        out.encoding == TextEncoding::CodePage
+            ? (guess == Guess::Utf8WhenCertain
+                   ? QStringLiteral("文件不是%1或UTF-8编码的文本").arg(common::codepage::name())
+                   : QStringLiteral("文件不是%1编码的文本").arg(common::codepage::name()))
+            : QStringLiteral("文件中有无效的Unicode编码");
   }
   return out;
 }
@@ -75,19 +76,19 @@ QByteArray encodeText(const QString& text, TextEncoding encoding, bool* ok, QStr
   QByteArray bytes;
   switch (encoding) {
     case TextEncoding::CodePage:
-      bytes = codepage::fromUnicode(text, &good);
+      bytes = common::codepage::fromUnicode(text, &good);
       break;
     case TextEncoding::Utf8:
-      bytes = codepage::encode(text, "UTF-8", &good);
+      bytes = common::codepage::encode(text, "UTF-8", &good);
       break;
     case TextEncoding::Utf8Bom:
-      bytes = kUtf8Bom + codepage::encode(text, "UTF-8", &good);
+      bytes = kUtf8Bom + common::codepage::encode(text, "UTF-8", &good);
       break;
     case TextEncoding::Utf16LeBom:
-      bytes = kUtf16LeBom + codepage::encode(text, "UTF-16LE", &good);
+      bytes = kUtf16LeBom + common::codepage::encode(text, "UTF-16LE", &good);
       break;
     case TextEncoding::Utf16BeBom:
-      bytes = kUtf16BeBom + codepage::encode(text, "UTF-16BE", &good);
+      bytes = kUtf16BeBom + common::codepage::encode(text, "UTF-16BE", &good);
       break;
   }
   if (ok) *ok = good;
@@ -182,7 +183,7 @@ bool writeTextFile(const QString& path, const QString& text, TextEncoding encodi
   bool ok = false;
   const QByteArray bytes = encodeText(text, encoding, &ok, error);
   if (!ok) return false;
-  return filesave::saveWholeFile(path, bytes, error);
+  return common::filesave::saveWholeFile(path, bytes, error);
 }
 
 bool appendTextFile(const QString& path, const QString& text, TextEncoding encoding,
@@ -195,7 +196,7 @@ bool appendTextFile(const QString& path, const QString& text, TextEncoding encod
   if (!ok) return false;
   if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom)
     bytes = bytes.mid(2);
-  return filesave::appendToFile(path, bytes, error);
+  return common::filesave::appendToFile(path, bytes, error);
 }
 
 }  // namespace articles

@@ -9,8 +9,8 @@
 //
 // Reading also accepts what current editors write: a file that starts with a UTF-8 or UTF-16
 // byte-order mark is read as such. Without a mark, a file is taken as UTF-8 only when it is valid
-// UTF-8 with 3- or 4-byte sequences (see codepage::utf8Form); everything else is read in the code
-// page, so short code-page text that happens to be valid UTF-8 stays what it was.
+// UTF-8 with 3- or 4-byte sequences (see common::codepage::utf8Form); everything else is read in
+// the code page, so short code-page text that happens to be valid UTF-8 stays what it was.
 namespace articles {
 
 enum class TextEncoding {

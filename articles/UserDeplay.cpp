@@ -23,6 +23,6 @@ qint16 UserDeplay::deplay(qint16& deplay_get) {
   const quint64 need = quint64(qMax<qint16>(0, deplay_get)) + 1;
   // Bounded by the ticks it needs (and a margin) so that a stopped timer cannot hang the caller.
   const int bound = int(need + 2) * qMax(1, deplay_timer->interval()) * 2;
-  wait::until([&] { return ticks_ - start >= need; }, bound);
+  common::wait::until([&] { return ticks_ - start >= need; }, bound);
   return 0;
 }

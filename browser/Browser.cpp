@@ -222,10 +222,10 @@ std::optional<QVariant> Browser::evaluate(const QString& script, StopFlag& stop,
   struct State {
     bool done = false;
     QVariant value;
-    wait::Loop* loop = nullptr;
+    common::wait::Loop* loop = nullptr;
   };
   auto state = std::make_shared<State>();
-  wait::Loop loop;
+  common::wait::Loop loop;
   state->loop = &loop;
   QPointer<SilentPage> page = page_;
   page->runJavaScript(script, kWorld, [state](const QVariant& v) {
@@ -355,15 +355,15 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   struct Probe {
     bool underWay = false;
     QString state;
-    wait::Loop* loop = nullptr;
+    common::wait::Loop* loop = nullptr;
   };
   auto probe = std::make_shared<Probe>();
-  wait::Loop loop;
+  common::wait::Loop loop;
   probe->loop = &loop;
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
   bool result = false;
-  const wait::Result r = loop.run(&stop, remaining(), [&] {
+  const common::wait::Result r = loop.run(&stop, remaining(), [&] {
     if (loadsFinished_ > startFinished) {
       result = lastLoadOk_;
       return true;
@@ -386,7 +386,7 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
     return false;
   });
   probe->loop = nullptr;
-  return r == wait::Result::Done && result;
+  return r == common::wait::Result::Done && result;
 }
 
 bool Browser::navigateAndWait(const QString& url, int boundMs) {
@@ -483,13 +483,13 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
   // into a blank document instead.
   const bool large = text.size() > 500000 && text.toUtf8().toPercentEncoding().size() > 1900000;
   page_->setHtml(large ? QString() : text, baseUrl);
-  wait::Result r = waitOnPage(
+  common::wait::Result r = waitOnPage(
       [&] {
         const auto v = evaluate(newDocJs(stamp), stop, kScriptBoundMs);
         return v && (v->toString() == u"complete" || v->toString() == u"interactive");
       },
       stop, remaining());
-  if (r != wait::Result::Done) return false;
+  if (r != common::wait::Result::Done) return false;
   if (large) {
     const auto v = evaluate(
         QStringLiteral("document.open(); document.write(%1); document.close(); true").arg(js(text)),
@@ -498,7 +498,7 @@ bool Browser::setHtml(const QString& text, StopFlag& stop, int boundMs, const QU
   }
   if (text.isEmpty()) {
     r = waitOnPage([&] { return html().isEmpty(); }, stop, remaining());
-    return r == wait::Result::Done;
+    return r == common::wait::Result::Done;
   }
   return true;
 }
@@ -604,15 +604,15 @@ ElementInfo Browser::elementById(const QString& id, StopFlag& stop) {
   return info;
 }
 
-wait::Result Browser::waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
-                                 int boundMs) {
-  wait::Loop loop;
+common::wait::Result Browser::waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
+                                         int boundMs) {
+  common::wait::Loop loop;
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
   return loop.run(&stop, boundMs, predicate);
 }
 
-wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int boundMs) {
+common::wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int boundMs) {
   return waitOnPage(
       [&] {
         const auto v = evaluate(QStringLiteral("!!(%1)").arg(script), stop, kScriptBoundMs);
@@ -621,12 +621,12 @@ wait::Result Browser::waitForScript(const QString& script, StopFlag& stop, int b
       stop, boundMs);
 }
 
-wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
-                                      StopFlag& stop, int boundMs) {
+common::wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
+                                              StopFlag& stop, int boundMs) {
   return waitOnPage([&] { return predicate(bodyText()); }, stop, boundMs);
 }
 
-wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
+common::wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
   return waitOnPage([&] { return location() != from; }, stop, boundMs);
 }
 

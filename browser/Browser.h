@@ -19,8 +19,8 @@
 //            forwarded from the current page.
 //  * sync:   helpers that wait through common/Wait.h (local event loop woken by loadFinished and
 //            urlChanged, plus a 20 ms poll for what no signal announces), end on the
-//            StopFlag within one poll, and have a bound (ms, wait::kNoBound = none). They never
-//            block on a modal box (silent mode) and never busy-loop. Script reads without a
+//            StopFlag within one poll, and have a bound (ms, common::wait::kNoBound = none). They
+//            never block on a modal box (silent mode) and never busy-loop. Script reads without a
 //            StopFlag use kScriptBoundMs as their bound and return an empty value on failure.
 //
 // clang-format off
@@ -52,9 +52,9 @@
 //   Action submitForm(formId)                HTMLFormElement.submit() of the form with that id
 //   ElementInfo elementById(id[, stop])      exists, style.visibility, computed visibility, texts
 //   Action clickById(id), setInnerTextById(id, text)
-//   wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
-//   wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
-//   wait::Result waitForLocationChange(from, stop, bound)
+//   common::wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
+//   common::wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
+//   common::wait::Result waitForLocationChange(from, stop, bound)
 //   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
 // clang-format on
 //
@@ -115,7 +115,7 @@ struct PageTest {
 // What navigateAndWaitFor saw.
 struct PageAnswer {
   bool navigated = false;  // false: the address was refused, nothing was loaded
-  wait::Result waited = wait::Result::TimedOut;
+  common::wait::Result waited = common::wait::Result::TimedOut;
   bool passed = false;     // a new document's body showed one of PageTest::bodyTexts
   bool shown = false;      // ... and pageShown() held for it
   bool htmlEmpty = false;  // ... and html() read "" (asked only of a shown page that passed)
@@ -203,7 +203,7 @@ class Browser : public QObject {
   // Stopped or at the bound, `waited` says so; the load is left as it is.
   struct ProbeAnswer {
     bool navigated = false;  // false: the address was refused, nothing was loaded
-    wait::Result waited = wait::Result::TimedOut;
+    common::wait::Result waited = common::wait::Result::TimedOut;
   };
   ProbeAnswer navigateAndProbe(const QString& url, const QString& probeJs,
                                const std::function<bool(const QVariant&)>& done, StopFlag& stop,
@@ -253,16 +253,17 @@ class Browser : public QObject {
   std::optional<QVariant> evaluate(const QString& js, StopFlag& stop, int boundMs = kScriptBoundMs);
   std::optional<QVariant> evaluate(const QString& js, int boundMs = kScriptBoundMs);
 
-  wait::Result waitForScript(const QString& js, StopFlag& stop, int boundMs = wait::kNoBound);
-  wait::Result waitForBodyText(const std::function<bool(const QString&)>& predicate, StopFlag& stop,
-                               int boundMs = wait::kNoBound);
-  wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop,
-                                     int boundMs = wait::kNoBound);
+  common::wait::Result waitForScript(const QString& js, StopFlag& stop,
+                                     int boundMs = common::wait::kNoBound);
+  common::wait::Result waitForBodyText(const std::function<bool(const QString&)>& predicate,
+                                       StopFlag& stop, int boundMs = common::wait::kNoBound);
+  common::wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop,
+                                             int boundMs = common::wait::kNoBound);
   // A wait on this page: the predicate is tested at once, whenever a load finishes or the
   // location changes, and on the poll (for what no signal announces: late content, a document
   // whose load never finishes).
-  wait::Result waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
-                          int boundMs = wait::kNoBound);
+  common::wait::Result waitOnPage(const std::function<bool()>& predicate, StopFlag& stop,
+                                  int boundMs = common::wait::kNoBound);
 
  signals:
   void loadStarted();

@@ -139,19 +139,20 @@ bool ResultsJudge::decide(const QVariant& v) {
   return true;
 }
 
-ResultsPage ResultsJudge::result(wait::Result waited) const {
-  if (waited != wait::Result::Done) return {cannot(web::Unchecked::NoAnswer), -1};
+ResultsPage ResultsJudge::result(common::wait::Result waited) const {
+  if (waited != common::wait::Result::Done) return {cannot(web::Unchecked::NoAnswer), -1};
   return result_;
 }
 
 ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs) {
   ResultsJudge judge(browser, row, QUrl(address).host(), target, page, address);
-  if (judge.probe().isEmpty() || address.isEmpty()) return judge.result(wait::Result::TimedOut);
+  if (judge.probe().isEmpty() || address.isEmpty())
+    return judge.result(common::wait::Result::TimedOut);
   const auto answer = browser.navigateAndProbe(
       address, judge.probe(), [&](const QVariant& v) { return judge.decide(v); }, stop, boundMs);
-  if (!answer.navigated) return judge.result(wait::Result::TimedOut);
-  if (answer.waited != wait::Result::Done) browser.stopLoading();
+  if (!answer.navigated) return judge.result(common::wait::Result::TimedOut);
+  if (answer.waited != common::wait::Result::Done) browser.stopLoading();
   return judge.result(answer.waited);
 }
 

@@ -37,7 +37,7 @@ class ResultsJudge {
   const QString& probe() const { return probe_; }
   bool decide(const QVariant& reply);
   // The verdict once decided; could not check (no answer) when the wait ended otherwise.
-  ResultsPage result(wait::Result waited) const;
+  ResultsPage result(common::wait::Result waited) const;
 
  private:
   web::PageVerdict cannot(web::Unchecked why) const;

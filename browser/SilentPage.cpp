@@ -48,12 +48,12 @@ QWebEnginePage* SilentPage::createWindow(WebWindowType) {
 
 void SilentPage::javaScriptAlert(const QUrl&, const QString& msg) {
   emit dialogSeen(QStringLiteral("alert: "), msg);
-  if (!options_.silent) dialogs::showMessage(msg);
+  if (!options_.silent) common::dialogs::showMessage(msg);
 }
 
 bool SilentPage::javaScriptConfirm(const QUrl&, const QString& msg) {
   emit dialogSeen(QStringLiteral("confirm: "), msg);
-  if (!options_.silent) return dialogs::askYesNo(msg);
+  if (!options_.silent) return common::dialogs::askYesNo(msg);
   return false;
 }
 

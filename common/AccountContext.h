@@ -4,7 +4,7 @@
 #include <array>
 
 // The account's money slots, in the order of the account page's money boxes (lmoneytxt_N).
-namespace moneyslot {
+namespace common::moneyslot {
 enum Slot : int {
   Balance,          // lmoneynow
   Deposits,         // lmoneyall
@@ -15,7 +15,7 @@ enum Slot : int {
   Discount,         // agent discount
   Count
 };
-}  // namespace moneyslot
+}  // namespace common::moneyslot
 
 // The signed-in account: filled by the account login, shown and read by the main window.
 struct AccountContext {
@@ -24,8 +24,8 @@ struct AccountContext {
   QString digest;    // password digest
   QString userName;  // lusername, or the normalised login name
   QString email;     // lemail, or empty
-  // Indexed by moneyslot::Slot.
-  std::array<QString, moneyslot::Count> money{
+  // Indexed by common::moneyslot::Slot.
+  std::array<QString, common::moneyslot::Count> money{
       QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("0"),
       QStringLiteral("0"), QString(),           QString()};
 };

@@ -98,5 +98,5 @@ bool ClientSettings::saveKeys(const QString& path, const QList<QPair<QString, QS
   if (endsWithBreak || old.isEmpty()) out += eol;
   QByteArray bytes = out.toUtf8();
   if (bom) bytes.prepend("\xEF\xBB\xBF");
-  return filesave::saveWholeFile(path, bytes, error, permissions);
+  return common::filesave::saveWholeFile(path, bytes, error, permissions);
 }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace codepage {
+namespace common::codepage {
 namespace {
 
 QString& nameStore() {
@@ -309,4 +309,4 @@ QString fromAnsiCode(int code, bool* ok) {
   return text;
 }
 
-}  // namespace codepage
+}  // namespace common::codepage

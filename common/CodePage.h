@@ -4,7 +4,7 @@
 #include <QString>
 
 // The ANSI code page of the client's files and codes (default GBK), converted with iconv.
-namespace codepage {
+namespace common::codepage {
 
 void setName(const QString& name);  // e.g. "GBK", "CP936", "UTF-8"
 QString name();
@@ -36,4 +36,4 @@ int ansiCode(QChar c, bool* ok = nullptr);
 // The character of an ANSI code (the inverse of ansiCode); ok = false when no character has it.
 QString fromAnsiCode(int code, bool* ok = nullptr);
 
-}  // namespace codepage
+}  // namespace common::codepage

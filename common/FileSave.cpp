@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace filesave {
+namespace common::filesave {
 namespace {
 
 QString failure(const QString& path, const QString& cause) {
@@ -76,4 +76,4 @@ bool appendToFile(const QString& path, const QByteArray& bytes, QString* error) 
   return fail(error, path, cause);
 }
 
-}  // namespace filesave
+}  // namespace common::filesave

@@ -9,7 +9,7 @@
 // the target's place: on any failure (a full disk, a read-only folder) the old file stays as it
 // was. An append checks every byte it writes and the sync, and cuts a failed append back off.
 // On failure error gets a text that names the file and the cause, for the user.
-namespace filesave {
+namespace common::filesave {
 
 // Replaces path with bytes. permissions: applied to the new file when not empty.
 bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
@@ -18,4 +18,4 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error 
 // Appends bytes to path (created when missing).
 bool appendToFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-}  // namespace filesave
+}  // namespace common::filesave

@@ -6,7 +6,7 @@ Q_LOGGING_CATEGORY(lcDatabase, "seo.database", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBootstrap, "seo.bootstrap", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcAnalysis, "seo.analysis", QtWarningMsg)
 
-namespace logging {
+namespace common::logging {
 
 void applyRules(const QString& rules) {
   QString text = rules.trimmed();
@@ -15,4 +15,4 @@ void applyRules(const QString& rules) {
   QLoggingCategory::setFilterRules(text);
 }
 
-}  // namespace logging
+}  // namespace common::logging

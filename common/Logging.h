@@ -18,10 +18,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcBootstrap)
 Q_DECLARE_LOGGING_CATEGORY(lcAnalysis)
 
-namespace logging {
+namespace common::logging {
 
 // Applies filter rules in QLoggingCategory's syntax (";" or newlines between rules); an empty
 // text changes nothing. QT_LOGGING_RULES, when set, still has the last word.
 void applyRules(const QString& rules);
 
-}  // namespace logging
+}  // namespace common::logging

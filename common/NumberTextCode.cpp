@@ -5,7 +5,7 @@
 
 #include "common/CodePage.h"
 
-namespace numbertext {
+namespace common::numbertext {
 namespace {
 
 bool fitsInt16(long value) {
@@ -18,7 +18,7 @@ std::optional<QString> encode(const QString& text, QString* error) {
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {
     bool ok = false;
-    const int code = codepage::ansiCode(text[i], &ok);
+    const int code = common::codepage::ansiCode(text[i], &ok);
     if (!ok) {
       if (error) *error = QStringLiteral("字符无法转换：%1").arg(text[i]);
       return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<QString> decode(const QString& text, QString* error) {
       if (error) *error = QStringLiteral("无效的过程调用或参数");
       return std::nullopt;
     }
-    const QString character = codepage::fromAnsiCode(static_cast<int>(code), &ok);
+    const QString character = common::codepage::fromAnsiCode(static_cast<int>(code), &ok);
     if (!ok) {
       if (error) *error = QStringLiteral("无效的过程调用或参数");
       return std::nullopt;
@@ -62,4 +62,4 @@ std::optional<QString> decode(const QString& text, QString* error) {
   return out;
 }
 
-}  // namespace numbertext
+}  // namespace common::numbertext

@@ -6,7 +6,7 @@
 // The number-text code shared by the client and the bootstrap endpoint: one decimal number per
 // character, each followed by one space; number = offset + multiplier x ANSI code, computed in
 // signed 16-bit arithmetic, so codes whose number leaves that range cannot be written.
-namespace numbertext {
+namespace common::numbertext {
 
 constexpr int kOffset = 23917;
 constexpr int kMultiplier = -149;
@@ -18,4 +18,4 @@ std::optional<QString> encode(const QString& text, QString* error = nullptr);
 // The plain text, or nothing when a piece is not a number or its value is no valid character.
 std::optional<QString> decode(const QString& text, QString* error = nullptr);
 
-}  // namespace numbertext
+}  // namespace common::numbertext

@@ -4,14 +4,14 @@
 
 #include "common/CodePage.h"
 
-namespace passworddigest {
+namespace common::passworddigest {
 
 std::optional<QString> md5Hex(const QString& text, QString* error) {
   QByteArray bytes;
   bytes.reserve(text.size());
   for (const QChar c : text) {
     bool ok = false;
-    const int code = codepage::ansiCode(c, &ok);
+    const int code = common::codepage::ansiCode(c, &ok);
     if (!ok || code < 0 || code > 255) {
       if (error) *error = QStringLiteral("溢出");
       return std::nullopt;
@@ -34,4 +34,4 @@ std::optional<QString> digest(const QString& password, QString* error) {
   return hex->left(8).toLower();
 }
 
-}  // namespace passworddigest
+}  // namespace common::passworddigest

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace wait {
+namespace common::wait {
 namespace {
 
 thread_local int depth_ = 0;  // per thread: waits on workers do not count
@@ -132,4 +132,4 @@ Result forMs(int ms) {
   return forMs(ms, never);
 }
 
-}  // namespace wait
+}  // namespace common::wait

@@ -12,10 +12,10 @@
 // The wait helper: every long operation of the client waits through here, on the UI thread.
 //
 // clang-format off
-//   wait::yield();                                    // process pending events once
-//   wait::until(pred, stop, boundMs);                 // poll pred on a short timer (local event loop)
-//   wait::forSignal(obj, &Obj::sig, stop, boundMs);   // local event loop until the signal fires
-//   wait::forMs(ms, stop);                            // a responsive pause (ends early on stop)
+//   common::wait::yield();                                    // process pending events once
+//   common::wait::until(pred, stop, boundMs);                 // poll pred on a short timer (local event loop)
+//   common::wait::forSignal(obj, &Obj::sig, stop, boundMs);   // local event loop until the signal fires
+//   common::wait::forMs(ms, stop);                            // a responsive pause (ends early on stop)
 // clang-format on
 //
 // A wait ends when its condition holds (Done), when the stop flag is seen set (Stopped; the flag is
@@ -24,7 +24,7 @@
 // asked to quit (QCoreApplication::exit), a wait ends at once as Stopped. No busy loop: between
 // polls the thread sleeps inside QEventLoop::exec(). Events keep flowing, so buttons, timers and Qt
 // WebEngine work.
-namespace wait {
+namespace common::wait {
 
 enum class Result { Done, Stopped, TimedOut };
 
@@ -45,7 +45,7 @@ int depth();
 
 // A local event loop that ends on finish(), on the stop flag, on the bound, or when the predicate
 // (tested at once and on every poll) holds. Use it directly to wait for a callback:
-//   wait::Loop loop; obj.call([&] { loop.finish(); }); loop.run(stop, 5000);
+//   common::wait::Loop loop; obj.call([&] { loop.finish(); }); loop.run(stop, 5000);
 class Loop {
  public:
   Loop() = default;
@@ -104,4 +104,4 @@ Result forSignal(const Sender* sender, Signal signal, StopFlag& stop, int boundM
   return gone.isSet() ? Result::Stopped : r;
 }
 
-}  // namespace wait
+}  // namespace common::wait

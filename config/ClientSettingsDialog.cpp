@@ -100,13 +100,13 @@ QHash<QString, QString> ClientSettingsDialog::shown() const {
 bool ClientSettingsDialog::save() {
   const QTime at = ClientSettings::parseTime(scheduleTime->text());
   if (!at.isValid()) {
-    dialogs::showMessage(QStringLiteral("定时更新时间无效，请按“时:分”输入，例如 09:00"));
+    common::dialogs::showMessage(QStringLiteral("定时更新时间无效，请按“时:分”输入，例如 09:00"));
     scheduleTime->setFocus();
     scheduleTime->selectAll();
     return false;
   }
   if (paceMinMs->value() > paceMaxMs->value()) {
-    dialogs::showMessage(QStringLiteral("引擎请求间隔的最短时间不能大于最长时间"));
+    common::dialogs::showMessage(QStringLiteral("引擎请求间隔的最短时间不能大于最长时间"));
     paceMinMs->setFocus();
     return false;
   }
@@ -122,7 +122,8 @@ bool ClientSettingsDialog::save() {
   if (changed.isEmpty()) return true;
   QString error;
   if (!ClientSettings::saveKeys(path_, changed, &error)) {
-    dialogs::showMessage(QStringLiteral("客户端设置未能保存，原来的设置文件保持不变：\n") + error);
+    common::dialogs::showMessage(QStringLiteral("客户端设置未能保存，原来的设置文件保持不变：\n") +
+                                 error);
     return false;
   }
   ClientSettings settings = ClientSettings::current();

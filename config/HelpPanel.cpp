@@ -74,8 +74,8 @@ HelpPanelDialog::HelpPanelDialog(const HelpPanel& panel, QWidget* parent)
   QFont big = instruction_->font();
   big.setPointSizeF(big.pointSizeF() * 1.2);
   instruction_->setFont(big);
-  markup::applyToLabel(instruction_, panel.instruction);
-  markup::applyToLabel(content_, panel.content);
+  common::markup::applyToLabel(instruction_, panel.instruction);
+  common::markup::applyToLabel(content_, panel.content);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

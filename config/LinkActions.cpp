@@ -2,7 +2,7 @@
 
 #include "common/widgets/Dialogs.h"
 
-namespace links {
+namespace config::links {
 
 QUrl addressUrl(const QString& address) {
   const QString text = address.trimmed();
@@ -21,13 +21,13 @@ bool openAddress(const QString& address) {
   const QUrl url = addressUrl(address);
   if (url.isEmpty()) {
     // A button that opens nothing says why.
-    dialogs::showMessage(address.trimmed().isEmpty()
-                             ? QStringLiteral("该链接的地址尚未设置，无法打开")
-                             : QStringLiteral("该地址不是网页地址，无法打开：") +
-                                   address.trimmed());
+    common::dialogs::showMessage(address.trimmed().isEmpty()
+                                     ? QStringLiteral("该链接的地址尚未设置，无法打开")
+                                     : QStringLiteral("该地址不是网页地址，无法打开：") +
+                                           address.trimmed());
     return false;
   }
-  dialogs::openUrl(url);
+  common::dialogs::openUrl(url);
   return true;
 }
 
@@ -36,7 +36,7 @@ QString helpPageAddress(const QString& webUrl) {
 }
 
 void copyText(const QString& text) {
-  dialogs::setClipboardText(text);
+  common::dialogs::setClipboardText(text);
 }
 
-}  // namespace links
+}  // namespace config::links

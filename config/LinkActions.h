@@ -4,7 +4,7 @@
 #include <QUrl>
 
 // The link buttons: service pages opened in the system's web browser, and the small text actions.
-namespace links {
+namespace config::links {
 
 // The address a configuration value or a caption gives, as a URL the system browser may open:
 // only http, https and mailto (a configuration value never starts a program or opens a file).
@@ -21,4 +21,4 @@ QString helpPageAddress(const QString& webUrl);
 // Puts the text on the clipboard in place of whatever was there (empty text leaves it empty).
 void copyText(const QString& text);
 
-}  // namespace links
+}  // namespace config::links

@@ -4,12 +4,12 @@
 
 QString versionMarkup(const QString& ver) {
   return QStringLiteral("<TextBlock>Version <Run FontWeight='Bold' Foreground='blue'>") +
-         markup::escape(ver) + QStringLiteral("</Run></TextBlock>");
+         common::markup::escape(ver) + QStringLiteral("</Run></TextBlock>");
 }
 
 QString upgradeMarkup(const QString& ver) {
   return QStringLiteral("<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V") +
-         markup::escape(ver) + QStringLiteral("版</Run></TextBlock>");
+         common::markup::escape(ver) + QStringLiteral("版</Run></TextBlock>");
 }
 
 UpgradeButtons upgradeButtonsFor(const QString& ver) {

@@ -21,7 +21,7 @@ bool ServiceConfigStore::ensureLoaded() {
       return false;
     case ConfigLoadStatus::EmptyTable:
     case ConfigLoadStatus::Failed:
-      dialogs::showMessage(r.message);
+      common::dialogs::showMessage(r.message);
       if (programEnd_) programEnd_();
       return false;
   }
@@ -30,5 +30,5 @@ bool ServiceConfigStore::ensureLoaded() {
 
 void ServiceConfigStore::openPasswordPage() {
   if (!ensureLoaded()) return;
-  links::openAddress(config_.regTransUrl);
+  config::links::openAddress(config_.regTransUrl);
 }

@@ -109,7 +109,7 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
       return std::nullopt;
     }
     t.connectOptions =
-        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(dbtimeouts::kLockSeconds * 1000);
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(database::timeouts::kLockSeconds * 1000);
     return t;
   }
   if (provider == QLatin1String("postgresql")) {

@@ -3,7 +3,7 @@
 #include "database/Schema.h"
 #include "database/Timeouts.h"
 
-namespace guarded {
+namespace database::guarded {
 namespace {
 
 // Days left of a keyword's paid period, as the statements count them (midnights crossed).
@@ -86,7 +86,7 @@ QString signInBody(const char* column) {
 // The columns of table as "a.col", those in hidden given as typed NULLs.
 QString columnsOf(const QString& table, const QStringList& shown, const QStringList& hidden = {}) {
   QStringList out;
-  for (const QString& c : schema::columnNames(table)) {
+  for (const QString& c : database::schema::columnNames(table)) {
     if (hidden.contains(c))
       out << QStringLiteral("(NULL::public.%1).%2").arg(table, c);
     else if (shown.isEmpty() || shown.contains(c))
@@ -405,7 +405,7 @@ const QStringList& secretColumns() {
 // A purchase's client-made identifier is stored with its money record where the schema has the
 // column for it: a retried purchase then charges nothing twice, and a lost answer can be looked up.
 bool recordsCarryIdentifier() {
-  return schema::columnNames(QStringLiteral("lrecord")).contains(QStringLiteral("ltxid"));
+  return database::schema::columnNames(QStringLiteral("lrecord")).contains(QStringLiteral("ltxid"));
 }
 
 QString txidRetry() {
@@ -470,13 +470,13 @@ QString runColumns() {
                              QStringLiteral("lsearchurl"), QStringLiteral("lnowpage"),
                              QStringLiteral("lstate"),     QStringLiteral("lup")};
   QStringList hidden;
-  for (const QString& c : schema::columnNames(QStringLiteral("lkeyrecordsql")))
+  for (const QString& c : database::schema::columnNames(QStringLiteral("lkeyrecordsql")))
     if (!shown.contains(c)) hidden << c;
   return columnsOf(QStringLiteral("lkeyrecordsql"), shown, hidden);
 }
 
 QString accountColumns() {
-  QStringList shown = schema::columnNames(QStringLiteral("luser_domain"));
+  QStringList shown = database::schema::columnNames(QStringLiteral("luser_domain"));
   shown.removeAll(QStringLiteral("lpass"));
   return columnsOf(QStringLiteral("luser_domain"), shown);
 }
@@ -506,10 +506,10 @@ QString createFunction(const Function& f) {
              "#variable_conflict use_column\n"
              "DECLARE\n  v_code varchar;\n  %6\nBEGIN%7\nEND $f$")
       .arg(name, parameters, QLatin1String(f.returns))
-      .arg(dbtimeouts::kStatementSeconds)
+      .arg(database::timeouts::kStatementSeconds)
       // Money waits as briefly as the open deployment's purchase transaction.
-      .arg(name == QLatin1String("keyword_purchase") ? dbtimeouts::kMoneyLockMilliseconds
-                                                     : dbtimeouts::kLockSeconds * 1000)
+      .arg(name == QLatin1String("keyword_purchase") ? database::timeouts::kMoneyLockMilliseconds
+                                                     : database::timeouts::kLockSeconds * 1000)
       .arg(QString::fromUtf8(f.declare), body);
 }
 
@@ -522,7 +522,7 @@ QStringList functionNames() {
 }
 
 QStringList setupStatements(const QString& clientRole) {
-  if (!schema::isPlainIdentifier(clientRole)) return {};
+  if (!database::schema::isPlainIdentifier(clientRole)) return {};
   const QString owner = QLatin1String(kOwnerRole);
   QStringList out;
   out << QStringLiteral(
@@ -534,7 +534,7 @@ QStringList setupStatements(const QString& clientRole) {
   out << QStringLiteral("CREATE SCHEMA IF NOT EXISTS seo_private AUTHORIZATION %1").arg(owner);
   out << QStringLiteral("CREATE SCHEMA IF NOT EXISTS seo_api AUTHORIZATION %1").arg(owner);
   out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(owner);
-  for (const QString& table : schema::tableNames()) {
+  for (const QString& table : database::schema::tableNames()) {
     out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE public.%1 TO %2")
                .arg(table, owner);
     out << QStringLiteral("GRANT USAGE ON SEQUENCE public.%1_lid_seq TO %2").arg(table, owner);
@@ -564,7 +564,7 @@ QStringList setupStatements(const QString& clientRole) {
   out << QStringLiteral("REVOKE ALL ON SCHEMA seo_private FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA seo_api FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA seo_private FROM PUBLIC");
-  for (const QString& table : schema::tableNames()) {
+  for (const QString& table : database::schema::tableNames()) {
     out << QStringLiteral("REVOKE ALL ON TABLE public.%1 FROM %2, PUBLIC").arg(table, clientRole);
     out << QStringLiteral("REVOKE ALL ON SEQUENCE public.%1_lid_seq FROM %2, PUBLIC")
                .arg(table, clientRole);
@@ -574,4 +574,4 @@ QStringList setupStatements(const QString& clientRole) {
   return out;
 }
 
-}  // namespace guarded
+}  // namespace database::guarded

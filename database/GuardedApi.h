@@ -16,7 +16,7 @@
 //   - another account's keyword is touched only by exchange_count_visit and exchange_suspend,
 //     which check that it is active and write an audit row (seo_private.laudit);
 //   - service_config hands the configuration out without its secrets.
-namespace guarded {
+namespace database::guarded {
 
 inline constexpr const char* kApiSchema = "seo_api";
 inline constexpr const char* kOwnerRole = "seo_guard";
@@ -31,4 +31,4 @@ QStringList functionNames();
 // and the client role's rights cut down to EXECUTE on them. Run as a superuser; repeatable.
 QStringList setupStatements(const QString& clientRole);
 
-}  // namespace guarded
+}  // namespace database::guarded

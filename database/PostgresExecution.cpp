@@ -20,7 +20,7 @@
 #include "common/Wait.h"
 #include "database/DbError.h"
 
-namespace pgexec {
+namespace database::pgexec {
 namespace {
 
 // Type identifiers of pg_type (stable across server versions).
@@ -189,7 +189,7 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
   const int socket = PQsocket(conn);
   if (socket < 0) return true;
   // The loop first: it gives a plain thread the event dispatcher the notifier needs.
-  wait::Loop loop;
+  common::wait::Loop loop;
   QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
   bool complete = false;
   QObject::connect(&readable, &QSocketNotifier::activated, &readable, [&] {
@@ -200,7 +200,7 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
   });
   const unsigned long long stopsBefore = watch.stop ? watch.stop->sets() : 0;
   bool stopped = false;
-  const wait::Result r = loop.run(nullptr, watch.boundMs, [&] {
+  const common::wait::Result r = loop.run(nullptr, watch.boundMs, [&] {
     stopped = watchStop && watch.stop && watch.stop->sets() != stopsBefore;
     if (stopped) return true;
     // Also read on every poll, should a readiness notice not come.
@@ -208,9 +208,9 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
     return complete;
   });
   if (complete) return true;
-  if (stopped || r == wait::Result::Stopped)
+  if (stopped || r == common::wait::Result::Stopped)
     watch.ended = Watch::Ended::Stopped;  // the stop button, or quitting
-  else if (r == wait::Result::TimedOut)
+  else if (r == common::wait::Result::TimedOut)
     watch.ended = Watch::Ended::TimedOut;
   return false;
 }
@@ -441,4 +441,4 @@ bool isBroken(void* conn) {
   return !conn || PQstatus(pg(conn)) == CONNECTION_BAD;
 }
 
-}  // namespace pgexec
+}  // namespace database::pgexec

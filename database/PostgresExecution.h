@@ -13,7 +13,7 @@ class StopFlag;
 // Qt's PostgreSQL driver holds: no named server-side statement, no session state, so the same
 // connection can sit behind a pooler in transaction mode. Values travel as parameters, never in
 // the text; results come back typed as Qt's driver types them.
-namespace pgexec {
+namespace database::pgexec {
 
 struct Outcome {
   bool returnsRows = false;
@@ -71,4 +71,4 @@ QString lostReason(const QSqlDatabase& db);
 // The value as Qt's driver reads a column of the given type from its text form.
 QVariant decode(unsigned int typeOid, const char* text, int length);
 
-}  // namespace pgexec
+}  // namespace database::pgexec

@@ -5,7 +5,7 @@
 
 #include "database/Timeouts.h"
 
-namespace schema {
+namespace database::schema {
 namespace {
 
 enum class Kind { Id, Text, LongText, Int, Money, DateTime };
@@ -369,13 +369,13 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
       isPlainIdentifier(database) ? QStringLiteral("%1 IN DATABASE %2").arg(role, database) : role;
   out << QStringLiteral("ALTER ROLE %1 SET statement_timeout = '%2s'")
              .arg(where)
-             .arg(dbtimeouts::kStatementSeconds);
+             .arg(database::timeouts::kStatementSeconds);
   out << QStringLiteral("ALTER ROLE %1 SET lock_timeout = '%2s'")
              .arg(where)
-             .arg(dbtimeouts::kLockSeconds);
+             .arg(database::timeouts::kLockSeconds);
   out << QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '%2s'")
              .arg(where)
-             .arg(dbtimeouts::kIdleInTransactionSeconds);
+             .arg(database::timeouts::kIdleInTransactionSeconds);
   // Qt's driver sets this on every open; as the session's own value that SET changes nothing, so
   // nothing differs on a server connection the pooler hands to the next client.
   out << QStringLiteral("ALTER ROLE %1 SET bytea_output = 'escape'").arg(where);
@@ -422,4 +422,4 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
   return out;
 }
 
-}  // namespace schema
+}  // namespace database::schema

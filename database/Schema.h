@@ -11,7 +11,7 @@
 // every equality lookup. Date-time columns are timestamps on PostgreSQL and SQL Server and texts
 // "YYYY-MM-DD HH:MM:SS" on SQLite; money columns are decimals.
 
-namespace schema {
+namespace database::schema {
 
 // The eight table names, in creation order.
 QStringList tableNames();
@@ -45,13 +45,13 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
 // True when name can stand unquoted as a PostgreSQL role name ([a-z_][a-z0-9_]{0,62}).
 bool isPlainIdentifier(const QString& name);
 
-}  // namespace schema
+}  // namespace database::schema
 
 // The names the brief gives, outside the namespace.
 inline QStringList schemaStatements(Dialect dialect) {
-  return schema::schemaStatements(dialect);
+  return database::schema::schemaStatements(dialect);
 }
 inline QStringList postgresClientRoleStatements(const QString& role, const QString& password,
                                                 const QString& database = QString()) {
-  return schema::postgresClientRoleStatements(role, password, database);
+  return database::schema::postgresClientRoleStatements(role, password, database);
 }

@@ -55,7 +55,7 @@ void setOdbcQueryTimeout(const QSqlQuery& q) {
   SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
   if (!statement) return;
   SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
-                 reinterpret_cast<SQLPOINTER>(SQLULEN(dbtimeouts::kStatementSeconds)), 0);
+                 reinterpret_cast<SQLPOINTER>(SQLULEN(database::timeouts::kStatementSeconds)), 0);
 }
 
 // The libpq connection options Qt's driver builds from the same target.
@@ -112,11 +112,11 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
     // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
     // Several poolers: the account's own first; one that does not take the login (down, full)
     // hands over to the next. One that took it speaks for the server behind all of them.
-    pgexec::Probe probe;
+    database::pgexec::Probe probe;
     for (const int i : poolerchoice::addressOrder(account_, addressCount_)) {
       target->host = target->addresses.at(i).host;
       target->port = target->addresses.at(i).port;
-      probe = pgexec::probe(libpqOptions(*target), kWaitBoundMs);
+      probe = database::pgexec::probe(libpqOptions(*target), kWaitBoundMs);
       addressIndex_ = i;
       if (probe.reason.isEmpty() || probe.loggedIn) break;
       if (addressCount_ > 1)
@@ -140,7 +140,7 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
     // closed the connection without a word). Use it once here so that reads as a failed open,
     // with the pooler's or the server's reason.
     try {
-      if (!pgexec::connectionOf(db)) throw DbError(pgexec::lostReason(db));
+      if (!database::pgexec::connectionOf(db)) throw DbError(database::pgexec::lostReason(db));
       runPostgres(QStringLiteral("select 1"), {}, true);
     } catch (const DbError&) {
       db.close();
@@ -257,7 +257,7 @@ void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, i
 void ServiceDatabase::openPostgres(Recordset& rs, const Statement& statement, int* affected) {
   QVariantList parameters;
   const QString sql = statement.renderNumbered(dialect_, &parameters);
-  pgexec::Outcome outcome = runPostgres(sql, parameters, true);
+  database::pgexec::Outcome outcome = runPostgres(sql, parameters, true);
   if (affected) *affected = outcome.affected;
   if (outcome.returnsRows) rs.fill(std::move(outcome.columns), std::move(outcome.rows));
 }
@@ -268,14 +268,15 @@ void ServiceDatabase::openGuarded(Recordset& rs, const Statement& statement, int
       sessionToken_.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(sessionToken_),
       &parameters);
   if (call.isEmpty()) throw DbError(QStringLiteral("此操作在受保护的服务中不可用"));
-  pgexec::Outcome outcome = runPostgres(call, parameters, true);
+  database::pgexec::Outcome outcome = runPostgres(call, parameters, true);
   if (!statement.givesRows()) {
     const bool one = outcome.rows.size() == 1 && !outcome.rows.first().isEmpty();
     if (affected) *affected = one ? outcome.rows.first().first().toInt() : 0;
     return;
   }
   // A sign-in gives its session's token beside the account's row; it stays here.
-  const qsizetype tokenColumn = outcome.columns.indexOf(QLatin1String(guarded::kSessionColumn));
+  const qsizetype tokenColumn =
+      outcome.columns.indexOf(QLatin1String(database::guarded::kSessionColumn));
   if (tokenColumn >= 0) {
     if (!outcome.rows.isEmpty()) sessionToken_ = outcome.rows.first().at(tokenColumn).toString();
     outcome.columns.removeAt(tokenColumn);
@@ -297,23 +298,24 @@ void ServiceDatabase::endSession() {
   }
 }
 
-pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantList& parameters,
-                                             bool stoppable, bool simple) {
-  void* conn = pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
+database::pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql,
+                                                       const QVariantList& parameters,
+                                                       bool stoppable, bool simple) {
+  void* conn = database::pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
   if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
   // The wait serves the window's events: a handler that starts meanwhile finds the connection
   // still answering one statement.
   if (running_) throw DbError(QStringLiteral("上一个数据库操作尚未结束，请稍后重试"));
   running_ = true;
-  pgexec::Watch watch;
+  database::pgexec::Watch watch;
   watch.stop = stoppable ? &stop_ : nullptr;
   watch.boundMs = kWaitBoundMs;
   try {
-    pgexec::Outcome outcome;
+    database::pgexec::Outcome outcome;
     if (simple)
-      pgexec::command(conn, sql, watch);
+      database::pgexec::command(conn, sql, watch);
     else
-      outcome = pgexec::run(conn, sql, parameters, watch);
+      outcome = database::pgexec::run(conn, sql, parameters, watch);
     running_ = false;
     return outcome;
   } catch (const DbError&) {
@@ -323,7 +325,7 @@ pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql, const QVariantL
     // A connection the server or the pooler has dropped, or one whose cancelled statement never
     // answered, is closed here, so the next query reconnects through the bootstrap instead of
     // failing for ever.
-    if (watch.abandoned || pgexec::isBroken(conn)) {
+    if (watch.abandoned || database::pgexec::isBroken(conn)) {
       inTransaction_ = false;
       close();
     }

@@ -92,14 +92,14 @@ class ServiceDatabase {
   // button cancels it. Throws DbError.
   // simple: fixed text without parameters or rows (BEGIN, SET LOCAL …, COMMIT), sent as a plain
   // query.
-  pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters, bool stoppable,
-                              bool simple = false);
+  database::pgexec::Outcome runPostgres(const QString& sql, const QVariantList& parameters,
+                                        bool stoppable, bool simple = false);
 
   // Runs what a transaction's bounds leave on the session once it has ended (SQL Server).
   void undoTransactionBounds();
 
   // How long the client waits for one statement: the server's own bound, then a margin.
-  static constexpr int kWaitBoundMs = (dbtimeouts::kStatementSeconds + 5) * 1000;
+  static constexpr int kWaitBoundMs = (database::timeouts::kStatementSeconds + 5) * 1000;
 
   StopFlag& stop_;
   std::function<void()> connector_;

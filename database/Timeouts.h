@@ -3,7 +3,7 @@
 // How long one statement may run and how long it may wait for a row another connection holds.
 // PostgreSQL gets them as the client role's settings (and SET LOCAL inside a transaction), ODBC as
 // the statement's query time-out, SQLite as its busy time-out.
-namespace dbtimeouts {
+namespace database::timeouts {
 
 inline constexpr int kStatementSeconds = 30;
 inline constexpr int kLockSeconds = 5;
@@ -17,4 +17,4 @@ inline constexpr int kMoneyLockMilliseconds = 1000;
 // lift): it would hold a pooled server connection and its row locks from everyone else.
 inline constexpr int kIdleInTransactionSeconds = 10;
 
-}  // namespace dbtimeouts
+}  // namespace database::timeouts

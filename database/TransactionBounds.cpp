@@ -8,8 +8,8 @@ QString atBegin(Dialect dialect, int lockMilliseconds) {
   switch (dialect) {
     case Dialect::PostgreSql:
       return QStringLiteral("SET LOCAL statement_timeout = '%1s'; SET LOCAL lock_timeout = '%2ms'")
-          .arg(dbtimeouts::kStatementSeconds)
-          .arg(lockMilliseconds > 0 ? lockMilliseconds : dbtimeouts::kLockSeconds * 1000);
+          .arg(database::timeouts::kStatementSeconds)
+          .arg(lockMilliseconds > 0 ? lockMilliseconds : database::timeouts::kLockSeconds * 1000);
     case Dialect::SqlServer:
       if (lockMilliseconds <= 0) return {};
       return QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockMilliseconds);

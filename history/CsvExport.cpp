@@ -40,15 +40,15 @@ QVector<QStringList> gridRows(const QTableWidget& grid, const QVector<int>& left
 }
 
 bool exportCsv(const QVector<QStringList>& rows, const QString& initialName) {
-  const QString path = dialogs::chooseSaveFile(QStringLiteral("导出CSV"),
-                                               QStringLiteral("CSV 文件 (*.csv)"), initialName);
+  const QString path = common::dialogs::chooseSaveFile(
+      QStringLiteral("导出CSV"), QStringLiteral("CSV 文件 (*.csv)"), initialName);
   if (path.isEmpty()) return false;
   QString error;
-  if (!filesave::saveWholeFile(path, csvDocument(rows), &error)) {
-    dialogs::showMessage(QStringLiteral("导出失败，原有文件保持不变：") + error);
+  if (!common::filesave::saveWholeFile(path, csvDocument(rows), &error)) {
+    common::dialogs::showMessage(QStringLiteral("导出失败，原有文件保持不变：") + error);
     return false;
   }
-  dialogs::showMessage(QStringLiteral("已导出到 ") + path);
+  common::dialogs::showMessage(QStringLiteral("已导出到 ") + path);
   return true;
 }
 

@@ -84,7 +84,7 @@ bool RankScheduler::keep(const QString& account, const QDate& day) {
     QByteArray bytes;
     for (auto it = dates.cbegin(); it != dates.cend(); ++it)
       bytes += (it.key() + QLatin1Char('\t') + it.value().toString(kDateFormat)).toUtf8() + '\n';
-    if (filesave::saveWholeFile(file_, bytes, &error)) return true;
+    if (common::filesave::saveWholeFile(file_, bytes, &error)) return true;
   } else {
     error = QStringLiteral("文件 %1 无法读取").arg(file_);
   }

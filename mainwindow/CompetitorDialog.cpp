@@ -75,12 +75,12 @@ bool CompetitorDialog::save() {
   const QStringList sites = CompetitorSites(typed);
   const QString problem = CompetitorProblem(target_, sites);
   if (!problem.isEmpty()) {
-    dialogs::showMessage(problem);
+    common::dialogs::showMessage(problem);
     return false;
   }
   QString error;
   if (!store_.setCompetitors(account_, keywordId_, sites, &error)) {
-    dialogs::showMessage(QStringLiteral("竞争对手网址保存失败：") + error);
+    common::dialogs::showMessage(QStringLiteral("竞争对手网址保存失败：") + error);
     return false;
   }
   accept();

@@ -3,7 +3,7 @@
 #include "common/ClientSettings.h"
 #include "web/Engines.h"
 
-namespace engines {
+namespace mainwindow::engines {
 
 QStringList engineNames() {
   QStringList names;
@@ -30,4 +30,4 @@ QString resultsAddress(const QString& base, const QString& keyword, int page) {
   return web::resultsAddress(base, keyword, page);
 }
 
-}  // namespace engines
+}  // namespace mainwindow::engines

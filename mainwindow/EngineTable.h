@@ -7,7 +7,7 @@ class ClientSettings;
 
 // The engines offered for a keyword, as the editors show them, read from the engine table
 // (web/Engines.h). The engine of a stored keyword is told from its base address, not its name.
-namespace engines {
+namespace mainwindow::engines {
 
 // "谷歌", "百度", "搜狗", in list order.
 QStringList engineNames();
@@ -28,4 +28,4 @@ QString encodeKeyword(const QString& keyword);
 //   Sogou:  base/web?query=KW&page=p
 QString resultsAddress(const QString& base, const QString& keyword, int page);
 
-}  // namespace engines
+}  // namespace mainwindow::engines

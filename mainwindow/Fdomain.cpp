@@ -63,7 +63,7 @@ constexpr int kTwipsPerPixel = 15;  // 1440 twips an inch at 96 dots an inch
 Fdomain::Fdomain(StopFlag& stop, ServiceDatabase& db, QWidget* parent)
     : QMainWindow(parent), stop_(stop), db_(db) {
   setObjectName(QStringLiteral("Fdomain"));
-  setWindowTitle(dialogs::programTitle());
+  setWindowTitle(common::dialogs::programTitle());
   buildLayout();
   wireButtons();
   Timer1 = new QTimer(this);
@@ -204,16 +204,21 @@ void Fdomain::buildLayout() {
 void Fdomain::wireButtons() {
   connect(lhelp, &QPushButton::clicked, this, [this] {
     showHelpPanel(this, keywordOptimisationPanel());
-    links::openAddress(links::helpPageAddress(config_.webUrl));
+    config::links::openAddress(config::links::helpPageAddress(config_.webUrl));
   });
-  connect(lemail, &QPushButton::clicked, this, [this] { links::openAddress(config_.mailUrl); });
-  connect(lqq, &QPushButton::clicked, this, [this] { links::openAddress(config_.qqUrl); });
-  connect(ltaobao, &QPushButton::clicked, this, [this] { links::openAddress(config_.taobaoUrl); });
-  connect(lhomeurl, &QPushButton::clicked, this, [this] { links::openAddress(config_.homeUrl); });
-  connect(lweburl, &QPushButton::clicked, this, [this] { links::openAddress(config_.webUrl); });
+  connect(lemail, &QPushButton::clicked, this,
+          [this] { config::links::openAddress(config_.mailUrl); });
+  connect(lqq, &QPushButton::clicked, this, [this] { config::links::openAddress(config_.qqUrl); });
+  connect(ltaobao, &QPushButton::clicked, this,
+          [this] { config::links::openAddress(config_.taobaoUrl); });
+  connect(lhomeurl, &QPushButton::clicked, this,
+          [this] { config::links::openAddress(config_.homeUrl); });
+  connect(lweburl, &QPushButton::clicked, this,
+          [this] { config::links::openAddress(config_.webUrl); });
   connect(lweburltop, &QPushButton::clicked, lweburl, &QPushButton::click);
   for (QPushButton* b : {lupnew, static_cast<QPushButton*>(lupnew2), lupnew3})
-    connect(b, &QPushButton::clicked, this, [this] { links::openAddress(config_.downUrl); });
+    connect(b, &QPushButton::clicked, this,
+            [this] { config::links::openAddress(config_.downUrl); });
   connect(PushButton1, &QPushButton::clicked, this, [this] { stop_.set(); });
   connect(lclientset, &QPushButton::clicked, this, &Fdomain::clientSettingsRequested);
   connect(lkeymsg, &QPushButton::clicked, this,
@@ -231,7 +236,7 @@ void Fdomain::showConfig(const ServiceConfig& c) {
   lip->setText(c.ip);
   lbakuser->setText(c.bakUser);
   // The purchase area's price label, wherever its page placed it.
-  markup::applyToLabel(lvertext, versionMarkup(c.ver));
+  common::markup::applyToLabel(lvertext, versionMarkup(c.ver));
   const UpgradeButtons up = upgradeButtonsFor(c.ver);
   if (up.lupnew) lupnew->show();
   if (up.lupnew2) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-// One header per historycol::Column, in order.
+// One header per mainwindow::historycol::Column, in order.
 const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("结果"),
                            QStringLiteral("来源")};
 
@@ -32,21 +32,21 @@ const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), Q
 const QString kShownTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kCsvTime = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss");
 
-// Columns from historycol::Count on are the competitors, in order.
+// Columns from mainwindow::historycol::Count on are the competitors, in order.
 QString cell(const history::RankRecord& r, int column, const QStringList& competitors,
              const QString& timeFormat = kShownTime) {
-  if (column >= historycol::Count) {
-    const QString& site = competitors.value(column - historycol::Count);
+  if (column >= mainwindow::historycol::Count) {
+    const QString& site = competitors.value(column - mainwindow::historycol::Count);
     for (const history::SiteRank& c : r.competitors)
       if (c.site == site) return history::siteRankText(c);
     return QString();
   }
   switch (column) {
-    case historycol::Time:
+    case mainwindow::historycol::Time:
       return r.time.toLocalTime().toString(timeFormat);
-    case historycol::Engine:
+    case mainwindow::historycol::Engine:
       return r.engine;
-    case historycol::Outcome:
+    case mainwindow::historycol::Outcome:
       return history::outcomeText(r);
     default:
       return history::sourceText(r.source);
@@ -131,7 +131,7 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   lhistorygrid->verticalHeader()->setVisible(false);
   lhistorygrid->verticalHeader()->setDefaultSectionSize(lhistorygrid->fontMetrics().height() + 6);
   lhistorygrid->horizontalHeader()->setStretchLastSection(true);
-  lhistorygrid->setColumnWidth(historycol::Time, 150);
+  lhistorygrid->setColumnWidth(mainwindow::historycol::Time, 150);
   split->addWidget(lhistorychart);
   split->addWidget(lhistorygrid);
   split->setSizes({330, 200});
@@ -180,7 +180,7 @@ EvidenceView* HistoryDialog::showEvidence() {
                         ? evidence_(chosen->id)
                         : std::optional<history::EvidencePage>();
   if (!page) {
-    dialogs::showMessage(QStringLiteral("这次检查没有保存结果页面"));
+    common::dialogs::showMessage(QStringLiteral("这次检查没有保存结果页面"));
     return nullptr;
   }
   auto* view = new EvidenceView(keyword_, this);

@@ -17,9 +17,9 @@ class QChartView;
 class EvidenceView;
 
 // lhistorygrid's columns; one column per competitor follows them.
-namespace historycol {
+namespace mainwindow::historycol {
 enum Column : int { Time, Engine, Outcome, Source, Count };
-}  // namespace historycol
+}  // namespace mainwindow::historycol
 
 // A keyword's rank history: the records (newest first) and a chart of the page over time,
 // page 1 at the top, one line per site (the target on each engine, each competitor), a gap where

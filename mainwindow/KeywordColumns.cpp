@@ -1,7 +1,7 @@
 #include "mainwindow/KeywordColumns.h"
 
 QVector<GridColumn> keywordColumns() {
-  using namespace keywordcol;
+  using namespace mainwindow::keywordcol;
   const QString hidden = QStringLiteral("隐藏");
   QVector<GridColumn> c(Count, GridColumn{hidden, 0});
   c[RowHeader] = {QString(), 30};

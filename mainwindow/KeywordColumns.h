@@ -6,7 +6,7 @@
 
 // grid1's columns, in order. Column 0 is the grid's row-header column; the hidden columns keep
 // data the operations read (the record id, the engine copies) or are spare.
-namespace keywordcol {
+namespace mainwindow::keywordcol {
 enum Column : int {
   RowHeader,          // 0
   Select,             // 1: the row's check box
@@ -38,7 +38,7 @@ enum Column : int {
   Spare27,            // 27
   Count
 };
-}  // namespace keywordcol
+}  // namespace mainwindow::keywordcol
 
-// Headers and widths of grid1, one entry per keywordcol::Column.
+// Headers and widths of grid1, one entry per mainwindow::keywordcol::Column.
 QVector<GridColumn> keywordColumns();

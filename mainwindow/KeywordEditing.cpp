@@ -28,7 +28,7 @@ std::optional<web::PageVerdict> KeywordEditing::searchFirstPage(const QString& k
   web::PageVerdict r = web::PageVerdict::notFound(0, true);
   shownPage_.reset();
   for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
-    wait::yield();
+    common::wait::yield();
     ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
     r = check_(p, keyword, target, base);
     if (!r.answered() && r.address.isEmpty()) r.address = base;
@@ -72,24 +72,24 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
     const QString target = input.target.trimmed();
     if (keyword.isEmpty()) {
       ctx_.status.hideBox();
-      dialogs::showMessage(QStringLiteral("请输入关键词"));
+      common::dialogs::showMessage(QStringLiteral("请输入关键词"));
       return {Focus::Keyword};
     }
     if (target.isEmpty()) {
       ctx_.status.hideBox();
-      dialogs::showMessage(QStringLiteral("请输入目标网址"));
+      common::dialogs::showMessage(QStringLiteral("请输入目标网址"));
       return {Focus::Target};
     }
     const auto r = searchFirstPage(keyword, target, input.engineAddress, activity);
     const QString unchecked =
         r ? keepVerdict(0, keyword, target, input.engineAddress, *r) : QString();
     if (r)
-      verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code, input.engineName,
-                              lastVerdict_, {{}, shownPage_});
+      mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code,
+                                          input.engineName, lastVerdict_, {{}, shownPage_});
     if (!r) {
       // Stopped by the user: nothing stored, nothing claimed about the engine.
     } else if (!unchecked.isEmpty()) {
-      dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
+      common::dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
     } else if (r->isFound()) {
       const int stored =
           ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
@@ -97,15 +97,15 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
                           false);
       if (stored == 1) {
         if (showList_) showList_();
-        dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
+        common::dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
       } else {
-        dialogs::showMessage(kUploadNotStored);
+        common::dialogs::showMessage(kUploadNotStored);
       }
     } else {
-      dialogs::showMessage(kNotIndexed);
+      common::dialogs::showMessage(kNotIndexed);
     }
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词上传错误发生，请重试：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词上传错误发生，请重试：") + e.description());
   }
   finish();
   return {};
@@ -129,23 +129,23 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
     if (keyword.isEmpty() || target.isEmpty() || id < 1) {
       ctx_.status.hideBox();
       if (keyword.isEmpty()) {
-        dialogs::showMessage(QStringLiteral("请输入关键词"));
+        common::dialogs::showMessage(QStringLiteral("请输入关键词"));
         return {Focus::Keyword};
       }
-      dialogs::showMessage(target.isEmpty() ? QStringLiteral("请输入目标网址")
-                                            : QStringLiteral("请先选择拟更新关键词"));
+      common::dialogs::showMessage(target.isEmpty() ? QStringLiteral("请输入目标网址")
+                                                    : QStringLiteral("请先选择拟更新关键词"));
       return {Focus::Target};
     }
     const auto r = searchFirstPage(keyword, target, input.engineAddress, activity);
     const QString unchecked =
         r ? keepVerdict(id, keyword, target, input.engineAddress, *r) : QString();
     if (r)
-      verdicts::recordVerdict(ctx_.verdicts, history::Source::Change, code, input.engineName,
-                              lastVerdict_, {{}, shownPage_});
+      mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::Change, code,
+                                          input.engineName, lastVerdict_, {{}, shownPage_});
     if (!r) {
       // Stopped by the user: the record keeps its values.
     } else if (!unchecked.isEmpty()) {
-      dialogs::showMessage(unchecked);  // no results page: the record keeps its values
+      common::dialogs::showMessage(unchecked);  // no results page: the record keeps its values
     } else if (r->kind != web::PageVerdict::Kind::ListEnded) {
       // Found on a page, or answered on all 100 pages without the target: that page, or the
       // stored number for "not listed", is stored and the user is told the engine does not list
@@ -157,18 +157,19 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
       if (changed > 0) {
         result.clearEditor = true;
         if (showList_) showList_();
-        dialogs::showMessage(QStringLiteral("关键词更新成功"));
-        if (!r->isFound()) dialogs::showMessage(kNotIndexed);
+        common::dialogs::showMessage(QStringLiteral("关键词更新成功"));
+        if (!r->isFound()) common::dialogs::showMessage(kNotIndexed);
       } else {
         // A keyword in its paid period (or not the user's) is left as it is; say so.
-        dialogs::showMessage(QStringLiteral("会员有效期内的关键词无法更换，关键词未更新"));
+        common::dialogs::showMessage(QStringLiteral("会员有效期内的关键词无法更换，关键词未更新"));
       }
     } else {
       // The list ended before the target: the record keeps its values.
-      dialogs::showMessage(kNotIndexed);
+      common::dialogs::showMessage(kNotIndexed);
     }
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词更新有错误发生，请重试：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词更新有错误发生，请重试：") +
+                                 e.description());
   }
   finish();
   return result;
@@ -193,23 +194,24 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
     }
     QList<qint64> ids;
     for (int row = 1; row < grid.rowCount() && !ctx_.stop.isSet(); ++row) {
-      if (!grid.isChecked(row, keywordcol::Select)) continue;
+      if (!grid.isChecked(row, mainwindow::keywordcol::Select)) continue;
       bool ok = false;
-      const qint64 id = grid.cellText(row, keywordcol::Id).trimmed().toLongLong(&ok);
+      const qint64 id = grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(&ok);
       if (ok) ids.append(id);
     }
     if (ids.isEmpty()) {
-      dialogs::showMessage(QStringLiteral("请选择拟删除关键词"));
+      common::dialogs::showMessage(QStringLiteral("请选择拟删除关键词"));
     } else {
       if (!ctx_.db.isOpen()) ctx_.db.EnsureConnected();
       if (ctx_.stop.isSet()) return;
       const int deleted = ctx_.db.execute(keywordsql::deleteKeywords(code, ids), false);
       if (showList_) showList_();
       // Keywords in a paid period are spared by the statement; the user learns how many.
-      dialogs::showMessage(DeletionText(deleted, int(ids.size()) - deleted));
+      common::dialogs::showMessage(DeletionText(deleted, int(ids.size()) - deleted));
     }
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词操作有错误发生,请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词操作有错误发生,请联系管理员：") +
+                                 e.description());
   }
   ctx_.stop.set();
 }
@@ -243,10 +245,11 @@ void KeywordEditing::ActivateKeyword(qint64 id) {
         }
       }
     }
-    dialogs::showMessage(message);
+    common::dialogs::showMessage(message);
     if (showList_) showList_();
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词激活有错误发生,请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词激活有错误发生,请联系管理员：") +
+                                 e.description());
     if (showList_) showList_();
   }
 }

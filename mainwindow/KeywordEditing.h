@@ -31,7 +31,8 @@ class KeywordEditing {
     bool clearEditor = false;  // a change was stored: empty the change editor
   };
 
-  KeywordEditing(KeywordContext& context, walker::PageChecker check, std::function<void()> showList)
+  KeywordEditing(KeywordContext& context, mainwindow::walker::PageChecker check,
+                 std::function<void()> showList)
       : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
 
   // Accepted only when the engine lists the target within its first 100 pages.
@@ -62,7 +63,7 @@ class KeywordEditing {
                       const web::PageVerdict& r);
 
   KeywordContext& ctx_;
-  walker::PageChecker check_;
+  mainwindow::walker::PageChecker check_;
   std::function<void()> showList_;
   web::KeywordVerdict lastVerdict_;
   PageKeeper keepPage_;

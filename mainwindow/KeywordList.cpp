@@ -14,7 +14,7 @@
 #include "mainwindow/KeywordStatements.h"
 
 namespace {
-namespace Col = keywordcol;
+namespace Col = mainwindow::keywordcol;
 const QString kPaid = QStringLiteral("会员");
 const QString kInactive = QStringLiteral("失活");
 constexpr int kPaintIntervalMs = 200;
@@ -115,7 +115,7 @@ void KeywordList::rebuild() {
         while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
           const bool paint = sincePaint.elapsed() >= kPaintIntervalMs;
           if (paint) grid_.setUpdatesEnabled(true);
-          wait::yield();
+          common::wait::yield();
           if (paint) {
             grid_.setUpdatesEnabled(false);
             sincePaint.restart();
@@ -133,11 +133,12 @@ void KeywordList::rebuild() {
         if (rowsFilled_) rowsFilled_();
       } else {
         grid_.clearData();  // the rows shown before are no longer the account's
-        if (sayWhenEmpty_) dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));
+        if (sayWhenEmpty_) common::dialogs::showMessage(QStringLiteral("对不起，没有找到相关资源"));
       }
     }
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词显示有错误发生，请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词显示有错误发生，请联系管理员：") +
+                                 e.description());
   }
   ctx_.busy.setText(QStringLiteral("0"));
   ctx_.status.hideBox();

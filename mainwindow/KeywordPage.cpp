@@ -201,7 +201,7 @@ void KeywordPage::wire() {
 
 void KeywordPage::FillEngineAddresses(QComboBox* engineList, QComboBox* addressList) {
   addressList->clear();
-  addressList->addItems(engines::engineAddresses(engineList->currentText()));
+  addressList->addItems(mainwindow::engines::engineAddresses(engineList->currentText()));
   addressList->setCurrentIndex(addressList->count() > 0 ? 0 : -1);
 }
 
@@ -210,7 +210,7 @@ void KeywordPage::fillEngineLists() {
        {std::pair{slsearchkind, slsearchurl}, std::pair{lsearchkind, lsearchurl}}) {
     const QSignalBlocker block(kinds);
     kinds->clear();
-    kinds->addItems(engines::engineNames());
+    kinds->addItems(mainwindow::engines::engineNames());
     kinds->setCurrentIndex(0);
     FillEngineAddresses(kinds, urls);
   }
@@ -287,30 +287,31 @@ void KeywordPage::gridDoubleClicked(int row, int column) {
   if (ctx_.listBusy()) return;
   ctx_.stop.clear();
   if (row < 1 || row >= grid1->rowCount()) return;
-  const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
+  const qint64 lid = grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong();
   if (lid <= 0) return;
-  const QString keyword = grid1->cellText(row, keywordcol::Keyword);
-  const QString target = grid1->cellText(row, keywordcol::Target);
-  const QString engineName = grid1->cellText(row, keywordcol::EngineCopy);
-  const QString engineAddress = grid1->cellText(row, keywordcol::EngineAddressCopy);
-  const QString state = grid1->cellText(row, keywordcol::State);
-  if (column == keywordcol::Update) {
+  const QString keyword = grid1->cellText(row, mainwindow::keywordcol::Keyword);
+  const QString target = grid1->cellText(row, mainwindow::keywordcol::Target);
+  const QString engineName = grid1->cellText(row, mainwindow::keywordcol::EngineCopy);
+  const QString engineAddress = grid1->cellText(row, mainwindow::keywordcol::EngineAddressCopy);
+  const QString state = grid1->cellText(row, mainwindow::keywordcol::State);
+  if (column == mainwindow::keywordcol::Update) {
     slkeyword->setText(keyword);
     sltarget->setText(target);
     selectText(slsearchkind, engineName);  // refills the address list
     selectText(slsearchurl, engineAddress);
     lid_hide->setText(QString::number(lid));
-  } else if (column == keywordcol::Buy) {
+  } else if (column == mainwindow::keywordcol::Buy) {
     lkeymess->setText(QStringLiteral("关键词：") + keyword + QStringLiteral(" 目标：") + target +
                       QStringLiteral(" 引擎：") + engineName);
-    const QString paidUntil = grid1->cellText(row, keywordcol::PaidUntil);
+    const QString paidUntil = grid1->cellText(row, mainwindow::keywordcol::PaidUntil);
     lmemmess->setText(QStringLiteral("会员有效期至：") +
                       (paidUntil.isEmpty() ? QStringLiteral("未购买") : paidUntil));
     slid_hide->setText(QString::number(lid));
-  } else if (column == keywordcol::Activate && state == QStringLiteral("失活")) {
-    if (dialogs::askYesNo(QStringLiteral("关键词激活"),
-                          QStringLiteral("免费关键词一次只能激活一个，") + keyword +
-                              QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
+  } else if (column == mainwindow::keywordcol::Activate && state == QStringLiteral("失活")) {
+    if (common::dialogs::askYesNo(
+            QStringLiteral("关键词激活"),
+            QStringLiteral("免费关键词一次只能激活一个，") + keyword +
+                QStringLiteral("被激活后其他免费关键词将自动失活，是否继续？")))
       ActivateKeyword(lid);
   }
 }

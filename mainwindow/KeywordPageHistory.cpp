@@ -21,8 +21,9 @@ namespace {
 // The data row chosen in the grid, or -1 (the user is told to choose one).
 int chosenRow(const ResultGrid& grid) {
   const int row = grid.currentRow();
-  if (row >= 1 && grid.cellText(row, keywordcol::Id).trimmed().toLongLong() > 0) return row;
-  dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
+  if (row >= 1 && grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong() > 0)
+    return row;
+  common::dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
   return -1;
 }
 
@@ -73,12 +74,12 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   const int row = chosenRow(*grid1);
   if (row < 1) return nullptr;
   if (history_ && !history_->isOpen() && !history_->errorMessage().isEmpty()) {
-    dialogs::showMessage(history_->errorMessage());
+    common::dialogs::showMessage(history_->errorMessage());
     return nullptr;
   }
-  const qint64 id = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
-  const QString keyword = grid1->cellText(row, keywordcol::Keyword);
-  const QString target = grid1->cellText(row, keywordcol::Target);
+  const qint64 id = grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong();
+  const QString keyword = grid1->cellText(row, mainwindow::keywordcol::Keyword);
+  const QString target = grid1->cellText(row, mainwindow::keywordcol::Target);
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
@@ -94,21 +95,23 @@ CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
   if (row < 1) return nullptr;
   if (!history_ || !history_->isOpen() || !accountCode_) {
     // Competitors live in the rank history: without it there is nowhere to keep them.
-    dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
-                             ? history_->errorMessage()
-                             : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
+    common::dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
+                                     ? history_->errorMessage()
+                                     : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
     return nullptr;
   }
-  return present(new CompetitorDialog(*history_, accountCode_(),
-                                      grid1->cellText(row, keywordcol::Id).trimmed().toLongLong(),
-                                      grid1->cellText(row, keywordcol::Keyword),
-                                      grid1->cellText(row, keywordcol::Target), this),
-                 modal);
+  return present(
+      new CompetitorDialog(*history_, accountCode_(),
+                           grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),
+                           grid1->cellText(row, mainwindow::keywordcol::Keyword),
+                           grid1->cellText(row, mainwindow::keywordcol::Target), this),
+      modal);
 }
 
 void KeywordPage::ExportKeywordGrid() {
   // The 双击… columns are hints for the grid, no data.
   history::exportCsv(
-      history::gridRows(*grid1, {keywordcol::Buy, keywordcol::Activate, keywordcol::Update}),
+      history::gridRows(*grid1, {mainwindow::keywordcol::Buy, mainwindow::keywordcol::Activate,
+                                 mainwindow::keywordcol::Update}),
       QStringLiteral("关键词列表.csv"));
 }

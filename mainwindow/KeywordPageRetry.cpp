@@ -16,7 +16,7 @@ history::RetryQueue::Attempt KeywordPage::RetryKeyword(qint64 id) {
 void KeywordPage::showRetryNotes() {
   if (!ctx_.retryNote) return;
   for (int row = 1; row < grid1->rowCount(); ++row) {
-    const qint64 lid = grid1->cellText(row, keywordcol::Id).trimmed().toLongLong();
-    if (lid > 0) grid1->setCellText(row, keywordcol::Retry, ctx_.retryNote(lid));
+    const qint64 lid = grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong();
+    if (lid > 0) grid1->setCellText(row, mainwindow::keywordcol::Retry, ctx_.retryNote(lid));
   }
 }

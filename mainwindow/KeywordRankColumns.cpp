@@ -9,12 +9,13 @@ void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const
   const history::RankSummaries summaries(store && store->isOpen() ? store->observedRecords(account)
                                                                   : QVector<history::RankRecord>());
   for (int row = 1; row < grid.rowCount(); ++row) {
-    const history::RankSummary s = summaries.summaryFor(
-        grid.cellText(row, keywordcol::Id).trimmed().toLongLong(),
-        grid.cellText(row, keywordcol::Keyword), grid.cellText(row, keywordcol::Target));
-    grid.setCellText(row, keywordcol::BestPage, s.bestText());
-    grid.setCellText(row, keywordcol::Change, s.changeText());
-    if (QTableWidgetItem* best = grid.item(row, keywordcol::BestPage))
+    const history::RankSummary s =
+        summaries.summaryFor(grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),
+                             grid.cellText(row, mainwindow::keywordcol::Keyword),
+                             grid.cellText(row, mainwindow::keywordcol::Target));
+    grid.setCellText(row, mainwindow::keywordcol::BestPage, s.bestText());
+    grid.setCellText(row, mainwindow::keywordcol::Change, s.changeText());
+    if (QTableWidgetItem* best = grid.item(row, mainwindow::keywordcol::BestPage))
       best->setToolTip(s.bestTime.isValid()
                            ? s.bestTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
                            : QString());

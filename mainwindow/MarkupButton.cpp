@@ -19,13 +19,13 @@ MarkupButton::MarkupButton(const QString& objectName, QWidget* parent)
 
 void MarkupButton::setMarkup(const QString& markupText) {
   markup_ = markupText;
-  markup::applyToLabel(face_, markupText);
+  common::markup::applyToLabel(face_, markupText);
   setAccessibleName(plainCaption());
   updateGeometry();
 }
 
 QString MarkupButton::plainCaption() const {
-  return markup::toPlainText(markup_);
+  return common::markup::toPlainText(markup_);
 }
 
 QSize MarkupButton::sizeHint() const {

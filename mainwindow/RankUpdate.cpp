@@ -26,7 +26,7 @@ web::PageVerdict RankUpdate::checkPage(int page, int number, int count, const QS
 
 std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, int* storedPage) {
   Recordset& rs = ctx_.db.rswork;
-  wait::yield();
+  common::wait::yield();
   web::KeywordVerdict v;
   v.keywordId = rs.value(QStringLiteral("lid")).toLongLong();
   v.keyword = rs.text(QStringLiteral("lkeyword"));
@@ -53,7 +53,7 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   };
   for (int page = s; page >= 1; --page) {
     if (ctx_.stop.isSet()) return std::nullopt;
-    wait::yield();
+    common::wait::yield();
     if (ask(page)) break;
   }
   if (ctx_.stop.isSet()) return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
     const int start = r.kind == web::PageVerdict::Kind::ListEnded ? 1 : s + 1;
     for (int page = start; page <= kLastPage; ++page) {
       if (ctx_.stop.isSet()) return std::nullopt;
-      wait::yield();
+      common::wait::yield();
       if (ask(page)) break;
     }
   }
@@ -82,11 +82,11 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   const Recordset& rs = ctx_.db.rswork;
   qCInfo(lcWalker).noquote() << "rank update:"
                              << web::verdictLogText(v, rs.text(QStringLiteral("lkind")));
-  verdicts::CheckFindings findings;
+  mainwindow::verdicts::CheckFindings findings;
   if (extras_) findings = {extras_->competitorRanks(), extras_->evidence()};
-  verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
-                          rs.text(QStringLiteral("lcode_disc")), rs.text(QStringLiteral("lkind")),
-                          v, findings);
+  mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
+                                      rs.text(QStringLiteral("lcode_disc")),
+                                      rs.text(QStringLiteral("lkind")), v, findings);
   if (!v.observed()) return true;
   const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended : v.page != storedPage)
@@ -124,7 +124,8 @@ void RankUpdate::UpdateRanks() {
       return;
     }
     if (rs.recordCount() == 0) {
-      dialogs::showMessage(QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"));
+      common::dialogs::showMessage(
+          QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"));
     } else {
       const int count = rs.recordCount();
       int number = 1;
@@ -145,13 +146,13 @@ void RankUpdate::UpdateRanks() {
       }
     }
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("关键词排名更新有错误发生：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("关键词排名更新有错误发生：") + e.description());
   }
   ctx_.status.hideBox();
   if (showList_) showList_();
   const QString unchecked = web::couldNotCheckText(verdicts_);
-  if (!unchecked.isEmpty()) dialogs::showMessage(unchecked);
-  dialogs::showMessage(DoneText(verdicts_, rankChanges_));
+  if (!unchecked.isEmpty()) common::dialogs::showMessage(unchecked);
+  common::dialogs::showMessage(DoneText(verdicts_, rankChanges_));
 }
 
 std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool* gone) {

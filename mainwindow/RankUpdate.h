@@ -21,7 +21,8 @@ class RankUpdate {
  public:
   static constexpr int kLastPage = 100;
 
-  RankUpdate(KeywordContext& context, walker::PageChecker check, std::function<void()> showList)
+  RankUpdate(KeywordContext& context, mainwindow::walker::PageChecker check,
+             std::function<void()> showList)
       : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
 
   void UpdateRanks();
@@ -48,7 +49,7 @@ class RankUpdate {
                              const QString& target, const QString& base);
 
   KeywordContext& ctx_;
-  walker::PageChecker check_;
+  mainwindow::walker::PageChecker check_;
   std::function<void()> showList_;
   QList<web::KeywordVerdict> verdicts_;
   web::SilentEngines silent_;

@@ -8,14 +8,14 @@
 #include "web/HttpGet.h"
 
 ResultWalker::ResultWalker(browser::Browser& web0, StopFlag& stop)
-    : web0_(web0), stop_(stop), blockHandler_([] { dialogs::showMessage(web::kWrong); }) {}
+    : web0_(web0), stop_(stop), blockHandler_([] { common::dialogs::showMessage(web::kWrong); }) {}
 
 web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
                                                const QString& target, const QString& base) {
   const web::EngineRow& row = web::rowOfAddress(base);
   QString address = web::resultsAddress(base, keyword, page);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
-  if (!wait::ok(pacing_.before(stop_)))
+  if (!common::wait::ok(pacing_.before(stop_)))
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);
   const web::PageVerdict v =
       browser::AskClearingVerification(

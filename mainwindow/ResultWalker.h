@@ -12,13 +12,13 @@ namespace browser {
 class Browser;
 }
 
-namespace walker {
+namespace mainwindow::walker {
 
 // Signature of a page check, so that callers can be driven by any checker.
 using PageChecker = std::function<web::PageVerdict(int page, const QString& keyword,
                                                    const QString& target, const QString& base)>;
 
-}  // namespace walker
+}  // namespace mainwindow::walker
 
 // Loads a results page into the keyword tab's browser (Web0) and answers whether it links to
 // the target: found, not found (a next page follows or the list ends here), or could not check
@@ -46,7 +46,7 @@ class ResultWalker {
   // The pause between two results pages asked (client.ini's pace_min_ms / pace_max_ms).
   web::RequestPacing& pacing() { return pacing_; }
 
-  walker::PageChecker checker() {
+  mainwindow::walker::PageChecker checker() {
     return [this](int p, const QString& k, const QString& t, const QString& b) {
       return CheckResultPage(p, k, t, b);
     };

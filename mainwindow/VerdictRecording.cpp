@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace verdicts {
+namespace mainwindow::verdicts {
 
 void recordVerdict(history::VerdictSink* sink, history::Source source, const QString& account,
                    const QString& engine, const web::KeywordVerdict& verdict,
@@ -44,4 +44,4 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
     sink->record(r);
 }
 
-}  // namespace verdicts
+}  // namespace mainwindow::verdicts

@@ -11,7 +11,7 @@
 
 // Hands what a check of results pages showed to the rank history, when one is kept (sink not
 // null). A keyword that could not be checked is recorded as such and never drawn as a rank.
-namespace verdicts {
+namespace mainwindow::verdicts {
 
 // What a check found beside the verdict: its competitors' ranks and the page it was drawn from.
 // Kept only with an observed verdict.
@@ -25,4 +25,4 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
                    const QString& engine, const web::KeywordVerdict& verdict,
                    const CheckFindings& findings = {});
 
-}  // namespace verdicts
+}  // namespace mainwindow::verdicts

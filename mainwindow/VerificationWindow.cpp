@@ -55,10 +55,11 @@ bool VerificationWindow::ask(const QUrl& page) {
   raise();
   activateWindow();
   // The user takes as long as needed; the stop button and quitting end the wait.
-  wait::Loop loop;
+  common::wait::Loop loop;
   loop.wakeOn(continue_, &QPushButton::clicked);
   loop.wakeOn(skip_, &QPushButton::clicked);
-  loop.run(&stop_, wait::kNoBound, [this] { return choice_ != Choice::None || !isVisible(); });
+  loop.run(&stop_, common::wait::kNoBound,
+           [this] { return choice_ != Choice::None || !isVisible(); });
   hide();
   browser_->stopLoading();
   return choice_ == Choice::Continue && !stop_.isSet();

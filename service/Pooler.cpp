@@ -103,8 +103,8 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
       .arg(o.poolSize)
       .arg(o.maxClients)
       .arg(o.queryWaitSeconds)
-      .arg(dbtimeouts::kIdleInTransactionSeconds)
-      .arg(dbtimeouts::kStatementSeconds * 2);
+      .arg(database::timeouts::kIdleInTransactionSeconds)
+      .arg(database::timeouts::kStatementSeconds * 2);
 }
 
 Pooler::~Pooler() {

@@ -85,7 +85,7 @@ QSqlDatabase openPostgres(const QString& name, const SetupOptions& o, const QStr
 }
 
 void ensurePostgresDatabase(const SetupOptions& o) {
-  if (!schema::isPlainIdentifier(o.pgDatabase))
+  if (!database::schema::isPlainIdentifier(o.pgDatabase))
     throw std::runtime_error("--pg-database must be a plain lower-case name");
   {
     QSqlDatabase admin = openPostgres(kAdminConnection, o, QStringLiteral("postgres"));
@@ -99,17 +99,17 @@ void ensurePostgresDatabase(const SetupOptions& o) {
 }
 
 void applySchema(QSqlDatabase& db, Dialect dialect, SetupResult& result) {
-  for (const QString& sql : schema::tableStatements(dialect)) exec(db, sql);
+  for (const QString& sql : database::schema::tableStatements(dialect)) exec(db, sql);
   // Upgrade: columns an older schema lacks are added with their defaults, before the indexes.
-  for (const QString& table : schema::tableNames()) {
+  for (const QString& table : database::schema::tableNames()) {
     const QSqlRecord record = db.record(table);
-    for (const QString& column : schema::columnNames(table)) {
+    for (const QString& column : database::schema::columnNames(table)) {
       if (record.indexOf(column) >= 0) continue;
-      exec(db, schema::addColumnStatement(dialect, table, column));
+      exec(db, database::schema::addColumnStatement(dialect, table, column));
       result.upgraded << table + QLatin1Char('.') + column;
     }
   }
-  for (const QString& sql : schema::indexStatements(dialect)) exec(db, sql);
+  for (const QString& sql : database::schema::indexStatements(dialect)) exec(db, sql);
 }
 
 void seedConfiguration(QSqlDatabase& db, quint16 port) {
@@ -229,7 +229,7 @@ QString passwordDigest(const QString& password) {
   // The client's own digest, so that a seeded account signs in whatever the code page makes of
   // its password; a password the code page cannot carry could never sign in and is refused.
   QString error;
-  const auto digest = passworddigest::digest(password, &error);
+  const auto digest = common::passworddigest::digest(password, &error);
   if (!digest) fail(QStringLiteral("password cannot be digested: ") + error, QSqlError());
   return *digest;
 }
@@ -278,13 +278,13 @@ SetupResult prepareDatabase(const SetupOptions& o) {
     if (o.seed) seed(db, o.sitePort);
 
     if (result.dialect == Dialect::PostgreSql) {
-      if (!schema::isPlainIdentifier(o.clientRole))
+      if (!database::schema::isPlainIdentifier(o.clientRole))
         throw std::runtime_error("--pg-client-role must be a plain lower-case name");
       const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
       for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
         exec(db, sql);
       if (o.guarded)
-        for (const QString& sql : guarded::setupStatements(o.clientRole)) exec(db, sql);
+        for (const QString& sql : database::guarded::setupStatements(o.clientRole)) exec(db, sql);
       result.clientPassword = password;
       result.connectionString = postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase,
                                                          o.clientRole, password, o.guarded);

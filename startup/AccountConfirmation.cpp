@@ -22,7 +22,7 @@ QString GetMyCode(ServiceDatabase& db, const AccountContext& account) {
   }
   if (result.size() < 2) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("识别码获取错误，请联系管理员"));
+    common::dialogs::showMessage(QStringLiteral("识别码获取错误，请联系管理员"));
     return {};
   }
   return result;

@@ -27,9 +27,9 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
   StopFlag& stop = db.stopFlag();
   stop.clear();
   try {
-    const QString name = passworddigest::normalise(input.loginName);
+    const QString name = common::passworddigest::normalise(input.loginName);
     QString error;
-    const auto digest = passworddigest::digest(input.password, &error);
+    const auto digest = common::passworddigest::digest(input.password, &error);
     if (!digest) throw DbError(error);
 
     // With several poolers the account's own serves it (the same at every sign-in).
@@ -38,7 +38,7 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     if (db.rslist.recordCount() != 1) {
       db.rslist.close();
       stop.set();
-      dialogs::showMessage(input.loginModeText + QStringLiteral("或密码错误，请重重试"));
+      common::dialogs::showMessage(input.loginModeText + QStringLiteral("或密码错误，请重重试"));
       return;
     }
 
@@ -47,16 +47,16 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     // Nothing of the previous account survives a switch: its grade least of all. Only the
     // amount typed on the account page stays, as the login never touches it.
     AccountContext next;
-    next.money[moneyslot::PayAmount] = account.money[moneyslot::PayAmount];
+    next.money[common::moneyslot::PayAmount] = account.money[common::moneyslot::PayAmount];
     next.rowId = rs.text(QStringLiteral("lid"));
     next.code = rs.text(QStringLiteral("lcode_disc"));
     next.digest = *digest;
     next.userName = textOr(rs, QStringLiteral("lusername"), name);
     next.email = textOr(rs, QStringLiteral("lemail"), QString());
-    next.money[moneyslot::Balance] = moneyText(rs, QStringLiteral("lmoneynow"));
-    next.money[moneyslot::Deposits] = moneyText(rs, QStringLiteral("lmoneyall"));
-    next.money[moneyslot::Commission] = moneyText(rs, QStringLiteral("lmoneyfrom"));
-    next.money[moneyslot::CommissionTotal] = moneyText(rs, QStringLiteral("lmoneyfromall"));
+    next.money[common::moneyslot::Balance] = moneyText(rs, QStringLiteral("lmoneynow"));
+    next.money[common::moneyslot::Deposits] = moneyText(rs, QStringLiteral("lmoneyall"));
+    next.money[common::moneyslot::Commission] = moneyText(rs, QStringLiteral("lmoneyfrom"));
+    next.money[common::moneyslot::CommissionTotal] = moneyText(rs, QStringLiteral("lmoneyfromall"));
     const double deposits = rs.isNull(QStringLiteral("lmoneyall"))
                                 ? 0.0
                                 : rs.value(QStringLiteral("lmoneyall")).toDouble();
@@ -70,8 +70,8 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
     if (!db.query(db.rslist, loginsql::gradeFor(deposits))) return;
     if (db.rslist.recordCount() > 0) {
       db.rslist.moveFirst();
-      next.money[moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
-      next.money[moneyslot::Discount] = db.rslist.text(QStringLiteral("ldiscount"));
+      next.money[common::moneyslot::GradeName] = db.rslist.text(QStringLiteral("lgradename"));
+      next.money[common::moneyslot::Discount] = db.rslist.text(QStringLiteral("ldiscount"));
     }
 
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
@@ -82,8 +82,9 @@ void AccountLogin(ServiceDatabase& db, const LoginInput& input, AccountContext& 
   } catch (const std::exception& e) {
     stop.set();
     const auto* dbError = dynamic_cast<const DbError*>(&e);
-    dialogs::showMessage(QStringLiteral("用户登录有错误发生，请联系管理员：") +
-                         (dbError ? dbError->description() : QString::fromStdString(e.what())));
+    common::dialogs::showMessage(
+        QStringLiteral("用户登录有错误发生，请联系管理员：") +
+        (dbError ? dbError->description() : QString::fromStdString(e.what())));
     if (db.rslist.isOpen()) db.rslist.close();
   }
 }

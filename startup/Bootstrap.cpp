@@ -25,13 +25,13 @@ Bootstrap::Bootstrap(ServiceDatabase& db, BootstrapHost& host, const ClientSetti
 
 QByteArray Bootstrap::formBody() const {
   // Sent as they stand: the endpoint reads the two values literally.
-  return "usernamewith=" + codepage::fromUnicode(settings_.bootstrapUser()) +
-         "&passwith=" + codepage::fromUnicode(settings_.bootstrapPass());
+  return "usernamewith=" + common::codepage::fromUnicode(settings_.bootstrapUser()) +
+         "&passwith=" + common::codepage::fromUnicode(settings_.bootstrapPass());
 }
 
 QString Bootstrap::BytesToBstr(const QByteArray& body, const QString& codeBase) {
   bool ok = false;
-  const QString text = codepage::decode(body, codeBase.toLatin1(), &ok);
+  const QString text = common::codepage::decode(body, codeBase.toLatin1(), &ok);
   if (!ok) throw CharsetError(QStringLiteral("不能识别的字符集或字节序列：%1").arg(codeBase));
   return text;
 }
@@ -57,7 +57,8 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
   // Whatever status the endpoint answered with, its body is what it said; only a request that
   // got no complete answer fails here.
   if (!answer.answered()) {
-    dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") + answer.error);
+    common::dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") +
+                                 answer.error);
     return kWrong;
   }
   const QByteArray& bytes = answer.body;
@@ -65,7 +66,8 @@ QString Bootstrap::GetBodydata(const QString& url, const QString& coding) {
   try {
     return BytesToBstr(bytes, coding);
   } catch (const CharsetError& e) {
-    dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("登录域名数据库出错，请联系管理员：") +
+                                 e.description());
     return kWrong;
   }
 }
@@ -86,12 +88,12 @@ void Bootstrap::lconnrun() {
     status.hideBox();
     return;
   }
-  const auto choice = bootstrapanswer::choose(lastAnswer_, host_.networkLine());
+  const auto choice = startup::bootstrapanswer::choose(lastAnswer_, host_.networkLine());
   QString errorDescription;
-  if (choice.outcome == bootstrapanswer::Outcome::Fault) {
+  if (choice.outcome == startup::bootstrapanswer::Outcome::Fault) {
     failedWithError = true;
     errorDescription = choice.error;
-  } else if (choice.outcome == bootstrapanswer::Outcome::Chosen) {
+  } else if (choice.outcome == startup::bootstrapanswer::Outcome::Chosen) {
     connectionString_ = choice.connection;
     if (settings_.guardedService()) {
       // client.ini insists on the guarded deployment: an answer that does not name it still
@@ -115,12 +117,13 @@ void Bootstrap::lconnrun() {
   if (failedWithError) {
     qCWarning(lcBootstrap) << "connection data unusable or the database refused it";
     stop.set();
-    dialogs::showMessage(QStringLiteral("数据库连接出错，请稍后重试，或联系管理员：") +
-                         settings_.supportAddress() + QStringLiteral("：") + errorDescription);
+    common::dialogs::showMessage(QStringLiteral("数据库连接出错，请稍后重试，或联系管理员：") +
+                                 settings_.supportAddress() + QStringLiteral("：") +
+                                 errorDescription);
   } else if (!db_.isOpen()) {
     qCWarning(lcBootstrap) << "no database connection after the request";
     stop.set();
-    dialogs::showMessage(QStringLiteral("数据库登录失败，请重试"));
+    common::dialogs::showMessage(QStringLiteral("数据库登录失败，请重试"));
   }
   if (db_.isOpen()) qCInfo(lcBootstrap) << "database connected";
   status.hideBox();

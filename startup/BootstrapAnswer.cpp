@@ -4,13 +4,13 @@
 
 #include "common/NumberTextCode.h"
 
-namespace bootstrapanswer {
+namespace startup::bootstrapanswer {
 
 Choice choose(const QString& answer, int networkLine) {
   Choice choice;
   if (answer.size() <= 10) return choice;
   QString error;
-  const auto decoded = numbertext::decode(answer, &error);
+  const auto decoded = common::numbertext::decode(answer, &error);
   if (!decoded) {
     choice.outcome = Outcome::Fault;
     choice.error = error;
@@ -45,4 +45,4 @@ QString trimSpaces(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-}  // namespace bootstrapanswer
+}  // namespace startup::bootstrapanswer

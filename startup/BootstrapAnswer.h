@@ -4,7 +4,7 @@
 
 // Reading the bootstrap endpoint's answer: decoded with the number-text code it is
 // part0|data|line1|data|line2, one connection string per network line.
-namespace bootstrapanswer {
+namespace startup::bootstrapanswer {
 
 enum class Outcome {
   NoConnection,  // too short, or no "provider" / "|data|": nothing to open
@@ -27,4 +27,4 @@ QString removeMarkers(QString text);
 // Spaces (only spaces) removed at both ends.
 QString trimSpaces(const QString& text);
 
-}  // namespace bootstrapanswer
+}  // namespace startup::bootstrapanswer

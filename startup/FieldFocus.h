@@ -4,7 +4,7 @@
 
 #include "startup/SignUpRules.h"
 
-namespace signuprules {
+namespace startup::signuprules {
 
 // The four account boxes of a window (sign-up, or the account details change).
 struct FieldBoxes {
@@ -32,4 +32,4 @@ inline void focusField(Field field, const FieldBoxes& boxes) {
   }
 }
 
-}  // namespace signuprules
+}  // namespace startup::signuprules

@@ -29,7 +29,8 @@ void registerOdbcDriver(const QString& sysIni, const QString& driverPath) {
   const QString section =
       QStringLiteral("\n[%1]\nDescription=FreeTDS ODBC driver\nDriver=%2\nUsageCount=1\n")
           .arg(kOdbcSection, driverPath);
-  filesave::appendToFile(QDir(sysIni).filePath(QStringLiteral("odbcinst.ini")), section.toUtf8());
+  common::filesave::appendToFile(QDir(sysIni).filePath(QStringLiteral("odbcinst.ini")),
+                                 section.toUtf8());
 }
 
 bool placeFrom(const RuntimeComponent& c, const QString& setupDir) {
@@ -52,7 +53,7 @@ QString findCaseBlind(const QString& dir, const QString& name) {
   return {};
 }
 
-namespace odbcsetup {
+namespace startup::odbcsetup {
 
 QString driversFileFromOdbcinst(const QString& output) {
   // "DRIVERS............: /etc/odbcinst.ini"
@@ -113,7 +114,7 @@ QString freeTdsDriverFolder(const QString& driverEntry, const QStringList& searc
   return searchFolders.value(0);
 }
 
-}  // namespace odbcsetup
+}  // namespace startup::odbcsetup
 
 namespace {
 
@@ -128,7 +129,7 @@ QString odbcinstDriversFile() {
     return {};
   }
   if (odbcinst.exitStatus() != QProcess::NormalExit || odbcinst.exitCode() != 0) return {};
-  return odbcsetup::driversFileFromOdbcinst(
+  return startup::odbcsetup::driversFileFromOdbcinst(
       QString::fromLocal8Bit(odbcinst.readAllStandardOutput().left(64 * 1024)));
 }
 
@@ -144,9 +145,10 @@ ComponentPlaces ComponentPlaces::forThisBuild() {
   p.odbcSysIni = !driversFile.isEmpty() ? QFileInfo(driversFile).absolutePath()
                  : sysIni.isEmpty()     ? QStringLiteral("/etc")
                                         : sysIni;
-  p.odbcDrivers = odbcsetup::freeTdsDriverFolder(
-      odbcsetup::freeTdsDriverEntry(QDir(p.odbcSysIni).filePath(QStringLiteral("odbcinst.ini"))),
-      odbcsetup::driverSearchFolders(QLibraryInfo::path(QLibraryInfo::LibrariesPath)));
+  p.odbcDrivers = startup::odbcsetup::freeTdsDriverFolder(
+      startup::odbcsetup::freeTdsDriverEntry(
+          QDir(p.odbcSysIni).filePath(QStringLiteral("odbcinst.ini"))),
+      startup::odbcsetup::driverSearchFolders(QLibraryInfo::path(QLibraryInfo::LibrariesPath)));
   p.programSetup = QCoreApplication::applicationDirPath() + QStringLiteral("/setup");
   p.currentSetup = QDir::current().filePath(QStringLiteral("setup"));
   return p;

@@ -31,7 +31,7 @@ struct ComponentPlaces {
 };
 
 // Finding the FreeTDS driver the way unixODBC does, in plain functions over texts and folders.
-namespace odbcsetup {
+namespace startup::odbcsetup {
 
 inline constexpr auto kFreeTdsDriverFile = "libtdsodbc.so";
 
@@ -53,7 +53,7 @@ QStringList driverSearchFolders(const QString& librariesPath,
 // else the first search folder (where a copy from "setup" goes).
 QString freeTdsDriverFolder(const QString& driverEntry, const QStringList& searchFolders);
 
-}  // namespace odbcsetup
+}  // namespace startup::odbcsetup
 
 // Support files (copied from the program's setup folder), then registered components (copied
 // from the current directory's setup folder and registered).

@@ -25,7 +25,7 @@ std::optional<QString> unencodable(const SavedSettings& s) {
       // A character beyond the BMP is named whole, not by half of its surrogate pair.
       const qsizetype length = value[i].isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
       const QString character = value.mid(i, length);
-      if (!numbertext::encode(character))
+      if (!common::numbertext::encode(character))
         return QStringLiteral("%1中的字符“%2”无法写入set.dat").arg(what, character);
       i += length - 1;
     }
@@ -75,7 +75,7 @@ SavedSettings SettingsFile::read(ReadResult* result) const {
     return {};
   }
   const auto record = SettingsRecord::fromBytes(bytes);
-  const auto text = record ? numbertext::decode(record->encodedText()) : std::nullopt;
+  const auto text = record ? common::numbertext::decode(record->encodedText()) : std::nullopt;
   if (!text) {
     report(ReadResult::Damaged);
     return {};
@@ -138,8 +138,8 @@ bool SettingsFile::writeFile(const SavedSettings& settings, QString* error) cons
   QString why;
   const auto record = SettingsRecord::fromSettingsText(settings.toText(), &why);
   if (!record) return refuse(why);
-  if (!filesave::saveWholeFile(path(), record->toBytes(), &why,
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+  if (!common::filesave::saveWholeFile(path(), record->toBytes(), &why,
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     return refuse(why);
   return true;
 }

@@ -47,7 +47,8 @@ std::optional<SettingsRecord> SettingsRecord::fromSettingsText(const QString& te
   for (const Range& r : kRanges) {
     const int last = r.last < 0 ? length : std::min(r.last, length);
     if (r.first > last) continue;
-    const auto encoded = numbertext::encode(text.mid(r.first - 1, last - r.first + 1), error);
+    const auto encoded =
+        common::numbertext::encode(text.mid(r.first - 1, last - r.first + 1), error);
     if (!encoded) return std::nullopt;
     record.fields_[r.field - 1] = encoded->toLatin1();
   }

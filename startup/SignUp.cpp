@@ -8,7 +8,7 @@
 #include "database/ServiceDatabase.h"
 #include "startup/SignUpStatements.h"
 
-namespace signup {
+namespace startup::signup {
 namespace {
 
 const QString kBrokenPackage =
@@ -49,7 +49,7 @@ QString MakeIdentificationCode(ServiceDatabase& db, const QString& prefix, const
     if (!db.isOpen()) db.EnsureConnected();
     if (!stop.isSet()) {
       for (int attempt = 0; attempt < kMaxCodeDraws && !stop.isSet(); ++attempt) {
-        if (attempt > 0) wait::yield();
+        if (attempt > 0) common::wait::yield();
         const int n = draw ? draw() : randomDraw();
         const QString candidate = stem + QString::number(n);
         if (!db.query(db.rslist, signupsql::accountByCode(candidate))) break;
@@ -63,13 +63,13 @@ QString MakeIdentificationCode(ServiceDatabase& db, const QString& prefix, const
       result.clear();
       if (!stop.isSet()) {
         stop.set();
-        dialogs::showMessage(QStringLiteral("识别码生成出错，请联系管理员"));
+        common::dialogs::showMessage(QStringLiteral("识别码生成出错，请联系管理员"));
       }
     }
   } catch (const DbError& e) {
     result.clear();
-    dialogs::showMessage(QStringLiteral("识别码生成过程有错误发生，请联系管理员：") +
-                         e.description());
+    common::dialogs::showMessage(QStringLiteral("识别码生成过程有错误发生，请联系管理员：") +
+                                 e.description());
   }
   if (db.rslist.isOpen()) db.rslist.close();
   return result;
@@ -80,19 +80,21 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
   StopFlag& stop = db.stopFlag();
   stop.clear();
   Outcome out;
-  out.normalised = {signuprules::normalise(input.name), signuprules::normalise(input.password),
-                    signuprules::normalise(input.repeat), signuprules::normalise(input.email)};
+  out.normalised = {
+      startup::signuprules::normalise(input.name), startup::signuprules::normalise(input.password),
+      startup::signuprules::normalise(input.repeat), startup::signuprules::normalise(input.email)};
   const Input& in = out.normalised;
 
   // false: a lost connection or a failed code search ended it; they have reported already.
   auto body = [&]() -> bool {
     QString why;
-    const auto digest = passworddigest::digest(in.password, &why);
+    const auto digest = common::passworddigest::digest(in.password, &why);
     if (!digest) throw DbError(why);
 
-    const auto refusals = signuprules::signUpRefusals(in.name, in.password, in.repeat, in.email);
+    const auto refusals =
+        startup::signuprules::signUpRefusals(in.name, in.password, in.repeat, in.email);
     for (const auto& r : refusals) {
-      dialogs::showMessage(r.message);
+      common::dialogs::showMessage(r.message);
       out.focus = r.focus;
     }
     if (!refusals.isEmpty()) return true;
@@ -101,23 +103,24 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     if (db.rsmain.recordCount() > 0) {
       db.rsmain.moveFirst();
       if (db.rsmain.text(QStringLiteral("lemail")) == in.email) {
-        dialogs::showMessage(QStringLiteral("电子信箱") + in.email + QStringLiteral("已存在"));
-        out.focus = signuprules::Field::Email;
+        common::dialogs::showMessage(QStringLiteral("电子信箱") + in.email +
+                                     QStringLiteral("已存在"));
+        out.focus = startup::signuprules::Field::Email;
       } else {
-        dialogs::showMessage(QStringLiteral("用户名") + in.name + QStringLiteral("已存在"));
-        out.focus = signuprules::Field::Name;
+        common::dialogs::showMessage(QStringLiteral("用户名") + in.name + QStringLiteral("已存在"));
+        out.focus = startup::signuprules::Field::Name;
       }
       return true;
     }
 
     const QString promoter = promoterCode.trimmed();
     if (promoter.size() < 2) {
-      dialogs::showMessage(kBrokenPackage);
+      common::dialogs::showMessage(kBrokenPackage);
       return true;
     }
     if (!db.query(db.rslist, signupsql::accountByCode(promoter))) return false;
     if (db.rslist.recordCount() != 1) {
-      dialogs::showMessage(kBrokenPackage);
+      common::dialogs::showMessage(kBrokenPackage);
       return true;
     }
 
@@ -129,10 +132,10 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     if (stop.isSet()) return false;
     if (stored != 1) {
       // The guarded service stores nothing when the name, e-mail or code was taken meanwhile.
-      dialogs::showMessage(kNotStored);
+      common::dialogs::showMessage(kNotStored);
       return true;
     }
-    dialogs::showMessage(QStringLiteral("新用户注册成功"));
+    common::dialogs::showMessage(QStringLiteral("新用户注册成功"));
     out.created = true;
     return true;
   };
@@ -140,11 +143,12 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
   try {
     if (!body()) return out;
   } catch (const DbError& e) {
-    dialogs::showMessage(QStringLiteral("新用户注册有错误发生，请联系管理员：") + e.description());
+    common::dialogs::showMessage(QStringLiteral("新用户注册有错误发生，请联系管理员：") +
+                                 e.description());
   }
   stop.set();
   closeRecordsets(db);
   return out;
 }
 
-}  // namespace signup
+}  // namespace startup::signup

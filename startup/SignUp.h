@@ -11,7 +11,7 @@ class ServiceDatabase;
 
 // The account sign-up without its window: the checks, the duplicate and promoter lookups, the new
 // identification code and the insert. Messages go through common/widgets/Dialogs.h.
-namespace signup {
+namespace startup::signup {
 
 // A code is tried at most this many times: each try draws one of 9999 numbers for the same
 // second, so running out means that second is crowded or the lookups misbehave.
@@ -38,12 +38,12 @@ struct Input {
 
 struct Outcome {
   bool created = false;
-  Input normalised;                         // written back into the boxes in any case
-  std::optional<signuprules::Field> focus;  // where the refusal puts the focus
+  Input normalised;                                  // written back into the boxes in any case
+  std::optional<startup::signuprules::Field> focus;  // where the refusal puts the focus
 };
 
 // The sign-up on pressing llogin. promoterCode is the caption of the login window's lcodefrom.
 Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode,
             const QString& prefix, const std::function<int()>& draw = {});
 
-}  // namespace signup
+}  // namespace startup::signup

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace signuprules {
+namespace startup::signuprules {
 namespace {
 
 const QString& allowedSet() {
@@ -74,4 +74,4 @@ QList<Refusal> detailsRefusals(const QString& name, const QString& password, con
   return characterRefusals(name, password, email);
 }
 
-}  // namespace signuprules
+}  // namespace startup::signuprules

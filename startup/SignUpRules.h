@@ -5,7 +5,7 @@
 
 // The account input rules shared by the sign-up and the account details change: blanks removed
 // and lower-cased, a fixed set of characters, lengths of 4 to 20.
-namespace signuprules {
+namespace startup::signuprules {
 
 inline constexpr int kMinLength = 4;
 inline constexpr int kMaxLength = 20;
@@ -34,4 +34,4 @@ QList<Refusal> signUpRefusals(const QString& name, const QString& password, cons
 QList<Refusal> detailsRefusals(const QString& name, const QString& password, const QString& repeat,
                                const QString& email);
 
-}  // namespace signuprules
+}  // namespace startup::signuprules

@@ -78,13 +78,13 @@ void SignUpWindow::closeEvent(QCloseEvent* event) {
 void SignUpWindow::signUp() {
   // The boxes show the normalised inputs before any check speaks.
   for (QLineEdit* box : {lname, lpass, lrepass, lmail})
-    box->setText(signuprules::normalise(box->text()));
-  const signup::Input input{lname->text(), lpass->text(), lrepass->text(), lmail->text()};
-  const QString prefix = signup::prefixLetter(ClientSettings::current().idPrefix());
+    box->setText(startup::signuprules::normalise(box->text()));
+  const startup::signup::Input input{lname->text(), lpass->text(), lrepass->text(), lmail->text()};
+  const QString prefix = startup::signup::prefixLetter(ClientSettings::current().idPrefix());
   const bool autoLogin = lautologin->isChecked();
-  const signup::Outcome out = signup::run(db_, input, promoterCode_, prefix);
+  const startup::signup::Outcome out = startup::signup::run(db_, input, promoterCode_, prefix);
 
-  if (out.focus) signuprules::focusField(*out.focus, {lname, lpass, lrepass, lmail});
+  if (out.focus) startup::signuprules::focusField(*out.focus, {lname, lpass, lrepass, lmail});
   if (out.created && autoLogin) {
     emit autoLoginRequested(out.normalised.name, out.normalised.password);
     close();

@@ -7,8 +7,8 @@
 
 class ServiceDatabase;
 
-// The sign-up window fregist. Thin: the work is signup::run. It never reaches for the login
-// window: app/ opens it with the login window's name and promoter code, and connects
+// The sign-up window fregist. Thin: the work is startup::signup::run. It never reaches for the
+// login window: app/ opens it with the login window's name and promoter code, and connects
 // autoLoginRequested to the login window's login.
 class SignUpWindow : public QWidget {
   Q_OBJECT

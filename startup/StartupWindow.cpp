@@ -24,7 +24,7 @@ void StartupWindow::run(const ComponentPlaces* places) {
   hide();
   // The user reads the message first; the running copy is asked to close once it is confirmed.
   if (runningCopy_.findRunningCopy()) {
-    dialogs::showMessage(QStringLiteral("程序初始化错误，请重新启动"));
+    common::dialogs::showMessage(QStringLiteral("程序初始化错误，请重新启动"));
     runningCopy_.askRunningCopyToClose();
   }
   runningCopy_.listen();
@@ -34,7 +34,7 @@ void StartupWindow::run(const ComponentPlaces* places) {
     QFile::remove(marker);
     const auto result = CheckRuntimeComponents(places ? *places : ComponentPlaces::forThisBuild(),
                                                [] { QCoreApplication::processEvents(); });
-    if (!result.message.isEmpty()) dialogs::showMessage(result.message);
+    if (!result.message.isEmpty()) common::dialogs::showMessage(result.message);
   }
   emit showLogin();
   QCoreApplication::processEvents();

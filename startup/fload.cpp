@@ -117,7 +117,7 @@ void fload::buildControls() {
   connect(lupdate, &QPushButton::clicked, this, [this] { emit signUpRequested(lname->text()); });
   connect(lgetpass, &QPushButton::clicked, this, [this] {
     const QString address = passwordPage_ ? passwordPage_() : QString();
-    if (!address.trimmed().isEmpty()) dialogs::openUrl(QUrl(address.trimmed()));
+    if (!address.trimmed().isEmpty()) common::dialogs::openUrl(QUrl(address.trimmed()));
   });
 }
 
@@ -145,9 +145,9 @@ void fload::load() {
     db_.InitDatabaseObjects();
     LoadSettings();
   } catch (const std::exception& e) {
-    dialogs::showMessage(QStringLiteral("环境初始化出错，请联系管理员") +
-                         settings_.supportAddress() + QStringLiteral("：") +
-                         QString::fromStdString(e.what()));
+    common::dialogs::showMessage(QStringLiteral("环境初始化出错，请联系管理员") +
+                                 settings_.supportAddress() + QStringLiteral("：") +
+                                 QString::fromStdString(e.what()));
     emit programEndRequested();
   }
 }
@@ -183,7 +183,7 @@ void fload::rereadPromoterCode() {
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     bool ok = false;
-    QString code = codepage::toUnicode(line, &ok);
+    QString code = common::codepage::toUnicode(line, &ok);
     if (!ok) code = QString::fromLocal8Bit(line);
     code = code.trimmed();
     if (code.size() > 2) {
@@ -191,18 +191,19 @@ void fload::rereadPromoterCode() {
       return;
     }
   }
-  dialogs::showMessage(QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载"));
+  common::dialogs::showMessage(
+      QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载"));
 }
 
 void fload::tryLogin() {
   if (lname->text().trimmed().size() < 4) {
     lname->setFocus();
-    dialogs::showMessage(llogmade->currentText() + QStringLiteral("要求4个以上字符"));
+    common::dialogs::showMessage(llogmade->currentText() + QStringLiteral("要求4个以上字符"));
     return;
   }
   if (lpass->text().trimmed().size() < 4) {
     lpass->setFocus();
-    dialogs::showMessage(QStringLiteral("登录密码要求4个以上字符"));
+    common::dialogs::showMessage(QStringLiteral("登录密码要求4个以上字符"));
     return;
   }
   login();
@@ -234,15 +235,15 @@ void fload::login() {
       // The sign-in stands even when the file cannot take these settings (a name the code
       // cannot hold, a full disk): the previous file is kept whole and the user is told.
       QString error;
-      if (!saveset(&error)) dialogs::showMessage(error);
+      if (!saveset(&error)) common::dialogs::showMessage(error);
       if (!lrememberpass->isChecked()) lpass->clear();
       hide();
     }
   } catch (const std::exception& e) {
     stop.set();
-    dialogs::showMessage(QStringLiteral("数据库登录出错，请稍后重试，或联系管理员：") +
-                         settings_.supportAddress() + QStringLiteral("：") +
-                         QString::fromStdString(e.what()));
+    common::dialogs::showMessage(QStringLiteral("数据库登录出错，请稍后重试，或联系管理员：") +
+                                 settings_.supportAddress() + QStringLiteral("：") +
+                                 QString::fromStdString(e.what()));
   }
   floadtxt->hide();
   llogin->setEnabled(true);

@@ -117,7 +117,7 @@ QByteArray bootstrapAnswer(const DemoSiteOptions& options, QString* error) {
   }
   const QString plain =
       options.head + QStringLiteral("|data|") + line1 + QStringLiteral("|data|") + line2;
-  const auto encoded = numbertext::encode(plain, error);
+  const auto encoded = common::numbertext::encode(plain, error);
   if (!encoded) return {};
   return encoded->toLatin1();
 }

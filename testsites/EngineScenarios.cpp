@@ -190,7 +190,7 @@ QByteArray scenariosToJson(const QList<EngineScenario>& scenarios) {
 }
 
 bool saveScenarioFile(const QString& path, const QList<EngineScenario>& scenarios, QString* error) {
-  return filesave::saveWholeFile(path, scenariosToJson(scenarios), error);
+  return common::filesave::saveWholeFile(path, scenariosToJson(scenarios), error);
 }
 
 QList<EngineScenario> demoEngineScenarios(quint16 port) {

@@ -44,7 +44,7 @@ HttpResult fetchOnce(const QUrl& url, const QByteArray& method, const QByteArray
   QSslSocket socket;
   if (tls && !options.checkCertificates) socket.setPeerVerifyMode(QSslSocket::VerifyNone);
   HttpAnswerParser parser(options.maxBodyBytes);
-  wait::Loop loop;
+  common::wait::Loop loop;
   QElapsedTimer clock;
   clock.start();
   QString error;
@@ -83,7 +83,7 @@ HttpResult fetchOnce(const QUrl& url, const QByteArray& method, const QByteArray
   } else {
     socket.connectToHost(url.host(), port);
   }
-  const wait::Result waited = loop.run(&stop, boundMs, settled);
+  const common::wait::Result waited = loop.run(&stop, boundMs, settled);
   socket.disconnect();  // what abort() emits must not complete an answer cut short by the bound
   socket.abort();
 
@@ -104,7 +104,7 @@ HttpResult fetchOnce(const QUrl& url, const QByteArray& method, const QByteArray
   if (!error.isEmpty()) return failure(Outcome::Failed, error);
   if (parser.state() == State::Malformed)
     return failure(Outcome::Failed, QStringLiteral("应答不完整或格式错误"));
-  if (waited == wait::Result::Stopped)
+  if (waited == common::wait::Result::Stopped)
     return failure(Outcome::Stopped, QStringLiteral("操作已取消"));
   return failure(Outcome::TimedOut, QStringLiteral("操作超时"));
 }
@@ -153,7 +153,7 @@ HttpResult sendRequest(const QString& url, const HttpRequest& request) {
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
       return failure(Outcome::Failed, QStringLiteral("无效的地址：") + current.toString());
     current.setScheme(scheme);
-    int left = wait::kNoBound;
+    int left = common::wait::kNoBound;
     if (request.timeoutMs >= 0) {
       left = int(request.timeoutMs - clock.elapsed());
       if (left <= 0) return failure(Outcome::TimedOut, QStringLiteral("操作超时"));
@@ -178,7 +178,7 @@ QString decodeBody(const QByteArray& body, const QByteArray& charset) {
   if (body.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(body.mid(3));
   if (!charset.isEmpty() && charset.toLower() != "utf-8" && charset.toLower() != "utf8") {
     bool ok = false;
-    const QString text = codepage::decode(body, charset, &ok);
+    const QString text = common::codepage::decode(body, charset, &ok);
     if (ok) return text;
   }
   return QString::fromUtf8(body);

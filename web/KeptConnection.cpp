@@ -71,7 +71,7 @@ KeptAnswer KeptConnection::exchange(const QUrl& url, StopFlag& stop, int boundMs
   QSslSocket& socket = *socket_;
   HttpAnswerParser parser(maxBody_);
   const QByteArray request = buildGetRequest(url);
-  wait::Loop loop;
+  common::wait::Loop loop;
   current_ = &loop;
   bool closedEarly = false;  // the peer ended the connection before any byte of answer
   qint64 received = 0;
@@ -106,7 +106,7 @@ KeptAnswer KeptConnection::exchange(const QUrl& url, StopFlag& stop, int boundMs
     else
       socket.connectToHost(url.host(), port);
   }
-  const wait::Result waited = loop.run(&stop, boundMs, settled);
+  const common::wait::Result waited = loop.run(&stop, boundMs, settled);
   current_ = nullptr;
 
   using State = HttpAnswerParser::State;
@@ -117,8 +117,8 @@ KeptAnswer KeptConnection::exchange(const QUrl& url, StopFlag& stop, int boundMs
   answer.tooLarge = parser.state() == State::TooLarge;
   answer.aborted = aborted_;
   if (parser.state() == State::Incomplete && !aborted_) {
-    answer.stopped = waited == wait::Result::Stopped;
-    answer.timedOut = waited == wait::Result::TimedOut;
+    answer.stopped = waited == common::wait::Result::Stopped;
+    answer.timedOut = waited == common::wait::Result::TimedOut;
   }
   const bool keep = parser.connectionReusable() && socket.bytesAvailable() == 0 &&
                     socket.state() == QAbstractSocket::ConnectedState;

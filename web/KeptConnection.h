@@ -9,7 +9,7 @@
 
 class QSslSocket;
 
-namespace wait {
+namespace common::wait {
 class Loop;
 }
 
@@ -53,7 +53,7 @@ class KeptConnection {
   qint64 maxBody_;
   std::unique_ptr<QSslSocket> socket_;
   QString key_;  // scheme://host:port of socket_
-  wait::Loop* current_ = nullptr;
+  common::wait::Loop* current_ = nullptr;
   bool aborted_ = false;
 };
 

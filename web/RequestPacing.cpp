@@ -9,17 +9,17 @@ void RequestPacing::setRange(int minMs, int maxMs) {
   maxMs_ = qBound(minMs_, maxMs, kMaxPauseMs);
 }
 
-wait::Result RequestPacing::before(StopFlag& stop) {
-  if (maxMs_ <= 0 || !sinceLast_.isValid()) return wait::Result::Done;
+common::wait::Result RequestPacing::before(StopFlag& stop) {
+  if (maxMs_ <= 0 || !sinceLast_.isValid()) return common::wait::Result::Done;
   int pause = minMs_;
   if (maxMs_ > minMs_)
     pause = draw_ ? qBound(minMs_, draw_(minMs_, maxMs_), maxMs_)
                   : int(QRandomGenerator::global()->bounded(minMs_, maxMs_ + 1));
   const qint64 left = pause - sinceLast_.elapsed();
-  if (left <= 0) return wait::Result::Done;
+  if (left <= 0) return common::wait::Result::Done;
   QElapsedTimer paused;
   paused.start();
-  const wait::Result r = wait::forMs(int(left), stop);
+  const common::wait::Result r = common::wait::forMs(int(left), stop);
   ++pauses_;
   pausedMs_ += paused.elapsed();
   return r;

@@ -25,7 +25,7 @@ class RequestPacing {
   void setDraw(std::function<int(int low, int high)> draw) { draw_ = std::move(draw); }
 
   // Before a request: waits out the rest of the pause since the previous one ended.
-  wait::Result before(StopFlag& stop);
+  common::wait::Result before(StopFlag& stop);
   // After a request (answered or not).
   void after() { sinceLast_.start(); }
 

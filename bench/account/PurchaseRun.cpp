@@ -34,11 +34,11 @@ RunFigures runPurchases(const QString& ado, int connections, int attemptsEach,
       QElapsedTimer clock;
       clock.start();
       try {
-        const auto r = purchase::buy(db, {t.buyerCode, t.keywordId, 1, total, today});
-        if (r.outcome == purchase::Outcome::Bought) {
+        const auto r = account::purchase::buy(db, {t.buyerCode, t.keywordId, 1, total, today});
+        if (r.outcome == account::purchase::Outcome::Bought) {
           ++mine.bought;
           mine.boughtMs.push_back(clock.nsecsElapsed() / 1e6);
-        } else if (r.outcome == purchase::Outcome::BalanceShort) {
+        } else if (r.outcome == account::purchase::Outcome::BalanceShort) {
           ++mine.refused;
         } else {
           ++mine.failed;

@@ -7,7 +7,7 @@
 // Purchases from several connections at once: one thread per connection, each with its own
 // ServiceDatabase (a QSqlDatabase connection is used only by the thread that opened it), all
 // released together once every connection is open, each buying one month at a time through
-// purchase::buy until its attempts are spent.
+// account::purchase::buy until its attempts are spent.
 namespace purchasebench {
 
 struct Target {

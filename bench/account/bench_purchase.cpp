@@ -1,4 +1,4 @@
-// Keyword purchases from several PostgreSQL connections at once through purchase::buy (one
+// Keyword purchases from several PostgreSQL connections at once through account::purchase::buy (one
 // transaction per purchase, the debit relative to the stored balance): purchases per second and
 // latency, for all connections buying from one balance (every purchase waits for the one before
 // on the buyer's row) and for each connection buying from its own balance. Before and after each
@@ -47,7 +47,7 @@ bool runOnce(const char* mode, bool shared, int connections, int attempts, const
   const int attemptsEach = attempts / connections;
   const int attemptsPerAccount = attemptsEach * (connections / accounts);
   const int affordable = attemptsPerAccount - attemptsPerAccount / 10;
-  const double commission = *moneytext::commission(kPrice);
+  const double commission = *account::moneytext::commission(kPrice);
 
   PurchaseDatabase database;
   QString why;
@@ -65,7 +65,7 @@ bool runOnce(const char* mode, bool shared, int connections, int attempts, const
         runPurchases(database.ado(), connections, attemptsEach, targets, kPrice, today);
     const MoneySums after = readSums(database.ado(), today);
     const MoneyCheck c =
-        checkSums(before, after, f.bought, kPrice, commission, purchase::kDaysPerMonth);
+        checkSums(before, after, f.bought, kPrice, commission, account::purchase::kDaysPerMonth);
     QStringList failures = c.failures;
     if (f.bought != accounts * affordable)
       failures

@@ -77,8 +77,8 @@ int runFloor(int argc, char** argv) {
   QMainWindow window;
   window.resize(1000, 700);
   window.show();
-  wait::until([&] { return exposed(window); }, 30000);
-  wait::forMs(1000);
+  common::wait::until([&] { return exposed(window); }, 30000);
+  common::wait::forMs(1000);
   // VmHWM, not ru_maxrss: the latter keeps the peak of the parent that forked this process.
   QFile status(QStringLiteral("/proc/self/status"));
   long kb = -1;
@@ -125,9 +125,9 @@ int main(int argc, char** argv) {
   bench::writeClientFolder(folder.path(), service.port());
   QDir::setCurrent(folder.path());
   ClientSettings::setCurrent(bench::standInSettings(service.port()));
-  codepage::setName(ClientSettings::current().codePage());
-  dialogs::setProgramTitle(ClientSettings::current().programTitle());
-  dialogs::DialogCapture capture;  // a message box would block the run
+  common::codepage::setName(ClientSettings::current().codePage());
+  common::dialogs::setProgramTitle(ClientSettings::current().programTitle());
+  common::dialogs::DialogCapture capture;  // a message box would block the run
 
   ViewCensus census(mainNs);
   std::printf("bench_app: %s backend, %d re-login rounds, medians in ms\n\n", qPrintable(backend),
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   mainWindow.installEventFilter(&firstShow);
 
   client.start();
-  wait::until([&] { return exposed(login); }, 30000);
+  common::wait::until([&] { return exposed(login); }, 30000);
   census.sample(QStringLiteral("login window shown"));
   printMemory("login window shown");
 
@@ -169,14 +169,14 @@ int main(int argc, char** argv) {
       // The re-login button's path; the next press connects anew, as at a program start.
       emit client.accountPage().reloginRequested();
       client.database().close();
-      wait::until([&] { return exposed(login) && !mainWindow.isVisible(); }, 30000);
+      common::wait::until([&] { return exposed(login) && !mainWindow.isVisible(); }, 30000);
     }
     login.lname->setText(QStringLiteral("demo1234"));
     login.lpass->setText(QStringLiteral("demo1234"));
     watch.press();
     if (round == 0) firstPressNs = bench::monotonicNs();
     login.llogin->click();  // signs in synchronously; the main window is shown from signedIn
-    wait::until([&] { return watch.paintedMs >= 0 && watch.exposedMs >= 0; }, 30000, 1);
+    common::wait::until([&] { return watch.paintedMs >= 0 && watch.exposedMs >= 0; }, 30000, 1);
     const QString messages = capture.takeMessages();
     if (watch.connectedMs < 0 || watch.shownMs < 0) {
       std::printf("  sign-in failed: %s\n", qPrintable(messages));
@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
       first[3] = watch.paintedMs;
       census.sample(QStringLiteral("main window shown"));
       printMemory("main window painted");
-      wait::until([&] { return translatorLoaded; }, 30000);
-      wait::forMs(1000);  // pages that the first activation started settle
+      common::wait::until([&] { return translatorLoaded; }, 30000);
+      common::wait::forMs(1000);  // pages that the first activation started settle
       census.sample(QStringLiteral("first activation, translator loaded"));
       printMemory("main window stands");
       {

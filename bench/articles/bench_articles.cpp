@@ -44,7 +44,7 @@ QString article(qsizetype chars) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-  codepage::setName(QStringLiteral("GBK"));
+  common::codepage::setName(QStringLiteral("GBK"));
 
   // 1 MB (in characters) with windows that take links: no line break or mark in the first ones.
   QString oneMb = QString(2000, QLatin1Char('a'));
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                 out = dir.filePath(QStringLiteral("out.txt")),
                 raw = dir.filePath(QStringLiteral("raw.txt"));
   const QByteArray bytes =
-      codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK
+      common::codepage::fromUnicode(article(10 * 1024 * 1024 * 5 / 8));  // about 10 MB in GBK
   {
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly)) return 1;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     bareView.load(QUrl(url));
-    wait::forSignal(&bareView, &QWebEngineView::loadFinished, stop, 60000);
+    common::wait::forSignal(&bareView, &QWebEngineView::loadFinished, stop, 60000);
     return t.nsecsElapsed() / 1e6;
   };
   bareLoad(large);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     snapTags.push_back(t.nsecsElapsed() / 1e6);
 
     t.restart();
-    wait::Loop loop;
+    common::wait::Loop loop;
     bareView.page()->runJavaScript(QStringLiteral("document.all.length"), [&](const QVariant& v) {
       counted = v.toInt();
       loop.finish();
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     // What the page itself needs to read the same fields of every element, returning nothing but
     // a total length: the floor under any way of getting them out.
     t.restart();
-    wait::Loop readLoop;
+    common::wait::Loop readLoop;
     bareView.page()->runJavaScript(QString::fromLatin1(kReadEveryField),
                                    QWebEngineScript::ApplicationWorld,
                                    [&](const QVariant&) { readLoop.finish(); });

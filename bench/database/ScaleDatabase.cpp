@@ -40,8 +40,8 @@ bool ScaleDatabase::create(int accounts, QString* why) {
              .arg(accounts - 1)
              .arg(kKeywordsEach);
   sql << QStringLiteral("insert into lconfig_all(lmoneyone_seo) values (%1)").arg(kPrice);
-  sql << schema::postgresClientRoleStatements(QStringLiteral("seo_client"), QStringLiteral("bench"),
-                                              database_);
+  sql << database::schema::postgresClientRoleStatements(QStringLiteral("seo_client"),
+                                                        QStringLiteral("bench"), database_);
   for (const QString& s : sql) {
     const QString error = testsupport::exec(adminAdo_, s);
     if (!error.isEmpty()) {

@@ -46,10 +46,10 @@ void noteError(Shared& s, const QString& text) {
 }
 
 // Looks an unknown purchase up; true once it is settled (counted when it was stored).
-bool settle(Shared& s, ServiceDatabase& db, std::optional<purchase::Order>& unsettled) {
-  const auto r = purchase::settle(db, *unsettled);
-  if (r.outcome == purchase::Outcome::Unknown) return false;
-  if (r.outcome == purchase::Outcome::Bought) ++s.purchases;
+bool settle(Shared& s, ServiceDatabase& db, std::optional<account::purchase::Order>& unsettled) {
+  const auto r = account::purchase::settle(db, *unsettled);
+  if (r.outcome == account::purchase::Outcome::Unknown) return false;
+  if (r.outcome == account::purchase::Outcome::Bought) ++s.purchases;
   unsettled.reset();
   return true;
 }
@@ -70,7 +70,7 @@ void client(Shared& s, int index) {
     }
   });
   std::vector<float> mine;
-  std::optional<purchase::Order> unsettled;
+  std::optional<account::purchase::Order> unsettled;
   qint64 lastServed = 0;
   qint64 longestGap = 0;
   bool open = false;
@@ -133,15 +133,16 @@ void client(Shared& s, int index) {
         // As the purchase button does: an earlier purchase of unknown outcome is looked up first.
         served = settle(s, db, unsettled);
       } else {
-        const purchase::Order order{code,   keyword, 1,
-                                    kPrice, s.today, purchase::newTransactionId()};
-        const auto r = purchase::buy(db, order);
-        if (r.outcome == purchase::Outcome::Bought) {
+        const account::purchase::Order order{
+            code, keyword, 1, kPrice, s.today, account::purchase::newTransactionId()};
+        const auto r = account::purchase::buy(db, order);
+        if (r.outcome == account::purchase::Outcome::Bought) {
           ++s.purchases;
         } else {
           served = false;
-          if (r.outcome == purchase::Outcome::Unknown) unsettled = order;
-          if (r.outcome != purchase::Outcome::Stopped && r.outcome != purchase::Outcome::Unknown)
+          if (r.outcome == account::purchase::Outcome::Unknown) unsettled = order;
+          if (r.outcome != account::purchase::Outcome::Stopped &&
+              r.outcome != account::purchase::Outcome::Unknown)
             noteError(s, QStringLiteral("purchase outcome %1").arg(int(r.outcome)));
         }
       }

@@ -88,7 +88,7 @@ void round(Side& side) {
                               }) /
                         double(side.keywords.size()));
   side.purchase.push_back(timed(10, [&] {
-    purchase::buy(db, {kCode, side.keywords.front(), 1, 20, QDate::currentDate()});
+    account::purchase::buy(db, {kCode, side.keywords.front(), 1, 20, QDate::currentDate()});
   }));
 }
 

@@ -48,7 +48,7 @@ void raiseDescriptorLimit() {
 }
 
 QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64 purchases) {
-  const double commission = *moneytext::commission(kPrice);
+  const double commission = *account::moneytext::commission(kPrice);
   const double debited = before.balances - after.balances;
   const double credited = after.earned - before.earned;
   const double recorded = after.recorded - before.recorded;
@@ -60,7 +60,7 @@ QString moneyCheck(const MoneyAndDays& before, const MoneyAndDays& after, qint64
   if (std::abs(credited - purchases * commission) > 0.005)
     wrong << QStringLiteral("commission %1").arg(credited);
   if (std::abs(recorded - debited) > 0.005) wrong << QStringLiteral("records %1").arg(recorded);
-  if (days != purchases * purchase::kDaysPerMonth)
+  if (days != purchases * account::purchase::kDaysPerMonth)
     wrong << QStringLiteral("days %1 for %2 months").arg(days).arg(purchases);
   return QStringLiteral("debits %1 = commissions %2 + kept %3; days %4 = %5 × 35: %6")
       .arg(debited, 0, 'f', 0)

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
   browser::Browser web0, webgo;
   NoStatus status;
-  dialogs::DialogCapture capture;
+  common::dialogs::DialogCapture capture;
   OptimisationRun run(
       db, stop, status, web0, webgo, [] { return QStringLiteral("S0900002"); },
       [] { return QString(); }, [] {});
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   // The same loads without the facade: each until loadFinished.
   auto load = [&](const QString& address) {
     web0.page()->load(QUrl(address, QUrl::TolerantMode));
-    wait::forSignal(web0.page(), &QWebEnginePage::loadFinished, stop, 60000);
+    common::wait::forSignal(web0.page(), &QWebEnginePage::loadFinished, stop, 60000);
   };
   std::vector<double> bareRounds, loadRounds, runRounds, ratioRounds;
   bool completed = true;
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < keywords; ++k) {
       const QString keyword = QStringLiteral("交换基准%1").arg(k);
       web0.navigateAndWait(base, stop);
-      web0.navigateAndWait(engines::resultsAddress(base, keyword, 1), stop);
-      web0.navigateAndWait(engines::resultsAddress(base, keyword, page), stop);
+      web0.navigateAndWait(mainwindow::engines::resultsAddress(base, keyword, 1), stop);
+      web0.navigateAndWait(mainwindow::engines::resultsAddress(base, keyword, page), stop);
     }
     const double bare = double(clock.nsecsElapsed()) / 1e6 / keywords;
 
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < keywords; ++k) {
       const QString keyword = QStringLiteral("交换基准%1").arg(k);
       load(base);
-      load(engines::resultsAddress(base, keyword, 1));
-      load(engines::resultsAddress(base, keyword, page));
+      load(mainwindow::engines::resultsAddress(base, keyword, 1));
+      load(mainwindow::engines::resultsAddress(base, keyword, page));
     }
     const double loads = double(clock.nsecsElapsed()) / 1e6 / keywords;
 

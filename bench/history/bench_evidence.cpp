@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   KeywordBenchRig rig(setup);
   if (!rig.ready()) return 1;
   KeywordPage& kw = *rig.kw;
-  dialogs::DialogCapture capture;
+  common::dialogs::DialogCapture capture;
   QTemporaryDir dir;
   history::HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
   if (!store.open()) {

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (!rig.ready()) return 1;
   KeywordPage& kw = *rig.kw;
   const QString& code = rig.code;
-  dialogs::DialogCapture capture;
+  common::dialogs::DialogCapture capture;
   QTemporaryDir dir;
 
   history::HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));

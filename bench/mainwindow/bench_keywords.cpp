@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   ServiceDatabase& db = rig.db;
   const QString& base = rig.base;
   const QString& code = rig.code;
-  dialogs::DialogCapture capture;
+  common::dialogs::DialogCapture capture;
 
   PaintCounter statusPaints;
   rig.status->installEventFilter(&statusPaints);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < keywords; ++k)
     for (int p = 1; p <= pages; ++p)
       kw.web0Browser().navigateAndWait(
-          engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
+          mainwindow::engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
   const qint64 bareMs = clock.elapsed();
   std::printf(
       "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
@@ -81,9 +81,10 @@ int main(int argc, char** argv) {
   clock.restart();
   for (int k = 0; k < keywords; ++k)
     for (int p = 1; p <= pages; ++p) {
-      web0Page->load(QUrl(engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p),
-                          QUrl::TolerantMode));
-      wait::forSignal(web0Page, &QWebEnginePage::loadFinished, rig.stop, 30000);
+      web0Page->load(
+          QUrl(mainwindow::engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p),
+               QUrl::TolerantMode));
+      common::wait::forSignal(web0Page, &QWebEnginePage::loadFinished, rig.stop, 30000);
     }
   const qint64 loadsMs = clock.elapsed();
   std::printf("rank update against bare page loads (load -> loadFinished): %lld ms; ratio %.2f\n",

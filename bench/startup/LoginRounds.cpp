@@ -72,7 +72,7 @@ LoginFigures measureLogin(const QString& backend, const QString& folder, int rou
   }
   const ClientSettings settings = bench::standInSettings(service.port());
 
-  dialogs::DialogCapture capture;  // a message box would block the run
+  common::dialogs::DialogCapture capture;  // a message box would block the run
   StopFlag stop;
   ServiceDatabase db(stop);
   AccountContext account;
@@ -90,7 +90,8 @@ LoginFigures measureLogin(const QString& backend, const QString& folder, int rou
   for (int round = 0; round <= rounds; ++round) {
     db.close();  // every press connects anew, as at a program start
     login.show();
-    wait::until([&] { return login.windowHandle() && login.windowHandle()->isExposed(); }, 10000);
+    common::wait::until([&] { return login.windowHandle() && login.windowHandle()->isExposed(); },
+                        10000);
     login.lname->setText(QStringLiteral("demo1234"));
     login.lpass->setText(QStringLiteral("demo1234"));
     openMs = signedInMs = -1;

@@ -19,7 +19,7 @@ namespace startupbench {
 namespace {
 
 bool waitExposed(QWidget& w) {
-  return wait::ok(wait::until(
+  return common::wait::ok(common::wait::until(
       [&w] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }, 30000,
       1));
 }
@@ -29,9 +29,9 @@ bool waitExposed(QWidget& w) {
 int runChild(const QString& mode, qint64 mainNs) {
   // As app/main.cpp sets them up.
   const ClientSettings& settings = ClientSettings::current();
-  codepage::setName(settings.codePage());
-  dialogs::setProgramTitle(settings.programTitle());
-  dialogs::DialogCapture capture;  // a message box would block the run
+  common::codepage::setName(settings.codePage());
+  common::dialogs::setProgramTitle(settings.programTitle());
+  common::dialogs::DialogCapture capture;  // a message box would block the run
 
   QWidget* shown = nullptr;
   std::unique_ptr<QWidget> bare;

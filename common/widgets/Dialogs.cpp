@@ -6,7 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace dialogs {
+namespace common::dialogs {
 namespace {
 
 QString& titleStore() {
@@ -118,4 +118,4 @@ QString DialogCapture::takeMessages() {
   return all;
 }
 
-}  // namespace dialogs
+}  // namespace common::dialogs

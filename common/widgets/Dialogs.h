@@ -9,7 +9,7 @@ class QWidget;
 
 // Every message box, question, file dialog, URL open and clipboard write of the client goes
 // through here, so tests capture them instead of blocking on a modal dialog.
-namespace dialogs {
+namespace common::dialogs {
 
 struct Hooks {
   std::function<void(const QString& text)> message;
@@ -64,4 +64,4 @@ class DialogCapture {
   Hooks previous_;
 };
 
-}  // namespace dialogs
+}  // namespace common::dialogs

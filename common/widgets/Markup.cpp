@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace markup {
+namespace common::markup {
 
 namespace {
 
@@ -249,4 +249,4 @@ void applyToLabel(QLabel* label, const QString& source) {
   label->setText(toRichText(source));
 }
 
-}  // namespace markup
+}  // namespace common::markup

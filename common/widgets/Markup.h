@@ -17,7 +17,7 @@ class QLabel;
 // names or #hex and written as #rrggbb; every text and attribute value is HTML-escaped on output.
 // Markup that is not well-formed (unbalanced tags, a bare "&", broken quotes) is shown as plain
 // text: the result is then the escaped source and *ok is false. Never throws, never crashes.
-namespace markup {
+namespace common::markup {
 
 QString toRichText(const QString& markup, bool* ok = nullptr);
 
@@ -31,4 +31,4 @@ QString escape(const QString& value);
 // Sets the label's text to the rendered markup (rich text format).
 void applyToLabel(QLabel* label, const QString& markup);
 
-}  // namespace markup
+}  // namespace common::markup

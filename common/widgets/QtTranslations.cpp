@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace translations {
+namespace common::translations {
 
 QStringList installQtChinese(QCoreApplication& app) {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -23,4 +23,4 @@ QStringList installQtChinese(QCoreApplication& app) {
   return missing;
 }
 
-}  // namespace translations
+}  // namespace common::translations

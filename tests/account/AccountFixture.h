@@ -47,7 +47,7 @@ inline double number(const QString& ado, const QString& sql) {
 // Seeds both accounts, the price row and one keyword of the buyer ending at keywordEnd.
 inline void seed(const QString& ado, double balance, const QString& price,
                  const QDate& keywordEnd) {
-  const QString digest = *passworddigest::digest(kPassword);
+  const QString digest = *common::passworddigest::digest(kPassword);
   run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,lpass) values "
                           "('%1','promoter','p@x.cn','%2')")
                .arg(kPromoter, digest));
@@ -68,7 +68,7 @@ inline AccountContext buyerContext(const QString& ado) {
   c.rowId = scalar(ado, QStringLiteral("select lid from luser_domain where lcode_disc='b200'"))
                 .toString();
   c.code = kBuyer;
-  c.digest = *passworddigest::digest(kPassword);
+  c.digest = *common::passworddigest::digest(kPassword);
   c.userName = QStringLiteral("buyer");
   c.email = QStringLiteral("b@x.cn");
   return c;
@@ -89,7 +89,8 @@ inline QDate keywordEnd(const QString& ado) {
 inline void openAs(ServiceDatabase& db, const QString& ado, const QString& code) {
   db.open(ado);
   if (!db.guarded()) return;
-  db.query(db.rslist, loginsql::findAccount(2, code, *passworddigest::digest(kPassword)), false);
+  db.query(db.rslist, loginsql::findAccount(2, code, *common::passworddigest::digest(kPassword)),
+           false);
   QCOMPARE(db.rslist.recordCount(), 1);
   db.rslist.close();
 }

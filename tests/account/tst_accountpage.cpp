@@ -194,7 +194,7 @@ class AccountPageTest : public QObject {
     b.child<QLineEdit>("lmail")->setText(mail);
     b.child<QLineEdit>("lpass")->setText(pass);
     b.child<QLineEdit>("lpassre")->setText(passre);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     b.child<QPushButton>("lupdate")->click();
 
     QCOMPARE(capture.messages, messages);
@@ -205,7 +205,7 @@ class AccountPageTest : public QObject {
     const QString stored = QStringLiteral("select %1 from luser_domain where lcode_disc='b200'");
     QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lusername"))).toString(), storedName);
     QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lemail"))).toString(), storedMail);
-    const QString digest = *passworddigest::digest(storedPassword);
+    const QString digest = *common::passworddigest::digest(storedPassword);
     QCOMPARE(scalar(ado, stored.arg(QStringLiteral("lpass"))).toString(), digest);
     QCOMPARE(b.child<QLabel>("lname_old")->text(), storedName);
     QCOMPARE(b.child<QLabel>("lmail_old")->text(), storedMail);
@@ -220,7 +220,7 @@ class AccountPageTest : public QObject {
     run(ado, QStringLiteral("update luser_domain set lpass='00000000' where lcode_disc='b200'"));
     b.child<QLineEdit>("lname")->setText(QStringLiteral("New Name"));
     b.child<QLineEdit>("lpass")->setText(QStringLiteral("abcd"));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     b.child<QPushButton>("lupdate")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("识别码获取错误，请联系管理员")});
     QCOMPARE(b.child<QLineEdit>("lname")->text(), QStringLiteral("New Name"));
@@ -241,7 +241,7 @@ class AccountPageTest : public QObject {
     b.child<QLineEdit>("lname")->setText(QStringLiteral("newname"));
     b.child<QLineEdit>("lpass")->setText(kPassword);
     b.child<QLineEdit>("lpassre")->setText(kPassword);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     b.child<QPushButton>("lupdate")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("帐号信息未能更新，请重新登录后再试")});
     QCOMPARE(b.account.userName, QStringLiteral("buyer"));
@@ -269,7 +269,7 @@ class AccountPageTest : public QObject {
                    r + QStringLiteral(")"));
     PageBench b(ado);
     QListWidget* list = b.child<QListWidget>("ldltablelist");
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     b.child<QPushButton>("ldltable")->click();
     b.child<QPushButton>("ldltable")->click();  // rebuilt, not appended
     QCOMPARE(capture.messages, QStringList());
@@ -277,11 +277,11 @@ class AccountPageTest : public QObject {
     for (int i = 0; i < expected.size(); ++i) {
       const QString colour = expected[i].section(QLatin1Char('|'), 0, 0);
       const QString name = expected[i].section(QLatin1Char('|'), 1);
-      const QString item = list->item(i)->data(agentlevels::kMarkupRole).toString();
+      const QString item = list->item(i)->data(account::agentlevels::kMarkupRole).toString();
       QVERIFY(item.startsWith(QStringLiteral("<Border BorderThickness='2' BorderBrush='") + colour +
                               QStringLiteral("'")));
       bool ok = false;
-      const QString shown = markup::toPlainText(item, &ok);
+      const QString shown = common::markup::toPlainText(item, &ok);
       QVERIFY2(ok, qPrintable(item));
       QVERIFY2(shown.contains(name + QStringLiteral("累计存款要求：")), qPrintable(shown));
       QVERIFY(shown.contains(QStringLiteral("可享受折扣价：")));
@@ -335,8 +335,9 @@ class AccountPageTest : public QObject {
     QFETCH(QString, url);
     PageBench b(sqliteWithAccounts());
     b.page->setServiceValues(base, QStringLiteral("10001"), QStringLiteral("help@pay.test"));
-    b.child<QLineEdit>(QStringLiteral("lmoneytxt_%1").arg(moneyslot::PayAmount))->setText(amount);
-    dialogs::DialogCapture capture;
+    b.child<QLineEdit>(QStringLiteral("lmoneytxt_%1").arg(common::moneyslot::PayAmount))
+        ->setText(amount);
+    common::dialogs::DialogCapture capture;
     b.child<QPushButton>("lpaybysoft")->click();
     QCOMPARE(capture.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(capture.openedUrls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
@@ -406,9 +407,9 @@ class AccountPageTest : public QObject {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy[0][0].toString(), title);
     bool ok = false;
-    markup::toPlainText(spy[0][1].toString(), &ok);
+    common::markup::toPlainText(spy[0][1].toString(), &ok);
     QVERIFY(ok);
-    const QString content = markup::toPlainText(spy[0][2].toString(), &ok);
+    const QString content = common::markup::toPlainText(spy[0][2].toString(), &ok);
     QVERIFY2(ok, qPrintable(spy[0][2].toString()));
     QVERIFY2(content.contains(says), qPrintable(content));
   }

@@ -65,7 +65,7 @@ class PurchaseTest : public QObject {
   void rounding() {
     QFETCH(double, value);
     QFETCH(int, expected);
-    QCOMPARE(*moneytext::toInt32HalfEven(value), expected);
+    QCOMPARE(*account::moneytext::toInt32HalfEven(value), expected);
   }
 
   void commission_data() {
@@ -81,7 +81,7 @@ class PurchaseTest : public QObject {
   void commission() {
     QFETCH(double, total);
     QFETCH(int, expected);
-    QCOMPARE(*moneytext::commission(total), expected);
+    QCOMPARE(*account::moneytext::commission(total), expected);
   }
 
   void periodEnd_data() {
@@ -99,7 +99,7 @@ class PurchaseTest : public QObject {
     QFETCH(QVariant, stored);
     QFETCH(int, daysFromToday);
     const QDate today = QDate::currentDate();
-    QCOMPARE(purchase::newPeriodEnd(stored, today, 70), today.addDays(daysFromToday));
+    QCOMPARE(account::purchase::newPeriodEnd(stored, today, 70), today.addDays(daysFromToday));
   }
 
   void workedExample_data() {
@@ -120,7 +120,7 @@ class PurchaseTest : public QObject {
     QCOMPARE(b.lbuymoneyall.text(), QStringLiteral("60元"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
 
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
 
@@ -149,7 +149,7 @@ class PurchaseTest : public QObject {
     QCOMPARE(keywordEnd(ado), end);
     QCOMPARE(b.lmemmess.text(), QStringLiteral("会员有效期至：") + end.toString(Qt::ISODate));
     QCOMPARE(b.balance.text(), QStringLiteral("40"));
-    QCOMPARE(b.account.money[moneyslot::Balance], QStringLiteral("40"));
+    QCOMPARE(b.account.money[common::moneyslot::Balance], QStringLiteral("40"));
     QCOMPARE(b.rebuilds, 1);
     QVERIFY(b.stop.isSet());
   }
@@ -194,7 +194,7 @@ class PurchaseTest : public QObject {
     PurchaseBench b(ado);
     b.lbuynum.setText(months);
     b.slid_hide.setText(QString::number(keywordId(ado)));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages, QStringList{message});
@@ -269,7 +269,7 @@ class PurchaseTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     b.lbuynum.setText(months);
     if (keywordChosen) b.slid_hide.setText(QString::number(keywordId(ado)));
-    dialogs::DialogCapture capture;  // answers nothing: No
+    common::dialogs::DialogCapture capture;  // answers nothing: No
     b.lbuykey.click();
     QCOMPARE(capture.questions.size(), question.isEmpty() ? 0 : 1);
     if (!question.isEmpty()) QVERIFY(capture.questions.first().contains(question));
@@ -300,7 +300,7 @@ class PurchaseTest : public QObject {
     PurchaseBench b(ado);
     b.lbuynum.setText(QStringLiteral("1"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages.size(), 1);
@@ -331,7 +331,7 @@ class PurchaseTest : public QObject {
     b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
     run(ado, QStringLiteral("delete from lkeyrecordsql"));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     b.lbuykey.click();
     QCOMPARE(capture.messages,
@@ -370,10 +370,10 @@ class PurchaseTest : public QObject {
       openAs(db, ado, kBuyer);
       for (int i = 0; i < 6; ++i) {
         try {
-          const auto r = purchase::buy(db, {kBuyer, keyword, 1, 20, today});
-          if (r.outcome == purchase::Outcome::Bought)
+          const auto r = account::purchase::buy(db, {kBuyer, keyword, 1, 20, today});
+          if (r.outcome == account::purchase::Outcome::Bought)
             ++bought;
-          else if (r.outcome == purchase::Outcome::BalanceShort)
+          else if (r.outcome == account::purchase::Outcome::BalanceShort)
             ++refused;
         } catch (const DbError& e) {
           ++failed;
@@ -417,7 +417,7 @@ class PurchaseTest : public QObject {
     seed(ado, 1000, QStringLiteral("20"), today.addDays(-1));
     run(ado, QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lmoneynow) values "
                             "('b300','other','%1',1000)")
-                 .arg(*passworddigest::digest(kPassword)));
+                 .arg(*common::passworddigest::digest(kPassword)));
     const qint64 keyword = keywordId(ado);
     std::atomic<int> bought{0}, refused{0}, failed{0};
     QStringList errors;
@@ -429,9 +429,9 @@ class PurchaseTest : public QObject {
         openAs(db, ado, code);
         for (int i = 0; i < 5; ++i) {
           try {
-            const auto r = purchase::buy(db, {code, keyword, 2, 40, today});
-            if (r.outcome == purchase::Outcome::Bought) ++bought;
-            if (r.outcome == purchase::Outcome::KeywordGone) ++refused;
+            const auto r = account::purchase::buy(db, {code, keyword, 2, 40, today});
+            if (r.outcome == account::purchase::Outcome::Bought) ++bought;
+            if (r.outcome == account::purchase::Outcome::KeywordGone) ++refused;
           } catch (const DbError& e) {
             ++failed;
             QMutexLocker lock(&errorsLock);
@@ -495,7 +495,7 @@ class PurchaseTest : public QObject {
     PurchaseBench b(ado);
     b.lbuynum.setText(QStringLiteral("3"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     QElapsedTimer clock;
     clock.start();
@@ -510,7 +510,8 @@ class PurchaseTest : public QObject {
       QVERIFY2(capture.messages.first().contains(QStringLiteral("55P03")),
                qPrintable(capture.messages.first()));
       // Generous: what matters is the bound, not the figure.
-      QVERIFY2(waited < dbtimeouts::kLockSeconds * 1000, qPrintable(QString::number(waited)));
+      QVERIFY2(waited < database::timeouts::kLockSeconds * 1000,
+               qPrintable(QString::number(waited)));
     }
     QCOMPARE(
         number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
@@ -582,7 +583,7 @@ class PurchaseTest : public QObject {
         testsupport::guardedRun() ? QByteArray("keyword_purchase") : QByteArray(),
         testsupport::CommitCutProxy::Cut(cut));
     {
-      dialogs::DialogCapture capture;
+      common::dialogs::DialogCapture capture;
       capture.answers << true;
       b.lbuykey.click();
       QCOMPARE(proxy.cuts(), 1);
@@ -595,13 +596,13 @@ class PurchaseTest : public QObject {
     QCOMPARE(keywordEnd(ado), endAfter(balanceAfterFirst));
 
     {
-      dialogs::DialogCapture capture;
+      common::dialogs::DialogCapture capture;
       capture.answers << true;
       b.lbuykey.click();
       QCOMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
     }
     QCOMPARE(balance(), balanceAfterSecond);
-    QCOMPARE(b.balance.text(), moneytext::decimal(balanceAfterSecond));
+    QCOMPARE(b.balance.text(), account::moneytext::decimal(balanceAfterSecond));
     QCOMPARE(purchases(), (100 - balanceAfterSecond) / 20);
     QCOMPARE(keywordEnd(ado), endAfter(balanceAfterSecond));
     QCOMPARE(number(ado, QStringLiteral(

@@ -109,7 +109,7 @@ class TstDensity : public QObject {
     for (const QString& a : anchors) urlGrid.setCellText(urlGrid.addDataRow(), urlcol::Text, a);
     StopFlag stop;
     RecordingStatus status;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AnalyseKeywordDensity(keyGrid, urlGrid, {title, description, body, {}}, stop, status);
     QStringList got;
     for (int row = 2; row < keyGrid.rowCount(); ++row)
@@ -136,7 +136,7 @@ class TstDensity : public QObject {
       urlGrid.setCellText(urlGrid.addDataRow(), urlcol::Text, QLatin1String(a));
     StopFlag stop;
     RecordingStatus status;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AnalyseKeywordDensity(keyGrid, urlGrid,
                           {QStringLiteral("aab"), QStringLiteral("ab"), QStringLiteral("xyz"), {}},
                           stop, status);
@@ -162,7 +162,7 @@ class TstDensity : public QObject {
     keyGrid.setCellText(1, keycol::Keyword, QStringLiteral("推荐密度"));
     StopFlag stop;
     RecordingStatus status;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AnalyseKeywordDensity(keyGrid, urlGrid,
                           {QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), {}}, stop,
                           status);

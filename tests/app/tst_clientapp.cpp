@@ -51,7 +51,8 @@
 // The lid column of every data row of the keyword grid.
 QStringList keywordIds(const ResultGrid& grid) {
   QStringList ids;
-  for (int row = 1; row < grid.rowCount(); ++row) ids << grid.cellText(row, keywordcol::Id);
+  for (int row = 1; row < grid.rowCount(); ++row)
+    ids << grid.cellText(row, mainwindow::keywordcol::Id);
   return ids;
 }
 
@@ -92,7 +93,7 @@ class ClientAppTest : public QObject {
   // The first activation loads the translator page, the browser's first work; every other view
   // stays without a page (no renderer) until its own first use, which then works and shows it.
   void browserStartsWithItsFirstWork() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     ClientApp app;
     QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
     Fdomain& main = app.mainWindow();
@@ -104,7 +105,7 @@ class ClientAppTest : public QObject {
     StopFlag stop;
     QCOMPARE(translator.waitForScript(QStringLiteral("document.getElementById('TranslateButton')"),
                                       stop, 30000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     const auto views = main.findChildren<QWebEngineView*>();
     QCOMPARE(views.size(), 5);
     for (const QWebEngineView* view : views) {
@@ -140,7 +141,7 @@ class ClientAppTest : public QObject {
     settings.set(QStringLiteral("schedule_enabled"), QStringLiteral("1"));
     settings.set(QStringLiteral("schedule_time"), QStringLiteral("00:00"));
     ClientSettings::setCurrent(settings);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers = {true};
     {
       ClientApp app;
@@ -172,7 +173,7 @@ class ClientAppTest : public QObject {
   void signInOpensMainWindow() {
     QFETCH(int, mode);
     QFETCH(QString, name);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     ClientApp app;
     QVERIFY(pressLogin(app, mode, name));
     QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
@@ -199,7 +200,7 @@ class ClientAppTest : public QObject {
   // 重新登录 as another account: every widget that showed the first account's data shows the
   // new account's, or nothing. The list stands at each sign-in without 我的关键词.
   void reloginShowsOnlyTheNewAccount() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     ClientApp app;
     QVERIFY(signInAsDemo(app));
     Fdomain& main = app.mainWindow();
@@ -207,8 +208,8 @@ class ClientAppTest : public QObject {
     const QStringList demoIds = keywordIds(*grid);
     QVERIFY(!demoIds.isEmpty());
     // A row chosen for a purchase and for a change, a typed amount, a run's progress line.
-    emit grid->cellDoubleClicked2(1, keywordcol::Buy);
-    emit grid->cellDoubleClicked2(1, keywordcol::Update);
+    emit grid->cellDoubleClicked2(1, mainwindow::keywordcol::Buy);
+    emit grid->cellDoubleClicked2(1, mainwindow::keywordcol::Update);
     main.findChild<QLineEdit*>(QStringLiteral("lbuynum"))->setText(QStringLiteral("3"));
     main.findChild<QLineEdit*>(QStringLiteral("lpass"))->setText(QStringLiteral("new pass"));
     main.lprogress->begin(2);
@@ -250,7 +251,7 @@ class ClientAppTest : public QObject {
   void signUpSignsTheNewUserIn() {
     QFETCH(int, mode);
     QFETCH(QString, name);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     ClientApp app;
     app.start();
     fload& login = app.loginWindow();
@@ -285,7 +286,7 @@ class ClientAppTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       file.write(junk);
     }
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     {
       ClientApp app;
       QVERIFY(pressLogin(app, 0, QStringLiteral("demo1234")));
@@ -307,7 +308,7 @@ class ClientAppTest : public QObject {
   // them on the demo: the list, an activation, a purchase, the agent levels, 重新登录. Each tells
   // its own success and nothing else.
   void tabsWalk() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     ClientApp app;
     QVERIFY(signInAsDemo(app));
     Fdomain& main = app.mainWindow();
@@ -318,20 +319,21 @@ class ClientAppTest : public QObject {
 
     int inactive = -1;
     for (int row = 1; row < grid->rowCount() && inactive < 0; ++row)
-      if (grid->cellText(row, keywordcol::State) == QStringLiteral("失活")) inactive = row;
+      if (grid->cellText(row, mainwindow::keywordcol::State) == QStringLiteral("失活"))
+        inactive = row;
     QVERIFY(inactive > 0);
-    const QString activated = grid->cellText(inactive, keywordcol::Id);
+    const QString activated = grid->cellText(inactive, mainwindow::keywordcol::Id);
     capture.answers << true;  // 是: the other free keywords go inactive
-    emit grid->cellDoubleClicked2(inactive, keywordcol::Activate);
+    emit grid->cellDoubleClicked2(inactive, mainwindow::keywordcol::Activate);
     QTRY_COMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词激活成功")),
              qPrintable(capture.messages[0]));
     for (int row = 1; row < grid->rowCount(); ++row)
-      if (grid->cellText(row, keywordcol::Id) == activated)
-        QCOMPARE(grid->cellText(row, keywordcol::State), QStringLiteral("激活"));
+      if (grid->cellText(row, mainwindow::keywordcol::Id) == activated)
+        QCOMPARE(grid->cellText(row, mainwindow::keywordcol::State), QStringLiteral("激活"));
 
     capture.messages.clear();
-    emit grid->cellDoubleClicked2(1, keywordcol::Buy);
+    emit grid->cellDoubleClicked2(1, mainwindow::keywordcol::Buy);
     main.findChild<QLineEdit*>(QStringLiteral("lbuynum"))->setText(QStringLiteral("1"));
     capture.answers << true;
     QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lbuykey")), Qt::LeftButton);

@@ -25,7 +25,7 @@ QString rep(char c, int n) {
 
 QByteArray gbk(const QString& text) {
   bool ok = false;
-  const QByteArray b = codepage::encode(text, "GBK", &ok);
+  const QByteArray b = common::codepage::encode(text, "GBK", &ok);
   Q_ASSERT(ok);
   return b;
 }
@@ -77,7 +77,7 @@ class ArticleLogicTest : public QObject {
 
  private slots:
   void initTestCase() {
-    codepage::setName(QStringLiteral("GBK"));
+    common::codepage::setName(QStringLiteral("GBK"));
     QVERIFY(dir_.isValid());
   }
 

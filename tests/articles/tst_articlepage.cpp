@@ -29,7 +29,7 @@ namespace {
 using testsupport::RecordingStatus;
 
 QByteArray gbk(const QString& text) {
-  return codepage::encode(text, "GBK");
+  return common::codepage::encode(text, "GBK");
 }
 
 QByteArray readAll(const QString& path) {
@@ -93,7 +93,7 @@ class ArticlePageTest : public QObject {
     StopFlag stop;
     QCOMPARE(f.page->translator().waitForScript(
                  QStringLiteral("document.getElementById('TranslateButton')"), stop, 20000),
-             wait::Result::Done);
+             common::wait::Result::Done);
   }
 
   QStringList translatorHistory(Fixture& f) {
@@ -105,7 +105,7 @@ class ArticlePageTest : public QObject {
 
  private slots:
   void initTestCase() {
-    codepage::setName(QStringLiteral("GBK"));
+    common::codepage::setName(QStringLiteral("GBK"));
     testsites::registerTranslatorPage(server_, QStringLiteral("translator.localhost"));
     server_.route(QStringLiteral("pages.localhost"), QStringLiteral("/img"),
                   testsites::Response::text("GIF89a", "image/gif"));
@@ -132,7 +132,7 @@ class ArticlePageTest : public QObject {
   void clearAndCopyButtons() {
     QFETCH(QString, article);
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.clipboard = QStringLiteral("earlier");
     f.child<QPlainTextEdit>("larticle_content")->setPlainText(article);
     QTest::mouseClick(f.child<QPushButton>("PushButton7"), Qt::LeftButton);
@@ -240,7 +240,7 @@ class ArticlePageTest : public QObject {
     QFETCH(QString, message);
     QFETCH(QByteArray, after);
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     writeAll(f.keyFile(), file);
     f.stop.clear();
     if (steps.contains(QLatin1String("stop load")))
@@ -277,7 +277,7 @@ class ArticlePageTest : public QObject {
 
   void addRefusedWhenTheFileCannotHoldIt() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     f.addEntry(QStringLiteral("表情😀"), QStringLiteral("http://a.cn"));
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages[0].startsWith(QStringLiteral("新增关键词有错误发生：")));
@@ -287,7 +287,7 @@ class ArticlePageTest : public QObject {
 
   void insertLinksFromTheList() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QString article;
     for (int i = 0; i < 60; ++i) article += QStringLiteral("word ");
     f.page->setArticleText(article);
@@ -321,7 +321,7 @@ class ArticlePageTest : public QObject {
 
   void importAndExport() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     const QString text = QStringLiteral("标题行\r\n正文|12qw$|\r\n第三行");
     // Opened under the name as returned, whatever its case.
     const QString in = f.dir.filePath(QStringLiteral("Story.TXT"));
@@ -375,7 +375,7 @@ class ArticlePageTest : public QObject {
   void importOfUtf8HasNoMojibake() {
     QFETCH(QByteArray, bom);
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     const QString p = f.dir.filePath(QStringLiteral("utf8.txt"));
     writeAll(p, bom + QStringLiteral("伪原创：中文内容\nsecond").toUtf8());
     capture.fileNames << p;
@@ -385,7 +385,7 @@ class ArticlePageTest : public QObject {
 
   void largeArticleThroughThePage() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QString text;
     while (text.size() < 2600000) text += QStringLiteral("大文章的一行内容 with some words\r\n");
     const QByteArray bytes = gbk(text);  // about 5 MB
@@ -401,7 +401,7 @@ class ArticlePageTest : public QObject {
 
   void failuresAreReported() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     f.page->setArticleText(QStringLiteral("unchanged"));
     capture.fileNames << f.dir.filePath(QStringLiteral("missing.txt"));
     QTest::mouseClick(f.child<QPushButton>("linfromfile"), Qt::LeftButton);
@@ -453,7 +453,7 @@ class ArticlePageTest : public QObject {
     QVERIFY(html.contains(QStringLiteral("所在类别：SEO")));
     QVERIFY(html.contains(
         QStringLiteral("第一段 <a href=\"http://a.cn\" title=\"k\">k</a><br>第二段")));
-    wait::forMs(500);
+    common::wait::forMs(500);
     const auto ran = view.evaluate(QStringLiteral("document.body.getAttribute('data-ran') || ''"));
     QVERIFY(ran);
     QCOMPARE(ran->toString(), QString());
@@ -486,7 +486,7 @@ class ArticlePageTest : public QObject {
     QFETCH(QString, source);
     QFETCH(QString, expected);
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     for (const QString& keyword : keywords) f.addEntry(keyword, QStringLiteral("http://k.cn"));
     openTranslator(f, QStringLiteral("/"));
     f.page->setArticleText(article);
@@ -508,7 +508,7 @@ class ArticlePageTest : public QObject {
 
   void neverAnsweringTranslatorEndsOnStop() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     openTranslator(f, QStringLiteral("/never"));
     f.page->setArticleText(QStringLiteral("我们的文章"));
     QElapsedTimer clock;
@@ -525,7 +525,7 @@ class ArticlePageTest : public QObject {
 
   void answerBoundEndsTheWait() {
     Fixture f;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     openTranslator(f, QStringLiteral("/never"));
     f.page->setAnswerBound(800);
     f.page->setArticleText(QStringLiteral("text"));
@@ -539,7 +539,7 @@ class ArticlePageTest : public QObject {
 
   void missingTranslatorPageWaitsForStop() {
     Fixture f;  // lwebtran never navigated
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     f.page->setArticleText(QStringLiteral("text"));
     QElapsedTimer clock;
     clock.start();

@@ -114,11 +114,11 @@ class TstBrowser : public QObject {
     const QUrl before = b.location();
     QCOMPARE(b.click(*snap, rel), Action::Ok);
     StopFlag stop;
-    QCOMPARE(b.waitForLocationChange(before, stop, 10000), wait::Result::Done);
+    QCOMPARE(b.waitForLocationChange(before, stop, 10000), common::wait::Result::Done);
     QCOMPARE(
         b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:rel")); },
                           stop, 10000),
-        wait::Result::Done);
+        common::wait::Result::Done);
   }
   void snapshotFields() {
     Browser b;
@@ -325,7 +325,7 @@ class TstBrowser : public QObject {
         QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort()), stop,
         20000));
     QString text;
-    wait::until(
+    common::wait::until(
         [&] {
           const auto shown =
               b.evaluate(QStringLiteral("document.body ? document.body.innerText : ''"), stop);
@@ -346,7 +346,7 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QVERIFY(b.navigate(address));
     QStringList seen;
-    wait::until(
+    common::wait::until(
         [&] {
           const QString text = b.bodyText();
           if (!text.isEmpty()) seen << text;
@@ -368,11 +368,11 @@ class TstBrowser : public QObject {
         b.waitForBodyText(
             [](const QString& text) { return text.toLower().contains(QStringLiteral("baidu ")); },
             stop, 10000),
-        wait::Result::Done);
+        common::wait::Result::Done);
     QVERIFY(t.elapsed() < 3000);
     QVERIFY(b.html().contains(QStringLiteral("id=\"late\"")));
     QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('late')"), stop, 1000),
-             wait::Result::Done);
+             common::wait::Result::Done);
   }
 
   void neverFinishingPages() {
@@ -404,23 +404,24 @@ class TstBrowser : public QObject {
     const QString page = url(QStringLiteral("/plain"));
     QTest::newRow("passes") << page
                             << QStringList{QStringLiteral("nowhere"), QStringLiteral("hello plain")}
-                            << 20000 << true << int(wait::Result::Done) << true
+                            << 20000 << true << int(common::wait::Result::Done) << true
                             << QList<bool>{true, false, true};
-    QTest::newRow("any body") << page << QStringList() << 20000 << true << int(wait::Result::Done)
-                              << true << QList<bool>{true, false, true};
+    QTest::newRow("any body") << page << QStringList() << 20000 << true
+                              << int(common::wait::Result::Done) << true
+                              << QList<bool>{true, false, true};
     QTest::newRow("text added late")
         << url(QStringLiteral("/late?ms=700")) << QStringList{QStringLiteral("baidu ")} << 20000
-        << true << int(wait::Result::Done) << true << QList<bool>{false, false, false};
+        << true << int(common::wait::Result::Done) << true << QList<bool>{false, false, false};
     QTest::newRow("text never shown")
         << page << QStringList{QStringLiteral("nowhere")} << 1500 << true
-        << int(wait::Result::TimedOut) << false << QList<bool>();
+        << int(common::wait::Result::TimedOut) << false << QList<bool>();
     QTest::newRow("error page")
         << QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort())
-        << QStringList{QStringLiteral("nowhere")} << 20000 << true << int(wait::Result::Done)
-        << false << QList<bool>();
+        << QStringList{QStringLiteral("nowhere")} << 20000 << true
+        << int(common::wait::Result::Done) << false << QList<bool>();
     QTest::newRow("refused address")
         << QStringLiteral("ftp://pages.localhost/plain") << QStringList() << 20000 << false
-        << int(wait::Result::TimedOut) << false << QList<bool>();
+        << int(common::wait::Result::TimedOut) << false << QList<bool>();
   }
   void navigateAndWaitFor() {
     QFETCH(QString, address);
@@ -459,7 +460,7 @@ class TstBrowser : public QObject {
         QStringLiteral("document.getElementById('head').textContent = 'hello plain'; true")));
     QVERIFY(!b.html().contains(QStringLiteral("Hello plain")));
     const PageAnswer again = b.navigateAndWaitFor(url(QStringLiteral("/plain")), test, stop, 20000);
-    QCOMPARE(int(again.waited), int(wait::Result::Done));
+    QCOMPARE(int(again.waited), int(common::wait::Result::Done));
     QCOMPARE(again.found, QList<bool>{true});
   }
 
@@ -504,32 +505,34 @@ class TstBrowser : public QObject {
         break;
       case 1:
         QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop),
-                 wait::Result::Stopped);
+                 common::wait::Result::Stopped);
         break;
       case 2:
-        QCOMPARE(b.waitForScript(QStringLiteral("false"), stop), wait::Result::Stopped);
+        QCOMPARE(b.waitForScript(QStringLiteral("false"), stop), common::wait::Result::Stopped);
         break;
       case 3:
-        QCOMPARE(b.waitForLocationChange(b.location(), stop), wait::Result::Stopped);
+        QCOMPARE(b.waitForLocationChange(b.location(), stop), common::wait::Result::Stopped);
         break;
       case 4:
         b.navigate(url(QStringLiteral("/never")));
-        QCOMPARE(wait::until([&] { return !b.snapshot(stop); }, stop), wait::Result::Stopped);
+        QCOMPARE(common::wait::until([&] { return !b.snapshot(stop); }, stop),
+                 common::wait::Result::Stopped);
         break;
     }
     // Within one poll (plus one script round trip).
-    QVERIFY2(t.elapsed() < 300 + 2 * wait::kPollMs + 150, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 300 + 2 * common::wait::kPollMs + 150,
+             qPrintable(QString::number(t.elapsed())));
     b.stopLoading();
   }
 
   void silentMode() {
     Browser b;
     QVERIFY(b.isSilent());
-    dialogs::DialogCapture capture;  // a box would be recorded here instead of blocking
+    common::dialogs::DialogCapture capture;  // a box would be recorded here instead of blocking
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
     QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     QCOMPARE(b.elementById(QStringLiteral("out")).innerText,
              QStringLiteral("confirm=false prompt=null"));
     QCOMPARE(b.suppressedDialogs(),
@@ -545,7 +548,7 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/alert-loop")), stop, 20000));
     QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('done')"), stop, 10000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     const QStringList kept = b.suppressedDialogs();
     QCOMPARE(kept.size(), 100);
     QCOMPARE(kept.first(), QStringLiteral("alert: n151"));
@@ -556,12 +559,12 @@ class TstBrowser : public QObject {
   void dialogsThroughHooksWhenNotSilent() {
     Browser b;
     b.setSilent(false);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     capture.answers << true;
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/dialogs")), stop, 20000));
     QCOMPARE(b.waitForScript(QStringLiteral("document.getElementById('out')"), stop, 5000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     QCOMPARE(b.elementById(QStringLiteral("out")).innerText,
              QStringLiteral("confirm=true prompt=null"));
     QCOMPARE(capture.messages, QStringList{QStringLiteral("hello alert")});
@@ -598,12 +601,13 @@ class TstBrowser : public QObject {
     auto s = web0.snapshot();
     QVERIFY(s);
     QCOMPARE(web0.click(*s, byId(*s, opener)), Action::Ok);
-    QCOMPARE(wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
-             wait::Result::Done);
+    QCOMPARE(
+        common::wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
+        common::wait::Result::Done);
     QCOMPARE(webgo.waitForBodyText(
                  [](const QString& t) { return t.contains(QStringLiteral("Hello plain")); }, stop,
                  10000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(web0.newWindowCount(), 1);
     QCOMPARE(vgo.page(), webgo.page());
@@ -619,7 +623,8 @@ class TstBrowser : public QObject {
     StopFlag stop;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/popup")), stop, 20000));
     QCOMPARE(b.clickById(QStringLiteral("open")), Action::Ok);
-    QCOMPARE(wait::until([&] { return b.newWindowCount() == 1; }, stop, 5000), wait::Result::Done);
+    QCOMPARE(common::wait::until([&] { return b.newWindowCount() == 1; }, stop, 5000),
+             common::wait::Result::Done);
     QCOMPARE(b.location(), QUrl(url(QStringLiteral("/popup"))));
   }
 
@@ -660,7 +665,7 @@ class TstBrowser : public QObject {
     const int victim = byId(*s, QStringLiteral("victim"));
     QCOMPARE(b.click(*s, byId(*s, QStringLiteral("rm"))), Action::Ok);
     QCOMPARE(b.waitForScript(QStringLiteral("!document.getElementById('victim')"), stop, 5000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     QCOMPARE(b.setInnerText(*s, victim, QStringLiteral("back?")), Action::Gone);
     QCOMPARE(b.clickById(QStringLiteral("victim")), Action::Gone);
   }
@@ -684,7 +689,7 @@ class TstBrowser : public QObject {
     QCOMPARE(
         b.waitForBodyText([&](const QString& t) { return t.startsWith(QStringLiteral("result:")); },
                           stop, 10000),
-        wait::Result::Done);
+        common::wait::Result::Done);
     QCOMPARE(b.bodyText().trimmed(), QStringLiteral("result:") + keyword);
     QVERIFY(b.location().toString().contains(QStringLiteral("/result?wd=")));
   }
@@ -704,7 +709,7 @@ class TstBrowser : public QObject {
     QCOMPARE(
         b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); },
                           stop, 10000),
-        wait::Result::Done);
+        common::wait::Result::Done);
   }
 
   void translatorPage() {
@@ -731,14 +736,14 @@ class TstBrowser : public QObject {
     QCOMPARE(b.clickById(QStringLiteral("TranslateButton")), Action::Ok);
     QCOMPARE(b.elementById(QStringLiteral("AjaxWaitImage")).styleVisibility,
              QStringLiteral("visible"));
-    QCOMPARE(wait::until(
+    QCOMPARE(common::wait::until(
                  [&] {
                    const auto busy = b.elementById(QStringLiteral("AjaxWaitImage"));
                    return busy.styleVisibility != QStringLiteral("visible") &&
                           !b.elementById(QStringLiteral("TranslationOutput")).innerText.isEmpty();
                  },
                  stop, 10000),
-             wait::Result::Done);
+             common::wait::Result::Done);
     QCOMPARE(b.elementById(QStringLiteral("TranslationOutput")).innerText,
              QStringLiteral("[zh>fr] 你好"));
   }
@@ -810,7 +815,7 @@ class TstBrowser : public QObject {
     auto s = preview.snapshot();
     QVERIFY(s);
     QCOMPARE(preview.click(*s, byId(*s, QStringLiteral("l"))), Action::Ok);
-    wait::forMs(500);
+    common::wait::forMs(500);
     QCOMPARE(server_.requestCount(QStringLiteral("/img")), before);
     QCOMPARE(server_.requestCount(QStringLiteral("/plain?x")), 0);
     QVERIFY(preview.bodyText().contains(QStringLiteral("static")));
@@ -818,9 +823,9 @@ class TstBrowser : public QObject {
     // The same page in a normal view runs the script and loads the image (the control case).
     Browser normal;
     QVERIFY(normal.setHtml(page, stop, 10000, QUrl(url(QStringLiteral("/")))));
-    QCOMPARE(wait::until([&] { return server_.requestCount(QStringLiteral("/img")) > before; },
-                         stop, 5000),
-             wait::Result::Done);
+    QCOMPARE(common::wait::until(
+                 [&] { return server_.requestCount(QStringLiteral("/img")) > before; }, stop, 5000),
+             common::wait::Result::Done);
     QVERIFY(normal.bodyText().contains(QStringLiteral("ran")));
   }
 
@@ -843,7 +848,7 @@ class TstBrowser : public QObject {
     QCOMPARE(lax.waitForBodyText(
                  [](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
                  stop, 5000),
-             wait::Result::Done);
+             common::wait::Result::Done);
   }
 };
 

@@ -38,15 +38,15 @@ class CodePageTest : public QObject {
     QFETCH(QString, character);
     QFETCH(int, code);
     bool ok = false;
-    QCOMPARE(codepage::ansiCode(character[0], &ok), code);
+    QCOMPARE(common::codepage::ansiCode(character[0], &ok), code);
     QVERIFY(ok);
-    QCOMPARE(codepage::fromAnsiCode(code, &ok), character);
+    QCOMPARE(common::codepage::fromAnsiCode(code, &ok), character);
     QVERIFY(ok);
   }
   void utf8Form_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("form");
-    using F = codepage::Utf8Form;
+    using F = common::codepage::Utf8Form;
     QTest::newRow("empty") << QByteArray() << int(F::Ascii);
     QTest::newRow("ascii") << QByteArray("a|http://a.cn") << int(F::Ascii);
     // "医院" in GBK: D2 BD D4 BA, two valid 2-byte sequences.
@@ -64,11 +64,11 @@ class CodePageTest : public QObject {
   void utf8Form() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, form);
-    QCOMPARE(int(codepage::utf8Form(bytes)), form);
+    QCOMPARE(int(common::codepage::utf8Form(bytes)), form);
     // Decoding as UTF-8 agrees.
     bool ok = false;
-    codepage::decode(bytes, "UTF-8", &ok);
-    QCOMPARE(ok, form != int(codepage::Utf8Form::Invalid));
+    common::codepage::decode(bytes, "UTF-8", &ok);
+    QCOMPARE(ok, form != int(common::codepage::Utf8Form::Invalid));
   }
 
   // Every character the code page holds, between ASCII text, and texts the code page refuses:
@@ -90,10 +90,10 @@ class CodePageTest : public QObject {
     }
     QVERIFY(all.size() > 40000);
     bool ok = false;
-    const QString text = codepage::decode(all, charset, &ok);
+    const QString text = common::codepage::decode(all, charset, &ok);
     QVERIFY(ok);
     QCOMPARE(text.toUtf8(), *iconvAll(all, charset, "UTF-8"));
-    const QByteArray back = codepage::encode(text, charset, &ok);
+    const QByteArray back = common::codepage::encode(text, charset, &ok);
     QVERIFY(ok);
     QCOMPARE(back, *iconvAll(text.toUtf8(), "UTF-8", charset));
 
@@ -103,25 +103,25 @@ class CodePageTest : public QObject {
                                              "b"),
                                   QByteArray("\x80")}) {
       const auto expected = iconvAll(bad, charset, "UTF-8");
-      const QString got = codepage::decode(bad, charset, &ok);
+      const QString got = common::codepage::decode(bad, charset, &ok);
       QCOMPARE(ok, bool(expected));
       if (expected) QCOMPARE(got.toUtf8(), *expected);
     }
     const QString foreign = text.left(100) + QStringLiteral("\u0E01\U0001F600");
     const auto expected = iconvAll(foreign.toUtf8(), "UTF-8", charset);
-    const QByteArray got = codepage::encode(foreign, charset, &ok);
+    const QByteArray got = common::codepage::encode(foreign, charset, &ok);
     QCOMPARE(ok, bool(expected));
     if (expected) QCOMPARE(got, *expected);
   }
 
   void unmappable() {
     bool ok = true;
-    codepage::ansiCode(QStringLiteral("😀")[0], &ok);  // half of a surrogate pair
+    common::codepage::ansiCode(QStringLiteral("😀")[0], &ok);  // half of a surrogate pair
     QVERIFY(!ok);
     ok = true;
-    codepage::toUnicode(QByteArray("\xff\xff"), &ok);
+    common::codepage::toUnicode(QByteArray("\xff\xff"), &ok);
     QVERIFY(!ok);
-    QCOMPARE(codepage::toUnicode(codepage::fromUnicode(QStringLiteral("关键词"))),
+    QCOMPARE(common::codepage::toUnicode(common::codepage::fromUnicode(QStringLiteral("关键词"))),
              QStringLiteral("关键词"));
   }
 };

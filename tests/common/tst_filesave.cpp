@@ -71,8 +71,8 @@ class FileSaveTest : public QObject {
     {
       std::optional<testsupport::FullDisk> full;
       if (fullDisk) full.emplace();
-      saved = kind == QLatin1String("save") ? filesave::saveWholeFile(path, fresh, &error)
-                                            : filesave::appendToFile(path, fresh, &error);
+      saved = kind == QLatin1String("save") ? common::filesave::saveWholeFile(path, fresh, &error)
+                                            : common::filesave::appendToFile(path, fresh, &error);
     }
     QCOMPARE(saved, !fullDisk);
     QCOMPARE(error.isEmpty(), !fullDisk);
@@ -102,8 +102,8 @@ class FileSaveTest : public QObject {
     {
       testsupport::FullDisk full(8192);  // room for the first 8 KiB only
       QVERIFY(full.isValid());
-      saved = kind == QLatin1String("save") ? filesave::saveWholeFile(path, fresh, &error)
-                                            : filesave::appendToFile(path, fresh, &error);
+      saved = kind == QLatin1String("save") ? common::filesave::saveWholeFile(path, fresh, &error)
+                                            : common::filesave::appendToFile(path, fresh, &error);
     }
     QVERIFY(!saved);
     QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
@@ -114,7 +114,8 @@ class FileSaveTest : public QObject {
   void saveIntoAMissingFolderFails() {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(!filesave::saveWholeFile(dir.filePath(QStringLiteral("no/such/a.txt")), "x", &error));
+    QVERIFY(!common::filesave::saveWholeFile(dir.filePath(QStringLiteral("no/such/a.txt")), "x",
+                                             &error));
     QVERIFY(error.contains(QStringLiteral("a.txt")));
   }
 
@@ -124,8 +125,8 @@ class FileSaveTest : public QObject {
     writeAll(path, "old");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    QVERIFY(filesave::saveWholeFile(path, "new", nullptr,
-                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(common::filesave::saveWholeFile(path, "new", nullptr,
+                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);

@@ -82,7 +82,7 @@ class TstMarkup : public QObject {
     QFETCH(QString, expected);
     QFETCH(bool, ok);
     bool parsed = !ok;
-    QCOMPARE(markup::toRichText(markup, &parsed), expected);
+    QCOMPARE(common::markup::toRichText(markup, &parsed), expected);
     QCOMPARE(parsed, ok);
   }
 
@@ -102,7 +102,7 @@ class TstMarkup : public QObject {
             "<ColumnDefinition Width='Auto'/><ColumnDefinition Width='*'/></Grid.ColumnDefinitions>"
             "<Grid.RowDefinitions><RowDefinition/><RowDefinition/></Grid.RowDefinitions>"
             "<TextBlock TextAlignment='Right' FontWeight='Bold' Foreground='Navy' Text='") +
-        markup::escape(value) +
+        common::markup::escape(value) +
         QStringLiteral(
             "累计存款要求：'/>"
             "<TextBlock TextAlignment='Right' Grid.Row='1' FontWeight='Bold' Foreground='Navy' "
@@ -111,26 +111,26 @@ class TstMarkup : public QObject {
             "<TextBlock Margin='6, 0, 0, 0'  Grid.Column='1' Grid.Row='1'  Text='0.8'/>"
             "</Grid></StackPanel></Border>");
     bool ok = false;
-    const QString rich = markup::toRichText(item, &ok);
+    const QString rich = common::markup::toRichText(item, &ok);
     QVERIFY(ok);
     QVERIFY(rich.contains(value.toHtmlEscaped() + QStringLiteral("累计存款要求：")));
     QTextDocument doc;
     doc.setHtml(rich);
     QVERIFY(doc.toPlainText().contains(value + QStringLiteral("累计存款要求：")));
     QVERIFY(doc.toPlainText().contains(QStringLiteral("0.8")));
-    QCOMPARE(markup::toPlainText(item).remove(QLatin1Char('\n')),
+    QCOMPARE(common::markup::toPlainText(item).remove(QLatin1Char('\n')),
              value + QStringLiteral("累计存款要求：可享受折扣价：5000.8"));
   }
 
   void label() {
     QLabel l;
-    markup::applyToLabel(
+    common::markup::applyToLabel(
         &l,
         QStringLiteral(
             "<TextBlock>升级到 <Run FontWeight='Bold' Foreground='blue'>V3.2版</Run></TextBlock>"));
     QCOMPARE(l.textFormat(), Qt::RichText);
     QVERIFY(l.text().contains(QStringLiteral("V3.2版")));
-    markup::applyToLabel(nullptr, QStringLiteral("x"));  // no crash
+    common::markup::applyToLabel(nullptr, QStringLiteral("x"));  // no crash
   }
 };
 

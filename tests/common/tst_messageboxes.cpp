@@ -38,9 +38,9 @@ class TstMessageBoxes : public QObject {
     });
     poll.start(20);
     if (question)
-      dialogs::askYesNo(text);
+      common::dialogs::askYesNo(text);
     else
-      dialogs::showMessage(text);
+      common::dialogs::showMessage(text);
     poll.stop();
     QVERIFY(seen);
     QCOMPARE(shown, text);
@@ -50,7 +50,7 @@ class TstMessageBoxes : public QObject {
   // With Qt's own translations the standard boxes speak Chinese: their buttons, and the file
   // dialog's question before a file is replaced. (Last: the translations stay installed.)
   void standardTextsInChinese() {
-    QCOMPARE(translations::installQtChinese(*qApp), QStringList());
+    QCOMPARE(common::translations::installQtChinese(*qApp), QStringList());
     QMessageBox box(QMessageBox::Information, QStringLiteral("标题"), QStringLiteral("内容"),
                     QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));

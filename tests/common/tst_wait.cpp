@@ -16,7 +16,7 @@ class TstWait : public QObject {
     t.start();
     bool flag = false;
     QTimer::singleShot(100, this, [&] { flag = true; });
-    QCOMPARE(wait::until([&] { return flag; }, stop, 5000), wait::Result::Done);
+    QCOMPARE(common::wait::until([&] { return flag; }, stop, 5000), common::wait::Result::Done);
     QVERIFY(t.elapsed() >= 90);
     QVERIFY(t.elapsed() < 1000);
   }
@@ -36,35 +36,37 @@ class TstWait : public QObject {
     QTimer::singleShot(100, this, [&] { stop.set(); });
     QElapsedTimer t;
     t.start();
-    wait::Result r{};
+    common::wait::Result r{};
     switch (kind) {
       case 0:
-        r = wait::until([] { return false; }, stop, 10000);
+        r = common::wait::until([] { return false; }, stop, 10000);
         break;
       case 1:
-        r = wait::forSignal(this, &TstWait::ping, stop, 10000);
+        r = common::wait::forSignal(this, &TstWait::ping, stop, 10000);
         break;
       case 2:
-        r = wait::forMs(10000, stop);
+        r = common::wait::forMs(10000, stop);
         break;
       case 3: {
-        wait::Loop loop;
+        common::wait::Loop loop;
         r = loop.run(&stop, 10000);
         break;
       }
     }
-    QCOMPARE(r, wait::Result::Stopped);
-    QVERIFY2(t.elapsed() < 100 + 2 * wait::kPollMs + 30, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(r, common::wait::Result::Stopped);
+    QVERIFY2(t.elapsed() < 100 + 2 * common::wait::kPollMs + 30,
+             qPrintable(QString::number(t.elapsed())));
   }
 
   void bound() {
     StopFlag stop;
     QElapsedTimer t;
     t.start();
-    QCOMPARE(wait::until([] { return false; }, stop, 150), wait::Result::TimedOut);
+    QCOMPARE(common::wait::until([] { return false; }, stop, 150), common::wait::Result::TimedOut);
     QVERIFY(t.elapsed() >= 150);
     QVERIFY(t.elapsed() < 400);
-    QCOMPARE(wait::forSignal(this, &TstWait::ping, stop, 50), wait::Result::TimedOut);
+    QCOMPARE(common::wait::forSignal(this, &TstWait::ping, stop, 50),
+             common::wait::Result::TimedOut);
   }
 
   void signalEndsAtOnce() {
@@ -72,7 +74,7 @@ class TstWait : public QObject {
     QTimer::singleShot(30, this, [this] { emit ping(); });
     QElapsedTimer t;
     t.start();
-    QCOMPARE(wait::forSignal(this, &TstWait::ping, stop, 5000), wait::Result::Done);
+    QCOMPARE(common::wait::forSignal(this, &TstWait::ping, stop, 5000), common::wait::Result::Done);
     QVERIFY(t.elapsed() < 500);
   }
 
@@ -96,7 +98,7 @@ class TstWait : public QObject {
         emit ping();
       });
     }
-    wait::Loop loop;
+    common::wait::Loop loop;
     loop.wakeOn(this, &TstWait::ping);
     const auto r = loop.run(
         &stop, 10000,
@@ -110,28 +112,29 @@ class TstWait : public QObject {
           return ready;
         },
         60000);  // the poll never comes within the bound
-    QCOMPARE(r, wait::Result::Done);
+    QCOMPARE(r, common::wait::Result::Done);
     QCOMPARE(calls, insidePredicate ? 2 : 3);
   }
 
   void alreadySet() {
     StopFlag stop;
     stop.set();
-    QCOMPARE(wait::until([] { return true; }, stop), wait::Result::Stopped);
-    QCOMPARE(wait::forMs(1000, stop), wait::Result::Stopped);
+    QCOMPARE(common::wait::until([] { return true; }, stop), common::wait::Result::Stopped);
+    QCOMPARE(common::wait::forMs(1000, stop), common::wait::Result::Stopped);
   }
 
   void senderDestroyed() {
     StopFlag stop;
     auto* obj = new QTimer;
     QTimer::singleShot(50, obj, [obj] { delete obj; });
-    QCOMPARE(wait::forSignal(obj, &QTimer::timeout, stop, 5000), wait::Result::Stopped);
+    QCOMPARE(common::wait::forSignal(obj, &QTimer::timeout, stop, 5000),
+             common::wait::Result::Stopped);
   }
 
   void finishBeforeRun() {
-    wait::Loop loop;
+    common::wait::Loop loop;
     loop.finish();
-    QCOMPARE(loop.run(nullptr, 1000), wait::Result::Done);
+    QCOMPARE(loop.run(nullptr, 1000), common::wait::Result::Done);
   }
 
   // Once the application has been asked to quit, nested loops return at once: a wait (with no
@@ -139,19 +142,19 @@ class TstWait : public QObject {
   // afterwards.
   void quittingEndsWaits() {
     StopFlag stop;
-    wait::Result first{}, second{};
+    common::wait::Result first{}, second{};
     qint64 took = -1;
     QTimer::singleShot(0, this, [&] {
       QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
       QElapsedTimer t;
       t.start();
-      first = wait::until([] { return false; }, stop, 30000);
-      second = wait::forMs(30000, stop);
+      first = common::wait::until([] { return false; }, stop, 30000);
+      second = common::wait::forMs(30000, stop);
       took = t.elapsed();
     });
     QCoreApplication::exec();
-    QCOMPARE(first, wait::Result::Stopped);
-    QCOMPARE(second, wait::Result::Stopped);
+    QCOMPARE(first, common::wait::Result::Stopped);
+    QCOMPARE(second, common::wait::Result::Stopped);
     QVERIFY2(took >= 0 && took < 15000, qPrintable(QString::number(took)));
     QVERIFY(!stop.isSet());
   }
@@ -162,9 +165,9 @@ class TstWait : public QObject {
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
     timer.start(10);
-    QCOMPARE(wait::forMs(200), wait::Result::Done);
+    QCOMPARE(common::wait::forMs(200), common::wait::Result::Done);
     QVERIFY(ticks >= 5);
-    wait::yield();
+    common::wait::yield();
   }
 };
 

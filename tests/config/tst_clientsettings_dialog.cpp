@@ -57,7 +57,7 @@ class ClientSettingsDialogTest : public QObject {
     dialog.findChild<QLineEdit*>(QStringLiteral("scheduleTime"))->setText(time);
     dialog.findChild<QSpinBox*>(QStringLiteral("paceMinMs"))->setValue(paceMin);
     dialog.show();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     dialog.findChild<QPushButton*>(QStringLiteral("saveSettings"))->click();
     QCOMPARE(capture.messages, QStringList{message});
     QVERIFY(dialog.isVisible());
@@ -75,7 +75,7 @@ class ClientSettingsDialogTest : public QObject {
     dialog.findChild<QSpinBox*>(QStringLiteral("paceMaxMs"))->setValue(1500);
     dialog.findChild<QSpinBox*>(QStringLiteral("competitorPages"))->setValue(3);
     dialog.show();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     dialog.findChild<QPushButton*>(QStringLiteral("saveSettings"))->click();
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(u'|')));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -100,7 +100,7 @@ class ClientSettingsDialogTest : public QObject {
     ClientSettingsDialog dialog(folder + QStringLiteral("/client.ini"));
     dialog.findChild<QSpinBox*>(QStringLiteral("retryMinutes"))->setValue(5);
     dialog.show();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     dialog.findChild<QPushButton*>(QStringLiteral("saveSettings"))->click();
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith(QStringLiteral("客户端设置未能保存")),

@@ -169,7 +169,7 @@ class ConfigTest : public QObject {
     store.setSupportAddress(QStringLiteral("support@svc.example"));
     int ends = 0;
     store.setProgramEnd([&] { ++ends; });
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
 
     QVERIFY(!store.ensureLoaded());
     QVERIFY(s.stop.isSet());
@@ -197,7 +197,7 @@ class ConfigTest : public QObject {
     ServiceConfigStore store(db);
     int ends = 0;
     store.setProgramEnd([&] { ++ends; });
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QVERIFY(!store.ensureLoaded());
     QVERIFY(!store.ensureLoaded());
     QCOMPARE(attempts, 2);
@@ -314,9 +314,9 @@ class ConfigTest : public QObject {
   void addressesThatMayOpen() {
     QFETCH(QString, text);
     QFETCH(QString, url);
-    QCOMPARE(links::addressUrl(text).toString(), url);
-    dialogs::DialogCapture capture;
-    QCOMPARE(links::openAddress(text), !url.isEmpty());
+    QCOMPARE(config::links::addressUrl(text).toString(), url);
+    common::dialogs::DialogCapture capture;
+    QCOMPARE(config::links::openAddress(text), !url.isEmpty());
     QCOMPARE(capture.openedUrls.size(), url.isEmpty() ? 0 : 1);
     // Nothing opens without the user being told why.
     const QString why = text.trimmed().isEmpty()
@@ -336,7 +336,7 @@ class ConfigTest : public QObject {
   void helpAddressJoinsDirectly() {
     QFETCH(QString, web);
     QFETCH(QString, help);
-    QCOMPARE(links::helpPageAddress(web), help);
+    QCOMPARE(config::links::helpPageAddress(web), help);
   }
 };
 

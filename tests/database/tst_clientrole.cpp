@@ -170,8 +170,8 @@ class ClientRoleTest : public QObject {
     const auto target = connectionTargetFor(adminAdo_, nullptr);
     QVERIFY(target);
     const QString password = QStringLiteral("role'pw");
-    const QStringList grants = schema::postgresClientRoleStatements(QStringLiteral("seo_client"),
-                                                                    password, target->databaseName);
+    const QStringList grants = database::schema::postgresClientRoleStatements(
+        QStringLiteral("seo_client"), password, target->databaseName);
     QVERIFY(!grants.isEmpty());
     for (const QString& sql : grants) QCOMPARE(testsupport::exec(adminAdo_, sql), QString());
     roleAdo_ = QString(adminAdo_).replace(
@@ -244,15 +244,15 @@ class ClientRoleTest : public QObject {
                                  QStringLiteral("select current_setting("
                                                 "'idle_in_transaction_session_timeout')"))
                  .toString(),
-             QStringLiteral("%1s").arg(dbtimeouts::kIdleInTransactionSeconds));
+             QStringLiteral("%1s").arg(database::timeouts::kIdleInTransactionSeconds));
     QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
                                  QStringLiteral("select current_setting('statement_timeout')"))
                  .toString(),
-             QStringLiteral("%1s").arg(dbtimeouts::kStatementSeconds));
+             QStringLiteral("%1s").arg(database::timeouts::kStatementSeconds));
     QCOMPARE(testsupport::scalar(testsupport::asPsql(roleAdo_),
                                  QStringLiteral("select current_setting('lock_timeout')"))
                  .toString(),
-             QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+             QStringLiteral("%1s").arg(database::timeouts::kLockSeconds));
     if (testsupport::guardedRun()) signIn(db);
 
     holder.beginTransaction();
@@ -264,7 +264,8 @@ class ClientRoleTest : public QObject {
     clock.start();
     QVERIFY_THROWS_EXCEPTION(
         DbError, db.execute(loginsql::recordLogin(QStringLiteral("2026-02-02"), account_), false));
-    QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
+    QVERIFY2(clock.elapsed() < database::timeouts::kStatementSeconds * 1000,
+             "waited past its bound");
     holder.rollback();
     // The connection serves the next statement.
     QCOMPARE(db.execute(loginsql::recordLogin(QStringLiteral("2026-02-02"), account_), false), 1);

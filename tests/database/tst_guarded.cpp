@@ -200,15 +200,16 @@ class GuardedTest : public QObject {
     const qint64 elapsed = clock.elapsed();
     holder.rollback();
     QVERIFY2(error.contains(QStringLiteral("lock timeout")), qPrintable(error));
-    QVERIFY2(elapsed < (dbtimeouts::kLockSeconds + 10) * 1000, "the held row was waited for");
+    QVERIFY2(elapsed < (database::timeouts::kLockSeconds + 10) * 1000,
+             "the held row was waited for");
     for (const char* setting : {"lock_timeout", "statement_timeout"})
       QCOMPARE(testsupport::exec(guarded_.admin,
                                  QStringLiteral("alter role seo_client in database %1 set %2 = "
                                                 "'%3s'")
                                      .arg(target->databaseName, QLatin1String(setting))
                                      .arg(QLatin1String(setting) == QLatin1String("lock_timeout")
-                                              ? dbtimeouts::kLockSeconds
-                                              : dbtimeouts::kStatementSeconds)),
+                                              ? database::timeouts::kLockSeconds
+                                              : database::timeouts::kStatementSeconds)),
                QString());
   }
 
@@ -278,15 +279,15 @@ class GuardedTest : public QObject {
   void purchase_data() {
     QTest::addColumn<int>("months");
     QTest::addColumn<QString>("keywordName");
-    QTest::addColumn<int>("outcome");  // purchase::Outcome, or -1: refused
-    QTest::newRow("one month") << 1 << "mine kw" << int(purchase::Outcome::Bought);
+    QTest::addColumn<int>("outcome");  // account::purchase::Outcome, or -1: refused
+    QTest::newRow("one month") << 1 << "mine kw" << int(account::purchase::Outcome::Bought);
     QTest::newRow("no month") << 0 << "mine kw" << -1;
     QTest::newRow("negative months") << -3 << "mine kw" << -1;
     QTest::newRow("huge month count") << 2000000000 << "mine kw" << -1;
     QTest::newRow("more than the balance")
-        << 50 << "mine kw" << int(purchase::Outcome::BalanceShort);
+        << 50 << "mine kw" << int(account::purchase::Outcome::BalanceShort);
     QTest::newRow("another account's keyword")
-        << 1 << "other kw" << int(purchase::Outcome::KeywordGone);
+        << 1 << "other kw" << int(account::purchase::Outcome::KeywordGone);
   }
   void purchase() {
     QFETCH(int, months);
@@ -300,13 +301,14 @@ class GuardedTest : public QObject {
     const int records = count(QStringLiteral("select count(*) from lrecord"));
     const qint64 id = keyword(guarded_.admin, keywordName);
     // The client's own total is not what the server charges.
-    const purchase::Order order{QStringLiteral("g100"), id, months, 0.01, QDate::currentDate()};
+    const account::purchase::Order order{QStringLiteral("g100"), id, months, 0.01,
+                                         QDate::currentDate()};
     if (outcome < 0) {
-      QVERIFY_THROWS_EXCEPTION(DbError, purchase::buy(db, order));
+      QVERIFY_THROWS_EXCEPTION(DbError, account::purchase::buy(db, order));
     } else {
-      const purchase::Result result = purchase::buy(db, order);
+      const account::purchase::Result result = account::purchase::buy(db, order);
       QCOMPARE(int(result.outcome), outcome);
-      if (result.outcome == purchase::Outcome::Bought) {
+      if (result.outcome == account::purchase::Outcome::Bought) {
         QCOMPARE(result.balance, balance - 20.0 * months);
         QCOMPARE(result.newEnd, QDate::currentDate().addDays(35 * months));
         QCOMPARE(money(QStringLiteral("lmoneynow"), QStringLiteral("g100")), balance - 20);
@@ -329,10 +331,10 @@ class GuardedTest : public QObject {
     signIn(db);
     db.endSession();
     const double balance = money(QStringLiteral("lmoneynow"), QStringLiteral("g100"));
-    const purchase::Order order{QStringLiteral("g100"),
-                                keyword(guarded_.admin, QStringLiteral("mine kw")), 1, 20,
-                                QDate::currentDate()};
-    QVERIFY_THROWS_EXCEPTION(DbError, purchase::buy(db, order));
+    const account::purchase::Order order{QStringLiteral("g100"),
+                                         keyword(guarded_.admin, QStringLiteral("mine kw")), 1, 20,
+                                         QDate::currentDate()};
+    QVERIFY_THROWS_EXCEPTION(DbError, account::purchase::buy(db, order));
     QCOMPARE(money(QStringLiteral("lmoneynow"), QStringLiteral("g100")), balance);
   }
 

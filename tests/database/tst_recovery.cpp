@@ -120,7 +120,8 @@ class RecoveryTest : public QObject {
       QFAIL(qPrintable(QStringLiteral("not served: ") + e.description()));
     }
     // Past the idle bound (and a margin): every idle transaction has been ended.
-    const qint64 rest = (dbtimeouts::kIdleInTransactionSeconds + 2) * 1000 - clock.elapsed();
+    const qint64 rest =
+        (database::timeouts::kIdleInTransactionSeconds + 2) * 1000 - clock.elapsed();
     if (rest > 0) QTest::qWait(int(rest));
     for (auto& db : idle) {
       try {

@@ -424,8 +424,9 @@ class ServiceDatabaseTest : public QObject {
       QVERIFY(!e.description().isEmpty());
     }
     if (begun) db.rollback();
-    QVERIFY2(clock.elapsed() >= (dbtimeouts::kLockSeconds - 1) * 1000, "gave up early");
-    QVERIFY2(clock.elapsed() < dbtimeouts::kStatementSeconds * 1000, "waited past its bound");
+    QVERIFY2(clock.elapsed() >= (database::timeouts::kLockSeconds - 1) * 1000, "gave up early");
+    QVERIFY2(clock.elapsed() < database::timeouts::kStatementSeconds * 1000,
+             "waited past its bound");
     holder.rollback();
     QCOMPARE(testsupport::scalar(ado, QStringLiteral("select sum(lmoneynow) from luser_domain"))
                  .toDouble(),
@@ -516,7 +517,7 @@ class ServiceDatabaseTest : public QObject {
     a.beginTransaction();
     QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')")))
                  .toString(),
-             QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+             QStringLiteral("%1s").arg(database::timeouts::kLockSeconds));
     a.commit();
     for (int i = 0; i < 5; ++i) {
       QCOMPARE(firstValue(a, Statement(QStringLiteral("select current_setting('lock_timeout')")))

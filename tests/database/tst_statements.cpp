@@ -130,13 +130,14 @@ class StatementsTest : public QObject {
     QTest::addColumn<QString>("atBegin");
     QTest::addColumn<QString>("atEnd");
     QTest::newRow("sqlserver purchase")
-        << int(Dialect::SqlServer) << dbtimeouts::kMoneyLockMilliseconds << "SET LOCK_TIMEOUT 1000"
+        << int(Dialect::SqlServer) << database::timeouts::kMoneyLockMilliseconds
+        << "SET LOCK_TIMEOUT 1000"
         << "SET LOCK_TIMEOUT -1";
     QTest::newRow("sqlserver other (the query time-out bounds it)")
         << int(Dialect::SqlServer) << 0 << ""
         << "";
     QTest::newRow("postgres purchase")
-        << int(Dialect::PostgreSql) << dbtimeouts::kMoneyLockMilliseconds
+        << int(Dialect::PostgreSql) << database::timeouts::kMoneyLockMilliseconds
         << "SET LOCAL statement_timeout = '30s'; SET LOCAL lock_timeout = '1000ms'"
         << "";
     QTest::newRow("postgres other")

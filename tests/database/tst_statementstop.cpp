@@ -93,10 +93,11 @@ class StatementStopTest : public QObject {
     }
     const qint64 elapsed = clock.elapsed();
     repaint.stop();
-    QCOMPARE(error, pgexec::stoppedText());
+    QCOMPARE(error, database::pgexec::stoppedText());
     QVERIFY2(paintsAtStop > paintsAtStart, "the window did not paint while the statement waited");
     // Cancelled, not timed out: the lock time-out would have taken its full seconds.
-    QVERIFY2(elapsed < dbtimeouts::kLockSeconds * 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < database::timeouts::kLockSeconds * 1000,
+             qPrintable(QString::number(elapsed)));
     QVERIFY_THROWS_EXCEPTION(DbError, db.commit());
     holder.rollback();
     QCOMPARE(balanceOf(ado, QStringLiteral("H1")), 100.0);

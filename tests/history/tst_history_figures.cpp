@@ -207,7 +207,7 @@ void TestHistoryFigures::csvReadBack() {
   const QVector<QStringList> rows{{QStringLiteral("左"), cell, QStringLiteral("右")},
                                   {cell, QStringLiteral("x")}};
   QString error;
-  QVERIFY2(filesave::saveWholeFile(path, csvDocument(rows), &error), qPrintable(error));
+  QVERIFY2(common::filesave::saveWholeFile(path, csvDocument(rows), &error), qPrintable(error));
   QString errors;
   const QJsonArray parsed = testsupport::readCsvWithPython(path, &errors);
   QVERIFY2(errors.isEmpty(), qPrintable(errors));

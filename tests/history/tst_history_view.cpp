@@ -50,15 +50,16 @@ class TestHistoryView : public QObject {
   QString bestAndChange(const QString& keyword) {
     const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
     for (int row = 1; row < grid->rowCount(); ++row)
-      if (grid->cellText(row, keywordcol::Keyword) == keyword)
-        return grid->cellText(row, keywordcol::BestPage) + u'|' +
-               grid->cellText(row, keywordcol::Change);
+      if (grid->cellText(row, mainwindow::keywordcol::Keyword) == keyword)
+        return grid->cellText(row, mainwindow::keywordcol::BestPage) + u'|' +
+               grid->cellText(row, mainwindow::keywordcol::Change);
     return QStringLiteral("<no row>");
   }
 
   void selectKeywordRow(const QString& keyword) {
     for (int row = 1; row < fx_->child<ResultGrid>("grid1")->rowCount(); ++row)
-      if (fx_->child<ResultGrid>("grid1")->cellText(row, keywordcol::Keyword) == keyword)
+      if (fx_->child<ResultGrid>("grid1")->cellText(row, mainwindow::keywordcol::Keyword) ==
+          keyword)
         fx_->child<ResultGrid>("grid1")->selectRow(row);
   }
 
@@ -88,7 +89,7 @@ class TestHistoryView : public QObject {
     const qint64 gone =
         fx_->addKeyword({QStringLiteral("无目标"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages,
              QStringList{QStringLiteral("更新完成\n检查2个，名次变化1个，未能检查0个")});
@@ -103,9 +104,9 @@ class TestHistoryView : public QObject {
     QCOMPARE(bestAndChange(QStringLiteral("无目标")), QStringLiteral("|–"));
     {
       const ResultGrid* grid = fx_->child<ResultGrid>("grid1");
-      QCOMPARE(grid->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
-      QCOMPARE(grid->cellText(0, keywordcol::Change), QStringLiteral("变化"));
-      QCOMPARE(grid->item(1, keywordcol::BestPage)->toolTip(),
+      QCOMPARE(grid->cellText(0, mainwindow::keywordcol::BestPage), QStringLiteral("最佳排名"));
+      QCOMPARE(grid->cellText(0, mainwindow::keywordcol::Change), QStringLiteral("变化"));
+      QCOMPARE(grid->item(1, mainwindow::keywordcol::BestPage)->toolTip(),
                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     }
 
@@ -114,9 +115,12 @@ class TestHistoryView : public QObject {
     QVERIFY(dialog);
     QVERIFY(dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Engine), QStringLiteral("百度"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("排名更新"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Engine),
+             QStringLiteral("百度"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
+             QStringLiteral("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Source),
+             QStringLiteral("排名更新"));
     QCOMPARE(dialog->seriesPointCount(), 1);
     const auto records = store_->recordsFor(fx_->account.code, found, QString(), QString());
     QCOMPARE(records.size(), 1);
@@ -126,7 +130,7 @@ class TestHistoryView : public QObject {
     selectKeywordRow(QStringLiteral("无目标"));
     dialog.reset(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome),
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
              QStringLiteral("100页内未找到"));
     QCOMPARE(dialog->seriesPointCount(), 0);
     QCOMPARE(store_->recordsFor(fx_->account.code, gone, QString(), QString()).size(), 1);
@@ -145,7 +149,7 @@ class TestHistoryView : public QObject {
     const qint64 id = fx_->addKeyword(
         {QStringLiteral("页面-verification"), QStringLiteral("target-k.example.com"),
          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     const auto records = store_->recordsFor(fx_->account.code, id, QString(), QString());
     QCOMPARE(records.size(), 1);
@@ -154,7 +158,7 @@ class TestHistoryView : public QObject {
     selectKeywordRow(QStringLiteral("页面-verification"));
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome),
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
              QStringLiteral("无法检查（需要验证）"));
     QCOMPARE(dialog->seriesPointCount(), 0);
   }
@@ -164,7 +168,7 @@ class TestHistoryView : public QObject {
     const qint64 id = fx_->addKeyword(
         {QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), QStringLiteral("百度"),
          testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("baidu")), 3});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages.value(capture.messages.size() - 1),
              QStringLiteral("更新完成\n检查0个，名次变化0个，未能检查1个"));
@@ -179,7 +183,7 @@ class TestHistoryView : public QObject {
 
   // An upload is recorded before the keyword has an id, and still shows in its history.
   void uploadShowsInHistoryView() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // 百度
     fx_->child<QLineEdit>("lkeyword")->setText(QStringLiteral("seo优化"));
     fx_->child<QLineEdit>("ltarget")->setText(QStringLiteral("target-a.example.com"));
@@ -189,8 +193,10 @@ class TestHistoryView : public QObject {
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Outcome), QStringLiteral("第 3 页"));
-    QCOMPARE(modelText(dialog->lhistorygrid, 0, historycol::Source), QStringLiteral("上传"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
+             QStringLiteral("第 3 页"));
+    QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Source),
+             QStringLiteral("上传"));
     // The page the upload was judged from is kept too.
     QVERIFY(dialog->lhistoryevidence->isEnabled());
   }
@@ -220,14 +226,14 @@ class TestHistoryView : public QObject {
                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     selectKeywordRow(QStringLiteral("seo优化"));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QVERIFY(!fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(capture.messages, QStringList{refused.errorMessage()});
     fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
   }
 
   void historyNeedsASelectedKeyword() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QVERIFY(!fx_->kw->ShowKeywordHistory(false));
     QCOMPARE(capture.messages, QStringList{QStringLiteral("请先在关键词列表中选择关键词")});
   }
@@ -239,7 +245,7 @@ class TestHistoryView : public QObject {
     fx_->addKeyword({QStringLiteral("=cmd,\"引号\""), QStringLiteral("target-a.example.com"),
                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     const QString gridFile = fx_->dir.filePath(QStringLiteral("grid.csv"));
     capture.fileNames << gridFile;
     fx_->child<QPushButton>("lexportkeys")->click();
@@ -264,7 +270,8 @@ class TestHistoryView : public QObject {
 
     history::RankRecord r;
     r.account = fx_->account.code;
-    r.keywordId = fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Id).toLongLong();
+    r.keywordId =
+        fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Id).toLongLong();
     r.keyword = QStringLiteral("=cmd,\"引号\"");
     r.target = QStringLiteral("target-a.example.com");
     r.engine = QStringLiteral("百度");
@@ -319,7 +326,7 @@ class TestHistoryView : public QObject {
     const QString base = engines_.url(QStringLiteral("baidu"));
     fx_->addKeyword(
         {keyword, QStringLiteral("target-a.example.com"), QStringLiteral("百度"), base, stored});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     selectKeywordRow(keyword);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -328,7 +335,7 @@ class TestHistoryView : public QObject {
     EvidenceView* view = dialog->showEvidence();
     QVERIFY(view);
     QCOMPARE(view->markedEntries(), marked);
-    const QString asked = engines::resultsAddress(base, keyword, judgedOn);
+    const QString asked = mainwindow::engines::resultsAddress(base, keyword, judgedOn);
     QVERIFY2(view->levidenceinfo->text().contains(asked), qPrintable(view->levidenceinfo->text()));
     const auto shown = view->browser().evaluate(QStringLiteral(
         "[document.querySelectorAll('#content_left .c-container, div.result').length, "
@@ -346,8 +353,8 @@ class TestHistoryView : public QObject {
     engines_.server.clearRequests();
     const QString port = QString::number(engines_.server.port());
     history::EvidencePage page;
-    page.address = engines::resultsAddress(engines_.url(QStringLiteral("baidu")),
-                                           QStringLiteral("seo优化"), 2);
+    page.address = mainwindow::engines::resultsAddress(engines_.url(QStringLiteral("baidu")),
+                                                       QStringLiteral("seo优化"), 2);
     page.time = QDateTime::currentDateTimeUtc();
     page.html = QStringLiteral(
                     "<html><head><title>kept</title>"

@@ -116,7 +116,7 @@ class RuntimeComponentsTest : public QObject {
     QDir::setCurrent(work);
     const auto p =
         places(dir_.filePath(QStringLiteral("marker-places")));  // nothing installed, no setup
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     int logins = 0;
     {
       StartupWindow w(QStringLiteral("seo-client-test-marker"));
@@ -189,10 +189,10 @@ class RuntimeComponentsTest : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(QString(ini).replace(QStringLiteral("ROOT"), root).toUtf8());
     }
-    const QString folder = odbcsetup::freeTdsDriverFolder(
-        odbcsetup::freeTdsDriverEntry(iniPath),
-        odbcsetup::driverSearchFolders(root + QLatin1Char('/') + libraries,
-                                       root + QStringLiteral("/usr/lib")));
+    const QString folder = startup::odbcsetup::freeTdsDriverFolder(
+        startup::odbcsetup::freeTdsDriverEntry(iniPath),
+        startup::odbcsetup::driverSearchFolders(root + QLatin1Char('/') + libraries,
+                                                root + QStringLiteral("/usr/lib")));
     QCOMPARE(folder, root + QLatin1Char('/') + expected);
   }
 
@@ -200,9 +200,11 @@ class RuntimeComponentsTest : public QObject {
     const QString output = QStringLiteral(
         "unixODBC 2.3.11\nDRIVERS............: /opt/odbc/odbcinst.ini\n"
         "SYSTEM DATA SOURCES: /opt/odbc/odbc.ini\nUSER DATA SOURCES..: /root/.odbc.ini\n");
-    QCOMPARE(odbcsetup::driversFileFromOdbcinst(output), QStringLiteral("/opt/odbc/odbcinst.ini"));
-    QCOMPARE(odbcsetup::driversFileFromOdbcinst(QStringLiteral("odbcinst: command not found")),
-             QString());
+    QCOMPARE(startup::odbcsetup::driversFileFromOdbcinst(output),
+             QStringLiteral("/opt/odbc/odbcinst.ini"));
+    QCOMPARE(
+        startup::odbcsetup::driversFileFromOdbcinst(QStringLiteral("odbcinst: command not found")),
+        QString());
   }
 
   // On this machine (FreeTDS installed from Debian's package) the check finds the installed driver
@@ -233,14 +235,15 @@ class RuntimeComponentsTest : public QObject {
     // The message comes first: while it is shown, the first copy has not been asked to close.
     QStringList messages;
     bool askedBeforeMessage = true;
-    const dialogs::Hooks previous = dialogs::installHooks({[&](const QString& text) {
-      messages << text;
-      askedBeforeMessage = first.state() != QProcess::Running ||
-                           (first.waitForReadyRead(1000) && first.peek(64).contains("closed"));
-    }});
+    const common::dialogs::Hooks previous =
+        common::dialogs::installHooks({[&](const QString& text) {
+          messages << text;
+          askedBeforeMessage = first.state() != QProcess::Running ||
+                               (first.waitForReadyRead(1000) && first.peek(64).contains("closed"));
+        }});
     StartupWindow second(program);
     second.load(places(dir_.filePath(QStringLiteral("copy"))));
-    dialogs::installHooks(previous);
+    common::dialogs::installHooks(previous);
     QCOMPARE(messages, QStringList{QStringLiteral("程序初始化错误，请重新启动")});
     QVERIFY(!askedBeforeMessage);
     if (first.state() != QProcess::NotRunning) QVERIFY(first.waitForFinished(10000));

@@ -155,7 +155,7 @@ class TstCompetitors : public QObject {
                          engines_.url(QStringLiteral("baidu")), stored});
     QString error;
     QVERIFY(store_->setCompetitors(fx_->account.code, id, sites, &error));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 1);  // the closing box alone
     QCOMPARE(engines_.engines.pagesServed(QStringLiteral("baidu"), keyword), asked);
@@ -181,7 +181,7 @@ class TstCompetitors : public QObject {
         fx_->stop.set();
     });
     poll.start(5);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     poll.stop();
     const QList<int> asked =
@@ -203,7 +203,7 @@ class TstCompetitors : public QObject {
     std::unique_ptr<CompetitorDialog> dialog(fx_->kw->EditCompetitors(false));
     QVERIFY(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     dialog->lcompetitor[0]->setText(QStringLiteral("rival.example.org"));
     dialog->lcompetitor[2]->setText(QStringLiteral("HTTP://www.Target-A.example.com/"));
     QVERIFY(!dialog->save());
@@ -233,7 +233,7 @@ class TstCompetitors : public QObject {
     const QStringList sites{QStringLiteral("result-25.example.net"),
                             QStringLiteral("rival.example.org")};
     QVERIFY(store_->setCompetitors(fx_->account.code, id, sites, &error));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));

@@ -235,7 +235,7 @@ class FdomainTest : public QObject {
     QCOMPARE(w.lupnew->isVisibleTo(&w), two);
     QCOMPARE(w.lupnew2->isVisibleTo(&w), two);
     QCOMPARE(w.lupnew3->isVisibleTo(&w), three);
-    QCOMPARE(markup::toPlainText(versionMarkup(ver)), QStringLiteral("Version ") + ver);
+    QCOMPARE(common::markup::toPlainText(versionMarkup(ver)), QStringLiteral("Version ") + ver);
     QVERIFY(w.lvertext->text().contains(ver));
     if (two)
       QCOMPARE(w.lupnew2->plainCaption(), QStringLiteral("升级到 V") + ver + QStringLiteral("版"));
@@ -275,7 +275,7 @@ class FdomainTest : public QObject {
     ServiceDatabase db(stop);
     Fdomain w(stop, db);
     w.showConfig(sampleConfig(QStringLiteral("3.2")));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QPushButton* b = w.findChild<QPushButton*>(button);
     QVERIFY(b);
     b->click();
@@ -317,7 +317,7 @@ class FdomainTest : public QObject {
     Fdomain w(stop, db);
     w.showConfig(sampleConfig(QStringLiteral("1"), web));
     w.show();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QString shownTitle, instruction, content;
     int openedWhileShown = -1;
     QTimer::singleShot(0, [&] {
@@ -353,9 +353,9 @@ class FdomainTest : public QObject {
     QFETCH(int, threes);
     const HelpPanel p = panel == 0 ? keywordOptimisationPanel() : keywordPurchasePanel();
     bool ok = false;
-    QVERIFY(markup::toPlainText(p.instruction, &ok).startsWith(product));
+    QVERIFY(common::markup::toPlainText(p.instruction, &ok).startsWith(product));
     QVERIFY(ok);
-    const QString text = markup::toPlainText(p.content, &ok);
+    const QString text = common::markup::toPlainText(p.content, &ok);
     QVERIFY(ok);
     QCOMPARE(text.count(QStringLiteral("三、")), threes);
     QVERIFY(p.content.startsWith(

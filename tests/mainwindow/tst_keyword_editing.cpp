@@ -39,12 +39,13 @@ class TstKeywordEditing : public QObject {
                       QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
     const qint64 id = fx_->addKeyword(k);
     kw()->ShowMyKeywords();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), mainwindow::keywordcol::Update);
     return id;
   }
   int rowOf(qint64 id) {
     for (int r = 1; r < fx_->child<ResultGrid>("grid1")->rowCount(); ++r)
-      if (fx_->child<ResultGrid>("grid1")->cellText(r, keywordcol::Id) == QString::number(id))
+      if (fx_->child<ResultGrid>("grid1")->cellText(r, mainwindow::keywordcol::Id) ==
+          QString::number(id))
         return r;
     return -1;
   }
@@ -88,18 +89,20 @@ class TstKeywordEditing : public QObject {
     QFETCH(QString, target);
     QFETCH(int, engine);
     QFETCH(QString, page);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     upload(keyword, target, engine);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已上传成功")});
     QCOMPARE(fx_->count(), 1);
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Keyword), keyword);
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Target), target.trimmed());
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Engine),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Keyword),
+             keyword);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Target),
+             target.trimmed());
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Page), page);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Engine),
              fx_->child<QComboBox>("lsearchkind")->currentText());
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::EngineAddress),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::EngineAddress),
              fx_->child<QComboBox>("lsearchurl")->currentText());
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::State),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::State),
              QStringLiteral("失活"));  // the table's default
     QVERIFY(fx_->stop.isSet());
     QVERIFY(fx_->status->isHidden());
@@ -153,7 +156,7 @@ class TstKeywordEditing : public QObject {
                                                 "from generate_series(1, 5000) g")),
           QString());
     const int before = fx_->count();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     upload(QStringLiteral("seo优化"), QStringLiteral("www.target-a.example.com"), 1);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].contains(message), qPrintable(capture.messages[0]));
@@ -184,7 +187,7 @@ class TstKeywordEditing : public QObject {
     QFETCH(QString, target);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     upload(keyword, target, 1);
     QCOMPARE(capture.messages, QStringList{message});
     QCOMPARE(fx_->count(), 0);
@@ -205,11 +208,11 @@ class TstKeywordEditing : public QObject {
     QFETCH(QString, base);
     fx_->child<QComboBox>("lsearchkind")->setCurrentIndex(1);  // refills the address list
     fx_->child<QComboBox>("lsearchurl")->addItem(base);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1,
            fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QCOMPARE(capture.messages.size(), 1);
-    const QString failed = engines::resultsAddress(base, QStringLiteral("seo优化"), 1);
+    const QString failed = mainwindow::engines::resultsAddress(base, QStringLiteral("seo优化"), 1);
     QVERIFY2(capture.messages[0].contains(failed.isEmpty() ? base : failed),
              qPrintable(capture.messages[0]));
     QVERIFY(!capture.messages[0].contains(QStringLiteral("所选关键词目前尚未被引擎收录")));
@@ -224,7 +227,7 @@ class TstKeywordEditing : public QObject {
         ->addItem(testsites::SimulatedEngines::silentBaseUrl(QStringLiteral("baidu"),
                                                              engines_.server.port()));
     QTimer::singleShot(800, [this] { fx_->stop.set(); });
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     upload(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"), 1,
            fx_->child<QComboBox>("lsearchurl")->count() - 1);
     QVERIFY(capture.messages.isEmpty());
@@ -248,10 +251,10 @@ class TstKeywordEditing : public QObject {
         QStringLiteral("失活")};
     paidIdle.memEnd = kwtest::Fixture::day(0);
     const qint64 d = fx_->addKeyword(paidIdle);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), mainwindow::keywordcol::Activate);
     QCOMPARE(capture.questions,
              QStringList{QStringLiteral(
                  "免费关键词一次只能激活一个，b被激活后其他免费关键词将自动失活，是否继续？")});
@@ -263,18 +266,18 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->field(b, QStringLiteral("lstate")), QStringLiteral("激活"));
     QCOMPARE(fx_->field(c, QStringLiteral("lstate")), QStringLiteral("激活"));
     QCOMPARE(fx_->field(d, QStringLiteral("lstate")), QStringLiteral("失活"));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(rowOf(b), keywordcol::State),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(rowOf(b), mainwindow::keywordcol::State),
              QStringLiteral("激活"));
     // A row shown as "会员" offers no activation; No changes nothing.
     capture.questions.clear();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(d), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(d), mainwindow::keywordcol::Activate);
     QVERIFY(capture.questions.isEmpty());
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), mainwindow::keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);  // answered No
     QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("失活"));
     // While the list is rebuilt, double-clicks do nothing.
     fx_->busy->setText(QStringLiteral("1"));
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(a), mainwindow::keywordcol::Activate);
     QCOMPARE(capture.questions.size(), 1);
   }
 
@@ -293,12 +296,12 @@ class TstKeywordEditing : public QObject {
                                       QStringLiteral("百度"), base, 1, QStringLiteral("激活")});
     const qint64 b = fx_->addKeyword({QStringLiteral("b"), QStringLiteral("b.example.com"),
                                       QStringLiteral("百度"), base, 1, QStringLiteral("失活")});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     const int row = rowOf(b);
     fx_->db.execute(Statement(change.arg(b)));
     capture.answers = {true};
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(row, keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(row, mainwindow::keywordcol::Activate);
     QCOMPARE(capture.messages,
              QStringList{QStringLiteral("所选关键词不在当前帐号的关键词列表中，未激活任何关键词")});
     QCOMPARE(fx_->field(a, QStringLiteral("lstate")), QStringLiteral("激活"));
@@ -313,7 +316,7 @@ class TstKeywordEditing : public QObject {
         QStringLiteral("失活")};
     paid.memEnd = kwtest::Fixture::day(3);
     const qint64 c = fx_->addKeyword(paid);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ActivateKeyword(c);
     QCOMPARE(capture.messages, QStringList{QStringLiteral("会员有效期内的关键词无需激活")});
     QCOMPARE(fx_->field(c, QStringLiteral("lstate")), QStringLiteral("失活"));
@@ -331,10 +334,10 @@ class TstKeywordEditing : public QObject {
         Statement(QStringLiteral("create trigger refuse_activation before update of lstate on "
                                  "lkeyrecordsql when new.lstate='激活' begin "
                                  "select raise(abort, 'activation refused'); end")));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     capture.answers = {true};
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), keywordcol::Activate);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(b), mainwindow::keywordcol::Activate);
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].startsWith(QStringLiteral("关键词激活有错误发生,请联系管理员：")),
              qPrintable(capture.messages[0]));
@@ -352,12 +355,12 @@ class TstKeywordEditing : public QObject {
                          QStringLiteral("百度"), base, 1};
     paid.memEnd = kwtest::Fixture::day(5);
     const qint64 c = fx_->addKeyword(paid);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
     fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(), QStringLiteral("请选择拟删除关键词"));
-    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(free1), keywordcol::Select, true);
-    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(free1), mainwindow::keywordcol::Select, true);
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), mainwindow::keywordcol::Select, true);
     fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(),
              QStringLiteral("删除成功，共删除1个关键词，1个会员有效期内的关键词已保留"));
@@ -366,7 +369,7 @@ class TstKeywordEditing : public QObject {
     QCOMPARE(fx_->field(c, QStringLiteral("lid")), QString::number(c));
     QCOMPARE(fx_->child<ResultGrid>("grid1")->rowCount(), 3);
     // Only paid keywords selected: nothing is deleted, and the box says so.
-    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), keywordcol::Select, true);
+    fx_->child<ResultGrid>("grid1")->setChecked(rowOf(c), mainwindow::keywordcol::Select, true);
     fx_->child<QPushButton>("lactivekey")->click();
     QCOMPARE(capture.takeMessages(),
              QStringLiteral("所选的1个关键词均在会员有效期内，未删除任何关键词"));
@@ -414,9 +417,9 @@ class TstKeywordEditing : public QObject {
                       QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 9};
     if (paid) k.memEnd = kwtest::Fixture::day(3);
     const qint64 id = fx_->addKeyword(k);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Update);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), mainwindow::keywordcol::Update);
     QCOMPARE(fx_->child<QLineEdit>("slkeyword")->text(), QStringLiteral("旧词"));
     QCOMPARE(fx_->child<QComboBox>("slsearchkind")->currentText(), QStringLiteral("搜狗"));
     QCOMPARE(fx_->child<QComboBox>("slsearchurl")->currentText(),
@@ -466,13 +469,13 @@ class TstKeywordEditing : public QObject {
     QFETCH(QString, target);
     QFETCH(QString, reason);
     // The boxes besides "wrong", which comes first for a verification page only.
-    auto boxes = [&](const dialogs::DialogCapture& capture) {
+    auto boxes = [&](const common::dialogs::DialogCapture& capture) {
       QStringList rest = capture.messages;
       const bool wrong = rest.removeAll(QStringLiteral("wrong")) == 1;
       return wrong == (reason == QStringLiteral("需要验证")) ? rest : QStringList();
     };
     {
-      dialogs::DialogCapture capture;
+      common::dialogs::DialogCapture capture;
       upload(keyword, target, engine);
       const QStringList shown = boxes(capture);
       QCOMPARE(shown.size(), 1);
@@ -485,7 +488,7 @@ class TstKeywordEditing : public QObject {
       }
     }
     const qint64 id = openOldKeyword();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QComboBox>("slsearchkind")->setCurrentIndex(engine);
     fx_->child<QComboBox>("slsearchurl")->setCurrentIndex(0);
     fx_->child<QLineEdit>("slkeyword")->setText(keyword);
@@ -504,7 +507,7 @@ class TstKeywordEditing : public QObject {
   // The engine of the change gives no results page: the record keeps all its values.
   void changeCouldNotCheck() {
     const qint64 id = openOldKeyword();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     const QString refused = testsites::SimulatedEngines::refusingBaseUrl(QStringLiteral("sogou"));
     fx_->child<QComboBox>("slsearchurl")->addItem(refused);
     fx_->child<QComboBox>("slsearchurl")
@@ -514,7 +517,7 @@ class TstKeywordEditing : public QObject {
     fx_->child<QPushButton>("lrekey")->click();
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY2(capture.messages[0].contains(
-                 engines::resultsAddress(refused, QStringLiteral("seo优化"), 1)),
+                 mainwindow::engines::resultsAddress(refused, QStringLiteral("seo优化"), 1)),
              qPrintable(capture.messages[0]));
     QCOMPARE(fx_->field(id, QStringLiteral("lkeyword")), QStringLiteral("旧词"));
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("9"));
@@ -523,7 +526,7 @@ class TstKeywordEditing : public QObject {
   }
 
   void changeWithoutChoice() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QLineEdit>("slkeyword")->setText(QStringLiteral("k"));
     fx_->child<QLineEdit>("sltarget")->setText(QStringLiteral("t.example.com"));
     fx_->child<QPushButton>("lrekey")->click();
@@ -548,9 +551,9 @@ class TstKeywordEditing : public QObject {
                       QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
     k.memEnd = memEnd;
     const qint64 id = fx_->addKeyword(k);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), mainwindow::keywordcol::Buy);
     QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
              QStringLiteral("关键词：买 目标：buy.example.com 引擎：百度"));
     QCOMPARE(fx_->child<QLabel>("lmemmess")->text(), shown);
@@ -562,9 +565,9 @@ class TstKeywordEditing : public QObject {
     kwtest::Keyword k{QStringLiteral("<img src=x><b>买"), QStringLiteral("<b>buy.example.com"),
                       QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1};
     const qint64 id = fx_->addKeyword(k);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     kw()->ShowMyKeywords();
-    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), keywordcol::Buy);
+    fx_->child<ResultGrid>("grid1")->cellDoubleClicked2(rowOf(id), mainwindow::keywordcol::Buy);
     QCOMPARE(fx_->child<QLabel>("lkeymess")->text(),
              QStringLiteral("关键词：<img src=x><b>买 目标：<b>buy.example.com 引擎：百度"));
     for (QLabel* label : {fx_->child<QLabel>("lkeymess"), fx_->child<QLabel>("lmemmess"),

@@ -44,18 +44,18 @@ class TstKeywordList : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     QCOMPARE(grid()->columnCount(), 28);
     QCOMPARE(grid()->objectName(), QStringLiteral("grid1"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Update), QStringLiteral("更新"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Retry), QStringLiteral("重试"));
-    for (int c = 0; c < keywordcol::Count; ++c) {
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Keyword), QStringLiteral("关键词"));
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Update), QStringLiteral("更新"));
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Retry), QStringLiteral("重试"));
+    for (int c = 0; c < mainwindow::keywordcol::Count; ++c) {
       // Column 25 shows the retry of a keyword that could not be checked; 13 and 14 the best page
       // and the change.
       const bool hidden = c == 3 || c == 11 || c == 12 || (c >= 22 && c <= 24) || c == 27;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
     // Columns 13 and 14 show the rank history's best page and change.
-    QCOMPARE(grid()->cellText(0, keywordcol::BestPage), QStringLiteral("最佳排名"));
-    QCOMPARE(grid()->cellText(0, keywordcol::Change), QStringLiteral("变化"));
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::BestPage), QStringLiteral("最佳排名"));
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Change), QStringLiteral("变化"));
     QCOMPARE(grid()->columnWidth(6), 160);
     QCOMPARE(grid()->columnWidth(21), 90);
     for (const char* name :
@@ -94,7 +94,7 @@ class TstKeywordList : public QObject {
     add(QStringLiteral("今天到期"), QStringLiteral("失活"), 2, today + QStringLiteral(" 00:00:00"));
     add(QStringLiteral("没有日期"), QStringLiteral("失活"), QVariant(), QVariant());
     add(longKeyword, QStringLiteral("激活"), 1, QStringLiteral("2000-01-01 00:00:00"));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("lmykeylist")->click();
     QVERIFY(capture.messages.isEmpty());
     QVERIFY(fx_->stop.isSet());
@@ -128,23 +128,24 @@ class TstKeywordList : public QObject {
                                   QStringLiteral(""),
                                   QStringLiteral("双击更新"),
                                   QStringLiteral("")};
-    for (int c = 0; c < keywordcol::Count; ++c) QCOMPARE(grid()->cellText(1, c), expected[c]);
-    QVERIFY(!grid()->isChecked(1, keywordcol::Select));
+    for (int c = 0; c < mainwindow::keywordcol::Count; ++c)
+      QCOMPARE(grid()->cellText(1, c), expected[c]);
+    QVERIFY(!grid()->isChecked(1, mainwindow::keywordcol::Select));
     // Row 2: the last day of the paid period still shows "会员", so no activation is offered.
-    QCOMPARE(grid()->cellText(2, keywordcol::State), QStringLiteral("会员"));
-    QCOMPARE(grid()->cellText(2, keywordcol::Activate), QString());
-    QCOMPARE(grid()->cellText(2, keywordcol::Suspended), QStringLiteral("挂起"));
+    QCOMPARE(grid()->cellText(2, mainwindow::keywordcol::State), QStringLiteral("会员"));
+    QCOMPARE(grid()->cellText(2, mainwindow::keywordcol::Activate), QString());
+    QCOMPARE(grid()->cellText(2, mainwindow::keywordcol::Suspended), QStringLiteral("挂起"));
     // Row 3: NULL suspension and end date are empty cells; a free keyword.
-    QCOMPARE(grid()->cellText(3, keywordcol::Suspended), QString());
-    QCOMPARE(grid()->cellText(3, keywordcol::PaidUntil), QString());
-    QCOMPARE(grid()->cellText(3, keywordcol::State), QStringLiteral("失活"));
-    QCOMPARE(grid()->cellText(3, keywordcol::Activate), QStringLiteral("双击激活"));
+    QCOMPARE(grid()->cellText(3, mainwindow::keywordcol::Suspended), QString());
+    QCOMPARE(grid()->cellText(3, mainwindow::keywordcol::PaidUntil), QString());
+    QCOMPARE(grid()->cellText(3, mainwindow::keywordcol::State), QStringLiteral("失活"));
+    QCOMPARE(grid()->cellText(3, mainwindow::keywordcol::Activate), QStringLiteral("双击激活"));
     // Row 4: after the NULL row, stored verbatim; the table's default end date of a keyword
     // never bought is no date of the keyword's.
-    QCOMPARE(grid()->cellText(4, keywordcol::Keyword), longKeyword);
-    QCOMPARE(grid()->cellText(4, keywordcol::PaidUntil), QString());
-    QCOMPARE(grid()->cellText(4, keywordcol::State), QStringLiteral("激活"));
-    QCOMPARE(grid()->cellText(4, keywordcol::Activate), QString());
+    QCOMPARE(grid()->cellText(4, mainwindow::keywordcol::Keyword), longKeyword);
+    QCOMPARE(grid()->cellText(4, mainwindow::keywordcol::PaidUntil), QString());
+    QCOMPARE(grid()->cellText(4, mainwindow::keywordcol::State), QStringLiteral("激活"));
+    QCOMPARE(grid()->cellText(4, mainwindow::keywordcol::Activate), QString());
     QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
     QVERIFY(fx_->status->isHidden());
   }
@@ -154,12 +155,12 @@ class TstKeywordList : public QObject {
   void empty() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     grid()->setRowCount(2);
-    grid()->setCellText(1, keywordcol::Keyword, QStringLiteral("旧的"));
-    dialogs::DialogCapture capture;
+    grid()->setCellText(1, mainwindow::keywordcol::Keyword, QStringLiteral("旧的"));
+    common::dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("对不起，没有找到相关资源")});
     QCOMPARE(grid()->rowCount(), 1);
-    QCOMPARE(grid()->cellText(0, keywordcol::Keyword), QStringLiteral("关键词"));
+    QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Keyword), QStringLiteral("关键词"));
   }
 
   // The busy label and status box while it runs; a stop leaves the rows filled so far.
@@ -176,15 +177,15 @@ class TstKeywordList : public QObject {
       if (grid()->rowCount() >= 6) fx_->stop.set();
     });
     poll.start(0);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     poll.stop();
     QCOMPARE(busySeen, QStringLiteral("1"));
     QCOMPARE(statusSeen, QStringLiteral("显示我的关键词"));
     QVERIFY(grid()->rowCount() >= 6 && grid()->rowCount() < 31);
     const int last = grid()->rowCount() - 1;
-    QCOMPARE(grid()->cellText(last, keywordcol::Number), QString::number(last));
-    QCOMPARE(grid()->cellText(last, keywordcol::Update), QStringLiteral("双击更新"));
+    QCOMPARE(grid()->cellText(last, mainwindow::keywordcol::Number), QString::number(last));
+    QCOMPARE(grid()->cellText(last, mainwindow::keywordcol::Update), QStringLiteral("双击更新"));
     QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
   }
 
@@ -206,14 +207,14 @@ class TstKeywordList : public QObject {
       }
     });
     handler.start(0);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     handler.stop();
     QCOMPARE(asked, 2);
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     QCOMPARE(grid()->rowCount(), 401);
-    QCOMPARE(grid()->cellText(400, keywordcol::Number), QStringLiteral("400"));
-    QCOMPARE(grid()->cellText(400, keywordcol::Keyword), QStringLiteral("词400"));
+    QCOMPARE(grid()->cellText(400, mainwindow::keywordcol::Number), QStringLiteral("400"));
+    QCOMPARE(grid()->cellText(400, mainwindow::keywordcol::Keyword), QStringLiteral("词400"));
     QCOMPARE(fx_->busy->text(), QStringLiteral("0"));
   }
 
@@ -222,7 +223,7 @@ class TstKeywordList : public QObject {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
     fx_->kw->context().confirmCode = [] { return QStringLiteral("S0900002"); };
     fx_->db.close();
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->ShowMyKeywords();
     QCOMPARE(capture.messages.size(), 1);
     QVERIFY(capture.messages.first().startsWith(

@@ -62,7 +62,7 @@ class TstLogging : public QObject {
   void rankVerdicts() {
     QFETCH(QString, rules);
     QFETCH(bool, logged);
-    logging::applyRules(rules);
+    common::logging::applyRules(rules);
     kwtest::Fixture fx;
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->walker().setPageBound(5000);
@@ -71,7 +71,7 @@ class TstLogging : public QObject {
                    QStringLiteral("搜狗"), refusing, 3});
     fx.addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                    QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
-    dialogs::DialogCapture boxes;
+    common::dialogs::DialogCapture boxes;
     fx.kw->UpdateRanks();
     QCOMPARE(boxes.messages.size(), 2);  // the unchecked keyword, then the end of the update
 
@@ -81,7 +81,8 @@ class TstLogging : public QObject {
       return;
     }
     QCOMPARE(lines.size(), 2);
-    const QString failed = engines::resultsAddress(refusing, QStringLiteral("seo优化"), 3);
+    const QString failed =
+        mainwindow::engines::resultsAddress(refusing, QStringLiteral("seo优化"), 3);
     const QStringList sogou = lines.filter(QStringLiteral("engine=搜狗"));
     const QStringList baidu = lines.filter(QStringLiteral("engine=百度"));
     QCOMPARE(sogou.size(), 1);

@@ -79,7 +79,7 @@ class TstRank : public QObject {
     QFETCH(QString, up);
     const qint64 id = fx_->addKeyword({keyword, target, QStringLiteral("百度"),
                                        engines_.url(engine), stored, QStringLiteral("激活"), 1});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     QCOMPARE(capture.messages, QStringList{done(1, page == QString::number(stored) ? 0 : 1, 0)});
     QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
@@ -88,8 +88,8 @@ class TstRank : public QObject {
     QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), today_);
     QVERIFY(fx_->stop.isSet());
     // The list is rebuilt and shows the result.
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), page);
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Page), page);
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Suspended),
              up == QStringLiteral("0") ? QStringLiteral("正常") : QStringLiteral("挂起"));
     QVERIFY(fx_->status->isHidden());
   }
@@ -125,10 +125,10 @@ class TstRank : public QObject {
     const qint64 fine =
         fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 2);
-    const QString failed = engines::resultsAddress(base, QStringLiteral("seo优化"), 3);
+    const QString failed = mainwindow::engines::resultsAddress(base, QStringLiteral("seo优化"), 3);
     QVERIFY2(capture.messages[0].contains(failed), qPrintable(capture.messages[0]));
     QVERIFY(capture.messages[0].contains(QStringLiteral("seo优化")));
     QCOMPARE(capture.messages[1], done(1, 1, 1));
@@ -180,7 +180,7 @@ class TstRank : public QObject {
     for (const Row& r : rows)
       ids << fx_->addKeyword(
           {r.keyword, r.target, QStringLiteral("百度"), base, 3, QStringLiteral("激活"), 0});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages.size(), 3);  // "wrong", the keywords not checked, the end
     QCOMPARE(capture.messages[0], QStringLiteral("wrong"));
@@ -193,7 +193,7 @@ class TstRank : public QObject {
       if (!r.ranked) {
         const QString line =
             QStringLiteral("关键词：%1　地址：%2　原因：%3")
-                .arg(r.keyword, engines::resultsAddress(base, r.keyword, 3), r.reason);
+                .arg(r.keyword, mainwindow::engines::resultsAddress(base, r.keyword, 3), r.reason);
         QVERIFY2(capture.messages[1].contains(line), qPrintable(capture.messages[1]));
       }
     }
@@ -234,7 +234,7 @@ class TstRank : public QObject {
         fx_->addKeyword({QStringLiteral("页面-verification"),
                          QStringLiteral("target-k.example.com"), QStringLiteral("百度"),
                          engines_.url(QStringLiteral("baidu")), 3, QStringLiteral("激活"), 0});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     int shown = 0;
     bool busy = false, cleared = false, wasVisible = false;
     QString prompt;
@@ -310,7 +310,7 @@ class TstRank : public QObject {
     const qint64 fine =
         fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 3});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     int asked = 0;
     for (const auto& r : engines_.server.requests())
@@ -331,7 +331,7 @@ class TstRank : public QObject {
     const qint64 id =
         fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("百度"), base, 3});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     qint64 took = -1;
     QTimer::singleShot(0, this, [&] {
       QTimer::singleShot(1500, qApp, [] { QCoreApplication::exit(0); });
@@ -358,7 +358,7 @@ class TstRank : public QObject {
     QVERIFY(!fx_->child<QWebEngineView>("Webgo")->isVisible());
     fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 1});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QVERIFY(fx_->child<QWebEngineView>("Web0")->isVisible());
     QVERIFY(fx_->child<QWebEngineView>("Web0")->page()->renderProcessPid() > 0);
@@ -373,7 +373,7 @@ class TstRank : public QObject {
     const qint64 id =
         fx_->addKeyword({QStringLiteral("无尽列表"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("搜狗"), engines_.url(QStringLiteral("sogou")), 2});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     const QList<int> asked =
         engines_.engines.pagesServed(QStringLiteral("sogou"), QStringLiteral("无尽列表"));
@@ -405,7 +405,7 @@ class TstRank : public QObject {
                             QStringLiteral("百度"), base, 2};
     foreign.code = QStringLiteral("S0800001");
     const qint64 other = fx_->addKeyword(foreign);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(fx_->field(active, QStringLiteral("ltimelast")), today_);
     QCOMPARE(fx_->field(paidId, QStringLiteral("lnowpage")), QStringLiteral("3"));
@@ -417,7 +417,7 @@ class TstRank : public QObject {
     fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3,
                      QStringLiteral("失活")});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages,
              (QStringList{QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"),
@@ -445,7 +445,7 @@ class TstRank : public QObject {
         fx_->stop.set();
     });
     poll.start(10);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     poll.stop();
     QVERIFY(capture.messages.isEmpty());  // no "更新完成" after a stop
@@ -471,10 +471,10 @@ class TstRank : public QObject {
     const qint64 id =
         fx_->addKeyword({QStringLiteral("网站优化"), QStringLiteral("www.demo-shop.example.com"),
                          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 2});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Suspended),
              QStringLiteral("正常"));
     table[0].placed.clear();
     QTest::qWait(20);  // a new modification time
@@ -483,7 +483,7 @@ class TstRank : public QObject {
     engines_.engines.setScenarios(testsites::engineTestScenarios());
     QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("1"));
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Suspended),
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Suspended),
              QStringLiteral("挂起"));
   }
 
@@ -491,7 +491,7 @@ class TstRank : public QObject {
     const qint64 id =
         fx_->addKeyword({QStringLiteral("封锁一次"), QStringLiteral("target-i.example.com"),
                          QStringLiteral("谷歌"), engines_.url(QStringLiteral("google")), 1});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     QCOMPARE(capture.messages, (QStringList{QStringLiteral("wrong"), done(1, 0, 0)}));
     QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));

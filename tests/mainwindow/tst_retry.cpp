@@ -28,7 +28,7 @@ class TstRetry : public QObject {
 
   QString code() const { return fx_->account.code; }
   QString gridRetry(int row) const {
-    return fx_->child<ResultGrid>("grid1")->cellText(row, keywordcol::Retry);
+    return fx_->child<ResultGrid>("grid1")->cellText(row, mainwindow::keywordcol::Retry);
   }
 
  private slots:
@@ -70,7 +70,7 @@ class TstRetry : public QObject {
     const qint64 id =
         fx_->addKeyword({QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
                          QStringLiteral("百度"), refusing, 2});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     fx_->stop.set();
     QDateTime due = now_.addSecs(interval * 60);
@@ -110,7 +110,8 @@ class TstRetry : public QObject {
              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QCOMPARE(queue_->size(), 0);
     QCOMPARE(gridRetry(1), QString());
-    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, keywordcol::Page), QStringLiteral("3"));
+    QCOMPARE(fx_->child<ResultGrid>("grid1")->cellText(1, mainwindow::keywordcol::Page),
+             QStringLiteral("3"));
     // Every check reached the history: the update, the failed retries, the successful one.
     QCOMPARE(history_.kept.size(), perDay + 2);
     QCOMPARE(history_.kept.last().outcome, history::Outcome::Found);
@@ -129,7 +130,7 @@ class TstRetry : public QObject {
     const qint64 b =
         fx_->addKeyword({QStringLiteral("短列表"), QStringLiteral("www.target-c.example.com"),
                          QStringLiteral("搜狗"), refusing, 1});
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     fx_->stop.set();
     QCOMPARE(queue_->size(), 2);

@@ -116,7 +116,7 @@ int initOnly(const QStringList& args, QByteArray* out = nullptr, QByteArray* err
 // Decodes a bootstrap answer into its parts; empty when it is no valid answer.
 QStringList decodeAnswer(const QByteArray& body) {
   if (body.size() <= 10) return {};
-  const auto plain = numbertext::decode(QString::fromUtf8(body));
+  const auto plain = common::numbertext::decode(QString::fromUtf8(body));
   if (!plain || !plain->toLower().contains(QLatin1String("provider"))) return {};
   return plain->split(QStringLiteral("|data|"));
 }
@@ -482,7 +482,7 @@ class TstSeoService : public QObject {
         QVERIFY(q.exec(QStringLiteral("SELECT * FROM lconfig_all")));
         QVERIFY(q.next());
         const QSqlRecord r = q.record();
-        QCOMPARE(r.count(), schema::columnNames(QStringLiteral("lconfig_all")).size());
+        QCOMPARE(r.count(), database::schema::columnNames(QStringLiteral("lconfig_all")).size());
         for (int i = 0; i < r.count(); ++i) QVERIFY2(!r.isNull(i), qPrintable(r.fieldName(i)));
         QVERIFY(q.value(QStringLiteral("lip"))
                     .toString()

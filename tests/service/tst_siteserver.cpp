@@ -396,7 +396,7 @@ class TstSiteServer : public QObject {
     const auto good = probe::exchange(
         server.port(), probe::post("/geturl/dataurl.php", "usernamewith=olednbmk&passwith=kaw#@q"));
     QCOMPARE(good.status, 200);
-    const auto plain = numbertext::decode(QString::fromLatin1(good.body));
+    const auto plain = common::numbertext::decode(QString::fromLatin1(good.body));
     QVERIFY(plain);
     QCOMPARE(*plain, QStringLiteral("service|data|") + options.line1 + QStringLiteral("|data|") +
                          options.line2);

@@ -23,7 +23,7 @@ namespace {
 QStringList bootstrapLines(quint16 port) {
   const QByteArray form = "usernamewith=olednbmk&passwith=kaw#@q";
   const auto answer = probe::exchange(port, probe::post("/geturl/dataurl.php", form));
-  const auto plain = numbertext::decode(QString::fromUtf8(answer.body));
+  const auto plain = common::numbertext::decode(QString::fromUtf8(answer.body));
   if (!plain) return {};
   QStringList parts = plain->split(QStringLiteral("|data|"));
   for (QString& p : parts) p.remove(QStringLiteral("57_region")).remove(QStringLiteral("8region3"));
@@ -133,7 +133,7 @@ class StandInDatabaseTest : public QObject {
               false);
       b.rslist.moveFirst();
       QCOMPARE(b.rslist.text(QStringLiteral("l")),
-               QStringLiteral("%1s").arg(dbtimeouts::kLockSeconds));
+               QStringLiteral("%1s").arg(database::timeouts::kLockSeconds));
       a.commit();
       a.query(a.rslist,
               Statement(QStringLiteral("select lusenum_seo from luser_domain where lcode_disc=:c"))

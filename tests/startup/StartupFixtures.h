@@ -21,7 +21,7 @@ inline QString sqliteAdo(const QString& file) {
 
 // The bootstrap answer for the two network lines, in the number-text code.
 inline QByteArray encodedAnswer(const QString& plain) {
-  const auto encoded = numbertext::encode(plain);
+  const auto encoded = common::numbertext::encode(plain);
   return encoded ? encoded->toLatin1() : QByteArray();
 }
 
@@ -43,7 +43,7 @@ class RecordingHost : public BootstrapHost, public StatusBox {
 
 inline void createSchema(ServiceDatabase& db) {
   QSqlDatabase conn = QSqlDatabase::database(db.connectionName(), false);
-  for (const QString& sql : schema::schemaStatements(db.dialect())) {
+  for (const QString& sql : database::schema::schemaStatements(db.dialect())) {
     QSqlQuery q(conn);
     if (!q.exec(sql)) QFAIL(qPrintable(q.lastError().text() + QStringLiteral(" in ") + sql));
   }

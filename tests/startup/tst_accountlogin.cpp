@@ -27,7 +27,7 @@ class AccountLoginTest : public QObject {
   ServiceDatabase& rows() { return access_->rows(); }
 
   QString digestOf(const QString& password) {
-    return passworddigest::digest(password).value_or(QString());
+    return common::passworddigest::digest(password).value_or(QString());
   }
 
   void addAccount(const QString& code, const QVariant& name, const QString& password,
@@ -177,9 +177,9 @@ class AccountLoginTest : public QObject {
     const QStringList modes = {QStringLiteral("用户名"), QStringLiteral("注册信箱"),
                                QStringLiteral("识别码")};
     AccountContext ctx;
-    ctx.money[moneyslot::GradeName] = QStringLiteral("keep");
-    ctx.money[moneyslot::Discount] = QStringLiteral("keep");
-    dialogs::DialogCapture capture;
+    ctx.money[common::moneyslot::GradeName] = QStringLiteral("keep");
+    ctx.money[common::moneyslot::Discount] = QStringLiteral("keep");
+    common::dialogs::DialogCapture capture;
     int configLoads = 0;
     const QDate today(2024, 6, 30);
     AccountLogin(
@@ -199,9 +199,9 @@ class AccountLoginTest : public QObject {
     QCOMPARE(ctx.code, code);
     QCOMPARE(ctx.userName, userName);
     QCOMPARE(ctx.digest, digestOf(password));
-    QCOMPARE(ctx.money[moneyslot::GradeName], grade);
-    QCOMPARE(ctx.money[moneyslot::Balance].toDouble(), 20.5);
-    QCOMPARE(ctx.money[moneyslot::Commission].toDouble(), 3.0);
+    QCOMPARE(ctx.money[common::moneyslot::GradeName], grade);
+    QCOMPARE(ctx.money[common::moneyslot::Balance].toDouble(), 20.5);
+    QCOMPARE(ctx.money[common::moneyslot::Commission].toDouble(), 3.0);
     const Recordset row = account(code);
     QCOMPARE(row.text(QStringLiteral("lid")), ctx.rowId);
     QCOMPARE(row.value(QStringLiteral("lusenum_seo")).toInt(), 1);
@@ -255,19 +255,19 @@ class AccountLoginTest : public QObject {
                                             "lcode_disc='s1001'"))
                        .bind(QStringLiteral("m"), deposits));
     AccountContext ctx;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AccountLogin(*db_,
                  {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},
                  ctx);
     QCOMPARE(capture.takeMessages(), QString());
-    QCOMPARE(ctx.money[moneyslot::GradeName], grade);
-    QCOMPARE(ctx.money[moneyslot::Discount].toDouble(), discount.toDouble());
+    QCOMPARE(ctx.money[common::moneyslot::GradeName], grade);
+    QCOMPARE(ctx.money[common::moneyslot::Discount].toDouble(), discount.toDouble());
   }
 
   // A password character outside one byte is the login's own error, with no query run.
   void passwordOutsideOneByte() {
     AccountContext ctx;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AccountLogin(*db_,
                  {QStringLiteral("alice"), QStringLiteral("密码abcd"), 0, QStringLiteral("用户名")},
                  ctx);
@@ -279,7 +279,7 @@ class AccountLoginTest : public QObject {
   // A configuration load that fails ends the sign-in without recording it.
   void failedConfigurationStops() {
     AccountContext ctx;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AccountLogin(*db_,
                  {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},
                  ctx, [&] { stop_.set(); });
@@ -289,7 +289,7 @@ class AccountLoginTest : public QObject {
   }
 
   void getMyCodeWithoutAccount() {
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QCOMPARE(GetMyCode(*db_, AccountContext()), QString());
     QVERIFY(stop_.isSet());
     QCOMPARE(capture.takeMessages(), QStringLiteral("识别码获取错误，请联系管理员"));
@@ -321,7 +321,7 @@ class AccountLoginTest : public QObject {
     db_->close();
     auto signIn = [&](const QString& name, const QString& password) {
       AccountContext ctx;
-      dialogs::DialogCapture capture;
+      common::dialogs::DialogCapture capture;
       AccountLogin(*db_, {name, password, 0, QStringLiteral("用户名")}, ctx);
       QCOMPARE(capture.takeMessages(), QString());
       QVERIFY(!stop_.isSet());
@@ -344,7 +344,7 @@ class AccountLoginTest : public QObject {
   void failedConnectionIsSilent() {
     db_->close();
     db_->setConnector([&] { stop_.set(); });
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     AccountContext ctx;
     AccountLogin(*db_,
                  {QStringLiteral("alice"), QStringLiteral("secret1"), 0, QStringLiteral("用户名")},

@@ -127,7 +127,7 @@ class BootstrapTest : public QObject {
     host.line = line;
     Bootstrap bootstrap(db, host,
                         settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
 
     stop.set();  // the bootstrap starts by clearing it
     bootstrap.lconnrun();
@@ -187,7 +187,7 @@ class BootstrapTest : public QObject {
     ClientSettings settings = settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php"));
     if (asked) settings.set(QStringLiteral("service_mode"), QStringLiteral(" Guarded "));
     Bootstrap bootstrap(db, host, settings);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     bootstrap.lconnrun();
 
     QCOMPARE(capture.takeMessages(),
@@ -239,7 +239,7 @@ class BootstrapTest : public QObject {
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host, settingsFor(url));
     bootstrap.setTimeoutMs(500);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QElapsedTimer clock;
     clock.start();
     bootstrap.lconnrun();
@@ -277,7 +277,7 @@ class BootstrapTest : public QObject {
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host,
                         settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QElapsedTimer clock;
     clock.start();
     bootstrap.lconnrun();
@@ -310,7 +310,7 @@ class BootstrapTest : public QObject {
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host, settingsFor(server.baseUrl() + QStringLiteral("/old")));
     bootstrap.setTimeoutMs(3000);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     bootstrap.lconnrun();
     QCOMPARE(capture.takeMessages(), QString());
     QVERIFY(db.isOpen());
@@ -331,7 +331,7 @@ class BootstrapTest : public QObject {
     ServiceDatabase db(stop);
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host, settings);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QCOMPARE(bootstrap.GetBodydata(url, QStringLiteral("utf-8")), QStringLiteral("x"));
 
     const auto requests = server.requests();
@@ -357,7 +357,7 @@ class BootstrapTest : public QObject {
     ServiceDatabase db(stop);
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host, settingsFor(url));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QCOMPARE(bootstrap.GetBodydata(url, QStringLiteral("utf-8")),
              QStringLiteral("said by the endpoint"));
     QCOMPARE(capture.takeMessages(), QString());
@@ -398,7 +398,7 @@ class BootstrapTest : public QObject {
     Bootstrap bootstrap(db, host, settingsFor(server.url(QStringLiteral("/geturl/dataurl.php"))));
     const int deadline = 1500;
     bootstrap.setTimeoutMs(deadline);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QElapsedTimer clock;
     clock.start();
     bootstrap.lconnrun();
@@ -421,7 +421,7 @@ class BootstrapTest : public QObject {
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host,
                         settingsFor(server.baseUrl() + QStringLiteral("/geturl/dataurl.php")));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QTimer::singleShot(300, [&] { stop.set(); });
     QElapsedTimer clock;
     clock.start();
@@ -456,7 +456,7 @@ class BootstrapTest : public QObject {
     fixtures::RecordingHost host;
     Bootstrap bootstrap(db, host, settings);
     bootstrap.setTimeoutMs(5000);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     bootstrap.lconnrun();
     QCOMPARE(db.isOpen(), opens);
     if (opens) {
@@ -503,7 +503,7 @@ class BootstrapTest : public QObject {
   void markersRemovedAndNothingElse() {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    QCOMPARE(bootstrapanswer::removeMarkers(input), expected);
+    QCOMPARE(startup::bootstrapanswer::removeMarkers(input), expected);
   }
 };
 

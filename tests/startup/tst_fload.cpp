@@ -80,7 +80,7 @@ class FloadTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path());
     w.show();
     QCOMPARE(w.lcodefrom->text(), expected);
@@ -95,7 +95,7 @@ class FloadTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path());
     w.show();
     QCOMPARE(w.lcodefrom->text(), QStringLiteral("<img src=x><b>P1234"));
@@ -110,7 +110,7 @@ class FloadTest : public QObject {
     StopFlag stop;
     ServiceDatabase db(stop);
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path());
     QSignalSpy end(&w, &fload::programEndRequested);
     w.show();
@@ -157,7 +157,7 @@ class FloadTest : public QObject {
     ServiceDatabase db(stop);
     db.setConnector([&] { QFAIL("a refused input must not connect"); });
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path());
     w.show();
     w.llogmade->setCurrentIndex(mode);
@@ -176,7 +176,7 @@ class FloadTest : public QObject {
     ServiceDatabase db(stop);
     db.open(fixtures::sqliteAdo(dir.filePath(QStringLiteral("x.db"))));
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path());
     w.setPasswordPageAddress([] { return QStringLiteral("http://127.0.0.1:9/getpass.asp"); });
     w.show();
@@ -239,7 +239,7 @@ class FloadTest : public QObject {
     ServiceDatabase db(stop);
     db.open(ado);
     fixtures::createSchema(db);
-    const auto digest = passworddigest::digest(QStringLiteral("password"));
+    const auto digest = common::passworddigest::digest(QStringLiteral("password"));
     for (const QString& user : {QStringLiteral("demouser"), QStringLiteral("张三丰用户")}) {
       db.execute(Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,"
                                           "lemail,lcode_disc_from) values (:c,:u,:p,:e,'P1234')"))
@@ -268,7 +268,7 @@ class FloadTest : public QObject {
     settings.set(QStringLiteral("support_address"), support_);
 
     AccountContext account;
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     fload w(db, account, nullptr, dir.path(), settings);
     Bootstrap bootstrap(db, w, settings);
     db.setConnector([&] { bootstrap.lconnrun(); });
@@ -306,7 +306,7 @@ class FloadTest : public QObject {
     QVERIFY(!savedBeforeSignal);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.lpass->text(), remember ? password : QString());
-    QCOMPARE(account.userName, passworddigest::normalise(name));
+    QCOMPARE(account.userName, common::passworddigest::normalise(name));
     if (!fileRewritten) {
       QCOMPARE(readFile(setDat), before);
       return;

@@ -74,14 +74,14 @@ class LoginStatementsTest : public QObject {
     QFETCH(QString, md5);
     if (md5.isEmpty()) {
       // "message digest" holds a space: the stored digest is of the text without it.
-      QCOMPARE(passworddigest::md5Hex(QStringLiteral("message digest")).value_or(QString()),
+      QCOMPARE(common::passworddigest::md5Hex(QStringLiteral("message digest")).value_or(QString()),
                QStringLiteral("F96B697D7CB7938D525A2F31AAF161D0"));
-      QCOMPARE(passworddigest::digest(QStringLiteral("Message Digest")).value_or(QString()),
-               passworddigest::md5Hex(input).value_or(QString()).left(8).toLower());
+      QCOMPARE(common::passworddigest::digest(QStringLiteral("Message Digest")).value_or(QString()),
+               common::passworddigest::md5Hex(input).value_or(QString()).left(8).toLower());
       return;
     }
-    QCOMPARE(passworddigest::md5Hex(input).value_or(QString()), md5);
-    const QString stored = passworddigest::digest(input).value_or(QString());
+    QCOMPARE(common::passworddigest::md5Hex(input).value_or(QString()), md5);
+    const QString stored = common::passworddigest::digest(input).value_or(QString());
     if (input == input.toLower()) QCOMPARE(stored, md5.left(8).toLower());
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(stored).hasMatch());
   }

@@ -9,7 +9,7 @@ class NumberTextTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { codepage::setName(QStringLiteral("GBK")); }
+  void cleanup() { common::codepage::setName(QStringLiteral("GBK")); }
 
   void encode_data() {
     QTest::addColumn<QString>("codePage");
@@ -34,9 +34,9 @@ class NumberTextTest : public QObject {
     QFETCH(QString, codePage);
     QFETCH(QString, text);
     QFETCH(QString, encoded);
-    codepage::setName(codePage);
+    common::codepage::setName(codePage);
     QString error;
-    const auto out = numbertext::encode(text, &error);
+    const auto out = common::numbertext::encode(text, &error);
     if (encoded.isEmpty() && !text.isEmpty()) {
       QVERIFY(!out);
       QVERIFY(!error.isEmpty());
@@ -44,7 +44,7 @@ class NumberTextTest : public QObject {
     }
     QVERIFY(out);
     QCOMPARE(*out, encoded);
-    QCOMPARE(numbertext::decode(*out).value_or(QStringLiteral("?")), text);
+    QCOMPARE(common::numbertext::decode(*out).value_or(QStringLiteral("?")), text);
   }
 
   void decode_data() {
@@ -68,7 +68,7 @@ class NumberTextTest : public QObject {
     QFETCH(QString, encoded);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const auto out = numbertext::decode(encoded);
+    const auto out = common::numbertext::decode(encoded);
     QCOMPARE(bool(out), ok);
     if (ok) QCOMPARE(*out, text);
   }

@@ -44,7 +44,7 @@ QByteArray field(const QByteArray& bytes) {
 QByteArray handBuiltRecord(const QString& text) {
   auto enc = [&](int first, int last) {
     const QString part = last < 0 ? text.mid(first - 1) : text.mid(first - 1, last - first + 1);
-    return numbertext::encode(part).value_or(QString()).toLatin1();
+    return common::numbertext::encode(part).value_or(QString()).toLatin1();
   };
   QByteArray out;
   out += field("aaaaa");        // 1
@@ -137,7 +137,7 @@ class SettingsFileTest : public QObject {
     }
     QCOMPARE(bytes.mid(used), QByteArray(10000 - used, '\0'));
     QCOMPARE(bytes.mid(0, 2), QByteArray("\x05\x00", 2));
-    QCOMPARE(numbertext::decode(mine->encodedText()).value_or(QString()), kText);
+    QCOMPARE(common::numbertext::decode(mine->encodedText()).value_or(QString()), kText);
   }
 
   void rangeEdges_data() {

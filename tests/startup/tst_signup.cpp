@@ -65,7 +65,7 @@ struct WindowBench {
   std::pair<QStringList, QList<QList<QVariant>>> signUpWithAutoLogin() {
     window.lautologin->setChecked(true);
     QSignalSpy login(&window, &SignUpWindow::autoLoginRequested);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     window.llogin->click();
     return {capture.messages, login};
   }
@@ -206,11 +206,11 @@ class SignUpTest : public QObject {
     WindowBench b(ado);
     QVERIFY(QTest::qWaitForWindowActive(&b.window));
     b.fill(name, pass, repass, mail);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     // What the four boxes show when the first message appears.
     QStringList boxesAtFirstMessage;
-    const dialogs::Hooks recording = dialogs::installHooks({});
-    dialogs::Hooks hooks = recording;
+    const common::dialogs::Hooks recording = common::dialogs::installHooks({});
+    common::dialogs::Hooks hooks = recording;
     hooks.message = [&](const QString& text) {
       if (boxesAtFirstMessage.isEmpty()) {
         for (QLineEdit* box : {b.window.lname, b.window.lpass, b.window.lrepass, b.window.lmail})
@@ -218,9 +218,9 @@ class SignUpTest : public QObject {
       }
       recording.message(text);
     };
-    dialogs::installHooks(hooks);
+    common::dialogs::installHooks(hooks);
     b.window.llogin->click();
-    dialogs::installHooks(recording);
+    common::dialogs::installHooks(recording);
 
     QCOMPARE(capture.messages, messages);
     auto normal = [](QString s) { return s.remove(QLatin1Char(' ')).toLower(); };
@@ -267,7 +267,7 @@ class SignUpTest : public QObject {
     b.window.openWith(QStringLiteral("x"), promoter);
     b.fill(QStringLiteral("newuser"), QStringLiteral("abcd"), QStringLiteral("abcd"),
            QStringLiteral("new@x.cn"));
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     b.window.llogin->click();
     QCOMPARE(capture.messages,
              QStringList{QStringLiteral("此软件包已损坏,无法注册新用户，请重新下载或从官网下载")});
@@ -306,7 +306,7 @@ class SignUpTest : public QObject {
     admin.rslist.moveFirst();
     QCOMPARE(admin.rslist.text(QStringLiteral("lemail")), QStringLiteral("n@x.cn"));
     QCOMPARE(admin.rslist.text(QStringLiteral("lpass")),
-             *passworddigest::digest(QStringLiteral("secret")));
+             *common::passworddigest::digest(QStringLiteral("secret")));
     QCOMPARE(admin.rslist.text(QStringLiteral("lcode_disc_from")), kPromoter);
     QCOMPARE(admin.rslist.value(QStringLiteral("lmoneynow")).toDouble(), 0.0);
     const QString code = admin.rslist.text(QStringLiteral("lcode_disc"));
@@ -364,11 +364,12 @@ class SignUpTest : public QObject {
                    .arg(name, email));
       return 42;
     };
-    dialogs::DialogCapture capture;
-    const signup::Outcome out = signup::run(db,
-                                            {QStringLiteral("newuser"), QStringLiteral("secret"),
-                                             QStringLiteral("secret"), QStringLiteral("n@x.cn")},
-                                            kPromoter, QStringLiteral("s"), draw);
+    common::dialogs::DialogCapture capture;
+    const startup::signup::Outcome out =
+        startup::signup::run(db,
+                             {QStringLiteral("newuser"), QStringLiteral("secret"),
+                              QStringLiteral("secret"), QStringLiteral("n@x.cn")},
+                             kPromoter, QStringLiteral("s"), draw);
     QVERIFY(!out.created);
     QCOMPARE(capture.messages, QStringList{kNotStored});
     QCOMPARE(testsupport::scalar(testsupport::administratorOf(ado),
@@ -399,11 +400,13 @@ class SignUpTest : public QObject {
     db.open(ado);
     int calls = 0;
     auto draw = [&] { return draws[std::min<qsizetype>(calls++, draws.size() - 1)]; };
-    dialogs::DialogCapture capture;
-    QCOMPARE(signup::MakeIdentificationCode(db, QStringLiteral("s"), QTime(12, 0, 0), draw), code);
+    common::dialogs::DialogCapture capture;
+    QCOMPARE(
+        startup::signup::MakeIdentificationCode(db, QStringLiteral("s"), QTime(12, 0, 0), draw),
+        code);
     QCOMPARE(capture.messages, messages);
     QCOMPARE(stop.isSet(), code.isEmpty());
-    if (code.isEmpty()) QCOMPARE(calls, signup::kMaxCodeDraws);
+    if (code.isEmpty()) QCOMPARE(calls, startup::signup::kMaxCodeDraws);
   }
 
   void prefixLetter_data() {
@@ -421,7 +424,7 @@ class SignUpTest : public QObject {
   void prefixLetter() {
     QFETCH(QString, setting);
     QFETCH(QString, letter);
-    QCOMPARE(signup::prefixLetter(setting), letter);
+    QCOMPARE(startup::signup::prefixLetter(setting), letter);
   }
 };
 

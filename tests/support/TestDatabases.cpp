@@ -199,7 +199,7 @@ std::optional<ClientDatabase> createClientDatabase(bool guarded, QString* why) {
   // The role is the cluster's: one password for every database of this test process.
   static const QString password = QUuid::createUuid().toString(QUuid::Id128);
   QStringList setup = postgresClientRoleStatements(role, password, target->databaseName);
-  if (guarded) setup += guarded::setupStatements(role);
+  if (guarded) setup += database::guarded::setupStatements(role);
   // One connection, as the stand-in sets a database up: the guarded objects are made under the
   // owner role its SET ROLE names.
   const QString error = execAll(out.admin, setup);

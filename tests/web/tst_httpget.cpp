@@ -48,7 +48,7 @@ class TstHttpGet : public QObject {
   void initTestCase() {
     server_.route(QStringLiteral(""), QStringLiteral("/ip"), Response::text("203.0.113.7"));
     server_.route(QStringLiteral(""), QStringLiteral("/gbk"), [](const testsites::Request&) {
-      Response r = Response::text(codepage::encode(QStringLiteral("中文页"), "GBK"),
+      Response r = Response::text(common::codepage::encode(QStringLiteral("中文页"), "GBK"),
                                   "text/html; charset=gbk");
       return r;
     });
@@ -118,7 +118,7 @@ class TstHttpGet : public QObject {
   void answers() {
     QFETCH(QString, address);
     QFETCH(QString, expected);
-    dialogs::DialogCapture capture;
+    common::dialogs::DialogCapture capture;
     QCOMPARE(web::mip(address), expected);
     QVERIFY(capture.messages.isEmpty());
   }
