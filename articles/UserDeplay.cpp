@@ -1,10 +1,11 @@
 #include "articles/UserDeplay.h"
 
+#include "common/Named.h"
 #include "common/Wait.h"
 
 UserDeplay::UserDeplay(QWidget* parent) : QWidget(parent), deplay_timer(new QTimer(this)) {
   setObjectName(QStringLiteral("userdeplay"));
-  deplay_timer->setObjectName(QStringLiteral("deplay_timer"));
+  named(deplay_timer, "deplay_timer");
   deplay_timer->setInterval(kTickMs);
   connect(deplay_timer, &QTimer::timeout, this, &UserDeplay::tick);
   deplay_timer->start();

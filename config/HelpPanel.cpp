@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/Named.h"
 #include "common/widgets/Markup.h"
 
 namespace {
@@ -65,8 +66,8 @@ HelpPanelDialog::HelpPanelDialog(const HelpPanel& panel, QWidget* parent)
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
 
-  instruction_->setObjectName(QStringLiteral("instruction"));
-  content_->setObjectName(QStringLiteral("content"));
+  named(instruction_, "instruction");
+  named(content_, "content");
   for (QLabel* l : {instruction_, content_}) {
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);

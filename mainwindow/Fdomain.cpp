@@ -66,8 +66,7 @@ Fdomain::Fdomain(StopFlag& stop, ServiceDatabase& db, QWidget* parent)
   setWindowTitle(common::dialogs::programTitle());
   buildLayout();
   wireButtons();
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1 = named(new QTimer(this), "Timer1");
   Timer1->setInterval(kAdvertIntervalMs);
   connect(Timer1, &QTimer::timeout, this, &Fdomain::rotateAdvert);
   resize(1024, 700);
@@ -80,13 +79,11 @@ StatusBox& Fdomain::statusBox() {
 }
 
 void Fdomain::buildLayout() {
-  auto* central = new QWidget(this);
-  central->setObjectName(QStringLiteral("centralWidget"));
+  auto* central = named(new QWidget(this), "centralWidget");
   setCentralWidget(central);
 
   // Top bar: version and upgrade on the left, the window's own buttons on the right.
-  lvertext = new QLabel(central);
-  lvertext->setObjectName(QStringLiteral("lvertext"));
+  lvertext = named(new QLabel(central), "lvertext");
   lupnew = makeButton(QStringLiteral("lupnew"), QStringLiteral("点击升级"), central);
   lupnew2 = new MarkupButton(QStringLiteral("lupnew2"), central);
   lupnew2->setMarkup(QStringLiteral("升级到新版"));
@@ -118,16 +115,14 @@ void Fdomain::buildLayout() {
   for (QWidget* w : {lweburltop, lhelp, lkeymsg, lclientset, PushButton1, loutb}) top->addWidget(w);
 
   // The page control; tab 3 holds two pages side by side.
-  tabcontrolnew = new QTabWidget(central);
-  tabcontrolnew->setObjectName(QStringLiteral("tabcontrolnew"));
+  tabcontrolnew = named(new QTabWidget(central), "tabcontrolnew");
   tabcontrolnew->setDocumentMode(false);
   TabControlPage3 = makePage(QStringLiteral("TabControlPage3"));
   TabControlPage7 = makePage(QStringLiteral("TabControlPage7"));
   TabControlPage4 = makePage(QStringLiteral("TabControlPage4"));
   TabControlPage1 = makePage(QStringLiteral("TabControlPage1"));
   TabControlPage5 = makePage(QStringLiteral("TabControlPage5"));
-  auto* accountTab = new QWidget;
-  accountTab->setObjectName(QStringLiteral("accountTab"));
+  auto* accountTab = named(new QWidget, "accountTab");
   auto* accountLayout = new QHBoxLayout(accountTab);
   accountLayout->setContentsMargins(0, 0, 0, 0);
   accountLayout->addWidget(TabControlPage1, 1);
@@ -138,10 +133,8 @@ void Fdomain::buildLayout() {
   tabcontrolnew->addTab(accountTab, QStringLiteral("软件帐户信息"));
 
   // Bottom: the advertisement line, then the contact buttons and the web list.
-  auto* adCaption = new QLabel(QStringLiteral("公告："), central);
-  adCaption->setObjectName(QStringLiteral("adCaption"));
-  ladtext = new QLabel(central);
-  ladtext->setObjectName(QStringLiteral("ladtext"));
+  auto* adCaption = named(new QLabel(QStringLiteral("公告："), central), "adCaption");
+  ladtext = named(new QLabel(central), "ladtext");
   ladtext->setTextFormat(Qt::PlainText);
   ladtext->setStyleSheet(QStringLiteral("color: #b03a2e;"));
   ladtext->hide();
@@ -149,15 +142,13 @@ void Fdomain::buildLayout() {
   adLine->addWidget(adCaption);
   adLine->addWidget(ladtext, 1);
 
-  auto* contactCaption = new QLabel(QStringLiteral("联系我们："), central);
-  contactCaption->setObjectName(QStringLiteral("contactCaption"));
+  auto* contactCaption = named(new QLabel(QStringLiteral("联系我们："), central), "contactCaption");
   lemail = makeLink(QStringLiteral("lemail"), central);
   lqq = makeLink(QStringLiteral("lqq"), central);
   ltaobao = makeLink(QStringLiteral("ltaobao"), central);
   lhomeurl = makeLink(QStringLiteral("lhomeurl"), central);
   lweburl = makeLink(QStringLiteral("lweburl"), central);
-  lweblist = new QListWidget(central);
-  lweblist->setObjectName(QStringLiteral("lweblist"));
+  lweblist = named(new QListWidget(central), "lweblist");
   lweblist->setFlow(QListView::LeftToRight);
   lweblist->setWrapping(false);
   lweblist->setFixedHeight(lweblist->fontMetrics().height() + 12);

@@ -16,6 +16,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "common/Named.h"
 #include "common/widgets/Dialogs.h"
 #include "history/ChartSeries.h"
 #include "history/CsvExport.h"
@@ -102,14 +103,14 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
     for (const history::SiteRank& c : r.competitors)
       if (!competitors_.contains(c.site)) competitors_ << c.site;
   auto* layout = new QVBoxLayout(this);
-  auto* caption = new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this);
-  caption->setObjectName(QStringLiteral("lhistorycaption"));
+  auto* caption =
+      named(new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this),
+            "lhistorycaption");
   caption->setTextFormat(Qt::PlainText);
   layout->addWidget(caption);
 
   if (records_.isEmpty()) {
-    lhistoryempty = new QLabel(QStringLiteral("暂无排名记录"), this);
-    lhistoryempty->setObjectName(QStringLiteral("lhistoryempty"));
+    lhistoryempty = named(new QLabel(QStringLiteral("暂无排名记录"), this), "lhistoryempty");
     lhistoryempty->setTextFormat(Qt::PlainText);
     lhistoryempty->setAlignment(Qt::AlignCenter);
     layout->addWidget(lhistoryempty, 1);
@@ -118,13 +119,11 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   }
 
   auto* split = new QSplitter(Qt::Vertical, this);
-  lhistorychart = new QChartView(split);
-  lhistorychart->setObjectName(QStringLiteral("lhistorychart"));
+  lhistorychart = named(new QChartView(split), "lhistorychart");
   lhistorychart->setRenderHint(QPainter::Antialiasing);
   lhistorychart->setMinimumHeight(260);
   buildChart();
-  lhistorygrid = new QTableView(split);
-  lhistorygrid->setObjectName(QStringLiteral("lhistorygrid"));
+  lhistorygrid = named(new QTableView(split), "lhistorygrid");
   lhistorygrid->setModel(new RecordModel(records_, competitors_, lhistorygrid));
   lhistorygrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lhistorygrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -137,10 +136,9 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   split->setSizes({330, 200});
   layout->addWidget(split, 1);
 
-  lhistoryexport = new QPushButton(QStringLiteral("导出CSV"), this);
-  lhistoryexport->setObjectName(QStringLiteral("lhistoryexport"));
-  lhistoryevidence = new QPushButton(QStringLiteral("为什么是这个排名"), this);
-  lhistoryevidence->setObjectName(QStringLiteral("lhistoryevidence"));
+  lhistoryexport = named(new QPushButton(QStringLiteral("导出CSV"), this), "lhistoryexport");
+  lhistoryevidence =
+      named(new QPushButton(QStringLiteral("为什么是这个排名"), this), "lhistoryevidence");
   lhistoryevidence->setEnabled(false);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

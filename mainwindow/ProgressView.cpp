@@ -5,13 +5,13 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "common/Named.h"
+
 ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("lprogress"));
-  lprogressbar = new QProgressBar(this);
-  lprogressbar->setObjectName(QStringLiteral("lprogressbar"));
+  lprogressbar = named(new QProgressBar(this), "lprogressbar");
   lprogressbar->setRange(0, 100);
-  lprogresstext = new QLabel(this);
-  lprogresstext->setObjectName(QStringLiteral("lprogresstext"));
+  lprogresstext = named(new QLabel(this), "lprogresstext");
   lprogresstext->setTextFormat(Qt::PlainText);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "browser/Browser.h"
+#include "common/Named.h"
 #include "common/Wait.h"
 
 const QString VerificationWindow::kPrompt = QStringLiteral("请在页面中完成验证，然后点击“继续”");
@@ -16,15 +17,11 @@ VerificationWindow::VerificationWindow(StopFlag& stop, QWidget* parent)
     : QWidget(parent, Qt::Window), stop_(stop) {
   setObjectName(QStringLiteral("verificationWindow"));
   setWindowTitle(QStringLiteral("验证"));
-  prompt_ = new QLabel(kPrompt, this);
-  prompt_->setObjectName(QStringLiteral("verificationPrompt"));
+  prompt_ = named(new QLabel(kPrompt, this), "verificationPrompt");
   prompt_->setTextFormat(Qt::PlainText);
-  view_ = new QWebEngineView(this);
-  view_->setObjectName(QStringLiteral("verificationView"));
-  continue_ = new QPushButton(QStringLiteral("继续"), this);
-  continue_->setObjectName(QStringLiteral("verificationContinue"));
-  skip_ = new QPushButton(QStringLiteral("跳过"), this);
-  skip_->setObjectName(QStringLiteral("verificationSkip"));
+  view_ = named(new QWebEngineView(this), "verificationView");
+  continue_ = named(new QPushButton(QStringLiteral("继续"), this), "verificationContinue");
+  skip_ = named(new QPushButton(QStringLiteral("跳过"), this), "verificationSkip");
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(continue_);

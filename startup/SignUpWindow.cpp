@@ -36,12 +36,9 @@ SignUpWindow::SignUpWindow(ServiceDatabase& db, QWidget* parent)
   lpass = edit("lpass", this, true);
   lrepass = edit("lrepass", this, true);
   lmail = edit("lmail", this);
-  lautologin = new QCheckBox(QStringLiteral("注册成功后直接登录"), this);
-  lautologin->setObjectName(QStringLiteral("lautologin"));
-  llogin = new QPushButton(QStringLiteral("点击注册"), this);
-  llogin->setObjectName(QStringLiteral("llogin"));
-  lquit = new QPushButton(QStringLiteral("退出注册"), this);
-  lquit->setObjectName(QStringLiteral("lquit"));
+  lautologin = named(new QCheckBox(QStringLiteral("注册成功后直接登录"), this), "lautologin");
+  llogin = named(new QPushButton(QStringLiteral("点击注册"), this), "llogin");
+  lquit = named(new QPushButton(QStringLiteral("退出注册"), this), "lquit");
 
   auto* form = new QFormLayout;
   form->addRow(boldBlue(QStringLiteral("用户名：")), lname);
