@@ -18,6 +18,7 @@ class AccountLoginTest : public QObject {
  private:
   QTemporaryDir dir_;
   fixtures::PgDatabase pg_;
+  QString pgAdo_;  // the PostgreSQL string this row's client opened (open or guarded)
   StopFlag stop_;
   std::unique_ptr<ServiceDatabase> db_;
   std::unique_ptr<testsupport::RunAccess> access_;
@@ -84,10 +85,12 @@ class AccountLoginTest : public QObject {
       if (testsupport::guardedRun()) {
         const auto ado = testsupport::createRunDatabase(&error);  // with the schema
         QVERIFY2(ado, qPrintable(error));
-        access_->open(*ado);
+        pgAdo_ = *ado;
+        access_->open(pgAdo_);
       } else {
         QVERIFY2(pg_.create(&error), qPrintable(error));
-        access_->open(pg_.ado());
+        pgAdo_ = pg_.ado();
+        access_->open(pgAdo_);
         fixtures::createSchema(*db_);
       }
     } else {
@@ -310,7 +313,7 @@ class AccountLoginTest : public QObject {
     // "alice" hashes to the first address of two, "user1" to the second.
     addAccount(QStringLiteral("s1006"), QStringLiteral("user1"), QStringLiteral("pw6666"),
                QStringLiteral("u1@mail.example"), 0);
-    QString ado = pg_.ado();
+    QString ado = pgAdo_;
     ado.replace(QRegularExpression(QStringLiteral("Port=[0-9]+")),
                 QStringLiteral("Port=") + ports.mid(0, 2).join(QLatin1Char(',')));
     int connects = 0;
