@@ -337,7 +337,8 @@ QString newDocJs(quint64 stamp) {
 }
 }  // namespace
 
-bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
+bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs,
+                              const std::function<void()>& whileLoading) {
   if (stop.isSet() || !ensurePage()) return false;
   QElapsedTimer clock;
   clock.start();
@@ -345,6 +346,7 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
   const int startFinished = loadsFinished_;
   if (!navigate(url)) return false;
+  if (whileLoading) whileLoading();
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };
