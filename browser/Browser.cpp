@@ -337,8 +337,7 @@ QString newDocJs(quint64 stamp) {
 }
 }  // namespace
 
-bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs,
-                              const std::function<void()>& whileLoading) {
+bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   if (stop.isSet() || !ensurePage()) return false;
   QElapsedTimer clock;
   clock.start();
@@ -346,7 +345,6 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs,
   evaluate(stampJs(stamp), stop, qMin(boundMs < 0 ? kScriptBoundMs : boundMs, kScriptBoundMs));
   const int startFinished = loadsFinished_;
   if (!navigate(url)) return false;
-  if (whileLoading) whileLoading();
   auto remaining = [&] {
     return boundMs < 0 ? -1 : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   };

@@ -25,8 +25,7 @@
 //
 // clang-format off
 //   bool navigate(url)                       refuses "", non-http(s) (only about:blank allowed)
-//   bool navigateAndWait(url, stop, bound[, whileLoading])
-//                                            new document parsed (or loadFinished) — works when the
+//   bool navigateAndWait(url, stop, bound)   new document parsed (or loadFinished) — works when the
 //                                            same address is asked twice; false on refusal, load
 //                                            failure (unreachable host), stop or bound
 //   QUrl location()                          the current location (page url)
@@ -200,11 +199,7 @@ class Browser : public QObject {
   bool isLoading() const { return loading_; }
 
   // --- sync (wait helper) ------------------------------------------------------------------
-  // whileLoading runs once the navigation has started, before the wait (work of the caller's
-  // that need not wait for the page, done while the page loads); what it throws goes to the
-  // caller, the load going on.
-  bool navigateAndWait(const QString& url, StopFlag& stop, int boundMs = kNavigateBoundMs,
-                       const std::function<void()>& whileLoading = {});
+  bool navigateAndWait(const QString& url, StopFlag& stop, int boundMs = kNavigateBoundMs);
   bool navigateAndWait(const QString& url, int boundMs = kNavigateBoundMs);
   // Marks the document shown now, navigates, and waits until a new document's body passes the
   // test (one page-side call per try, woken by the page's signals and the poll), or until a
