@@ -510,9 +510,18 @@ bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
 
 std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned fields) {
   const quint64 generation = ++generation_;
+  QElapsedTimer clock;
+  clock.start();
   const auto v = evaluate(snapshotScript(generation, fields), stop, boundMs);
   if (!v) return std::nullopt;
-  return readSnapshot(*v, generation, fields);
+  if (auto snap = readSnapshot(*v, generation, fields)) return snap;
+  if (!isSeparatedAnswer(*v)) return std::nullopt;
+  // A field held the separator: the same snapshot once more, as JSON, within what is left of
+  // the bound.
+  const int left = boundMs < 0 ? boundMs : int(qMax<qint64>(0, boundMs - clock.elapsed()));
+  const auto again = evaluate(snapshotScript(generation, fields, SnapshotForm::Json), stop, left);
+  if (!again) return std::nullopt;
+  return readSnapshot(*again, generation, fields);
 }
 
 std::optional<Snapshot> Browser::snapshot(unsigned fields) {

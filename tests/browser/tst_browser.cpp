@@ -177,7 +177,17 @@ class TstBrowser : public QObject {
         "</ol><progress></progress><button>press</button><svg><a><text>svg text</text></a>"
         "<title>svg title</title></svg><meta content='c'><p ondragstart='return false'>drag</p>"
         "<script>document.forms[0].elements[4].value = 'typed';</script>");
+    // The snapshot leaves the page as fields with U+0001 between them: a field holding that
+    // separator, and surrogate halves that would only look paired once the fields are joined.
+    const QString separated = QStringLiteral(
+        "<p id='s\u0001p' title='a\u0001b'>one \u0001 two \uFFFD [\\\"</p>"
+        "<div id='set'></div><script>var d = document.getElementById('set');"
+        " d.setAttribute('ondragstart', 'high\\ud83d'); d.id = '\\ude00low';</script>");
+    const QString separatorOnly = QStringLiteral(
+        "<p title='x\u0001'>\u0001</p><a href='/a?\u0001' name='\u0001'>[\u0001]</a>");
     QTest::newRow("odd characters") << odd << unsigned(browser::AllFields);
+    QTest::newRow("separator and pair halves") << separated << unsigned(browser::AllFields);
+    QTest::newRow("separator only") << separatorOnly << unsigned(browser::AllFields);
     QTest::newRow("no attributes") << bare << unsigned(browser::AllFields);
     QTest::newRow("tag names only") << bare << unsigned(browser::TagName);
     QTest::newRow("no fields") << odd << 0u;
@@ -262,6 +272,18 @@ class TstBrowser : public QObject {
         << QVariant(QStringLiteral("[\"u\",\"4000000000000\",\"A\"]")) << 1u;
     QTest::newRow("count-only beyond the cap")
         << QVariant(QStringLiteral("[\"u\",\"4000000000000\"]")) << 0u;
+    // The same faults in the separated form.
+    QTest::newRow("separated, no count") << QVariant(QStringLiteral("u")) << 1u;
+    QTest::newRow("separated, bad count") << QVariant(QStringLiteral("u\u0001x\u0001A")) << 1u;
+    QTest::newRow("separated, fewer elements") << QVariant(QStringLiteral("u\u00012\u0001A")) << 1u;
+    QTest::newRow("separated, a field more")
+        << QVariant(QStringLiteral("u\u00011\u0001A\u0001B")) << 1u;
+    QTest::newRow("separated, half an element")
+        << QVariant(QStringLiteral("u\u00011\u0001A")) << 3u;
+    QTest::newRow("separated, count beyond the answer")
+        << QVariant(QStringLiteral("u\u00014000000000000\u0001A")) << 1u;
+    QTest::newRow("separated, count-only beyond the cap")
+        << QVariant(QStringLiteral("u\u00014000000000000")) << 0u;
   }
   void malformedSnapshotAnswers() {
     QFETCH(QVariant, answer);
@@ -272,6 +294,13 @@ class TstBrowser : public QObject {
         browser::readSnapshot(QStringLiteral("[\"u\",\"1\",\"A\\u00e9\\\"\"]"), 1, 1u);
     QVERIFY(good);
     QCOMPARE(good->elements.value(0).tagName, QStringLiteral("Aé\""));
+    const auto separated =
+        browser::readSnapshot(QStringLiteral("u\u00012\u0001A\\u00e9\"\u0001"), 1, 1u);
+    QVERIFY(separated);
+    QCOMPARE(separated->size(), 2);
+    QCOMPARE(separated->elements[0].tagName, QStringLiteral("A\\u00e9\""));
+    QCOMPARE(separated->elements[1].tagName, QString());
+    QCOMPARE(separated->url, QUrl(QStringLiteral("u")));
   }
 
   void refusedAddresses_data() {
