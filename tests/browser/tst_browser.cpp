@@ -741,6 +741,51 @@ class TstBrowser : public QObject {
         common::wait::Result::Done);
   }
 
+  // The run's click in one script: only while the element there is still that link, the
+  // mousedown (which rewrites the link here) before the click when asked.
+  void clickLink_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("mouseDown");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("landed");  // the text of the page shown afterwards
+    QTest::newRow("mousedown first")
+        << "/result?wd=plain" << true << int(Action::Ok) << "result:md";
+    QTest::newRow("plain click") << "/result?wd=plain" << false << int(Action::Ok)
+                                 << "result:plain";
+    QTest::newRow("no longer that link") << "/result?wd=other" << true << int(Action::Gone) << "up";
+  }
+  void clickLink() {
+    QFETCH(QString, href);
+    QFETCH(bool, mouseDown);
+    QFETCH(int, action);
+    QFETCH(QString, landed);
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/mousedown")), stop, 20000));
+    const int m = byId(*b.snapshot(), QStringLiteral("m"));
+    QCOMPARE(int(b.clickLink(m, url(href), mouseDown, stop)), action);
+    QCOMPARE(b.waitForBodyText([&](const QString& t) { return t.contains(landed); }, stop, 10000),
+             common::wait::Result::Done);
+  }
+
+  // The run's search in one script: the first box of that name filled, its form submitted.
+  void fillAndSubmit() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
+    const auto none =
+        b.fillAndSubmit(QStringLiteral("q"), QStringLiteral("x"), QStringLiteral("f"), stop);
+    QVERIFY(none && !none->filled);
+    const QString typed = QStringLiteral("C++ %1 中文");
+    const auto fill = b.fillAndSubmit(QStringLiteral("wd"), typed, QStringLiteral("f"), stop);
+    QVERIFY(fill && fill->filled);
+    QCOMPARE(fill->previous, QStringLiteral("ok"));
+    QCOMPARE(b.waitForBodyText(
+                 [&](const QString& t) { return t.contains(QStringLiteral("result:") + typed); },
+                 stop, 10000),
+             common::wait::Result::Done);
+  }
+
   void translatorPage() {
     // The translator page's shape: language anchors by ondragstart, ids, visibility, innerText
     // write.
