@@ -35,5 +35,6 @@ class KeywordList {
   bool rebuilding_ = false;
   bool again_ = false;
   bool sayWhenEmpty_ = true;
+  QDate today_;
   std::function<void()> rowsFilled_;
 };
