@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // N simulated clients, each a thread with its own connection through the client's database layer,
@@ -26,10 +27,10 @@ struct RunFigures {
 
 class Fault;
 
-// Client i (account ci) connects with ado; when it lists several poolers, to the account's own,
-// as the client does at sign-in. postmaster: the server process whose cluster's memory is
+// Client i (account ci) connects with adoOf(i); when it lists several poolers, to the account's
+// own, as the client does at sign-in. postmaster: the server process whose cluster's memory is
 // measured. fault, when given, is put to the running clients (Faults.h).
-RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
-                      int postmaster, Fault* fault = nullptr);
+RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
+                      const QDate& today, int postmaster, Fault* fault = nullptr);
 
 }  // namespace scalebench
