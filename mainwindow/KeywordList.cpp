@@ -50,7 +50,10 @@ QDate dayOf(QStringView text) {
 }  // namespace
 
 QString KeywordList::dateText(const Recordset& rs, const QString& column) {
-  const QString text = rs.text(column);
+  return dateText(rs.text(column), column);
+}
+
+QString KeywordList::dateText(const QString& text, const QString& column) {
   if (text.isEmpty()) return {};
   const QStringView day = QStringView(text).left(10);
   // A day in the usual form is already written as the grid shows it.
@@ -66,28 +69,44 @@ bool KeywordList::paidPeriodRuns(const QString& endDateText, const QDate& today)
   return end.isValid() && today.daysTo(end) >= 0;
 }
 
-void KeywordList::fillRow(int row, int number, const Recordset& rs) {
+KeywordList::Fields::Fields(const Recordset& rs)
+    // In the order a row reads them, so that a missing one is named as before.
+    : lid(rs.columnIndex(QStringLiteral("lid"))),
+      lkeyword(rs.columnIndex(QStringLiteral("lkeyword"))),
+      ltarget(rs.columnIndex(QStringLiteral("ltarget"))),
+      lkind(rs.columnIndex(QStringLiteral("lkind"))),
+      lnowpage(rs.columnIndex(QStringLiteral("lnowpage"))),
+      lsearchurl(rs.columnIndex(QStringLiteral("lsearchurl"))),
+      lnumall(rs.columnIndex(QStringLiteral("lnumall"))),
+      lnumremain(rs.columnIndex(QStringLiteral("lnumremain"))),
+      lstate(rs.columnIndex(QStringLiteral("lstate"))),
+      lup(rs.columnIndex(QStringLiteral("lup"))),
+      ltime(rs.columnIndex(QStringLiteral("ltime"))),
+      luptime(rs.columnIndex(QStringLiteral("luptime"))),
+      lmemtimeend(rs.columnIndex(QStringLiteral("lmemtimeend"))) {}
+
+void KeywordList::fillRow(int row, int number, const Recordset& rs, const Fields& f) {
   grid_.setChecked(row, Col::Select, false);  // the row's selection mark
   grid_.setCellText(row, Col::Number, QString::number(number));
-  grid_.setCellText(row, Col::Id, rs.text(QStringLiteral("lid")));
-  grid_.setCellText(row, Col::Keyword, rs.text(QStringLiteral("lkeyword")));
-  grid_.setCellText(row, Col::Target, rs.text(QStringLiteral("ltarget")));
-  grid_.setCellText(row, Col::Engine, rs.text(QStringLiteral("lkind")));
+  grid_.setCellText(row, Col::Id, rs.textAt(f.lid));
+  grid_.setCellText(row, Col::Keyword, rs.textAt(f.lkeyword));
+  grid_.setCellText(row, Col::Target, rs.textAt(f.ltarget));
+  grid_.setCellText(row, Col::Engine, rs.textAt(f.lkind));
   grid_.setCellText(row, Col::EngineCopy, grid_.cellText(row, Col::Engine));
-  grid_.setCellText(row, Col::Page, rs.text(QStringLiteral("lnowpage")));
-  grid_.setCellText(row, Col::EngineAddress, rs.text(QStringLiteral("lsearchurl")));
+  grid_.setCellText(row, Col::Page, rs.textAt(f.lnowpage));
+  grid_.setCellText(row, Col::EngineAddress, rs.textAt(f.lsearchurl));
   grid_.setCellText(row, Col::EngineAddressCopy, grid_.cellText(row, Col::EngineAddress));
-  grid_.setCellText(row, Col::TotalChances, rs.text(QStringLiteral("lnumall")));
-  grid_.setCellText(row, Col::ChancesLeft, rs.text(QStringLiteral("lnumremain")));
-  grid_.setCellText(row, Col::State, rs.text(QStringLiteral("lstate")));
-  const QVariant up = rs.value(QStringLiteral("lup"));
+  grid_.setCellText(row, Col::TotalChances, rs.textAt(f.lnumall));
+  grid_.setCellText(row, Col::ChancesLeft, rs.textAt(f.lnumremain));
+  grid_.setCellText(row, Col::State, rs.textAt(f.lstate));
+  const QVariant up = rs.valueAt(f.lup);
   grid_.setCellText(row, Col::Suspended,
                     up.isNull()            ? QString()
                     : up.toLongLong() == 0 ? QStringLiteral("正常")
                                            : QStringLiteral("挂起"));
-  grid_.setCellText(row, Col::Uploaded, dateText(rs, QStringLiteral("ltime")));
-  grid_.setCellText(row, Col::Updated, dateText(rs, QStringLiteral("luptime")));
-  const QString paidUntil = dateText(rs, QStringLiteral("lmemtimeend"));
+  grid_.setCellText(row, Col::Uploaded, dateText(rs.textAt(f.ltime), QStringLiteral("ltime")));
+  grid_.setCellText(row, Col::Updated, dateText(rs.textAt(f.luptime), QStringLiteral("luptime")));
+  const QString paidUntil = dateText(rs.textAt(f.lmemtimeend), QStringLiteral("lmemtimeend"));
   grid_.setCellText(row, Col::PaidUntil, paidUntil <= kNeverPaidEnd ? QString() : paidUntil);
   if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), today_))
     grid_.setCellText(row, Col::State, kPaid);
@@ -96,8 +115,7 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs) {
     grid_.setCellText(row, Col::Activate, QStringLiteral("双击激活"));
   grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
   if (ctx_.retryNote)
-    grid_.setCellText(row, Col::Retry,
-                      ctx_.retryNote(rs.value(QStringLiteral("lid")).toLongLong()));
+    grid_.setCellText(row, Col::Retry, ctx_.retryNote(rs.valueAt(f.lid).toLongLong()));
 }
 
 void KeywordList::ShowMyKeywords(bool sayWhenEmpty) {
@@ -132,6 +150,7 @@ void KeywordList::rebuild() {
       if (rs.recordCount() >= 1) {
         today_ = ctx_.today();  // one day for the whole list
         grid_.setRowCount(1);
+        const Fields fields(rs);  // each column looked up once, not per row
         int n = 1;
         rs.moveFirst();
         // Events are processed for every few rows (the stop button, the window), but the grid
@@ -159,7 +178,7 @@ void KeywordList::rebuild() {
           try {
             const ResultGrid::QuietRows quiet(grid_, n, n + group - 1);
             for (; filled < group; ++filled) {
-              fillRow(n + filled, n + filled, rs);
+              fillRow(n + filled, n + filled, rs, fields);
               rs.moveNext();
             }
           } catch (const DbError&) {
