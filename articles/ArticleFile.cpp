@@ -10,11 +10,14 @@ bool isTextFileName(const QString& name) {
   return name.toLower().contains(QLatin1String(".txt"));
 }
 
-QString articleFromFileText(const QString& fileText) {
-  // The lines joined by CR LF: every line end as CR LF, less the final one.
-  QString text = toCrLf(fileText);
+QString articleFromFileText(QString fileText) {
+  // The lines joined by CR LF: every line end as CR LF, less the final one. A text handed over
+  // whole is worked on in place, not copied.
+  QString text = toCrLf(std::move(fileText));
   if (text.endsWith(kCrLf)) text.chop(2);
-  text.replace(kImportMarker + kCrLf, QString());
+  // A text without the marker's first character has no marker: one quick search spares the
+  // slower search for the whole marker in a long text.
+  if (text.contains(kImportMarker.front())) text.replace(kImportMarker + kCrLf, QString());
   return text;
 }
 
@@ -30,12 +33,14 @@ ImportResult importArticle(const QString& path) {
     return result;
   }
   result.ok = true;
-  result.text = articleFromFileText(read.text);
+  result.text = articleFromFileText(std::move(read.text));
   return result;
 }
 
 bool exportArticle(const QString& path, const QString& article, QString* error) {
-  return writeTextFile(path, fileTextFromArticle(article), TextEncoding::CodePage, error);
+  // fileTextFromArticle in its two parts, so that a long article is not copied once more.
+  const QString body = toCrLf(article);
+  return writeTextFile(path, {body, kCrLf}, TextEncoding::CodePage, error);
 }
 
 }  // namespace articles

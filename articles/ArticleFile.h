@@ -21,7 +21,7 @@ bool isTextFileName(const QString& name);
 
 // The article text of a file's decoded text: its lines joined by CR LF (none before the first
 // line or after the last), then every marker that is directly followed by CR LF removed with it.
-QString articleFromFileText(const QString& fileText);
+QString articleFromFileText(QString fileText);
 
 // The file text of an article: the text followed by CR LF, every line break as CR LF.
 QString fileTextFromArticle(const QString& article);

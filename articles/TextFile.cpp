@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include "common/CodePage.h"
 #include "common/FileSave.h"
 
@@ -13,6 +15,19 @@ namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LeBom("\xFF\xFE", 2);
 const QByteArray kUtf16BeBom("\xFE\xFF", 2);
+
+QByteArray markOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8Bom:
+      return kUtf8Bom;
+    case TextEncoding::Utf16LeBom:
+      return kUtf16LeBom;
+    case TextEncoding::Utf16BeBom:
+      return kUtf16BeBom;
+    default:
+      return {};
+  }
+}
 
 // The first character the code page cannot hold, as a message.
 QString unencodableMessage(const QString& text) {
@@ -117,36 +132,43 @@ QStringList splitLines(const QString& text) {
   return lines;
 }
 
-QString toCrLf(const QString& text) {
-  // One pass: CR LF stays, a lone CR or LF becomes CR LF.
-  const qsizetype n = text.size();
-  qsizetype bare = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('\r')) {
-      if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-        ++i;
-      else
-        ++bare;
-    } else if (c == QLatin1Char('\n')) {
-      ++bare;
+QString toCrLf(QString text) {
+  // Most texts end every line with CR LF already: one counting pass finds that, and the text is
+  // returned as it is. A CR not followed by LF and an LF not preceded by CR are bare: the CRs
+  // and LFs less twice the CR LF pairs. Counted in blocks with 16-bit counters, which the
+  // compiler turns into vector code.
+  const QStringView view(text);
+  const qsizetype n = view.size();
+  const char16_t* p = view.utf16();
+  qsizetype bare = n > 0 ? (p[n - 1] == u'\r') + (p[n - 1] == u'\n') : 0;
+  constexpr qsizetype kBlock = 0x7FFF;
+  for (qsizetype from = 0; from + 1 < n; from += kBlock) {
+    const qsizetype to = std::min(n - 1, from + kBlock);
+    quint16 cr = 0, lf = 0, pairs = 0;
+    for (qsizetype i = from; i < to; ++i) {
+      const bool isCr = p[i] == u'\r';
+      cr += isCr;
+      lf += p[i] == u'\n';
+      pairs += isCr & (p[i + 1] == u'\n');
     }
+    bare += qsizetype(cr) + qsizetype(lf) - 2 * qsizetype(pairs);
   }
   if (bare == 0) return text;
+  // One pass: CR LF stays, a lone CR or LF becomes CR LF.
   QString out;
   out.reserve(n + bare);
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
+    const QChar c = view[i];
+    if (c == QLatin1Char('\r') && i + 1 < n && view[i + 1] == QLatin1Char('\n')) {
       ++i;
     } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-      out.append(QStringView(text).mid(start, i - start));
+      out.append(view.mid(start, i - start));
       out.append(kCrLf);
       start = i + 1;
     }
   }
-  out.append(QStringView(text).mid(start));
+  out.append(view.mid(start));
   return out;
 }
 
@@ -180,10 +202,55 @@ ReadResult readTextFile(const QString& path, Guess guess) {
 
 bool writeTextFile(const QString& path, const QString& text, TextEncoding encoding,
                    QString* error) {
-  bool ok = false;
-  const QByteArray bytes = encodeText(text, encoding, &ok, error);
-  if (!ok) return false;
-  return common::filesave::saveWholeFile(path, bytes, error);
+  return writeTextFile(path, QList<QStringView>{text}, encoding, error);
+}
+
+bool writeTextFile(const QString& path, const QList<QStringView>& parts, TextEncoding encoding,
+                   QString* error) {
+  auto whole = [&] {
+    QString text;
+    for (QStringView part : parts) text += part;
+    return text;
+  };
+  // A code page whose characters do not convert one by one gets the whole text at once.
+  if (encoding == TextEncoding::CodePage && !common::codepage::convertsPieceByPiece()) {
+    bool ok = false;
+    const QByteArray bytes = encodeText(whole(), encoding, &ok, error);
+    return ok && common::filesave::saveWholeFile(path, bytes, error);
+  }
+  qsizetype part = 0, at = 0;
+  bool first = true;
+  return common::filesave::saveWholeFileInPieces(
+      path,
+      [&](QByteArray& piece) {
+        while (part < parts.size() && at >= parts[part].size()) {
+          ++part;
+          at = 0;
+        }
+        if (part == parts.size() && !first) return true;  // the end
+        QStringView slice;
+        if (part < parts.size()) {
+          slice = parts[part].mid(at, kWritePieceChars);
+          // The two halves of a surrogate pair stay in one piece.
+          if (slice.size() == kWritePieceChars && slice.back().isHighSurrogate() &&
+              at + slice.size() < parts[part].size())
+            slice = parts[part].mid(at, kWritePieceChars + 1);
+          at += slice.size();
+        }
+        bool ok = false;
+        // Only the first piece carries the byte-order mark.
+        piece = encodeText(QString::fromRawData(slice.data(), slice.size()), encoding, &ok);
+        if (ok && !first) piece.remove(0, markOf(encoding).size());
+        first = false;
+        if (!ok) {
+          // The message names the character by its place in the whole text.
+          bool wholeOk = false;
+          encodeText(whole(), encoding, &wholeOk, error);
+          if (wholeOk && error) *error = QStringLiteral("文本中有无效的Unicode字符");
+        }
+        return ok;
+      },
+      error);
 }
 
 bool appendTextFile(const QString& path, const QString& text, TextEncoding encoding,

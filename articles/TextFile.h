@@ -47,7 +47,7 @@ QByteArray encodeText(const QString& text, TextEncoding encoding, bool* ok = nul
 QStringList splitLines(const QString& text);
 
 // Line breaks of any kind written as CR LF (the form in which the article tools work).
-QString toCrLf(const QString& text);
+QString toCrLf(QString text);
 // CR LF (and lone CR) written as LF (the form the text widgets hold).
 QString toLf(const QString& text);
 
@@ -61,8 +61,16 @@ struct ReadResult {
 // Reads and decodes a whole file; an error names the file.
 ReadResult readTextFile(const QString& path, Guess guess = Guess::Utf8WhenCertain);
 
+// A long text is converted and written in pieces of this many characters: the disk writes one
+// piece while the next is converted.
+inline constexpr qsizetype kWritePieceChars = qsizetype(1) << 20;
+
 // Writes the bytes of text in the encoding; replaces the file only when everything is on disk.
 bool writeTextFile(const QString& path, const QString& text, TextEncoding encoding,
+                   QString* error = nullptr);
+// The same for a text given in parts, written one after another as one text; a long text is
+// converted and written piece by piece.
+bool writeTextFile(const QString& path, const QList<QStringView>& parts, TextEncoding encoding,
                    QString* error = nullptr);
 // Appends text in the encoding (no byte-order mark); creates the file when missing. A failed
 // append leaves the file as it was.

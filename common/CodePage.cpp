@@ -138,41 +138,68 @@ const PairTables& pairTables(const QByteArray& charset) {
   return it->second;
 }
 
+// Both loops work on plain pointers: through the table's own pointer the compiler would reload
+// it after every store (a char store may alias anything), and per character that was most of
+// the work.
 std::optional<QString> decodePairs(const QByteArray& bytes, const PairTables& t) {
   QString out(bytes.size(), Qt::Uninitialized);
-  QChar* o = out.data();
+  const char16_t* const toUnit = t.toUnit.data();
+  char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+  char16_t* o = first;
   const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
-  const qsizetype n = bytes.size();
-  for (qsizetype i = 0; i < n;) {
-    if (p[i] < 0x80) {
-      *o++ = QChar(char16_t(p[i++]));
+  const uchar* const end = p + bytes.size();
+  while (p < end) {
+    const uchar lead = *p;
+    if (lead < 0x80) {
+      // Single bytes come in runs (Latin text, digits, line ends): eight at a time while they
+      // last.
+      quint64 word;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+        for (int k = 0; k < 8; ++k) o[k] = p[k];
+        o += 8;
+        p += 8;
+      }
+      while (p < end && *p < 0x80) *o++ = *p++;
       continue;
     }
-    if (i + 1 >= n) return std::nullopt;
-    const char16_t unit = t.toUnit[p[i] << 8 | p[i + 1]];
+    if (end - p < 2) return std::nullopt;
+    const char16_t unit = toUnit[lead << 8 | p[1]];
     if (unit == 0) return std::nullopt;
-    *o++ = QChar(unit);
-    i += 2;
+    *o++ = unit;
+    p += 2;
   }
-  out.truncate(o - out.constData());
+  out.truncate(o - first);
   return out;
 }
 
 std::optional<QByteArray> encodePairs(const QString& text, const PairTables& t) {
   QByteArray out(text.size() * 2, Qt::Uninitialized);
-  char* o = out.data();
-  for (QChar c : text) {
-    const char16_t unit = c.unicode();
+  const quint16* const toPair = t.toPair.data();
+  uchar* const first = reinterpret_cast<uchar*>(out.data());
+  uchar* o = first;
+  const auto* in = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = in + text.size();
+  while (in < end) {
+    const char16_t unit = *in;
     if (unit < 0x80) {
-      *o++ = char(unit);
+      // Single bytes come in runs: four characters at a time while they last.
+      quint64 units;
+      while (end - in >= 4 && (std::memcpy(&units, in, 8), (units & 0xFF80FF80FF80FF80ULL) == 0)) {
+        for (int k = 0; k < 4; ++k) o[k] = uchar(in[k]);
+        o += 4;
+        in += 4;
+      }
+      while (in < end && *in < 0x80) *o++ = uchar(*in++);
       continue;
     }
-    const quint16 pair = t.toPair[unit];
+    ++in;
+    const quint16 pair = toPair[unit];
     if (pair == 0) return std::nullopt;
-    *o++ = char(pair >> 8);
-    *o++ = char(pair & 0xFF);
+    o[0] = uchar(pair >> 8);
+    o[1] = uchar(pair);
+    o += 2;
   }
-  out.truncate(o - out.constData());
+  out.truncate(o - first);
   return out;
 }
 
@@ -263,6 +290,11 @@ QString decode(const QByteArray& bytes, const QByteArray& charset, bool* ok) {
   const QByteArray units = convert(bytes, charset, kUtf16, ok);
   return QString(reinterpret_cast<const QChar*>(units.constData()),
                  units.size() / qsizetype(sizeof(char16_t)));
+}
+
+bool convertsPieceByPiece() {
+  const QByteArray charset = nameStore().toLatin1();
+  return isGbkName(charset) || isUtf8Name(charset);
 }
 
 QByteArray fromUnicode(const QString& text, bool* ok) {

@@ -9,6 +9,11 @@ namespace common::codepage {
 void setName(const QString& name);  // e.g. "GBK", "CP936", "UTF-8"
 QString name();
 
+// Whether text converted to the code page in pieces cut between characters gives the bytes of the
+// whole text converted at once: true for the code pages whose characters convert one by one on
+// their own (GBK, CP936, UTF-8).
+bool convertsPieceByPiece();
+
 // Converts to the code page; characters it cannot hold fail (ok = false).
 QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
 QString toUnicode(const QByteArray& bytes, bool* ok = nullptr);

@@ -1,5 +1,6 @@
 #include "common/FileSave.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,19 @@ QString writeAllOf(QFileDevice& file, const QByteArray& bytes) {
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
                    QFileDevice::Permissions permissions) {
+  bool given = false;
+  return saveWholeFileInPieces(
+      path,
+      [&](QByteArray& piece) {
+        if (!given) piece = bytes;
+        given = true;
+        return true;
+      },
+      error, permissions);
+}
+
+bool saveWholeFileInPieces(const QString& path, const NextPiece& next, QString* error,
+                           QFileDevice::Permissions permissions) {
   QSaveFile file(path);
   // Buffered, a write error shows only in the flush inside commit(), which Qt 6.4 ignores.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -47,7 +61,28 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
     file.cancelWriting();
     return fail(error, path, cause);
   }
-  if (const QString cause = writeAllOf(file, bytes); !cause.isEmpty()) {
+  off_t written = 0;
+  for (QByteArray piece;;) {
+    piece.clear();
+    if (!next(piece)) {
+      file.cancelWriting();
+      return false;
+    }
+    if (piece.isEmpty()) break;
+    if (const QString cause = writeAllOf(file, piece); !cause.isEmpty()) {
+      file.cancelWriting();
+      return fail(error, path, cause);
+    }
+    // The disk starts on this piece while the next one is made; the sync below waits for what
+    // is left. A system that cannot start early just leaves it all to the sync.
+    ::sync_file_range(file.handle(), written, piece.size(), SYNC_FILE_RANGE_WRITE);
+    written += piece.size();
+  }
+  // commit() syncs as well, but goes on to the rename when its sync fails: the new bytes are
+  // known to be on disk only from a sync of our own. A file system without any sync is left as
+  // commit() leaves it.
+  if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP && errno != ENOSYS) {
+    const QString cause = qt_error_string(errno);
     file.cancelWriting();
     return fail(error, path, cause);
   }

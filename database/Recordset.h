@@ -26,6 +26,10 @@ class Recordset {
   // The value as text; NULL gives the empty text.
   QString text(const QString& column) const;
   QStringList columns() const { return columns_; }
+  // A column's position, found by name as above once, for reading many rows by position.
+  int columnIndex(const QString& column) const;
+  QVariant valueAt(int index) const;
+  QString textAt(int index) const;
 
  private:
   friend class ServiceDatabase;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -18,60 +19,107 @@ namespace Col = mainwindow::keywordcol;
 const QString kPaid = QStringLiteral("会员");
 const QString kInactive = QStringLiteral("失活");
 constexpr int kPaintIntervalMs = 200;
+// Rows added and filled between two yields: well under a millisecond of work.
+constexpr int kRowsPerYield = 8;
 // The table's default end date of a keyword that was never bought: no date of the keyword's.
 const QString kNeverPaidEnd = QStringLiteral("2000-01-01");
+
+// A "yyyy-MM-dd" text in its usual form (four, two and two digits naming a real day from year
+// 1000 on) read directly; Qt's parser of that format, which reads anything else, took most of the
+// time of a long list when it read every date.
+QDate usualDay(QStringView text) {
+  auto digits = [&](qsizetype from, qsizetype count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      n = n * 10 + (c - u'0');
+    }
+    return n;
+  };
+  if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return {};
+  const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+  return y >= 1000 && m > 0 && d > 0 && QDate::isValid(y, m, d) ? QDate(y, m, d) : QDate();
+}
+
+QDate dayOf(QStringView text) {
+  const QDate usual = usualDay(text);
+  return usual.isValid() ? usual : QDate::fromString(text.toString(), QStringLiteral("yyyy-MM-dd"));
+}
+
 }  // namespace
 
 QString KeywordList::dateText(const Recordset& rs, const QString& column) {
-  const QString text = rs.text(column);
+  return dateText(rs.text(column), column);
+}
+
+QString KeywordList::dateText(const QString& text, const QString& column) {
   if (text.isEmpty()) return {};
-  const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+  const QStringView day = QStringView(text).left(10);
+  // A day in the usual form is already written as the grid shows it.
+  if (usualDay(day).isValid()) return day.toString();
+  const QDate d = QDate::fromString(day.toString(), QStringLiteral("yyyy-MM-dd"));
   if (!d.isValid()) throw DbError(QStringLiteral("类型不匹配：%1").arg(column));
   return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool KeywordList::paidPeriodRuns(const QString& endDateText, const QDate& today) {
   if (endDateText.isEmpty()) return false;
-  const QDate end = QDate::fromString(endDateText, QStringLiteral("yyyy-MM-dd"));
+  const QDate end = dayOf(endDateText);
   return end.isValid() && today.daysTo(end) >= 0;
 }
 
-void KeywordList::fillRow(int row, int number, const Recordset& rs) {
+KeywordList::Fields::Fields(const Recordset& rs)
+    // In the order a row reads them, so that a missing one is named as before.
+    : lid(rs.columnIndex(QStringLiteral("lid"))),
+      lkeyword(rs.columnIndex(QStringLiteral("lkeyword"))),
+      ltarget(rs.columnIndex(QStringLiteral("ltarget"))),
+      lkind(rs.columnIndex(QStringLiteral("lkind"))),
+      lnowpage(rs.columnIndex(QStringLiteral("lnowpage"))),
+      lsearchurl(rs.columnIndex(QStringLiteral("lsearchurl"))),
+      lnumall(rs.columnIndex(QStringLiteral("lnumall"))),
+      lnumremain(rs.columnIndex(QStringLiteral("lnumremain"))),
+      lstate(rs.columnIndex(QStringLiteral("lstate"))),
+      lup(rs.columnIndex(QStringLiteral("lup"))),
+      ltime(rs.columnIndex(QStringLiteral("ltime"))),
+      luptime(rs.columnIndex(QStringLiteral("luptime"))),
+      lmemtimeend(rs.columnIndex(QStringLiteral("lmemtimeend"))) {}
+
+void KeywordList::fillRow(int row, int number, const Recordset& rs, const Fields& f) {
   grid_.setChecked(row, Col::Select, false);  // the row's selection mark
   grid_.setCellText(row, Col::Number, QString::number(number));
-  grid_.setCellText(row, Col::Id, rs.text(QStringLiteral("lid")));
-  grid_.setCellText(row, Col::Keyword, rs.text(QStringLiteral("lkeyword")));
-  grid_.setCellText(row, Col::Target, rs.text(QStringLiteral("ltarget")));
-  grid_.setCellText(row, Col::Engine, rs.text(QStringLiteral("lkind")));
+  grid_.setCellText(row, Col::Id, rs.textAt(f.lid));
+  grid_.setCellText(row, Col::Keyword, rs.textAt(f.lkeyword));
+  grid_.setCellText(row, Col::Target, rs.textAt(f.ltarget));
+  grid_.setCellText(row, Col::Engine, rs.textAt(f.lkind));
   grid_.setCellText(row, Col::EngineCopy, grid_.cellText(row, Col::Engine));
-  grid_.setCellText(row, Col::Page, rs.text(QStringLiteral("lnowpage")));
-  grid_.setCellText(row, Col::EngineAddress, rs.text(QStringLiteral("lsearchurl")));
+  grid_.setCellText(row, Col::Page, rs.textAt(f.lnowpage));
+  grid_.setCellText(row, Col::EngineAddress, rs.textAt(f.lsearchurl));
   grid_.setCellText(row, Col::EngineAddressCopy, grid_.cellText(row, Col::EngineAddress));
-  grid_.setCellText(row, Col::TotalChances, rs.text(QStringLiteral("lnumall")));
-  grid_.setCellText(row, Col::ChancesLeft, rs.text(QStringLiteral("lnumremain")));
-  grid_.setCellText(row, Col::State, rs.text(QStringLiteral("lstate")));
-  const QVariant up = rs.value(QStringLiteral("lup"));
+  grid_.setCellText(row, Col::TotalChances, rs.textAt(f.lnumall));
+  grid_.setCellText(row, Col::ChancesLeft, rs.textAt(f.lnumremain));
+  grid_.setCellText(row, Col::State, rs.textAt(f.lstate));
+  const QVariant up = rs.valueAt(f.lup);
   grid_.setCellText(row, Col::Suspended,
                     up.isNull()            ? QString()
                     : up.toLongLong() == 0 ? QStringLiteral("正常")
                                            : QStringLiteral("挂起"));
-  grid_.setCellText(row, Col::Uploaded, dateText(rs, QStringLiteral("ltime")));
-  grid_.setCellText(row, Col::Updated, dateText(rs, QStringLiteral("luptime")));
-  const QString paidUntil = dateText(rs, QStringLiteral("lmemtimeend"));
+  grid_.setCellText(row, Col::Uploaded, dateText(rs.textAt(f.ltime), QStringLiteral("ltime")));
+  grid_.setCellText(row, Col::Updated, dateText(rs.textAt(f.luptime), QStringLiteral("luptime")));
+  const QString paidUntil = dateText(rs.textAt(f.lmemtimeend), QStringLiteral("lmemtimeend"));
   grid_.setCellText(row, Col::PaidUntil, paidUntil <= kNeverPaidEnd ? QString() : paidUntil);
-  if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), ctx_.today()))
+  if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), today_))
     grid_.setCellText(row, Col::State, kPaid);
   grid_.setCellText(row, Col::Buy, QStringLiteral("双击购买"));
   if (grid_.cellText(row, Col::State) == kInactive)
     grid_.setCellText(row, Col::Activate, QStringLiteral("双击激活"));
   grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
   if (ctx_.retryNote)
-    grid_.setCellText(row, Col::Retry,
-                      ctx_.retryNote(rs.value(QStringLiteral("lid")).toLongLong()));
+    grid_.setCellText(row, Col::Retry, ctx_.retryNote(rs.valueAt(f.lid).toLongLong()));
 }
 
 void KeywordList::ShowMyKeywords(bool sayWhenEmpty) {
-  // A handler that runs during the per-row yield may ask for the list again; rebuilding inside
+  // A handler that runs during a yield of the fill may ask for the list again; rebuilding inside
   // the rebuild would reopen the recordset under the running loop. The request is kept and the
   // list is rebuilt once more after the running rebuild.
   if (rebuilding_) {
@@ -100,11 +148,15 @@ void KeywordList::rebuild() {
       // The list neither reconnects first: a closed connection is reported as an error.
       ctx_.db.query(rs, keywordsql::listKeywords(code), false);
       if (rs.recordCount() >= 1) {
+        today_ = ctx_.today();  // one day for the whole list
         grid_.setRowCount(1);
+        const Fields fields(rs);  // each column looked up once, not per row
         int n = 1;
         rs.moveFirst();
-        // Events are processed for every row (the stop button, the window), but the grid repaints
-        // a few times a second only: a repaint per row made a long list many times slower.
+        // Events are processed for every few rows (the stop button, the window), but the grid
+        // repaints a few times a second only: a repaint per row made a long list many times
+        // slower. Rows are added and filled a group at a time, one yield per group: the grid
+        // laid itself out again after every row added, a third of the time of a long list.
         struct Painting {
           ResultGrid& grid;
           ~Painting() { grid.setUpdatesEnabled(true); }
@@ -120,15 +172,20 @@ void KeywordList::rebuild() {
             grid_.setUpdatesEnabled(false);
             sincePaint.restart();
           }
-          grid_.setRowCount(n + 1);
+          const int group = std::min(kRowsPerYield, rs.recordCount() - rs.position());
+          grid_.setRowCount(n + group);
+          int filled = 0;
           try {
-            fillRow(n, n, rs);
+            const ResultGrid::QuietRows quiet(grid_, n, n + group - 1);
+            for (; filled < group; ++filled) {
+              fillRow(n + filled, n + filled, rs, fields);
+              rs.moveNext();
+            }
           } catch (const DbError&) {
-            grid_.setRowCount(n);  // the rows before the bad one stay
+            grid_.setRowCount(n + filled);  // the rows before the bad one stay
             throw;
           }
-          rs.moveNext();
-          ++n;
+          n += group;
         }
         if (rowsFilled_) rowsFilled_();
       } else {

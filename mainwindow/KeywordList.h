@@ -22,12 +22,20 @@ class KeywordList {
 
   // A date column as "YYYY-MM-DD" ("" for NULL).
   static QString dateText(const Recordset& rs, const QString& column);
+  // The same for the column's text.
+  static QString dateText(const QString& text, const QString& column);
   // "会员" while the paid period has not ended (inclusive of its last day). A keyword without an
   // end date has no paid period.
   static bool paidPeriodRuns(const QString& endDateText, const QDate& today);
 
  private:
-  void fillRow(int row, int number, const Recordset& rs);
+  // The positions of the columns a row reads.
+  struct Fields {
+    explicit Fields(const Recordset& rs);
+    int lid, lkeyword, ltarget, lkind, lnowpage, lsearchurl, lnumall, lnumremain, lstate, lup,
+        ltime, luptime, lmemtimeend;
+  };
+  void fillRow(int row, int number, const Recordset& rs, const Fields& fields);
   void rebuild();
 
   KeywordContext& ctx_;
@@ -35,5 +43,6 @@ class KeywordList {
   bool rebuilding_ = false;
   bool again_ = false;
   bool sayWhenEmpty_ = true;
+  QDate today_;
   std::function<void()> rowsFilled_;
 };

@@ -8,6 +8,7 @@
 void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const QString& account) {
   const history::RankSummaries summaries(store && store->isOpen() ? store->observedRecords(account)
                                                                   : QVector<history::RankRecord>());
+  const ResultGrid::QuietRows quiet(grid, 1, grid.rowCount() - 1);
   for (int row = 1; row < grid.rowCount(); ++row) {
     const history::RankSummary s =
         summaries.summaryFor(grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),

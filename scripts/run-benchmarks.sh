@@ -51,6 +51,7 @@ expected=(
   "facade navigateAndWait against a bare view load|<= 1.05"
   "client plus browser helpers, main window standing (sqlite)|<= 300 MiB"
   "article import + export, 10 MB GBK, against a plain read + write|<= 5"
+  "keyword list, 10,000 rows|< 0.3 s"
   "link insertion in a 1 MB article against a plain copy|<= 3"
   "full snapshot of the 10,000-anchor page against the page's own read|<= 1.2"
   "page analysis, 10,000 anchors, against the bare snapshot script|<= 1.05"

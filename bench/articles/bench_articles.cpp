@@ -9,16 +9,27 @@
 #include <cstdio>
 #include <vector>
 
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "articles/ArticleFile.h"
 #include "articles/KeywordLinks.h"
 #include "bench/support/SummaryLine.h"
 #include "common/CodePage.h"
+#include "common/FileSave.h"
 
 namespace {
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 template <typename F>
@@ -80,12 +91,18 @@ int main(int argc, char** argv) {
     if (!f.open(QIODevice::WriteOnly)) return 1;
     f.write(bytes);
   }
-  std::vector<double> fileMs, plainMs;
+  // Rounds alternate the whole operation, its parts and the plain baselines, so that a busy
+  // moment of the machine falls on all of them alike.
+  std::vector<double> fileMs, plainMs, plainSyncMs, fileCpuMs, plainCpuMs;
+  std::vector<double> readMs, decodeMs, articleMs, encodeMs, writeMs, syncMs, renameMs, saveMs;
   for (int r = 0; r < rounds; ++r) {
+    double cpu = threadCpuMs();
     fileMs.push_back(timeMs([&] {
       const auto imported = articles::importArticle(in);
       articles::exportArticle(out, imported.text);
     }));
+    fileCpuMs.push_back(threadCpuMs() - cpu);
+    cpu = threadCpuMs();
     plainMs.push_back(timeMs([&] {
       QFile a(in);
       if (!a.open(QIODevice::ReadOnly)) return;
@@ -94,11 +111,66 @@ int main(int argc, char** argv) {
       if (!c.open(QIODevice::WriteOnly)) return;
       c.write(b);
     }));
+    plainCpuMs.push_back(threadCpuMs() - cpu);
+    plainSyncMs.push_back(timeMs([&] {
+      QFile a(in);
+      if (!a.open(QIODevice::ReadOnly)) return;
+      const QByteArray b = a.readAll();
+      QFile c(raw);
+      if (!c.open(QIODevice::WriteOnly)) return;
+      c.write(b);
+      c.flush();
+      ::fdatasync(c.handle());
+    }));
+
+    // The same work step by step: the conversion on one side, the file writes on the other.
+    QByteArray read;
+    readMs.push_back(timeMs([&] {
+      QFile a(in);
+      if (a.open(QIODevice::ReadOnly)) read = a.readAll();
+    }));
+    articles::DecodedText decoded;
+    decodeMs.push_back(timeMs([&] { decoded = articles::decodeText(read); }));
+    QString text;
+    articleMs.push_back(
+        timeMs([&] { text = articles::articleFromFileText(std::move(decoded.text)); }));
+    QByteArray encoded;
+    encodeMs.push_back(timeMs([&] {
+      encoded = articles::encodeText(articles::toCrLf(text), articles::TextEncoding::CodePage);
+      encoded += "\r\n";
+    }));
+    saveMs.push_back(timeMs([&] { common::filesave::saveWholeFile(out, encoded); }));
+    // What the save does, by hand: a new file written unbuffered, synced, renamed over the target.
+    const QString temp = dir.filePath(QStringLiteral("temp.txt"));
+    QFile t(temp);
+    writeMs.push_back(timeMs([&] {
+      if (t.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) t.write(encoded);
+    }));
+    syncMs.push_back(timeMs([&] { ::fdatasync(t.handle()); }));
+    t.close();
+    renameMs.push_back(timeMs([&] { ::rename(QFile::encodeName(temp), QFile::encodeName(out)); }));
   }
+  const double conversion = median(decodeMs) + median(articleMs) + median(encodeMs);
   std::printf(
-      "import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.1f\n",
+      "import + export, %.1f MB GBK file: %.1f ms; plain read + write %.1f ms; ratio %.2f\n",
       bytes.size() / 1048576.0, median(fileMs), median(plainMs),
       median(fileMs) / std::max(median(plainMs), 1e-3));
+  // CPU time leaves out the waits for the disk and, on a busy machine, for the processor.
+  std::printf("  processor time of this thread: %.1f ms; plain read + write %.1f ms; ratio %.2f\n",
+              median(fileCpuMs), median(plainCpuMs),
+              median(fileCpuMs) / std::max(median(plainCpuMs), 1e-3));
+  std::printf("  against a plain read + write + sync %.1f ms: ratio %.2f\n", median(plainSyncMs),
+              median(fileMs) / std::max(median(plainSyncMs), 1e-3));
+  std::printf(
+      "  conversion %.1f ms: decode %.1f, line ends and marker %.1f, line ends and encode %.1f\n"
+      "  file work %.1f ms: read %.1f, whole-file save %.1f (by hand: write %.1f, sync %.1f, "
+      "rename %.2f)\n",
+      conversion, median(decodeMs), median(articleMs), median(encodeMs),
+      median(readMs) + median(saveMs), median(readMs), median(saveMs), median(writeMs),
+      median(syncMs), median(renameMs));
+  std::printf("  rounds of import + export (ms):");
+  for (double ms : fileMs) std::printf(" %.1f", ms);
+  std::printf("\n");
   bench::printSummaryRatio("article import + export, 10 MB GBK, against a plain read + write",
                            median(fileMs) / std::max(median(plainMs), 1e-3), "<= 5");
   bench::printSummaryRatio("link insertion in a 1 MB article against a plain copy", insertRatio,

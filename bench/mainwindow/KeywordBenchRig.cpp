@@ -50,9 +50,11 @@ KeywordBenchRig::KeywordBenchRig(const KeywordBenchSetup& setup) : setup_(setup)
   window.resize(1200, 800);
   window.show();
   // Warm-up: the first navigation starts the browser's processes.
-  common::dialogs::DialogCapture capture;
-  kw->web0Browser().navigateAndWait(mainwindow::engines::resultsAddress(base, keyword(0), 1),
-                                    30000);
+  if (setup.warmUp) {
+    common::dialogs::DialogCapture capture;
+    kw->web0Browser().navigateAndWait(mainwindow::engines::resultsAddress(base, keyword(0), 1),
+                                      30000);
+  }
   ready_ = true;
 }
 

@@ -23,6 +23,7 @@ struct KeywordBenchSetup {
   int resultPages = 15;   // pages of each keyword's result list
   int position = 95;      // the target's rank position (10 a page)
   int storedPage = 0;     // lnowpage of every keyword
+  bool warmUp = true;     // one navigation first, so that the browser's processes run
 };
 
 class KeywordBenchRig {

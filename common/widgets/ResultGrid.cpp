@@ -45,12 +45,11 @@ bool ResultGrid::isChecked(int row, int column) const {
 
 void ResultGrid::setChecked(int row, int column, bool checked) {
   QTableWidgetItem* it = item(row, column);
-  if (!it) {
-    it = new QTableWidgetItem;
-    setItem(row, column, it);
-  }
+  const bool fresh = !it;
+  if (fresh) it = new QTableWidgetItem;
   it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
   it->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  if (fresh) setItem(row, column, it);
 }
 
 void ResultGrid::clearData() {
@@ -61,4 +60,18 @@ int ResultGrid::addDataRow() {
   const int row = rowCount();
   insertRow(row);
   return row;
+}
+
+ResultGrid::QuietRows::QuietRows(ResultGrid& grid, int first, int last)
+    : grid_(grid), first_(first), last_(last), wasBlocked_(grid.model()->blockSignals(true)) {
+  Q_ASSERT(!grid.isSortingEnabled());
+}
+
+ResultGrid::QuietRows::~QuietRows() {
+  QAbstractItemModel* model = grid_.model();
+  model->blockSignals(wasBlocked_);
+  const int last = qMin(last_, grid_.rowCount() - 1);
+  if (wasBlocked_ || first_ > last || grid_.columnCount() == 0) return;
+  // The change the model kept back, as QTableWidget's model reports a cell's change.
+  emit model->dataChanged(model->index(first_, 0), model->index(last, grid_.columnCount() - 1));
 }

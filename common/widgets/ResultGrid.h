@@ -29,6 +29,23 @@ class ResultGrid : public QTableWidget {
   // Appends an empty data row; returns its index.
   int addDataRow();
 
+  // Cell writes the view hears of once: while a QuietRows lives, writes to the grid's cells
+  // send no change each; when it ends, the view is told once that rows first..last changed. For
+  // filling many rows at once (a cell signal per write was a good part of a long list's time);
+  // only for writes to cells, not for adding or removing rows. The grids do not sort.
+  class QuietRows {
+   public:
+    QuietRows(ResultGrid& grid, int first, int last);
+    ~QuietRows();
+    QuietRows(const QuietRows&) = delete;
+    QuietRows& operator=(const QuietRows&) = delete;
+
+   private:
+    ResultGrid& grid_;
+    int first_, last_;
+    bool wasBlocked_;
+  };
+
  signals:
   // A double-click on a cell (row, column as above).
   void cellDoubleClicked2(int row, int column);

@@ -408,6 +408,46 @@ class ArticleLogicTest : public QObject {
     QCOMPARE(readAll(p), gbk(QStringLiteral("旧的文章\r\n")));
   }
 
+  // A text longer than a piece goes to the file piece by piece: the bytes are those of the whole
+  // text converted at once (a surrogate pair across a piece's end stays whole, only the file's
+  // start has a mark); a character the code page lacks in a later piece is named by its place
+  // in the whole text and the old file stays.
+  void longTextsWrittenPieceByPiece_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("missing");  // the place of the character GBK lacks; 0: none
+    const qsizetype piece = kWritePieceChars;
+    QString chinese = QStringLiteral("伪原创文章 abc\r\n").repeated(int(piece / 10 * 2 + 7));
+    // The high half of a pair is the last character of the first piece.
+    const QString across =
+        QString(piece - 1, QLatin1Char('a')) + QStringLiteral("😀") + QStringLiteral("b");
+    QTest::newRow("GBK, three pieces") << int(TextEncoding::CodePage) << chinese << 0;
+    QTest::newRow("UTF-8, pair across the pieces") << int(TextEncoding::Utf8) << across << 0;
+    QTest::newRow("UTF-8 with mark") << int(TextEncoding::Utf8Bom) << across + chinese << 0;
+    QTest::newRow("UTF-16 LE with mark") << int(TextEncoding::Utf16LeBom) << across << 0;
+    QTest::newRow("UTF-16 BE with mark") << int(TextEncoding::Utf16BeBom) << chinese << 0;
+    QTest::newRow("GBK lacks a character of the last piece")
+        << int(TextEncoding::CodePage) << chinese + QStringLiteral("😀") << int(chinese.size() + 1);
+  }
+  void longTextsWrittenPieceByPiece() {
+    QFETCH(int, encoding);
+    QFETCH(QString, text);
+    QFETCH(int, missing);
+    const QString p = path(QStringLiteral("long.txt"));
+    writeAll(p, "old content");
+    const auto e = TextEncoding(encoding);
+    QString error;
+    QCOMPARE(writeTextFile(p, text, e, &error), missing == 0);
+    if (missing == 0) {
+      bool ok = false;
+      QVERIFY(readAll(p) == encodeText(text, e, &ok));
+      QVERIFY(ok);
+    } else {
+      QVERIFY2(error.contains(QStringLiteral("第%1个字符").arg(missing)), qPrintable(error));
+      QCOMPARE(readAll(p), QByteArray("old content"));
+    }
+  }
+
   void exportToAnUnwritablePathFails() {
     QString error;
     QVERIFY(
