@@ -11,7 +11,7 @@ namespace scalebench {
 
 struct RunFigures {
   int clients = 0;
-  int connected = 0;
+  int connected = 0;  // opened (and in the guarded deployment signed in)
   double seconds = 0;
   qint64 offered = 0;
   qint64 served = 0;
@@ -27,8 +27,9 @@ struct RunFigures {
 class Fault;
 
 // Client i (account ci) connects with ado; when it lists several poolers, to the account's own,
-// as the client does at sign-in. postmaster: the server process whose cluster's memory is
-// measured. fault, when given, is put to the running clients (Faults.h).
+// as the client does at sign-in. When ado names the guarded deployment, each client signs in
+// first (ScaleDatabase's digest) and signs out at its end. postmaster: the server process whose
+// cluster's memory is measured. fault, when given, is put to the running clients (Faults.h).
 RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
                       int postmaster, Fault* fault = nullptr);
 
