@@ -8,12 +8,25 @@
 #include <memory>
 
 #include "browser/SnapshotTransfer.h"
+#include "common/widgets/ViewOnFirstLoad.h"
 
 namespace browser {
 
 namespace {
 
 constexpr quint32 kWorld = QWebEngineScript::ApplicationWorld;
+
+// Counts one of the facade's waits on its page while it runs.
+class Waiting {
+ public:
+  explicit Waiting(int& count) : count_(count) { ++count_; }
+  ~Waiting() { --count_; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+ private:
+  int& count_;
+};
 
 // A JavaScript string literal for any text (JSON string syntax is valid JavaScript; U+2028/2029
 // are escaped as well so that older parsers never see a line end inside the literal).
@@ -145,6 +158,23 @@ void Browser::adoptPage(SilentPage* page) {
   }
 }
 
+bool Browser::releasePage() {
+  if (waiting_ > 0) return false;
+  pageMade_ = false;  // the next use makes a page again, for the view if there is one
+  if (!page_) return true;
+  for (const auto& c : connections_) disconnect(c);
+  connections_.clear();
+  SilentPage* old = page_;
+  old->disconnect(this);
+  page_ = nullptr;
+  loading_ = false;
+  ++generation_;  // a snapshot of the old page acts on nothing
+  // Shown without a page, the view would make a default one (and a renderer) of its own.
+  if (view_) showPanelUntilNextLoad(view_.data());
+  old->deleteLater();
+  return true;
+}
+
 SilentPage* Browser::pageForNewWindow() {
   options_.silent = true;  // the exchange view runs silent
   SilentPage* page = makePage();
@@ -233,7 +263,10 @@ std::optional<QVariant> Browser::evaluate(const QString& script, StopFlag& stop,
     state->value = v;
     if (state->loop) state->loop->finish();
   });
-  loop.run(&stop, boundMs, [&page] { return page.isNull(); });
+  {
+    const Waiting waiting(waiting_);
+    loop.run(&stop, boundMs, [&page] { return page.isNull(); });
+  }
   state->loop = nullptr;
   if (!state->done || !state->value.isValid()) return std::nullopt;
   return state->value;
@@ -363,6 +396,7 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
   bool result = false;
+  const Waiting waiting(waiting_);
   const common::wait::Result r = loop.run(&stop, remaining(), [&] {
     if (loadsFinished_ > startFinished) {
       result = lastLoadOk_;
@@ -609,6 +643,7 @@ common::wait::Result Browser::waitOnPage(const std::function<bool()>& predicate,
   common::wait::Loop loop;
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
+  const Waiting waiting(waiting_);
   return loop.run(&stop, boundMs, predicate);
 }
 

@@ -153,6 +153,11 @@ class Browser : public QObject {
 
   SilentPage* page() { return ensurePage(); }  // makes the page if there is none yet
   bool hasPage() const { return !page_.isNull(); }
+  // Gives the page back, and with it its renderer, once nothing it shows is needed (a closed
+  // preview, a window hidden again): the view goes back behind its blank panel
+  // (common/widgets/ViewOnFirstLoad.h) and the next use makes a fresh page with the same modes.
+  // Not while one of this facade's waits runs on the page (false, nothing given back).
+  bool releasePage();
 
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
@@ -297,6 +302,7 @@ class Browser : public QObject {
   int lastHttpError_ = 0;
   bool loading_ = false;
   bool pageMade_ = false;
+  int waiting_ = 0;  // this facade's waits on the page now running (nested)
   void noteDialog(const QString& kind, const QString& text);
   QStringList dialogs_;
   QStringList certErrors_;
