@@ -1,5 +1,6 @@
 #include "browser/Browser.h"
 
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebEngineLoadingInfo>
@@ -99,9 +100,44 @@ Browser::~Browser() {
 }
 
 SilentPage* Browser::ensurePage() {
+  // Work never wakes a discarded page (that would load its old address first): a fresh one.
+  if (isDiscarded()) releasePage();
   // Made once: a page that went with its view is not replaced, as before.
   if (!page_ && !pageMade_) adoptPage(makePage());
   return page_;
+}
+
+bool Browser::isDiscarded() const {
+  return page_ && page_->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
+void Browser::setDiscardWhenHidden(int afterMs) {
+  discardTimer_.stop();
+  discardTimer_.setSingleShot(true);
+  discardTimer_.setInterval(afterMs);
+  if (!view_) return;
+  view_->removeEventFilter(this);
+  if (afterMs <= 0) return;
+  view_->installEventFilter(this);
+  connect(&discardTimer_, &QTimer::timeout, this, &Browser::discardIfIdle, Qt::UniqueConnection);
+}
+
+void Browser::discardIfIdle() {
+  if (!page_ || !view_ || view_->isVisible() || waiting_ > 0 || loading_) return;
+  if (page_->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+    page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+bool Browser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.data()) {
+    if (event->type() == QEvent::Hide) {
+      discardTimer_.start();
+    } else if (event->type() == QEvent::Show) {
+      discardTimer_.stop();
+      if (isDiscarded()) page_->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 SilentPage* Browser::makePage() {

@@ -136,6 +136,44 @@ class TstBrowser : public QObject {
     QVERIFY(!b.page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
   }
 
+  // A view left hidden with no work on its page discards the page (no renderer); shown again the
+  // page is active and shows its address again; work while it is discarded takes a fresh page.
+  void discardedWhileHidden() {
+    QWidget host;
+    auto* view = new QWebEngineView;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(showViewOnFirstLoad(view, &host));
+    Browser b(view);
+    b.setDiscardWhenHidden(200);
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    StopFlag stop;
+    const QString plain = url(QStringLiteral("/plain"), QStringLiteral("hidden.localhost"));
+    QVERIFY(b.navigateAndWait(plain, stop, 20000));
+    common::wait::forMs(500);
+    QVERIFY(!b.isDiscarded());  // shown: kept
+
+    host.hide();
+    QTRY_VERIFY(b.isDiscarded());
+    QTRY_COMPARE(view->page()->renderProcessPid(), qint64(0));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(!b.isDiscarded());
+    QCOMPARE(b.waitForBodyText(
+                 [](const QString& text) { return text.contains(QStringLiteral("Hello plain")); },
+                 stop, 20000),
+             common::wait::Result::Done);
+    QCOMPARE(b.location(), QUrl(plain));
+
+    host.hide();
+    QTRY_VERIFY(b.isDiscarded());
+    QPointer<QWebEnginePage> discarded = view->page();
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain?again")), stop, 20000));
+    QVERIFY(b.page() != discarded);
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
+  }
+
   void snapshotAndClick() {
     Browser b;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), 20000));
