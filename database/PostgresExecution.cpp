@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QThread>
 #include <QTime>
 #include <functional>
 #include <memory>
@@ -215,6 +216,51 @@ bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
   return false;
 }
 
+// How often a wait off the application's thread looks at the stop flag between readiness checks.
+constexpr int kThreadStopLookMs = 50;
+
+// The wait of a thread that shows no window (a worker, or a program without an application
+// object): it sleeps in poll() on the socket, in slices that let the stop flag end it, and costs
+// nothing between slices. An event loop there would wake every poll interval for nothing, and
+// thousands of such threads (the scale benchmark's clients) would spend the machine on it.
+bool awaitOnSocket(PGconn* conn, Watch& watch, bool watchStop) {
+  const int socket = PQsocket(conn);
+  if (socket < 0) return true;
+  const unsigned long long stopsBefore = watch.stop ? watch.stop->sets() : 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (!PQconsumeInput(conn) || !PQisBusy(conn)) return true;
+    if (watchStop && watch.stop && watch.stop->sets() != stopsBefore) {
+      watch.ended = Watch::Ended::Stopped;
+      return false;
+    }
+    int slice = kThreadStopLookMs;
+    if (watch.boundMs >= 0) {
+      const qint64 left = watch.boundMs - clock.elapsed();
+      if (left <= 0) {
+        watch.ended = Watch::Ended::TimedOut;
+        return false;
+      }
+      slice = int(qMin<qint64>(slice, left));
+    }
+    pollfd readable{socket, POLLIN, 0};
+    ::poll(&readable, 1, slice);
+  }
+}
+
+bool onApplicationThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// The application's thread waits in its event loop, so the window keeps painting; other threads
+// wait on the socket.
+bool await(PGconn* conn, Watch& watch, bool watchStop) {
+  return onApplicationThread() ? awaitAnswer(conn, watch, watchStop)
+                               : awaitOnSocket(conn, watch, watchStop);
+}
+
 // Asks the server to cancel the running statement and reads its answer (an error), bounded.
 // False when no answer came: the connection is then abandoned.
 bool cancelAndDrain(PGconn* conn) {
@@ -226,17 +272,16 @@ bool cancelAndDrain(PGconn* conn) {
   Watch drain;
   drain.boundMs = kCancelAnswerMs;
   if (QCoreApplication::closingDown()) drain.boundMs = 0;
-  if (!awaitAnswer(conn, drain, false) && PQisBusy(conn)) return false;
+  if (!await(conn, drain, false) && PQisBusy(conn)) return false;
   while (PGresult* r = PQgetResult(conn)) PQclear(r);
   return true;
 }
 
-// Sends with send(), then waits for the answer as watch says. Without an application object
-// (a plain program) there is no event loop to wait in: it waits in libpq.
+// Sends with send(), then waits for the answer as watch says.
 Result answer(PGconn* conn, const std::function<int()>& send, Watch& watch) {
   watch.ended = Watch::Ended::None;
   if (!send()) fail(conn, nullptr);
-  if (QCoreApplication::instance() && !awaitAnswer(conn, watch, true)) {
+  if (!await(conn, watch, true)) {
     if (!cancelAndDrain(conn)) watch.abandoned = true;
     throw DbError(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
   }

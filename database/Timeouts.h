@@ -10,8 +10,9 @@ inline constexpr int kLockSeconds = 5;
 // A money transaction waits this long for a row another holds, then fails with the server's
 // reason: a row held for long (a promoter's) fails its own purchases quickly instead of holding a
 // pooled server connection for the full lock bound each. Ordinary purchases queue on a promoter's
-// row for milliseconds (bench_scale measures it).
-inline constexpr int kMoneyLockMilliseconds = 1000;
+// row for milliseconds, but at 3,000 clients on two cores the longest waits reached 0.86 s
+// (bench-scale.sh prints them), so 1 s failed an ordinary purchase now and then.
+inline constexpr int kMoneyLockMilliseconds = 2000;
 // A transaction left idle this long is ended by the server (the client role's setting, and the
 // server's configuration) and by the pooler (its idle_transaction_timeout, which a client cannot
 // lift): it would hold a pooled server connection and its row locks from everyone else.

@@ -19,6 +19,7 @@
 # it opens, so that SET changes nothing on a pooled server connection); the pooler does the same
 # to idle transactions, ends a query after 60 s and retries a failed server login after 1 s.
 #
+#   bash scripts/pg-cluster.sh checkpoint [DIR]       # a CHECKPOINT, as before a planned restart
 #   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only
 #   bash scripts/pg-cluster.sh restart-pooler [DIR]   # PgBouncer only, on the same port
 set -euo pipefail
@@ -174,11 +175,18 @@ stop() {
 # port with its options. A checkpoint first, as before a planned restart, so that the stop itself
 # writes little (on a busy disk a shutdown checkpoint can take most of a minute); the start is
 # attempted even when the stop ran out of time.
-restart_server() {
+checkpoint_server() {
   local dir=${1:-${SEO_PG_DIR:-}} port
   [ -d "$dir/data" ] || { echo "pg-cluster: no cluster in '$dir'" >&2; exit 1; }
   port=$(as_root sed -n 4p "$dir/data/postmaster.pid")
   as_postgres "$PG_BIN/psql" -h "$dir" -p "$port" -U postgres -d postgres -qAt -c CHECKPOINT >/dev/null || true
+}
+
+restart_server() {
+  local dir=${1:-${SEO_PG_DIR:-}} port
+  [ -d "$dir/data" ] || { echo "pg-cluster: no cluster in '$dir'" >&2; exit 1; }
+  port=$(as_root sed -n 4p "$dir/data/postmaster.pid")
+  checkpoint_server "$dir"
   as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -m fast stop >/dev/null || true
   as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -l "$dir/log" \
     -o "-p $port -k $dir $(server_options)" start >/dev/null
@@ -200,8 +208,9 @@ restart_pooler() {
 
 case "${1:-}" in
   start) start ;;
+  checkpoint) checkpoint_server "${2:-}" ;;
   restart-server) restart_server "${2:-}" ;;
   restart-pooler) restart_pooler "${2:-}" ;;
   stop) stop "${2:-}" ;;
-  *) echo "usage: $0 start|stop|restart-server|restart-pooler [DIR]" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|checkpoint|restart-server|restart-pooler [DIR]" >&2; exit 2 ;;
 esac

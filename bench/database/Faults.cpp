@@ -25,6 +25,9 @@ class Restart : public Fault {
   explicit Restart(QString command) : command_(std::move(command)) {}
   void at(int second) override {
     if (second != kFaultAt) return;
+    // The checkpoint of a planned restart comes before it: the time the clients are without a
+    // server is the stop and the start.
+    if (command_ == QLatin1String("restart-server")) cluster(QStringLiteral("checkpoint"));
     QElapsedTimer clock;
     clock.start();
     cluster(command_);
@@ -92,11 +95,15 @@ class IdleTransactions : public Fault {
 };
 
 // From the fault's second on, the answer of every next COMMIT through the relay is lost (one a
-// second, 10 in all).
+// second, 10 in all). Every tenth client goes through the relay: it is one thread of this
+// program, and with thousands of clients behind it the relay, not the lost answers, would be
+// what the table measures.
 class LostCommits : public Fault {
  public:
   explicit LostCommits(int poolerPort) : relay_(quint16(poolerPort)) {}
-  int clientPort(int) override { return relay_.port(); }
+  int clientPort(int poolerPort, int index) override {
+    return index % 10 == 0 ? relay_.port() : poolerPort;
+  }
   void at(int second) override {
     if (second >= kFaultAt && relay_.cuts() < 10)
       relay_.cutNextCommit(testsupport::CommitCutProxy::Cut::Answer);

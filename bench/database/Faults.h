@@ -17,8 +17,9 @@ class Fault {
   virtual ~Fault() = default;
   // Called about once a second while the clients run.
   virtual void at(int second) = 0;
-  // Where the clients connect (a relay for the lost commits; the pooler otherwise).
-  virtual int clientPort(int poolerPort) { return poolerPort; }
+  // Where client number `index` connects (a relay for some of them for the lost commits; the
+  // pooler otherwise).
+  virtual int clientPort(int poolerPort, int /*index*/) { return poolerPort; }
   // What the fault itself measured (a restart's length), for the table; empty: nothing.
   virtual QString note() const { return {}; }
 };

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,7 @@ namespace scalebench {
 namespace {
 
 struct Shared {
-  QString ado;
+  std::function<QString(int)> adoOf;  // where client number i connects
   QDate today;
   std::atomic<int> ready{0};
   std::atomic<int> connected{0};
@@ -57,7 +58,7 @@ bool settle(Shared& s, ServiceDatabase& db, std::optional<account::purchase::Ord
 
 void client(Shared& s, int index) {
   const QString code = QStringLiteral("c%1").arg(index);
-  const QString& ado = s.ado;
+  const QString ado = s.adoOf(index);
   StopFlag stop;
   ServiceDatabase db(stop);
   db.setAccount(code);
@@ -192,10 +193,10 @@ void client(Shared& s, int index) {
 
 }  // namespace
 
-RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
-                      int postmaster, Fault* fault) {
+RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
+                      const QDate& today, int postmaster, Fault* fault) {
   Shared s;
-  s.ado = ado;
+  s.adoOf = adoOf;
   s.today = today;
   s.clock.start();
   std::vector<std::unique_ptr<QThread>> threads;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 // N simulated clients, each a thread with its own connection through the client's database layer,
@@ -26,11 +27,11 @@ struct RunFigures {
 
 class Fault;
 
-// Client i (account ci) connects with ado; when it lists several poolers, to the account's own,
-// as the client does at sign-in. When ado names the guarded deployment, each client signs in
-// first (ScaleDatabase's digest) and signs out at its end. postmaster: the server process whose
-// cluster's memory is measured. fault, when given, is put to the running clients (Faults.h).
-RunFigures runClients(const QString& ado, int clients, int seconds, const QDate& today,
-                      int postmaster, Fault* fault = nullptr);
+// Client i (account ci) connects with adoOf(i); when it lists several poolers, to the account's
+// own, as the client does at sign-in. When the string names the guarded deployment, each client
+// signs in first (ScaleDatabase's digest) and signs out at its end. postmaster: the server process
+// whose cluster's memory is measured. fault, when given, is put to the running clients (Faults.h).
+RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
+                      const QDate& today, int postmaster, Fault* fault = nullptr);
 
 }  // namespace scalebench

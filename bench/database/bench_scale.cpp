@@ -81,7 +81,8 @@ bool runOne(ScaleDatabase& database, const char* setup, const QList<int>& ports,
             int seconds) {
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  RunFigures f = runClients(database.clientAdo(ports), clients, seconds, today,
+  const QString ado = database.clientAdo(ports);
+  RunFigures f = runClients([ado](int) { return ado; }, clients, seconds, today,
                             postmasterOf(database.adminAdo()));
   const MoneyAndDays after = database.read(today);
   const QString check = moneyCheck(before, after, f.purchases);
@@ -109,8 +110,15 @@ bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
   auto fault = makeFault(name, database, poolerPort);
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  RunFigures f = runClients(database.clientAdo({fault->clientPort(poolerPort)}), clients, seconds,
-                            today, postmasterOf(database.adminAdo()), fault.get());
+  const QString pooled = database.clientAdo({poolerPort});
+  const int relayPort = fault->clientPort(poolerPort, 0);
+  const QString relayed = database.clientAdo({relayPort});
+  Fault* const f0 = fault.get();
+  const auto adoOf = [=](int index) {
+    return f0->clientPort(poolerPort, index) == relayPort ? relayed : pooled;
+  };
+  RunFigures f =
+      runClients(adoOf, clients, seconds, today, postmasterOf(database.adminAdo()), fault.get());
   const QString note = fault->note();
   fault.reset();  // ends what the fault still holds before the money is counted
   const MoneyAndDays after = database.read(today);

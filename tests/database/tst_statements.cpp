@@ -131,14 +131,14 @@ class StatementsTest : public QObject {
     QTest::addColumn<QString>("atEnd");
     QTest::newRow("sqlserver purchase")
         << int(Dialect::SqlServer) << database::timeouts::kMoneyLockMilliseconds
-        << "SET LOCK_TIMEOUT 1000"
+        << "SET LOCK_TIMEOUT 2000"
         << "SET LOCK_TIMEOUT -1";
     QTest::newRow("sqlserver other (the query time-out bounds it)")
         << int(Dialect::SqlServer) << 0 << ""
         << "";
     QTest::newRow("postgres purchase")
         << int(Dialect::PostgreSql) << database::timeouts::kMoneyLockMilliseconds
-        << "SET LOCAL statement_timeout = '30s'; SET LOCAL lock_timeout = '1000ms'"
+        << "SET LOCAL statement_timeout = '30s'; SET LOCAL lock_timeout = '2000ms'"
         << "";
     QTest::newRow("postgres other")
         << int(Dialect::PostgreSql) << 0
