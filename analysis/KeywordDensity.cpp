@@ -26,8 +26,22 @@ QList<QStringView> characters(const QString& keyword) {
   return out;
 }
 
-QString cell(const QString& text, int length, const QString& keyword, StopFlag& stop) {
-  const int count = CountKeywordOccurrences(text, keyword, stop);
+// As CountKeywordOccurrences, each character's count read from the text's tally.
+int countFromTally(const CharacterTally& tally, const QString& keyword, StopFlag& stop) {
+  qsizetype result = -1;
+  for (const QStringView c : characters(keyword)) {
+    if (stop.isSet()) break;
+    const qsizetype count = tally.count(c);
+    if (result < 0 || count < result) result = count;
+  }
+  return result < 0 ? 0 : int(result);
+}
+
+// A text not measured yet is counted directly.
+QString cell(const QString& text, int length, const CharacterTally& tally, const QString& keyword,
+             StopFlag& stop) {
+  const int count = length < 0 ? CountKeywordOccurrences(text, keyword, stop)
+                               : countFromTally(tally, keyword, stop);
   return densityCellText(count, densityPercent(count, length < 0 ? characterCount(text) : length));
 }
 
@@ -60,9 +74,12 @@ int characterCount(const QString& text) {
 }
 
 void measureLengths(DensitySources& sources) {
-  sources.titleLength = characterCount(sources.title);
-  sources.descriptionLength = characterCount(sources.description);
-  sources.bodyLength = characterCount(sources.body);
+  sources.titleTally = CharacterTally(sources.title);
+  sources.descriptionTally = CharacterTally(sources.description);
+  sources.bodyTally = CharacterTally(sources.body);
+  sources.titleLength = int(sources.titleTally.characters());
+  sources.descriptionLength = int(sources.descriptionTally.characters());
+  sources.bodyLength = int(sources.bodyTally.characters());
 }
 
 int densityPercent(qint64 count, qint64 length) {
@@ -82,9 +99,10 @@ QString densityCellText(int count, int percent) {
 
 DensityCells keywordDensity(const QString& keyword, const DensitySources& sources, StopFlag& stop) {
   DensityCells out;
-  out.title = cell(sources.title, sources.titleLength, keyword, stop);
-  out.description = cell(sources.description, sources.descriptionLength, keyword, stop);
-  out.body = cell(sources.body, sources.bodyLength, keyword, stop);
+  out.title = cell(sources.title, sources.titleLength, sources.titleTally, keyword, stop);
+  out.description =
+      cell(sources.description, sources.descriptionLength, sources.descriptionTally, keyword, stop);
+  out.body = cell(sources.body, sources.bodyLength, sources.bodyTally, keyword, stop);
   int linked = 0;
   for (const QString& anchor : sources.anchorTexts)
     if (anchor.contains(keyword, Qt::CaseSensitive)) ++linked;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "analysis/CharacterTally.h"
 #include "common/StopFlag.h"
 
 class ResultGrid;
@@ -39,9 +40,15 @@ struct DensitySources {
   int titleLength = -1;
   int descriptionLength = -1;
   int bodyLength = -1;
+  // How often each character occurs in the three texts; keywords are counted from these once
+  // measured.
+  CharacterTally titleTally;
+  CharacterTally descriptionTally;
+  CharacterTally bodyTally;
 };
 
-// Counts the characters of the three texts once, for many keywords.
+// Counts the characters of the three texts once, for many keywords: their lengths and how often
+// each character occurs (one pass over each text).
 void measureLengths(DensitySources& sources);
 
 struct DensityCells {

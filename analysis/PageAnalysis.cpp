@@ -125,7 +125,7 @@ AnalysisOutcome runPageAnalysis(const AnalysisControls& c, ServiceDatabase& db, 
   outcome.loaded = load == Load::Shown;
 
   if (load == Load::Shown) {
-    if (const auto snapshot = web.snapshot(stop)) {
+    if (const auto snapshot = web.snapshot(stop, browser::kScriptBoundMs, kPageFactFields)) {
       showPageFacts(c, walkElements(*snapshot, stop));
     }
   }

@@ -4,11 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "browser/Snapshot.h"
 #include "common/StopFlag.h"
-
-namespace browser {
-struct Snapshot;
-}
 
 // What the page analysis reads from one snapshot of the page, and the keyword list it builds.
 namespace analysis {
@@ -26,6 +23,11 @@ struct PageFacts {
   QList<AnchorFact> anchors;  // every A element in document order
   bool complete = true;       // false when the stop flag ended the walk
 };
+
+// The fields walkElements reads: a snapshot of these alone spares the page every element's
+// rendered text, the dearest field of a large page.
+inline constexpr unsigned kPageFactFields = browser::TagName | browser::Name | browser::Href |
+                                            browser::InnerHTML | browser::Title | browser::Content;
 
 // Walks the elements in document order. Tag names are compared as the browser reports them (upper
 // case for HTML), META names after lower-casing. Yields now and then; the stop flag ends the walk.

@@ -580,9 +580,18 @@ bool Browser::setHtml(const QString& text, int boundMs, const QUrl& baseUrl) {
 
 std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned fields) {
   const quint64 generation = ++generation_;
+  QElapsedTimer clock;
+  clock.start();
   const auto v = evaluate(snapshotScript(generation, fields), stop, boundMs);
   if (!v) return std::nullopt;
-  return readSnapshot(*v, generation, fields);
+  if (auto snap = readSnapshot(*v, generation, fields)) return snap;
+  if (!isSeparatedAnswer(*v)) return std::nullopt;
+  // A field held the separator: the same snapshot once more, as JSON, within what is left of
+  // the bound.
+  const int left = boundMs < 0 ? boundMs : int(qMax<qint64>(0, boundMs - clock.elapsed()));
+  const auto again = evaluate(snapshotScript(generation, fields, SnapshotForm::Json), stop, left);
+  if (!again) return std::nullopt;
+  return readSnapshot(*again, generation, fields);
 }
 
 std::optional<Snapshot> Browser::snapshot(unsigned fields) {
@@ -634,6 +643,43 @@ Action Browser::actById(const QString& id, const QString& body) {
 Action Browser::submitForm(const QString& formId) {
   return actById(formId, QStringLiteral("if (!(e instanceof HTMLFormElement)) return 'failed';"
                                         " HTMLFormElement.prototype.submit.call(e);"));
+}
+
+std::optional<FormFill> Browser::fillAndSubmit(const QString& inputName, const QString& value,
+                                               const QString& formId, StopFlag& stop) {
+  const auto v = evaluate(
+      QStringLiteral(
+          "(function (name, value, formId) { var l = document.getElementsByTagName('input');"
+          " for (var i = 0; i < l.length; i++) { var e = l[i];"
+          " var n = typeof e.name === 'string' ? e.name : (e.getAttribute('name') || '');"
+          " if (e.tagName !== 'INPUT' || n !== name) continue;"
+          " var previous = typeof e.value === 'string' ? e.value : ''; e.value = value;"
+          " var f = document.getElementById(formId);"
+          " if (f instanceof HTMLFormElement) HTMLFormElement.prototype.submit.call(f);"
+          " return ['filled', previous]; } return ['none']; })(%1, %2, %3)")
+          .arg(js(inputName), js(value), js(formId)),
+      stop);
+  if (!v) return std::nullopt;
+  const QVariantList reply = v->toList();
+  const QString state = reply.value(0).toString();
+  if (state != QLatin1String("filled") && state != QLatin1String("none")) return std::nullopt;
+  FormFill fill;
+  fill.filled = state == QLatin1String("filled");
+  fill.previous = reply.value(1).toString();
+  return fill;
+}
+
+Action Browser::clickLink(int allIndex, const QString& href, bool mouseDownFirst, StopFlag& stop) {
+  // The href is compared before the mousedown, whose handler may rewrite it (Baidu's does).
+  // document.all reads as false in a test (the old browsers' rule), so it is indexed directly.
+  return parseAction(evaluate(
+      QStringLiteral("(function (i, href, down) { var e = document.all[i];"
+                     " if (!e || e.tagName !== 'A' || String(e.href) !== href) return 'gone';"
+                     " if (down) { %4 } e.click(); return 'ok'; })(%1, %2, %3)")
+          .arg(QString::number(allIndex), js(href),
+               mouseDownFirst ? QStringLiteral("true") : QStringLiteral("false"),
+               QString::fromLatin1(kMouseDownBody)),
+      stop));
 }
 
 Action Browser::clickById(const QString& id) {

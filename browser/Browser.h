@@ -50,6 +50,10 @@
 //                                            when a newer snapshot was taken or the document was
 //                                            replaced, Action::Gone when the element left the DOM
 //   Action submitForm(formId)                HTMLFormElement.submit() of the form with that id
+//   optional<FormFill> fillAndSubmit(inputName, value, formId, stop)
+//                                            first INPUT of that name: value set, form submitted
+//   Action clickLink(allIndex, href, mouseDownFirst, stop)
+//                                            the A at document.all[allIndex] if its href is href
 //   ElementInfo elementById(id[, stop])      exists, style.visibility, computed visibility, texts
 //   Action clickById(id), setInnerTextById(id, text)
 //   common::wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
@@ -128,6 +132,12 @@ struct LinkLookup {
   bool found = false;         // an A with exactly that inner text exists
   QString href;               // its href as the browser resolves it
   bool htmlContains = false;  // without such a link: html() contains the other text
+};
+
+// What fillAndSubmit did in one round trip.
+struct FormFill {
+  bool filled = false;  // an INPUT of that name was there: its value set, the form submitted
+  QString previous;     // its value before
 };
 
 struct ElementInfo {
@@ -256,6 +266,14 @@ class Browser : public QObject {
   Action fireMouseDown(const Snapshot& snap, int index);
   Action setInnerText(const Snapshot& snap, int index, const QString& text);
   Action submitForm(const QString& formId);
+  // One round trip: the first INPUT (document order) whose name is inputName gets the value, then
+  // the form with id formId is submitted. nullopt when the page cannot be read.
+  std::optional<FormFill> fillAndSubmit(const QString& inputName, const QString& value,
+                                        const QString& formId, StopFlag& stop);
+  // One round trip: clicks the link at document.all[allIndex] (as a results page's read gave it)
+  // when it is still an A whose href is href; mouseDownFirst fires its mousedown before, as a
+  // person's click does. Action::Gone when the document no longer has that link there.
+  Action clickLink(int allIndex, const QString& href, bool mouseDownFirst, StopFlag& stop);
 
   ElementInfo elementById(const QString& id);
   ElementInfo elementById(const QString& id, StopFlag& stop);  // the stop flag ends the read

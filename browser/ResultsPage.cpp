@@ -15,8 +15,8 @@ namespace browser {
 namespace {
 
 // One read of the page: [state, onPath, verifyAt, block, verifyText, entries, pager, noResults,
-// next, found, titleLinkIndex]; state is 'error' for Chromium's error page, else readyState.
-// `shows` is the one rule of whether an entry shows the target (browser/EntryMatch.h).
+// next, found, titleLinkIndex, titleLinkHref]; state is 'error' for Chromium's error page, else
+// readyState. `shows` is the one rule of whether an entry shows the target (browser/EntryMatch.h).
 constexpr auto kProbeJs = R"JS((function (q, shows) {
   var href = String(location.href);
   if (href.indexOf('chrome-error:') === 0 || document.getElementById('main-frame-error'))
@@ -42,7 +42,7 @@ constexpr auto kProbeJs = R"JS((function (q, shows) {
       var title = e.querySelector('h3 a[href]') || e.querySelector('a[href]');
       var index = title ? Array.prototype.indexOf.call(document.all, title) : -1;
       return [document.readyState, onPath, verifyAt, block, verifyText, entries.length, pager,
-              none, next, true, index];
+              none, next, true, index, title ? String(title.href) : ''];
     }
   }
   return [document.readyState, onPath, verifyAt, block, verifyText, entries.length, pager, none,
@@ -130,9 +130,11 @@ bool ResultsJudge::decide(const QVariant& v) {
     return true;
   }
   result_.titleLinkIndex = -1;
+  result_.titleLinkHref.clear();
   if (r.at(9).toBool()) {
     result_.verdict = web::PageVerdict::found(page_);
     result_.titleLinkIndex = r.at(10).toInt();
+    result_.titleLinkHref = r.value(11).toString();
   } else {
     result_.verdict = web::PageVerdict::notFound(page_, r.at(8).toBool());
   }

@@ -21,6 +21,7 @@ struct ResultsPage {
   web::PageVerdict verdict;
   // Found: the element (document.all order) of the entry's own title link, to be clicked.
   int titleLinkIndex = -1;
+  QString titleLinkHref;  // its href as the browser resolved it
 };
 
 // How long a complete page may still be given to show its result entries (added by script)

@@ -29,6 +29,11 @@ const char kSnapshotJs[] = R"JS((function (g, m) {
     if (m & 256) out.push(a ? (e.getAttribute('ondragstart') || '') : '');
     if (m & 512) out.push(!a ? '' : typeof (v = e.id) === 'string' ? v : '');
   }
+  if (!(m & 1024)) {
+    var text = out.join('\u0001');
+    if (!/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text))
+      return text;
+  }
   return JSON.stringify(out);
 })(%1, %2))JS";
 
@@ -48,8 +53,9 @@ int hexDigit(QChar c) {
 
 }  // namespace
 
-QString snapshotScript(quint64 generation, unsigned fields) {
-  return QString::fromLatin1(kSnapshotJs).arg(generation).arg(fields & AllFields);
+QString snapshotScript(quint64 generation, unsigned fields, SnapshotForm form) {
+  const unsigned json = form == SnapshotForm::Json ? kAskJson : 0u;
+  return QString::fromLatin1(kSnapshotJs).arg(generation).arg((fields & AllFields) | json);
 }
 
 bool readJsonStrings(QStringView json, const std::function<bool(QString&&)>& each) {
@@ -132,6 +138,59 @@ bool readJsonStrings(QStringView json, const std::function<bool(QString&&)>& eac
   }
 }
 
+namespace {
+
+// The element count of a snapshot, checked before anything is reserved for it: each element
+// needs at least `minChars` characters per field in this answer, and a count-only snapshot is
+// capped.
+qsizetype readCount(const QString& text, int perElement, qsizetype answerSize, int minChars) {
+  bool number = false;
+  const qsizetype count = text.toLongLong(&number);
+  if (!number || count < 0 || count > kMaxSnapshotElements) return -1;
+  if (perElement > 0 && count > answerSize / (qsizetype(minChars) * perElement)) return -1;
+  return count;
+}
+
+std::optional<Snapshot> readSeparated(const QString& text, quint64 generation,
+                                      const std::array<QString Element::*, 10>& members,
+                                      int perElement) {
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  qsizetype at = 0;
+  // The next field, or false when the text holds no more.
+  auto next = [&](QString& out) {
+    if (at > n) return false;
+    const qsizetype end = QStringView(text).indexOf(kSnapshotSeparator, at);
+    const qsizetype stop = end < 0 ? n : end;
+    if (stop > at) out = QString(s + at, stop - at);
+    at = stop + 1;
+    return true;
+  };
+  Snapshot snap;
+  snap.generation = generation;
+  QString url, countText;
+  if (!next(url) || !next(countText)) return std::nullopt;
+  snap.url = QUrl(url);
+  const qsizetype count = readCount(countText, perElement, n, 1);
+  if (count < 0) return std::nullopt;
+  snap.elements.resize(count);
+  for (qsizetype i = 0; i < count; ++i) {
+    Element& e = snap.elements[i];
+    e.index = int(i);
+    for (int f = 0; f < perElement; ++f)
+      if (!next(e.*members[f])) return std::nullopt;
+  }
+  // Every separator was one the page put between two fields.
+  if (at != n + 1) return std::nullopt;
+  return snap;
+}
+
+}  // namespace
+
+bool isSeparatedAnswer(const QVariant& answer) {
+  return answer.typeId() == QMetaType::QString && !answer.toString().startsWith(u'[');
+}
+
 std::optional<Snapshot> readSnapshot(const QVariant& answer, quint64 generation, unsigned fields) {
   if (answer.typeId() != QMetaType::QString) return std::nullopt;
   const QString json = answer.toString();
@@ -140,6 +199,7 @@ std::optional<Snapshot> readSnapshot(const QVariant& answer, quint64 generation,
   int perElement = 0;
   for (int bit = 0; bit < int(kMembers.size()); ++bit)
     if (fields & (1u << bit)) members[perElement++] = kMembers[bit];
+  if (!json.startsWith(u'[')) return readSeparated(json, generation, members, perElement);
 
   Snapshot snap;
   snap.generation = generation;
@@ -149,13 +209,9 @@ std::optional<Snapshot> readSnapshot(const QVariant& answer, quint64 generation,
     if (seen == 0) {
       snap.url = QUrl(text);
     } else if (seen == 1) {
-      bool number = false;
-      count = text.toLongLong(&number);
-      // The count is checked before anything is reserved for it: each element needs at least
-      // one string of three characters ("",) per field in this answer, and a count-only
-      // snapshot is capped.
-      if (!number || count < 0 || count > kMaxSnapshotElements) return false;
-      if (perElement > 0 && count > json.size() / (3 * perElement)) return false;
+      // Each field is a string of three characters at least ("",).
+      count = readCount(text, perElement, json.size(), 3);
+      if (count < 0) return false;
       snap.elements.reserve(count);
     } else {
       if (field == 0) {

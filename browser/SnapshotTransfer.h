@@ -1,10 +1,13 @@
 #pragma once
 
-// How a snapshot leaves the page: one script walks document.all and returns ONE string, the JSON
-// text of a flat array of strings (the location, the element count, then each element's fields in
-// Field order, only those asked for). A JSON array of plain strings is cheap for the page to write
-// and for readJsonStrings() to split, and it carries any text (quotes, control characters, lone
-// surrogates) unchanged.
+// How a snapshot leaves the page: one script walks document.all and returns ONE string with the
+// location, the element count, then each element's fields in Field order (only those asked for).
+// Usually the strings are joined with U+0001 between them: nothing to escape in the page, nothing
+// to unescape here, which keeps a large page's snapshot close to the page's own read of the same
+// fields. Two things cannot go that way: a lone surrogate (the way out of the page turns it into
+// U+FFFD), which the page looks for itself and then answers as below; and the separator inside a
+// field, which shows here as too many fields, and the snapshot is asked again as below. That form
+// is the JSON text of the flat array of strings, which carries any text unchanged.
 
 #include <QString>
 #include <QStringView>
@@ -16,8 +19,16 @@
 
 namespace browser {
 
+enum class SnapshotForm { Separated, Json };
+inline constexpr QChar kSnapshotSeparator = QChar(0x0001);
+inline constexpr unsigned kAskJson = 1024;  // beside the Field bits: answer as JSON
+
 // The page script for snapshot `generation` reading the fields in `fields` (browser::Field bits).
-QString snapshotScript(quint64 generation, unsigned fields);
+QString snapshotScript(quint64 generation, unsigned fields,
+                       SnapshotForm form = SnapshotForm::Separated);
+
+// The answer came separated (not as JSON): when it cannot be read, the page held the separator.
+bool isSeparatedAnswer(const QVariant& answer);
 
 // More elements than any page a person reads holds; an answer that claims more is refused.
 inline constexpr qsizetype kMaxSnapshotElements = 1000000;

@@ -53,7 +53,9 @@ expected=(
   "client plus browser helpers, every view used (sqlite)|<= 450 MiB"
   "article import + export, 10 MB GBK, against a plain read + write|<= 5"
   "link insertion in a 1 MB article against a plain copy|<= 3"
-  "full snapshot of the 10,000-anchor page against a bare count|<= 50"
+  "full snapshot of the 10,000-anchor page against the page's own read|<= 1.2"
+  "page analysis, 10,000 anchors, against the bare snapshot script|<= 1.05"
+  "keyword density, 20 keywords over 1 MB, against plain counting|<= 1.3"
 )
 {
   printf 'figure|measured|goal\n'

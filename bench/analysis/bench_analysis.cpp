@@ -1,6 +1,7 @@
 // Figures for the site analysis, each against a plain baseline in the same run:
 //  1. the 10,000-anchor page (about 1 MB of text): from page loaded to both grids filled, against
-//     the bare snapshot script alone;
+//     the bare snapshot script alone (every field; also printed: the snapshot of the fields the
+//     analysis reads);
 //  2. the density of 20 keywords over that page's texts, against one plain counting pass per
 //  keyword;
 //  3. the dead-link check of 200 loopback links, against a plain sequential GET loop.
@@ -50,7 +51,7 @@ class QuietStatus : public StatusBox {
 int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
   testsites::SiteServer server;
   testsites::registerAnalysisPages(server);
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
       urlGrid(QStringLiteral("lseourlgrid"), analysis::urlGridColumns());
   const analysis::AnalysisControls c{&url,      &target,  &web,     &title,  &description,
                                      &keywords, &content, &keyGrid, &urlGrid};
-  std::vector<double> bare, filled;
+  std::vector<double> bare, bareFacts, filled;
   int anchors = 0;
   for (int r = 0; r < rounds; ++r) {
     QElapsedTimer t;
@@ -81,11 +82,17 @@ int main(int argc, char** argv) {
     const auto snap = web.snapshot(stop, 60000);
     bare.push_back(t.nsecsElapsed() / 1e6);
     if (!snap) return 1;
+    t.restart();
+    const auto facts = web.snapshot(stop, 60000, analysis::kPageFactFields);
+    bareFacts.push_back(t.nsecsElapsed() / 1e6);
+    if (!facts) return 1;
 
     urlGrid.setRowCount(1);
     keyGrid.setRowCount(2);
     t.restart();
-    const auto again = web.snapshot(stop, 60000);
+    // As runPageAnalysis reads the page: a snapshot of the fields the walk uses, then the body
+    // text.
+    const auto again = web.snapshot(stop, 60000, analysis::kPageFactFields);
     if (!again) return 1;
     analysis::showPageFacts(c, analysis::walkElements(*again, stop));
     content.setPlainText(web.bodyText());
@@ -96,9 +103,11 @@ int main(int argc, char** argv) {
   }
   std::printf("large page (%d anchors, %lld characters of text), median of %d:\n", anchors,
               static_cast<long long>(content.toPlainText().size()), rounds);
-  std::printf("  bare snapshot script       %9.1f ms\n", median(bare));
-  std::printf("  loaded -> both grids       %9.1f ms   ratio %.2f\n", median(filled),
-              median(filled) / median(bare));
+  std::printf("  bare snapshot script       %9.1f ms   (every field)\n", median(bare));
+  std::printf("  bare snapshot, page facts  %9.1f ms   (the fields the analysis reads)\n",
+              median(bareFacts));
+  std::printf("  loaded -> both grids       %9.1f ms   ratio %.2f (%.2f against the facts alone)\n",
+              median(filled), median(filled) / median(bare), median(filled) / median(bareFacts));
 
   // 2. density of 20 keywords.
   QStringList words{
@@ -109,9 +118,8 @@ int main(int argc, char** argv) {
       QStringLiteral("e"),        QStringLiteral("y"),       QStringLiteral("网"),
       QStringLiteral("站"),       QStringLiteral("优"),      QStringLiteral("化"),
       QStringLiteral("seo"),      QStringLiteral("词")};
-  analysis::DensitySources sources{title.text(), description.text(), content.toPlainText(),
-                                   analysis::anchorTexts(urlGrid)};
-  analysis::measureLengths(sources);
+  const analysis::DensitySources sources{title.text(), description.text(), content.toPlainText(),
+                                         analysis::anchorTexts(urlGrid)};
   std::vector<double> plain, density;
   for (int r = 0; r < rounds; ++r) {
     QElapsedTimer t;
@@ -120,9 +128,12 @@ int main(int argc, char** argv) {
     for (const QString& w : words)
       sink += sources.body.count(w) + sources.title.count(w) + sources.description.count(w);
     plain.push_back(t.nsecsElapsed() / 1e6);
+    // The density's one pass over each text (lengths and character tallies) is timed with it.
     t.restart();
+    analysis::DensitySources measured = sources;
+    analysis::measureLengths(measured);
     int cells = 0;
-    for (const QString& w : words) cells += analysis::keywordDensity(w, sources, stop).body.size();
+    for (const QString& w : words) cells += analysis::keywordDensity(w, measured, stop).body.size();
     density.push_back(t.nsecsElapsed() / 1e6);
     if (sink < 0 || cells < 0) return 1;
   }
@@ -131,6 +142,10 @@ int main(int argc, char** argv) {
   std::printf("  plain count per keyword    %9.1f ms\n", median(plain));
   std::printf("  keyword density            %9.1f ms   ratio %.2f\n", median(density),
               median(density) / median(plain));
+  bench::printSummaryRatio("page analysis, 10,000 anchors, against the bare snapshot script",
+                           median(filled) / median(bare), "<= 1.05");
+  bench::printSummaryRatio("keyword density, 20 keywords over 1 MB, against plain counting",
+                           median(density) / median(plain), "<= 1.3");
 
   // 3. 200 loopback links.
   const int n = 200;

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
               nof, nob, nob > 0 ? nof / nob : 0.0);
   bench::printSummaryRatio("facade navigateAndWait against a bare view load",
                            nb > 0 ? nf / nb : 0.0, "<= 1.05");
-  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against a bare count",
-                           sb > 0 ? sf / sb : 0.0, "<= 50");
+  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against the page's own read",
+                           rb > 0 ? sf / rb : 0.0, "<= 1.2");
   return 0;
 }

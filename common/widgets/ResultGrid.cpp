@@ -30,12 +30,12 @@ QString ResultGrid::cellText(int row, int column) const {
 }
 
 void ResultGrid::setCellText(int row, int column, const QString& text) {
-  QTableWidgetItem* it = item(row, column);
-  if (!it) {
-    it = new QTableWidgetItem;
-    setItem(row, column, it);
+  if (QTableWidgetItem* it = item(row, column)) {
+    it->setText(text);
+    return;
   }
-  it->setText(text);
+  // A new cell gets its text before it joins the grid: one change for the view instead of two.
+  setItem(row, column, new QTableWidgetItem(text));
 }
 
 bool ResultGrid::isChecked(int row, int column) const {

@@ -43,6 +43,53 @@ class TstDensity : public QObject {
     QCOMPARE(CountKeywordOccurrences(text, keyword), count);
   }
 
+  // Counting from the texts' tallies (measured sources) gives the cells of counting each text
+  // directly, and a tally counts each character as the text does.
+  void tallyCountsAsTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keyword");
+    const QString pair = QString::fromUtf8("\xF0\xA0\x80\x8B");  // one character, two units
+    const QChar high(0xD840), low(0xDC0B);
+    QTest::newRow("latin and chinese") << "aab 网站优化，网站"
+                                       << "网站a";
+    QTest::newRow("pairs") << pair + pair + QStringLiteral("x") + pair
+                           << pair + QStringLiteral("x");
+    QTest::newRow("lone halves of a pair")
+        << QString(high) + QStringLiteral("a") + QString(low) + pair << QString(high);
+    QTest::newRow("lone low half") << QString(low) + pair + QString(low) << QString(low);
+    QTest::newRow("pair in keyword, halves apart in text")
+        << QString(high) + QStringLiteral("-") + QString(low) << pair;
+    QTest::newRow("NUL and controls")
+        << QStringLiteral("a\u0000b\u0000\u001f") << QStringLiteral("\u0000\u001f");
+    QTest::newRow("unit 0xFFFF") << QString(QChar(0xFFFF)) + QStringLiteral("z")
+                                 << QString(QChar(0xFFFF));
+    QTest::newRow("empty text") << ""
+                                << "ab";
+    QTest::newRow("empty keyword") << "abc"
+                                   << "";
+  }
+  void tallyCountsAsTheText() {
+    QFETCH(QString, text);
+    QFETCH(QString, keyword);
+    const CharacterTally tally(text);
+    QCOMPARE(tally.characters(), qsizetype(characterCount(text)));
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+      const bool pair =
+          keyword[i].isHighSurrogate() && i + 1 < keyword.size() && keyword[i + 1].isLowSurrogate();
+      const QStringView c = QStringView(keyword).mid(i, pair ? 2 : 1);
+      QCOMPARE(tally.count(c), QStringView(text).count(c, Qt::CaseSensitive));
+      i += pair;
+    }
+    const DensitySources direct{text, keyword + text, text + text, {text}};
+    DensitySources measured = direct;
+    measureLengths(measured);
+    StopFlag stop;
+    const DensityCells a = keywordDensity(keyword, direct, stop);
+    const DensityCells b = keywordDensity(keyword, measured, stop);
+    QCOMPARE(QStringList({b.title, b.description, b.body, b.anchors}),
+             QStringList({a.title, a.description, a.body, a.anchors}));
+  }
+
   void percent_data() {
     QTest::addColumn<qint64>("count");
     QTest::addColumn<qint64>("length");

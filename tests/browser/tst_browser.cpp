@@ -259,7 +259,17 @@ class TstBrowser : public QObject {
         "</ol><progress></progress><button>press</button><svg><a><text>svg text</text></a>"
         "<title>svg title</title></svg><meta content='c'><p ondragstart='return false'>drag</p>"
         "<script>document.forms[0].elements[4].value = 'typed';</script>");
+    // The snapshot leaves the page as fields with U+0001 between them: a field holding that
+    // separator, and surrogate halves that would only look paired once the fields are joined.
+    const QString separated = QStringLiteral(
+        "<p id='s\u0001p' title='a\u0001b'>one \u0001 two \uFFFD [\\\"</p>"
+        "<div id='set'></div><script>var d = document.getElementById('set');"
+        " d.setAttribute('ondragstart', 'high\\ud83d'); d.id = '\\ude00low';</script>");
+    const QString separatorOnly = QStringLiteral(
+        "<p title='x\u0001'>\u0001</p><a href='/a?\u0001' name='\u0001'>[\u0001]</a>");
     QTest::newRow("odd characters") << odd << unsigned(browser::AllFields);
+    QTest::newRow("separator and pair halves") << separated << unsigned(browser::AllFields);
+    QTest::newRow("separator only") << separatorOnly << unsigned(browser::AllFields);
     QTest::newRow("no attributes") << bare << unsigned(browser::AllFields);
     QTest::newRow("tag names only") << bare << unsigned(browser::TagName);
     QTest::newRow("no fields") << odd << 0u;
@@ -344,6 +354,18 @@ class TstBrowser : public QObject {
         << QVariant(QStringLiteral("[\"u\",\"4000000000000\",\"A\"]")) << 1u;
     QTest::newRow("count-only beyond the cap")
         << QVariant(QStringLiteral("[\"u\",\"4000000000000\"]")) << 0u;
+    // The same faults in the separated form.
+    QTest::newRow("separated, no count") << QVariant(QStringLiteral("u")) << 1u;
+    QTest::newRow("separated, bad count") << QVariant(QStringLiteral("u\u0001x\u0001A")) << 1u;
+    QTest::newRow("separated, fewer elements") << QVariant(QStringLiteral("u\u00012\u0001A")) << 1u;
+    QTest::newRow("separated, a field more")
+        << QVariant(QStringLiteral("u\u00011\u0001A\u0001B")) << 1u;
+    QTest::newRow("separated, half an element")
+        << QVariant(QStringLiteral("u\u00011\u0001A")) << 3u;
+    QTest::newRow("separated, count beyond the answer")
+        << QVariant(QStringLiteral("u\u00014000000000000\u0001A")) << 1u;
+    QTest::newRow("separated, count-only beyond the cap")
+        << QVariant(QStringLiteral("u\u00014000000000000")) << 0u;
   }
   void malformedSnapshotAnswers() {
     QFETCH(QVariant, answer);
@@ -354,6 +376,13 @@ class TstBrowser : public QObject {
         browser::readSnapshot(QStringLiteral("[\"u\",\"1\",\"A\\u00e9\\\"\"]"), 1, 1u);
     QVERIFY(good);
     QCOMPARE(good->elements.value(0).tagName, QStringLiteral("Aé\""));
+    const auto separated =
+        browser::readSnapshot(QStringLiteral("u\u00012\u0001A\\u00e9\"\u0001"), 1, 1u);
+    QVERIFY(separated);
+    QCOMPARE(separated->size(), 2);
+    QCOMPARE(separated->elements[0].tagName, QStringLiteral("A\\u00e9\""));
+    QCOMPARE(separated->elements[1].tagName, QString());
+    QCOMPARE(separated->url, QUrl(QStringLiteral("u")));
   }
 
   void refusedAddresses_data() {
@@ -792,6 +821,51 @@ class TstBrowser : public QObject {
         b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); },
                           stop, 10000),
         common::wait::Result::Done);
+  }
+
+  // The run's click in one script: only while the element there is still that link, the
+  // mousedown (which rewrites the link here) before the click when asked.
+  void clickLink_data() {
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("mouseDown");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("landed");  // the text of the page shown afterwards
+    QTest::newRow("mousedown first")
+        << "/result?wd=plain" << true << int(Action::Ok) << "result:md";
+    QTest::newRow("plain click") << "/result?wd=plain" << false << int(Action::Ok)
+                                 << "result:plain";
+    QTest::newRow("no longer that link") << "/result?wd=other" << true << int(Action::Gone) << "up";
+  }
+  void clickLink() {
+    QFETCH(QString, href);
+    QFETCH(bool, mouseDown);
+    QFETCH(int, action);
+    QFETCH(QString, landed);
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/mousedown")), stop, 20000));
+    const int m = byId(*b.snapshot(), QStringLiteral("m"));
+    QCOMPARE(int(b.clickLink(m, url(href), mouseDown, stop)), action);
+    QCOMPARE(b.waitForBodyText([&](const QString& t) { return t.contains(landed); }, stop, 10000),
+             common::wait::Result::Done);
+  }
+
+  // The run's search in one script: the first box of that name filled, its form submitted.
+  void fillAndSubmit() {
+    Browser b;
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
+    const auto none =
+        b.fillAndSubmit(QStringLiteral("q"), QStringLiteral("x"), QStringLiteral("f"), stop);
+    QVERIFY(none && !none->filled);
+    const QString typed = QStringLiteral("C++ %1 中文");
+    const auto fill = b.fillAndSubmit(QStringLiteral("wd"), typed, QStringLiteral("f"), stop);
+    QVERIFY(fill && fill->filled);
+    QCOMPARE(fill->previous, QStringLiteral("ok"));
+    QCOMPARE(b.waitForBodyText(
+                 [&](const QString& t) { return t.contains(QStringLiteral("result:") + typed); },
+                 stop, 10000),
+             common::wait::Result::Done);
   }
 
   void translatorPage() {

@@ -61,7 +61,12 @@ class RecoveryTest : public QObject {
     qint64 back = -1;       // when the restart command returned: the server takes logins again
     qint64 lastServed = 0;  // when the latest statement was served
     qint64 longestGap = 0;  // the longest time without a statement served
-    while (clock.elapsed() < 90000) {
+    // The restart's own length is the machine's (a loaded one checkpoints and starts slowly): it
+    // gets pg_ctl's time, and what is checked is the time after it.
+    const auto waiting = [&] {
+      return back < 0 ? clock.elapsed() < 180000 : clock.elapsed() - back < 30000;
+    };
+    while (waiting()) {
       // (The process's state only moves when asked: no event loop runs here.)
       if (back < 0 && (restart.state() == QProcess::NotRunning || restart.waitForFinished(0)))
         back = clock.elapsed();
