@@ -26,6 +26,8 @@ namespace {
 
 // The body text is also in the page view on the left; the grids get the room.
 constexpr int kContentMaxHeight = 100;
+// How long the tab stays left before the analysed page gives its renderer back.
+constexpr int kDiscardAfterMs = 5000;
 
 }  // namespace
 
@@ -34,6 +36,8 @@ AnalysisPage::AnalysisPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, S
   setObjectName(QStringLiteral("analysisPage"));
   layOut();
   web_ = new browser::Browser(lseoweb, this);
+  // The analysed page is only looked at: while the tab is left, it needs no renderer.
+  web_->setDiscardWhenHidden(kDiscardAfterMs);
   connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapply_Click);
   connect(lskiplink, &QPushButton::clicked, &checker_, &LinkChecker::cancel);
   connect(lseokeyexport, &QPushButton::clicked, this, [this] {

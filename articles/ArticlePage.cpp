@@ -387,4 +387,6 @@ void ArticlePage::showPreview() {
 
 void ArticlePage::closePreview() {
   lgroupview->hide();
+  // The next preview writes its page anew: the closed one gives its renderer back.
+  preview_->releasePage();
 }

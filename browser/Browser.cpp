@@ -1,5 +1,6 @@
 #include "browser/Browser.h"
 
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebEngineLoadingInfo>
@@ -8,12 +9,25 @@
 #include <memory>
 
 #include "browser/SnapshotTransfer.h"
+#include "common/widgets/ViewOnFirstLoad.h"
 
 namespace browser {
 
 namespace {
 
 constexpr quint32 kWorld = QWebEngineScript::ApplicationWorld;
+
+// Counts one of the facade's waits on its page while it runs.
+class Waiting {
+ public:
+  explicit Waiting(int& count) : count_(count) { ++count_; }
+  ~Waiting() { --count_; }
+  Waiting(const Waiting&) = delete;
+  Waiting& operator=(const Waiting&) = delete;
+
+ private:
+  int& count_;
+};
 
 // A JavaScript string literal for any text (JSON string syntax is valid JavaScript; U+2028/2029
 // are escaped as well so that older parsers never see a line end inside the literal).
@@ -86,9 +100,44 @@ Browser::~Browser() {
 }
 
 SilentPage* Browser::ensurePage() {
+  // Work never wakes a discarded page (that would load its old address first): a fresh one.
+  if (isDiscarded()) releasePage();
   // Made once: a page that went with its view is not replaced, as before.
   if (!page_ && !pageMade_) adoptPage(makePage());
   return page_;
+}
+
+bool Browser::isDiscarded() const {
+  return page_ && page_->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
+void Browser::setDiscardWhenHidden(int afterMs) {
+  discardTimer_.stop();
+  discardTimer_.setSingleShot(true);
+  discardTimer_.setInterval(afterMs);
+  if (!view_) return;
+  view_->removeEventFilter(this);
+  if (afterMs <= 0) return;
+  view_->installEventFilter(this);
+  connect(&discardTimer_, &QTimer::timeout, this, &Browser::discardIfIdle, Qt::UniqueConnection);
+}
+
+void Browser::discardIfIdle() {
+  if (!page_ || !view_ || view_->isVisible() || waiting_ > 0 || loading_) return;
+  if (page_->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+    page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+bool Browser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.data()) {
+    if (event->type() == QEvent::Hide) {
+      discardTimer_.start();
+    } else if (event->type() == QEvent::Show) {
+      discardTimer_.stop();
+      if (isDiscarded()) page_->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 SilentPage* Browser::makePage() {
@@ -143,6 +192,23 @@ void Browser::adoptPage(SilentPage* page) {
     old->disconnect(this);
     old->deleteLater();
   }
+}
+
+bool Browser::releasePage() {
+  if (waiting_ > 0) return false;
+  pageMade_ = false;  // the next use makes a page again, for the view if there is one
+  if (!page_) return true;
+  for (const auto& c : connections_) disconnect(c);
+  connections_.clear();
+  SilentPage* old = page_;
+  old->disconnect(this);
+  page_ = nullptr;
+  loading_ = false;
+  ++generation_;  // a snapshot of the old page acts on nothing
+  // Shown without a page, the view would make a default one (and a renderer) of its own.
+  if (view_) showPanelUntilNextLoad(view_.data());
+  old->deleteLater();
+  return true;
 }
 
 SilentPage* Browser::pageForNewWindow() {
@@ -233,7 +299,10 @@ std::optional<QVariant> Browser::evaluate(const QString& script, StopFlag& stop,
     state->value = v;
     if (state->loop) state->loop->finish();
   });
-  loop.run(&stop, boundMs, [&page] { return page.isNull(); });
+  {
+    const Waiting waiting(waiting_);
+    loop.run(&stop, boundMs, [&page] { return page.isNull(); });
+  }
   state->loop = nullptr;
   if (!state->done || !state->value.isValid()) return std::nullopt;
   return state->value;
@@ -363,6 +432,7 @@ bool Browser::navigateAndWait(const QString& url, StopFlag& stop, int boundMs) {
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
   bool result = false;
+  const Waiting waiting(waiting_);
   const common::wait::Result r = loop.run(&stop, remaining(), [&] {
     if (loadsFinished_ > startFinished) {
       result = lastLoadOk_;
@@ -655,6 +725,7 @@ common::wait::Result Browser::waitOnPage(const std::function<bool()>& predicate,
   common::wait::Loop loop;
   loop.wakeOn(this, &Browser::loadFinished);
   loop.wakeOn(this, &Browser::urlChanged);
+  const Waiting waiting(waiting_);
   return loop.run(&stop, boundMs, predicate);
 }
 

@@ -81,6 +81,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
@@ -163,6 +164,17 @@ class Browser : public QObject {
 
   SilentPage* page() { return ensurePage(); }  // makes the page if there is none yet
   bool hasPage() const { return !page_.isNull(); }
+  // Gives the page back, and with it its renderer, once nothing it shows is needed (a closed
+  // preview, a window hidden again): the view goes back behind its blank panel
+  // (common/widgets/ViewOnFirstLoad.h) and the next use makes a fresh page with the same modes.
+  // Not while one of this facade's waits runs on the page (false, nothing given back).
+  bool releasePage();
+  // While the view is hidden (its tab left) for afterMs with no work on the page, the page is
+  // discarded (Qt's page lifecycle): its renderer goes, the page keeps its address and history.
+  // Shown again, it is made active and loads its address anew; work on it while discarded starts
+  // from a fresh page instead. 0 (the default): never.
+  void setDiscardWhenHidden(int afterMs);
+  bool isDiscarded() const;
 
   // --- modes -------------------------------------------------------------------------------
   void setSilent(bool on);
@@ -315,6 +327,14 @@ class Browser : public QObject {
   int lastHttpError_ = 0;
   bool loading_ = false;
   bool pageMade_ = false;
+  int waiting_ = 0;  // this facade's waits on the page now running (nested)
+  QTimer discardTimer_;
+  void discardIfIdle();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   void noteDialog(const QString& kind, const QString& text);
   QStringList dialogs_;
   QStringList certErrors_;

@@ -59,5 +59,8 @@ bool VerificationWindow::ask(const QUrl& page) {
            [this] { return choice_ != Choice::None || !isVisible(); });
   hide();
   browser_->stopLoading();
+  // The next verification page loads anew; the hidden window keeps no renderer meanwhile (the
+  // cleared page's cookies stay with the profile).
+  browser_->releasePage();
   return choice_ == Choice::Continue && !stop_.isSet();
 }

@@ -9,6 +9,10 @@
 # operations and the money check. Loopback only; every run is bounded (--seconds, default 20).
 # The longest row-lock wait of the ordinary runs is printed between the two (lock waits over
 # SEO_PG_LOG_LOCK_WAITS ms, default 50, are logged by the server).
+# GUARDED=1 sets each database up as the guarded deployment (`seo-service --guarded`): every client
+# signs in for a session and runs the same operations as function calls; the fault table, whose
+# fixtures act as the open deployment's client role, is then left out unless FAULT_CLIENTS is set
+# (it runs in the open deployment).
 # Expects a built build-bench/ (run scripts/run-benchmarks.sh once, or BUILD_DIR=build after the
 # test command). On a shared two-core machine keep the counts small (a few hundred).
 set -euo pipefail
@@ -31,8 +35,13 @@ server_log() {
 }
 
 if [ $# -eq 0 ]; then set -- 900 3000 --seconds 20; fi
+mode=()
+if [ "${GUARDED:-0}" = 1 ]; then
+  mode=(--guarded)
+  FAULT_CLIENTS=${FAULT_CLIENTS:-0}
+fi
 status=0
-"$BIN" "$@" || status=1
+"$BIN" "${mode[@]}" "$@" || status=1
 # The purchases' row-lock waits in the ordinary runs: the smallest lock bound that fails none of
 # them lies just above the longest (every purchase waits for the promoter's row its recruits share).
 waits=$(server_log | sed -n 's/.* acquired .* after \([0-9.]*\) ms.*/\1/p' | sort -n)

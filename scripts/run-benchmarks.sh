@@ -50,6 +50,7 @@ expected=(
   "dead-link check, 200 loopback links, against a plain GET loop|<= 1.2"
   "facade navigateAndWait against a bare view load|<= 1.05"
   "client plus browser helpers, main window standing (sqlite)|<= 300 MiB"
+  "client plus browser helpers, every view used (sqlite)|<= 450 MiB"
   "article import + export, 10 MB GBK, against a plain read + write|<= 5"
   "keyword list, 10,000 rows|< 0.3 s"
   "link insertion in a 1 MB article against a plain copy|<= 3"

@@ -1,6 +1,7 @@
 #include "bench/app/ViewCensus.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -15,6 +16,16 @@ QString placeOf(const QWidget* w) {
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
     if (!p->objectName().isEmpty()) return p->objectName();
   return QStringLiteral("(top level)");
+}
+
+// The resident size of a process in MiB (VmRSS); 0 when it is gone.
+double residentMiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (pid <= 0 || !status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+  return 0;
 }
 
 }  // namespace
@@ -40,8 +51,8 @@ int ViewCensus::sample(const QString& moment) {
 }
 
 void ViewCensus::print() const {
-  std::printf("  %-10s %-20s %-34s %9s %9s\n", "view", "sits on", "first seen", "at ms",
-              "renderer");
+  std::printf("  %-10s %-20s %-34s %9s %9s %9s\n", "view", "sits on", "first seen", "at ms",
+              "renderer", "its MiB");
   for (const Entry& e : entries_) {
     // The view may be gone by now; only still-listed ones are asked for their renderer. A view
     // without a page is not asked for one: page() would make it (-1: no page).
@@ -50,7 +61,7 @@ void ViewCensus::print() const {
       if (w != e.view) continue;
       if (const auto* page = e.view->findChild<QWebEnginePage*>()) pid = page->renderProcessPid();
     }
-    std::printf("  %-10s %-20s %-34s %9.0f %9lld\n", qPrintable(e.name), qPrintable(e.place),
-                qPrintable(e.moment), e.ms, static_cast<long long>(pid));
+    std::printf("  %-10s %-20s %-34s %9.0f %9lld %9.1f\n", qPrintable(e.name), qPrintable(e.place),
+                qPrintable(e.moment), e.ms, static_cast<long long>(pid), residentMiB(pid));
   }
 }

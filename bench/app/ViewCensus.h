@@ -15,7 +15,7 @@ class ViewCensus {
   // Records the views that exist now; returns how many there are.
   int sample(const QString& moment);
   // One line per view: name, where it sits, first moment, time, its renderer's pid now (0: a page
-  // without a renderer, -1: no page).
+  // without a renderer, -1: no page) and the renderer's resident size.
   void print() const;
 
  private:

@@ -1,8 +1,10 @@
 // Sign-in to the main window through the client's composition (ClientApp) against seo-service,
 // beside the connection time of the same sign-in; peak memory as the main window is shown (before
 // its first activation starts the browser), once it stands with the translator page loaded, and
-// of a bare QApplication with an empty QMainWindow in this same program (the floor); the browser
-// views and when each appears. Run:
+// of a bare QApplication with an empty QMainWindow in this same program (the floor); then every
+// browser view used once, tab by tab (bench/app/EveryView.h), with the memory after each step and
+// once all are used (the client's resident size now, its peak beside it); the browser views, when
+// each appears and whether it still holds a renderer. Run:
 //   xvfb-run -a build/bench/app/bench_app [rounds] [sqlite|postgres]
 //   xvfb-run -a build/bench/app/bench_app --floor      (the floor alone)
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include "account/AccountPage.h"
 #include "app/ClientApp.h"
 #include "articles/ArticlePage.h"
+#include "bench/app/EveryView.h"
 #include "bench/app/SignInWatch.h"
 #include "bench/app/ViewCensus.h"
 #include "bench/support/ClientFolder.h"
@@ -46,9 +49,10 @@ bool exposed(QWidget& w) {
 void printMemory(const char* moment) {
   const bench::HelperMemory helpers = bench::browserHelperMemory();
   std::printf(
-      "  %-34s client %7.1f MiB; %d browser helper processes: %7.1f MiB now, %7.1f MiB peak\n",
-      moment, bench::peakRssKb() / 1024.0, helpers.processes, helpers.rssKb / 1024.0,
-      helpers.peakKb / 1024.0);
+      "  %-34s client %7.1f MiB (now %7.1f); %d browser helper processes: %7.1f MiB now, %7.1f "
+      "MiB peak\n",
+      moment, bench::peakRssKb() / 1024.0, bench::currentRssKb() / 1024.0, helpers.processes,
+      helpers.rssKb / 1024.0, helpers.peakKb / 1024.0);
 }
 
 // Prints the memory line once, at the window's first show event: the window is built and about to
@@ -210,6 +214,33 @@ int main(int argc, char** argv) {
     painted.push_back(watch.paintedMs);
   }
   census.sample(QStringLiteral("after re-logins"));
+
+  std::printf("\nevery view used, tab by tab (each step its button's work)\n");
+  const std::vector<ViewStep> steps =
+      useEveryView(client, service.port(), capture, [&](const QString& name) {
+        census.sample(name);
+        printMemory(qPrintable(name));
+      });
+  for (const ViewStep& s : steps)
+    std::printf("  %-44s %8.0f ms%s%s%s\n", qPrintable(s.name), s.ms,
+                s.stopped ? "  (stopped at its bound)" : "",
+                s.told.isEmpty() ? "" : "  told: ", qPrintable(s.told.simplified().left(160)));
+  common::wait::forMs(2000);  // renderers given back have left
+  census.sample(QStringLiteral("every view used"));
+  printMemory("every view used");
+  {
+    // What stays held once the views' work is over: the client's resident size now (its peak
+    // is the work's own), and the helpers now.
+    const bench::HelperMemory helpers = bench::browserHelperMemory();
+    const double now = bench::currentRssKb() / 1024.0, peak = bench::peakRssKb() / 1024.0;
+    const double rest = helpers.rssKb / 1024.0;
+    char value[128];
+    std::snprintf(value, sizeof value, "%.0f MiB (client %.0f, peak %.0f; %d helpers %.0f)",
+                  now + rest, now, peak, helpers.processes, rest);
+    const QByteArray figure =
+        "client plus browser helpers, every view used (" + backend.toLatin1() + ")";
+    bench::printSummaryLine(figure.constData(), value, "<= 450 MiB");
+  }
 
   std::printf("\nfirst sign-in (ClientApp built in %.1f ms, from %.0f ms after main())\n",
               constructMs, (constructNs - mainNs) / 1e6);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "database/ConnectionString.h"
+#include "database/GuardedApi.h"
 #include "database/Schema.h"
 #include "tests/support/TestDatabases.h"
 
@@ -13,7 +14,7 @@ ScaleDatabase::~ScaleDatabase() {
   if (!adminAdo_.isEmpty()) testsupport::dropPostgresDatabase(adminAdo_);
 }
 
-bool ScaleDatabase::create(int accounts, QString* why) {
+bool ScaleDatabase::create(int accounts, QString* why, bool guarded) {
   const auto ado = testsupport::createPostgresDatabase(why);
   if (!ado) return false;
   adminAdo_ = *ado;
@@ -27,11 +28,13 @@ bool ScaleDatabase::create(int accounts, QString* why) {
              "generate_series(0,%1) i")
              .arg(kPromoters - 1);
   sql << QStringLiteral(
-             "insert into luser_domain(lcode_disc,lusername,lcode_disc_from,lmoneynow) select "
-             "'c'||i,'client'||i,'p'||(i % %1),%2 from generate_series(0,%3) i")
+             "insert into luser_domain(lcode_disc,lusername,lcode_disc_from,lmoneynow,lpass) "
+             "select "
+             "'c'||i,'client'||i,'p'||(i % %1),%2,'%4' from generate_series(0,%3) i")
              .arg(kPromoters)
              .arg(kBalance, 0, 'f', 0)
-             .arg(accounts - 1);
+             .arg(accounts - 1)
+             .arg(QLatin1String(kDigest));
   sql << QStringLiteral(
              "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lstate,lmemtimeend) "
              "select 'c'||i,'关键词'||i||'-'||k,'http://site'||i||'.cn/','百度','激活',"
@@ -42,6 +45,11 @@ bool ScaleDatabase::create(int accounts, QString* why) {
   sql << QStringLiteral("insert into lconfig_all(lmoneyone_seo) values (%1)").arg(kPrice);
   sql << database::schema::postgresClientRoleStatements(QStringLiteral("seo_client"),
                                                         QStringLiteral("bench"), database_);
+  // The guarded objects are made under the owner role a SET ROLE among them names: one
+  // connection for all of them.
+  if (guarded)
+    sql << database::guarded::setupStatements(QStringLiteral("seo_client"))
+               .join(QStringLiteral(";\n"));
   for (const QString& s : sql) {
     const QString error = testsupport::exec(adminAdo_, s);
     if (!error.isEmpty()) {
@@ -49,6 +57,7 @@ bool ScaleDatabase::create(int accounts, QString* why) {
       return false;
     }
   }
+  guarded_ = guarded;
   return true;
 }
 
@@ -57,7 +66,8 @@ QString ScaleDatabase::clientAdo(const QList<int>& ports) const {
   for (const int port : ports) list << QString::number(port);
   return QStringLiteral(
              "Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=seo_client;Password=bench")
-      .arg(host_, list.join(QLatin1Char(',')), database_);
+             .arg(host_, list.join(QLatin1Char(',')), database_) +
+         (guarded_ ? QStringLiteral(";Service Mode=Guarded") : QString());
 }
 
 MoneyAndDays ScaleDatabase::read(const QDate& today) const {

@@ -16,6 +16,7 @@
 #include "bench/database/ScaleDatabase.h"
 #include "database/ServiceDatabase.h"
 #include "mainwindow/KeywordStatements.h"
+#include "startup/LoginStatements.h"
 
 namespace scalebench {
 namespace {
@@ -78,6 +79,14 @@ void client(Shared& s, int index) {
   s.signingIn.acquire();
   try {
     db.open(ado);
+    // The guarded deployment serves a session only: the sign-in by identification code, as the
+    // login window's third mode runs it, gives its token, which every later call carries.
+    if (db.guarded()) {
+      db.query(db.rslist, loginsql::findAccount(2, code, QLatin1String(kDigest)), false);
+      const bool in = db.rslist.recordCount() == 1 && db.hasSession();
+      db.rslist.close();
+      if (!in) throw DbError(QStringLiteral("sign-in gave no session"));
+    }
     open = true;
     ++s.connected;
   } catch (const DbError& e) {
@@ -173,6 +182,9 @@ void client(Shared& s, int index) {
     }
   }
   if (unsettled) noteError(s, QStringLiteral("a purchase's outcome stayed unknown"));
+  // As the client's end does: the session ends on the server (bounded; it expires otherwise).
+  stop.clear();
+  db.endSession();
   QMutexLocker l(&s.lock);
   s.latency.insert(s.latency.end(), mine.begin(), mine.end());
   // One operation a second: a gap beyond that second is time the client was not served.

@@ -12,7 +12,7 @@ namespace scalebench {
 
 struct RunFigures {
   int clients = 0;
-  int connected = 0;
+  int connected = 0;  // opened (and in the guarded deployment signed in)
   double seconds = 0;
   qint64 offered = 0;
   qint64 served = 0;
@@ -28,8 +28,9 @@ struct RunFigures {
 class Fault;
 
 // Client i (account ci) connects with adoOf(i); when it lists several poolers, to the account's
-// own, as the client does at sign-in. postmaster: the server process whose cluster's memory is
-// measured. fault, when given, is put to the running clients (Faults.h).
+// own, as the client does at sign-in. When the string names the guarded deployment, each client
+// signs in first (ScaleDatabase's digest) and signs out at its end. postmaster: the server process
+// whose cluster's memory is measured. fault, when given, is put to the running clients (Faults.h).
 RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
                       const QDate& today, int postmaster, Fault* fault = nullptr);
 

@@ -6,7 +6,11 @@
 // server's memory and the money check (debits = commissions + kept; paid days = months × 35).
 // Loopback only. Run:
 //   build-bench/bench/database/bench_scale [clients ...] [--seconds S]   (default 50, 15 s)
+//   build-bench/bench/database/bench_scale --guarded [clients ...] [--seconds S]
 //   build-bench/bench/database/bench_scale --faults CLIENTS [--seconds S]
+// --guarded sets the database up as the guarded deployment (`seo-service --guarded`): each client
+// signs in through the sign-in function for its session and every operation is its function
+// call; the money check reads as the administrator.
 // The second form prints the fault table instead: each fault (Faults.h) put to clients working
 // through the pooler, with the clients' outage (the longest time each went unserved beyond its
 // second), the operations that failed and the money check.
@@ -138,9 +142,12 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   int seconds = 15;
   int faultClients = 0;
+  bool guarded = false;
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
-    if (a == QLatin1String("--seconds") && i + 1 < argc)
+    if (a == QLatin1String("--guarded"))
+      guarded = true;
+    else if (a == QLatin1String("--seconds") && i + 1 < argc)
       seconds = std::clamp(atoi(argv[++i]), 1, kMostSeconds);
     else if (a == QLatin1String("--faults") && i + 1 < argc)
       faultClients = std::clamp(atoi(argv[++i]), 1, kMostClients);
@@ -148,6 +155,11 @@ int main(int argc, char** argv) {
       counts.push_back(std::clamp(a.toInt(), 1, kMostClients));
   }
   if (faultClients > 0) {
+    // The faults' own fixtures (a held row, idle reads) act as the open deployment's client role.
+    if (guarded) {
+      std::fprintf(stderr, "bench_scale: the fault table runs in the open deployment only\n");
+      return 2;
+    }
     const int poolerPort = qEnvironmentVariableIntValue("SEO_PG_POOLER_PORT");
     std::printf(
         "Faults put to %d clients working through the pooler (port %d), 5 s after they start, "
@@ -167,9 +179,10 @@ int main(int argc, char** argv) {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   std::printf(
-      "Clients on PostgreSQL 127.0.0.1:%d (pooler %d), one operation a second each for %d s; "
-      "descriptors %llu\n",
-      pgPort, poolerPort, seconds, static_cast<unsigned long long>(files.rlim_cur));
+      "Clients on PostgreSQL 127.0.0.1:%d (pooler %d), %s deployment, one operation a second each "
+      "for %d s; descriptors %llu\n",
+      pgPort, poolerPort, guarded ? "guarded (sign-in, then functions only)" : "open", seconds,
+      static_cast<unsigned long long>(files.rlim_cur));
   std::printf(
       "| setup | clients | connected | served/s (offered/s) | p50 ms | p95 ms | p99 ms | errors | "
       "purchases | PostgreSQL memory (peak PSS) | money check |\n");
@@ -178,7 +191,7 @@ int main(int argc, char** argv) {
   for (const int clients : counts) {
     ScaleDatabase database;
     QString why;
-    if (!database.create(clients, &why)) {
+    if (!database.create(clients, &why, guarded)) {
       std::printf("not measured (%d clients): %s\n", clients, qPrintable(why));
       return 1;
     }
@@ -187,17 +200,19 @@ int main(int argc, char** argv) {
                             QStringLiteral("select current_setting('max_connections')"))
             .toInt();
     if (clients + 10 <= maxConnections)
-      ok &= runOne(database, "direct", {pgPort}, clients, seconds);
+      ok &= runOne(database, guarded ? "guarded, direct" : "direct", {pgPort}, clients, seconds);
     else
       std::printf("| direct | %5d | not measured: max_connections %d |\n", clients, maxConnections);
     if (poolerPort > 0)
-      ok &= runOne(database, "PgBouncer transaction", {poolerPort}, clients, seconds);
+      ok &= runOne(database, guarded ? "guarded, PgBouncer" : "PgBouncer transaction", {poolerPort},
+                   clients, seconds);
     // Several poolers side by side (pg-cluster.sh with SEO_PG_POOLERS), each account on one.
     QList<int> poolers;
     for (const QString& p : qEnvironmentVariable("SEO_PG_POOLER_PORTS").split(QLatin1Char(',')))
       if (p.toInt() > 0) poolers << p.toInt();
     if (poolers.size() > 1) {
-      const QByteArray setup = QByteArray::number(poolers.size()) + " PgBouncers by account";
+      const QByteArray setup = (guarded ? QByteArray("guarded, ") : QByteArray()) +
+                               QByteArray::number(poolers.size()) + " PgBouncers by account";
       ok &= runOne(database, setup.constData(), poolers, clients, seconds);
     }
   }

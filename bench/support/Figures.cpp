@@ -64,6 +64,10 @@ long peakRssKb() {
   return usage.ru_maxrss;
 }
 
+long currentRssKb() {
+  return statusKb(readProc(QStringLiteral("/proc/self/status")), "VmRSS:");
+}
+
 HelperMemory browserHelperMemory() {
   const QStringList pids =
       QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -15,6 +15,8 @@ double ratio(double a, double b);
 
 // getrusage(RUSAGE_SELF).ru_maxrss, in KiB.
 long peakRssKb();
+// This process's resident size now (VmRSS), in KiB.
+long currentRssKb();
 
 // The browser's helper processes (QtWebEngineProcess) below this process: their number and the
 // sums of their current and peak resident sizes (VmRSS, VmHWM), in KiB.

@@ -19,3 +19,10 @@ QWidget* showViewOnFirstLoad(View* view, QWidget* parent) {
                    [stack, view] { stack->setCurrentWidget(view); });
   return stack;
 }
+
+// Puts the blank panel back in front of a view made by showViewOnFirstLoad, whose page was given
+// back: the panel stands in until the view's next page starts loading. Nothing for another view.
+inline void showPanelUntilNextLoad(QWidget* view) {
+  auto* stack = qobject_cast<QStackedWidget*>(view ? view->parentWidget() : nullptr);
+  if (stack && stack->count() == 2 && stack->widget(1) == view) stack->setCurrentIndex(0);
+}

@@ -461,6 +461,17 @@ class ArticlePageTest : public QObject {
 
     QTest::mouseClick(f.child<QPushButton>("lcloseview"), Qt::LeftButton);
     QVERIFY(!f.child<QGroupBox>("lgroupview")->isVisibleTo(&f.host));
+    // The closed preview holds no page (no renderer); the next one is written anew, as safely.
+    QVERIFY(!view.hasPage());
+    f.child<QLineEdit>("larticle_title")->setText(QStringLiteral("第二次预览"));
+    QTest::mouseClick(f.child<QPushButton>("lpreview"), Qt::LeftButton);
+    QVERIFY(view.html().contains(QStringLiteral("第二次预览")));
+    QTRY_VERIFY(f.child<QWebEngineView>("lview")->isVisible());
+    common::wait::forMs(500);
+    const auto again =
+        view.evaluate(QStringLiteral("document.body.getAttribute('data-ran') || ''"));
+    QVERIFY(again);
+    QCOMPARE(again->toString(), QString());
   }
 
   void rewriteRoundTrip_data() {

@@ -1,4 +1,6 @@
+#include <QFileInfo>
 #include <QVBoxLayout>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -89,6 +91,86 @@ class TstBrowser : public QObject {
     QVERIFY(b.hasPage());
     QCOMPARE(view->page(), b.page());
     QVERIFY(view->isVisible());
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
+  }
+
+  // A page given back goes with its renderer: the view waits behind its panel again and the next
+  // use makes a fresh page with the same modes. Refused while one of the facade's waits runs.
+  void pageGivenBack() {
+    QWidget host;
+    auto* view = new QWebEngineView;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(showViewOnFirstLoad(view, &host));
+    Browser b(view);
+    b.setScriptsEnabled(false);
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain"), QStringLiteral("given.localhost")),
+                              stop, 20000));
+    QPointer<QWebEnginePage> first = b.page();
+    bool refused = false;
+    b.waitOnPage(
+        [&] {
+          refused = !b.releasePage();
+          return true;
+        },
+        stop, 5000);
+    QVERIFY(refused);
+    QVERIFY(b.hasPage());
+    QTRY_VERIFY(first->renderProcessPid() > 0);
+    const QString renderer = QStringLiteral("/proc/%1").arg(first->renderProcessPid());
+
+    QVERIFY(b.releasePage());
+    QVERIFY(!b.hasPage());
+    QVERIFY(!view->isVisible());
+    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(renderer), 20000);
+    QVERIFY(!view->findChild<QWebEnginePage*>());
+
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QCOMPARE(view->page(), b.page());
+    QVERIFY(view->isVisible());
+    QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
+    QVERIFY(!b.page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+  }
+
+  // A view left hidden with no work on its page discards the page (no renderer); shown again the
+  // page is active and shows its address again; work while it is discarded takes a fresh page.
+  void discardedWhileHidden() {
+    QWidget host;
+    auto* view = new QWebEngineView;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(showViewOnFirstLoad(view, &host));
+    Browser b(view);
+    b.setDiscardWhenHidden(200);
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    StopFlag stop;
+    const QString plain = url(QStringLiteral("/plain"), QStringLiteral("hidden.localhost"));
+    QVERIFY(b.navigateAndWait(plain, stop, 20000));
+    common::wait::forMs(500);
+    QVERIFY(!b.isDiscarded());  // shown: kept
+
+    host.hide();
+    QTRY_VERIFY(b.isDiscarded());
+    QTRY_COMPARE(view->page()->renderProcessPid(), qint64(0));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(!b.isDiscarded());
+    QCOMPARE(b.waitForBodyText(
+                 [](const QString& text) { return text.contains(QStringLiteral("Hello plain")); },
+                 stop, 20000),
+             common::wait::Result::Done);
+    QCOMPARE(b.location(), QUrl(plain));
+
+    host.hide();
+    QTRY_VERIFY(b.isDiscarded());
+    QPointer<QWebEnginePage> discarded = view->page();
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain?again")), stop, 20000));
+    QVERIFY(b.page() != discarded);
     QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
   }
 
