@@ -10,6 +10,7 @@ RUNS=${RUNS:-3}
 if ! command -v stress-ng >/dev/null; then
   if [ "$(id -u)" -eq 0 ]; then apt-get install -y stress-ng >/dev/null; else sudo apt-get install -y stress-ng >/dev/null; fi
 fi
+# Built before the load starts, so each run's own build step (in run-tests.sh) finds nothing to do.
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
