@@ -586,8 +586,8 @@ std::optional<Snapshot> Browser::snapshot(StopFlag& stop, int boundMs, unsigned 
   if (!v) return std::nullopt;
   if (auto snap = readSnapshot(*v, generation, fields)) return snap;
   if (!isSeparatedAnswer(*v)) return std::nullopt;
-  // A field held the separator: the same snapshot once more, as JSON, within what is left of
-  // the bound.
+  // A field held the separator or a character the separated form may have changed: the same
+  // snapshot once more, as JSON, within what is left of the bound.
   const int left = boundMs < 0 ? boundMs : int(qMax<qint64>(0, boundMs - clock.elapsed()));
   const auto again = evaluate(snapshotScript(generation, fields, SnapshotForm::Json), stop, left);
   if (!again) return std::nullopt;

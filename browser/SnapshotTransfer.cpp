@@ -14,27 +14,26 @@ const char kSnapshotJs[] = R"JS((function (g, m) {
   var all = document.all || document.getElementsByTagName('*');
   var els = Array.prototype.slice.call(all);
   window.__seoSnap = { g: g, els: els };
-  var root = document.documentElement, body = document.body, n = els.length;
-  var out = [String(location.href), String(n)];
+  var root = document.documentElement, body = document.body, n = els.length, per = 0, k = 2;
+  for (var b = 1; b < 1024; b <<= 1) if (m & b) per++;
+  // Sized once: growing an array of a few hundred thousand strings costs more than filling it.
+  var out = new Array(2 + n * per);
+  out[0] = String(location.href);
+  out[1] = String(n);
   for (var i = 0; i < n; i++) {
     var e = els[i], v, whole = e === root || e === body, a = e.hasAttributes();
-    if (m & 1) out.push(e.tagName || '');
-    if (m & 2) out.push(!a ? '' : typeof (v = e.name) === 'string' ? v : (e.getAttribute('name') || ''));
-    if (m & 4) out.push(typeof (v = e.value) === 'string' ? v : '');
-    if (m & 8) out.push(!a && !(e instanceof HTMLBaseElement) ? '' : typeof (v = e.href) === 'string' ? v : '');
-    if (m & 16) out.push(whole ? '' : typeof (v = e.innerText) === 'string' ? v : (e.textContent || ''));
-    if (m & 32) out.push(whole ? '' : typeof (v = e.innerHTML) === 'string' ? v : '');
-    if (m & 64) out.push(!a ? '' : typeof (v = e.title) === 'string' ? v : (e.getAttribute('title') || ''));
-    if (m & 128) out.push(a ? (e.getAttribute('content') || '') : '');
-    if (m & 256) out.push(a ? (e.getAttribute('ondragstart') || '') : '');
-    if (m & 512) out.push(!a ? '' : typeof (v = e.id) === 'string' ? v : '');
+    if (m & 1) out[k++] = e.tagName || '';
+    if (m & 2) out[k++] = !a ? '' : typeof (v = e.name) === 'string' ? v : (e.getAttribute('name') || '');
+    if (m & 4) out[k++] = typeof (v = e.value) === 'string' ? v : '';
+    if (m & 8) out[k++] = !a && !(e instanceof HTMLBaseElement) ? '' : typeof (v = e.href) === 'string' ? v : '';
+    if (m & 16) out[k++] = whole ? '' : typeof (v = e.innerText) === 'string' ? v : (e.textContent || '');
+    if (m & 32) out[k++] = whole ? '' : typeof (v = e.innerHTML) === 'string' ? v : '';
+    if (m & 64) out[k++] = !a ? '' : typeof (v = e.title) === 'string' ? v : (e.getAttribute('title') || '');
+    if (m & 128) out[k++] = a ? (e.getAttribute('content') || '') : '';
+    if (m & 256) out[k++] = a ? (e.getAttribute('ondragstart') || '') : '';
+    if (m & 512) out[k++] = !a ? '' : typeof (v = e.id) === 'string' ? v : '';
   }
-  if (!(m & 1024)) {
-    var text = out.join('\u0001');
-    if (!/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text))
-      return text;
-  }
-  return JSON.stringify(out);
+  return m & 1024 ? JSON.stringify(out) : out.join('\u0001');
 })(%1, %2))JS";
 
 // Element members in Field bit order.
@@ -166,6 +165,9 @@ std::optional<Snapshot> readSeparated(const QString& text, quint64 generation,
     at = stop + 1;
     return true;
   };
+  // A lone surrogate arrives as U+FFFD; so may one the page really holds. Either way only the
+  // JSON form can tell.
+  if (text.contains(kReplacementCharacter)) return std::nullopt;
   Snapshot snap;
   snap.generation = generation;
   QString url, countText;

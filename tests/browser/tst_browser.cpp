@@ -366,6 +366,9 @@ class TstBrowser : public QObject {
         << QVariant(QStringLiteral("u\u00014000000000000\u0001A")) << 1u;
     QTest::newRow("separated, count-only beyond the cap")
         << QVariant(QStringLiteral("u\u00014000000000000")) << 0u;
+    // U+FFFD may stand for a lone surrogate the way out of the page replaced: only JSON tells.
+    QTest::newRow("separated, replacement character")
+        << QVariant(QStringLiteral("u\u00011\u0001A\uFFFD")) << 1u;
   }
   void malformedSnapshotAnswers() {
     QFETCH(QVariant, answer);
