@@ -21,6 +21,8 @@ constexpr auto kProbeJs = R"JS((function (q, shows) {
   var href = String(location.href);
   if (href.indexOf('chrome-error:') === 0 || document.getElementById('main-frame-error'))
     return ['error'];
+  // Only a complete document is judged: before that the reads below would cost a layout for nothing.
+  if (document.readyState !== 'complete') return [document.readyState];
   var has = function (text, list) {
     for (var i = 0; i < list.length; i++) if (list[i] && text.indexOf(list[i]) >= 0) return true;
     return false;
