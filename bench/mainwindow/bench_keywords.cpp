@@ -2,8 +2,8 @@
 // only navigates the same pages in the same browser; the keyword list with 10,000 rows as the
 // client shows it, with the rank history's columns and the retry notes (filled into an empty grid
 // and rebuilt over a filled one, medians of rounds), and how often the grid repainted meanwhile.
-// Run: bench_keywords [keywords [pages [rows]]], or bench_keywords list [rows [rounds]] for the
-// list alone (no browser started; for callgrind).
+// Run: bench_keywords [keywords [pages [rows [rounds]]]], or bench_keywords list [rows [rounds]]
+// for the list alone (no browser started; for callgrind).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   const int keywords = argc > 1 ? atoi(argv[1]) : 5;
   const int pages = argc > 2 ? atoi(argv[2]) : 10;
   const int rows = argc > 3 ? atoi(argv[3]) : 10000;
+  const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
 
   // Each keyword's target on page M, so the update walks pages 1 … M.
   KeywordBenchSetup setup;
@@ -157,28 +158,38 @@ int main(int argc, char** argv) {
   const QString& base = rig.base;
   common::dialogs::DialogCapture capture;
 
+  // Rounds of two, the update and then its bare navigations; the figure is the median of the
+  // rounds' ratios, so that a burst of other work on the machine moves one round only.
   PaintCounter statusPaints;
-  rig.status->installEventFilter(&statusPaints);
+  std::vector<double> ratios;
+  qint64 updateMs = 0;
   QElapsedTimer clock;
-  clock.start();
-  kw.UpdateRanks();
-  const qint64 updateMs = clock.elapsed();
-  rig.status->removeEventFilter(&statusPaints);
-
-  // Baseline: the same pages navigated bare in the same browser.
-  clock.restart();
-  for (int k = 0; k < keywords; ++k)
-    for (int p = 1; p <= pages; ++p)
-      kw.web0Browser().navigateAndWait(
-          mainwindow::engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
-  const qint64 bareMs = clock.elapsed();
-  std::printf(
-      "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
-      keywords, pages, updateMs, bareMs, bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0);
-  std::printf("status panel repaints during the update: %d (one text a page: %d)\n",
+  for (int round = 0; round < rounds; ++round) {
+    // Each round starts from the stored page the first found (the update moves it to the target's).
+    rig.db.execute(Statement(QStringLiteral("update lkeyrecordsql set lnowpage=:p, lup=0"))
+                       .bind(QStringLiteral("p"), setup.storedPage));
+    if (round == 0) rig.status->installEventFilter(&statusPaints);
+    clock.start();
+    kw.UpdateRanks();
+    updateMs = clock.elapsed();
+    if (round == 0) rig.status->removeEventFilter(&statusPaints);
+    clock.restart();
+    for (int k = 0; k < keywords; ++k)
+      for (int p = 1; p <= pages; ++p)
+        kw.web0Browser().navigateAndWait(
+            mainwindow::engines::resultsAddress(base, QStringLiteral("基准%1").arg(k), p), 30000);
+    const qint64 bareMs = clock.elapsed();
+    const double ratio = bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0;
+    ratios.push_back(ratio);
+    std::printf(
+        "rank update: %d keywords x %d pages: %lld ms; bare navigations: %lld ms; ratio %.2f\n",
+        keywords, pages, updateMs, bareMs, ratio);
+  }
+  std::printf("status panel repaints during the first update: %d (one text a page: %d)\n",
               statusPaints.paints, keywords * pages);
+  std::sort(ratios.begin(), ratios.end());
   bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
-                           bareMs > 0 ? double(updateMs) / double(bareMs) : 0.0, "<= 1.15");
+                           ratios[ratios.size() / 2], "<= 1.15");
 
   // Baseline without the facade: the same page loads the same pages, each until loadFinished.
   QWebEnginePage* web0Page = kw.web0Browser().page();
