@@ -656,8 +656,8 @@ std::optional<FormFill> Browser::fillAndSubmit(const QString& inputName, const Q
           " var previous = typeof e.value === 'string' ? e.value : ''; e.value = value;"
           " var f = document.getElementById(formId);"
           " if (f instanceof HTMLFormElement) HTMLFormElement.prototype.submit.call(f);"
-          " return ['filled', previous]; } return ['none']; })(%1, %2, %3)")
-          .arg(js(inputName), js(value), js(formId)),
+          " return ['filled', previous]; } return ['none', !%4]; })(%1, %2, %3)")
+          .arg(js(inputName), js(value), js(formId), QLatin1String(kNothingShownJs)),
       stop);
   if (!v) return std::nullopt;
   const QVariantList reply = v->toList();
@@ -665,7 +665,10 @@ std::optional<FormFill> Browser::fillAndSubmit(const QString& inputName, const Q
   if (state != QLatin1String("filled") && state != QLatin1String("none")) return std::nullopt;
   FormFill fill;
   fill.filled = state == QLatin1String("filled");
-  fill.previous = reply.value(1).toString();
+  if (fill.filled)
+    fill.previous = reply.value(1).toString();
+  else
+    fill.shown = reply.value(1).toBool();
   return fill;
 }
 

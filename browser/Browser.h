@@ -138,6 +138,7 @@ struct LinkLookup {
 struct FormFill {
   bool filled = false;  // an INPUT of that name was there: its value set, the form submitted
   QString previous;     // its value before
+  bool shown = true;    // false: no box, and the page shows nothing (an error page, no body)
 };
 
 struct ElementInfo {

@@ -860,7 +860,7 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/form")), stop, 20000));
     const auto none =
         b.fillAndSubmit(QStringLiteral("q"), QStringLiteral("x"), QStringLiteral("f"), stop);
-    QVERIFY(none && !none->filled);
+    QVERIFY(none && !none->filled && none->shown);
     const QString typed = QStringLiteral("C++ %1 中文");
     const auto fill = b.fillAndSubmit(QStringLiteral("wd"), typed, QStringLiteral("f"), stop);
     QVERIFY(fill && fill->filled);
@@ -869,6 +869,12 @@ class TstBrowser : public QObject {
                  [&](const QString& t) { return t.contains(QStringLiteral("result:") + typed); },
                  stop, 10000),
              common::wait::Result::Done);
+    // Chromium's error page: no box, and nothing shown, so that the run stops waiting for one.
+    QVERIFY(!b.navigateAndWait(
+        QStringLiteral("http://127.0.0.1:%1/").arg(testsites::SiteServer::closedPort()), stop,
+        20000));
+    const auto onError = b.fillAndSubmit(QStringLiteral("wd"), typed, QStringLiteral("f"), stop);
+    QVERIFY(onError && !onError->filled && !onError->shown);
   }
 
   void translatorPage() {
