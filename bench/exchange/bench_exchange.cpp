@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int keywords = argc > 1 ? atoi(argv[1]) : 10;
-  const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
+  const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 7;
   const int page = 3;
 
   testsites::SiteServer server;
