@@ -40,6 +40,20 @@ double timeMs(F&& f) {
   return t.nsecsElapsed() / 1e6;
 }
 
+// The baseline: the same bytes read and written plainly, synced when `sync` (as the export's save
+// must be).
+void plainCopy(const QString& from, const QString& to, bool sync) {
+  QFile a(from);
+  if (!a.open(QIODevice::ReadOnly)) return;
+  const QByteArray b = a.readAll();
+  QFile c(to);
+  if (!c.open(QIODevice::WriteOnly)) return;
+  c.write(b);
+  if (!sync) return;
+  c.flush();
+  ::fdatasync(c.handle());
+}
+
 QString article(qsizetype chars) {
   const QString para =
       QStringLiteral("搜索引擎优化的文章内容，用来测试关键词链接的插入速度 seo text words\r\n");
@@ -103,25 +117,9 @@ int main(int argc, char** argv) {
     }));
     fileCpuMs.push_back(threadCpuMs() - cpu);
     cpu = threadCpuMs();
-    plainMs.push_back(timeMs([&] {
-      QFile a(in);
-      if (!a.open(QIODevice::ReadOnly)) return;
-      const QByteArray b = a.readAll();
-      QFile c(raw);
-      if (!c.open(QIODevice::WriteOnly)) return;
-      c.write(b);
-    }));
+    plainMs.push_back(timeMs([&] { plainCopy(in, raw, false); }));
     plainCpuMs.push_back(threadCpuMs() - cpu);
-    plainSyncMs.push_back(timeMs([&] {
-      QFile a(in);
-      if (!a.open(QIODevice::ReadOnly)) return;
-      const QByteArray b = a.readAll();
-      QFile c(raw);
-      if (!c.open(QIODevice::WriteOnly)) return;
-      c.write(b);
-      c.flush();
-      ::fdatasync(c.handle());
-    }));
+    plainSyncMs.push_back(timeMs([&] { plainCopy(in, raw, true); }));
 
     // The same work step by step: the conversion on one side, the file writes on the other.
     QByteArray read;
