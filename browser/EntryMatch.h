@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,14 @@ class Browser;
 // displayed address (the elements `display` selects inside it) or its mu / data- attributes
 // contain one of the `match` strings (web::TargetMatchStrings).
 QString entryShowsJs();
+
+// The page-side rule of which elements are the organic result entries of an engine's page,
+// shared by the same three: a JavaScript function expression `function (q)` with q =
+// entryQuery(row), giving {pattern, entries}. The row's patterns are tried in order (the last one
+// the structural fallback inside the results container); ads and the side column are never
+// entries.
+QString organicEntriesJs();
+QJsonObject entryQuery(const web::EngineRow& row);
 
 // Which of the sites a result entry of the page shown shows, one answer per site, in one script
 // call; nullopt when the page cannot be read.

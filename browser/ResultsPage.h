@@ -24,9 +24,9 @@ struct ResultsPage {
   QString titleLinkHref;  // its href as the browser resolved it
 };
 
-// How long a complete page may still be given to show its result entries (added by script)
-// before it is taken for a page that is not a results page.
-inline constexpr int kEntriesGraceMs = 5000;
+// How long a page whose DOM is ready and shows its entries may still take to end its load (which
+// carries the HTTP status) before it is judged without it.
+inline constexpr int kLoadEndMs = 1000;
 
 // Judges the replies of one page, one script call (probe()) per try: decide() is false while the
 // page may still become a results page.
@@ -39,23 +39,26 @@ class ResultsJudge {
   bool decide(const QVariant& reply);
   // The verdict once decided; could not check (no answer) when the wait ended otherwise.
   ResultsPage result(common::wait::Result waited) const;
+  web::PageVerdict cannot(web::Unchecked why) const;
 
  private:
-  web::PageVerdict cannot(web::Unchecked why) const;
   Browser& browser_;
   QString probe_;
   QString address_;
   int page_;
-  QElapsedTimer sinceComplete_;
+  QElapsedTimer domReady_;   // since this keyword's results page was first read
+  bool understood_ = false;  // its last read recognised entries or the no-results block
   ResultsPage result_;
 };
 
 // Loads address (a results page of row's engine on the host of base) and judges it. A verdict
-// comes only from this keyword's results page: the document complete, still on the engine's
-// results path and host, no error status, and result entries, the pager or the engine's "no
-// results" phrase in it; the target counts when a result entry shows it (its links, its displayed
-// address or its attributes), never the search box. A verification, consent or block page, any
-// other page, no page at all or the bound reached is "could not check", with the address.
+// comes only from this keyword's results page: its DOM ready, still on the engine's results path
+// and host, no error status, and organic result entries (by the row's patterns) or the engine's
+// "no results" block in it; the target counts when an organic entry shows it (its links, its
+// displayed address or its attributes), never the search box, an ad or the side column. A page
+// that shows neither by the bound (a pager alone, renamed entries) is "could not check" as not
+// understood; a verification, consent or block page, any other page, no page at all or the bound
+// reached otherwise is "could not check", with the address.
 ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs);
 

@@ -88,8 +88,10 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
                                       rs.text(QStringLiteral("lcode_disc")),
                                       rs.text(QStringLiteral("lkind")), v, findings);
   if (!v.observed()) return true;
+  // A rank change: a keyword newly suspended, moved, or back from its suspension.
   const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
-  if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended : v.page != storedPage)
+  if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended
+                                                          : v.page != storedPage || wasSuspended)
     ++rankChanges_;
   const QString d = ctx_.todayText();
   Statement statement;
@@ -190,8 +192,11 @@ std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool*
 QString RankUpdate::DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges) {
   int unchecked = 0;
   for (const auto& v : verdicts) unchecked += v.observed() ? 0 : 1;
-  return QStringLiteral("更新完成\n检查%1个，名次变化%2个，未能检查%3个")
-      .arg(verdicts.size() - unchecked)
-      .arg(rankChanges)
-      .arg(unchecked);
+  QString text = QStringLiteral("更新完成\n检查%1个，名次变化%2个，未能检查%3个")
+                     .arg(verdicts.size() - unchecked)
+                     .arg(rankChanges)
+                     .arg(unchecked);
+  const QString health = web::engineHealthText(verdicts);
+  if (!health.isEmpty()) text += QLatin1Char('\n') + health;
+  return text;
 }

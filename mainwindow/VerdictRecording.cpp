@@ -28,7 +28,9 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
       r.outcome = history::Outcome::Unchecked;
       r.reason = verdict.reason == web::Unchecked::Verification
                      ? history::UncheckedReason::Verification
-                 : verdict.reason == web::Unchecked::NotResultsPage
+                 // The history keeps a page not understood as not a results page.
+                 : verdict.reason == web::Unchecked::NotResultsPage ||
+                         verdict.reason == web::Unchecked::NotUnderstood
                      ? history::UncheckedReason::NotResultsPage
                      : history::UncheckedReason::NoAnswer;
       break;

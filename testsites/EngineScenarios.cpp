@@ -107,6 +107,29 @@ QList<EngineScenario> engineTestScenarios() {
     add(QStringLiteral("页面-") + shown, 5,
         {{23, QStringLiteral("http://www.target-k.example.com/")}})
         .shown = shown;
+  // Shapes of results pages: each keyword's target stands on page 3 (position 23).
+  for (const QString& shown :
+       {QStringLiteral("current-markup"), QStringLiteral("renamed"), QStringLiteral("unrecognised"),
+        QStringLiteral("unrecognised-nopager"), QStringLiteral("pager-first"),
+        QStringLiteral("english"), QStringLiteral("hanging-image"),
+        QStringLiteral("verification-en"), QStringLiteral("verification-de"),
+        QStringLiteral("soft-block")})
+    add(QStringLiteral("形态-") + shown, 5,
+        {{23, QStringLiteral("http://www.target-k.example.com/")}})
+        .shown = shown;
+  // The English interface, the target on page 4 of 6.
+  add(QStringLiteral("形态-english-4"), 6,
+      {{33, QStringLiteral("http://www.target-k.example.com/")}})
+      .shown = QStringLiteral("english");
+  // No results at all, while the side column's card links to the target.
+  add(QStringLiteral("侧栏卡片"), 0, {}).sideCard =
+      QStringLiteral("http://www.target-k.example.com/");
+  // Results without the target; the side column's card links to it.
+  add(QStringLiteral("侧栏卡片-结果"), 2, {}).sideCard =
+      QStringLiteral("http://www.target-k.example.com/");
+  // An ad, styled as an entry, links to the target on every page; its organic entry is on page 3.
+  add(QStringLiteral("广告链接目标"), 5, {{23, QStringLiteral("http://www.target-k.example.com/")}})
+      .sponsored = {QStringLiteral("http://www.target-k.example.com/landing")};
   // Result links through the engine's redirect address; the target on page 3.
   add(QStringLiteral("跳转链接"), 5, {{23, QStringLiteral("http://www.target-l.example.com/")}})
       .redirectLinks = true;
@@ -148,6 +171,7 @@ QList<EngineScenario> scenariosFromJson(const QByteArray& bytes, QString* error)
       s.sponsored << a.toString();
     s.shown = o.value(QLatin1String("shown")).toString(QStringLiteral("results"));
     s.redirectLinks = o.value(QLatin1String("redirectLinks")).toBool();
+    s.sideCard = o.value(QLatin1String("sideCard")).toString();
     if (!s.keyword.isEmpty()) out.append(s);
   }
   return out;
@@ -176,6 +200,7 @@ QByteArray scenariosToJson(const QList<EngineScenario>& scenarios) {
       o.insert(QLatin1String("block"), blockName(s.block));
     if (s.shown != QLatin1String("results")) o.insert(QLatin1String("shown"), s.shown);
     if (s.redirectLinks) o.insert(QLatin1String("redirectLinks"), true);
+    if (!s.sideCard.isEmpty()) o.insert(QLatin1String("sideCard"), s.sideCard);
     list.append(o);
   }
   QJsonObject root;
@@ -184,7 +209,10 @@ QByteArray scenariosToJson(const QList<EngineScenario>& scenarios) {
                   "Simulated engines: keyword -> results, ten a page. \"placed\" maps a "
                   "rank position (page = (position-1)/10+1) to an address; change or "
                   "remove it to move or drop a target. \"shown\": results, verification, consent, "
-                  "error503, home or late-entries. Read again on every request."));
+                  "error503, home, late-entries, current-markup, renamed, unrecognised, "
+                  "unrecognised-nopager, pager-first, english, hanging-image, verification-en, "
+                  "verification-de or soft-block; \"sideCard\": an address linked from the side "
+                  "column. Read again on every request."));
   root.insert(QLatin1String("scenarios"), list);
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

@@ -32,7 +32,19 @@ struct EngineScenario {
   //   "error503"      an HTTP 503 page with the engine's footer
   //   "home"          a redirect to the engine's home page
   //   "late-entries"  the footer at once, the entries and the pager by script 800 ms later
+  //   "current-markup" the results in today's markup (Google: classless blocks in #rso)
+  //   "renamed"       the entries' classes renamed, container, headings and pager kept
+  //   "unrecognised"  classes and container renamed, no headings, the pager kept
+  //   "unrecognised-nopager"  the same without a pager
+  //   "pager-first"   the pager and footer at once, the entries by script 2.5 s later
+  //   "english"       the engine's interface in English ("Next page >")
+  //   "hanging-image" one image from a host that never answers
+  //   "verification-en", "verification-de", "soft-block"  a verification page in English, in
+  //                   German, or a script challenge, at the results address, known only by its
+  //                   captcha frame, captcha form or challenge script; cleared like the others
   QString shown = QStringLiteral("results");
+  // A card in the engine's side column linking to this address, on every page.
+  QString sideCard;
   // Result links go through the engine's redirect address ("/link?url=…"); the entry shows the
   // target only in its displayed address and its mu attribute (as Baidu does).
   bool redirectLinks = false;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "testsites/ResultMarkup.h"
 #include "web/Engines.h"
 
 namespace testsites {
@@ -331,81 +332,87 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
           503);
     }
     if (scenario.shown == QLatin1String("home")) return Response::redirect(QStringLiteral("/"));
+    if (!cleared && (scenario.shown == QLatin1String("verification-en") ||
+                     scenario.shown == QLatin1String("verification-de") ||
+                     scenario.shown == QLatin1String("soft-block")))
+      return challengeInPlace(engine, scenario.shown, keyword, pageHref(engine, keyword, p));
   }
   if (!known) {
     scenario.keyword = keyword;
     scenario.pages = 1;
     scenario.placed.insert(1, QString());  // no results at all
   }
-  QString results;
+  const markup::Shape shape = markup::shapeOf(scenario.shown);
+  const bool baiduLinks = family == QLatin1String("baidu") && !scenario.redirectLinks;
+  auto entryOf = [&](const QString& address, const QString& title) {
+    markup::Entry e;
+    e.title = title;
+    // The displayed address as the engine writes it: the address without its scheme.
+    e.shownAddress = address;
+    e.shownAddress.remove(QRegularExpression(QStringLiteral("^[A-Za-z]+://")));
+    e.href = address;
+    if (scenario.newWindow) e.linkAttributes += QStringLiteral(" target=\"_blank\"");
+    if (baiduLinks)
+      e.linkAttributes +=
+          QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
+    if (scenario.redirectLinks) {
+      e.href = QStringLiteral("/link?url=") + enc(address);
+      e.entryAttributes = QStringLiteral(" mu=\"%1\"").arg(address.toHtmlEscaped());
+    }
+    return e;
+  };
+  QList<markup::Entry> ads;
   for (const QString& ad : scenario.sponsored)
-    results +=
-        QStringLiteral("<div class=\"ad\"><span>广告</span> <a href=\"%1\">%2 - 推广</a></div>")
-            .arg(ad.toHtmlEscaped(), keyword.toHtmlEscaped());
+    ads << entryOf(ad, keyword + QStringLiteral(" - 推广"));
+  QList<markup::Entry> entries;
   if (known || p > 1) {
     for (int i = 1; i <= 10 && p <= scenario.pages; ++i) {
       const int position = (p - 1) * 10 + i;
       const QString address = scenario.resultAt(position);
       if (address.isEmpty()) continue;
-      QString attributes;
-      if (scenario.newWindow) attributes += QStringLiteral(" target=\"_blank\"");
-      if (family == QLatin1String("baidu") && !scenario.redirectLinks)
-        attributes +=
-            QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
-      // The displayed address as the engine writes it: the address without its scheme.
-      QString shownAddress = address;
-      shownAddress.remove(QRegularExpression(QStringLiteral("^[A-Za-z]+://")));
-      QString href = address;
-      QString entryAttributes;
-      if (scenario.redirectLinks) {
-        href = QStringLiteral("/link?url=") + enc(address);
-        entryAttributes = QStringLiteral(" mu=\"%1\"").arg(address.toHtmlEscaped());
-      }
-      results += QStringLiteral(
-                     "<div class=\"result\"%6><h3><a href=\"%1\"%5>%2 - 第%3条</a></h3>"
-                     "<cite>%4</cite></div>")
-                     .arg(href.toHtmlEscaped(), keyword.toHtmlEscaped(), QString::number(position),
-                          shownAddress.toHtmlEscaped(), attributes, entryAttributes);
+      entries << entryOf(address, keyword + QStringLiteral(" - 第%1条").arg(position));
     }
   }
-  if (results.isEmpty()) results = QStringLiteral("<p>找不到和您查询的相关结果</p>");
+  QString results = entries.isEmpty() ? markup::noResults(family)
+                                      : markup::resultList(family, shape, entries, ads);
+  if (!scenario.sideCard.isEmpty()) results += markup::sideCard(family, scenario.sideCard);
+  if (scenario.shown == QLatin1String("hanging-image")) {
+    // One image from a host that takes the connection and never answers.
+    const QString port = QString::fromLatin1(request.header("Host")).section(QLatin1Char(':'), 1);
+    results += QStringLiteral("<img src=\"http://silent.%1:%2/logo.png\" alt=\"\">")
+                   .arg(QLatin1String(s.host).mid(4), port);
+  }
   // Page links like the engine's own: a window of page numbers, the current one not a link.
-  QString nav = QStringLiteral("<div id=\"page\">");
   const int last = qMax(1, scenario.pages);
   const int from = qMax(1, p - 5);
   const int to = qMin(last, from + 9);
-  if (p > 1)
-    nav += QStringLiteral("<a href=\"%1\">上一页</a> ")
-               .arg(pageHref(engine, keyword, p - 1).toHtmlEscaped());
-  for (int i = from; i <= to; ++i) {
-    if (i == p) {
-      nav += QStringLiteral("<strong>%1</strong> ").arg(i);
-    } else {
-      nav += QStringLiteral("<a href=\"%1\">%2</a> ")
-                 .arg(pageHref(engine, keyword, i).toHtmlEscaped(), QString::number(i));
-    }
-  }
-  if (p < last)
-    nav += QStringLiteral("<a class=\"n\" href=\"%1\">%2</a>")
-               .arg(pageHref(engine, keyword, p + 1).toHtmlEscaped(), QString::fromUtf8(s.next));
-  nav += QStringLiteral("</div>");
+  QList<markup::PagerLink> numbers;
+  for (int i = from; i <= to; ++i) numbers << markup::PagerLink{i, pageHref(engine, keyword, i)};
+  QString nav;
+  if (scenario.shown != QLatin1String("unrecognised-nopager") && last > 1)
+    nav = markup::pager(family, p, numbers, p > 1 ? pageHref(engine, keyword, p - 1) : QString(),
+                        p < last ? pageHref(engine, keyword, p + 1) : QString(),
+                        QString::fromUtf8(s.next), scenario.shown == QLatin1String("english"));
   const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QString::fromUtf8(s.footer));
   const bool lateEntries = scenario.shown == QLatin1String("late-entries");
-  const QString content = results + nav + (lateEntries ? QString() : footer);
+  const bool pagerFirst = scenario.shown == QLatin1String("pager-first");
 
   QString body = searchForm(s, keyword);
   if (lateEntries) scenario.scriptDelayMs = 800;
+  if (pagerFirst) scenario.scriptDelayMs = 2500;
+  const QString late = pagerFirst ? results : results + nav + (lateEntries ? QString() : footer);
   if (scenario.scriptDelayMs > 0) {
-    // Nothing of the results, the paging or the footer is in the page until the script runs.
+    // Nothing of what comes late is in the page until the script runs.
     body += QStringLiteral(
                 "<div id=\"res\"></div><script>setTimeout(function () {"
                 " document.getElementById('res').innerHTML = decodeURIComponent('%1'); }, "
                 "%2);</script>")
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(content)),
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(late)),
                      QString::number(scenario.scriptDelayMs));
     if (lateEntries) body += footer;
+    if (pagerFirst) body += nav + footer;
   } else {
-    body += QStringLiteral("<div id=\"res\">") + content + QStringLiteral("</div>");
+    body += QStringLiteral("<div id=\"res\">") + late + QStringLiteral("</div>");
   }
   Response r =
       Response::html(page(s, keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
@@ -438,6 +445,36 @@ Response SimulatedEngines::verificationRedirect(const QString& engine, const QSt
   in.query.insert(QStringLiteral("continue"), back);
   in.query.insert(QStringLiteral("k"), keyword);
   return verificationPage(engine, in);
+}
+
+Response SimulatedEngines::challengeInPlace(const QString& engine, const QString& kind,
+                                            const QString& keyword, const QString& back) {
+  // Served at the results address itself, with none of the texts the client knows: only the
+  // page's structure tells what it is.
+  const EngineShape& s = *shapeOf(engine);
+  const QString button = QStringLiteral(
+                             "<p><a id=\"verify-ok\" href=\"/verify-cleared?k=%1&amp;back=%2\">"
+                             "OK</a></p>")
+                             .arg(enc(keyword), enc(back));
+  QString text;
+  if (kind == QLatin1String("verification-en")) {
+    text = QStringLiteral(
+        "<h1>Security check</h1><p>Please confirm you are a human to continue.</p>"
+        "<iframe src=\"/challenge/frame\" title=\"captcha\" width=\"300\" height=\"80\">"
+        "</iframe>");
+  } else if (kind == QLatin1String("verification-de")) {
+    text = QStringLiteral(
+        "<h1>Sicherheitsüberprüfung</h1><p>Bitte bestätigen Sie, dass Sie kein Roboter sind.</p>"
+        "<form action=\"/captcha/check\" method=\"post\"><img src=\"/captcha/bild.png\" "
+        "alt=\"\"><input name=\"antwort\"><button>Senden</button></form>");
+  } else {
+    // A page that asks for scripts and runs a challenge, as Google's soft block does.
+    text = QStringLiteral(
+        "<noscript><meta http-equiv=\"refresh\" content=\"0;url=/httpservice/retry/enablejs"
+        "\"></noscript><div>Click <a href=\"/httpservice/retry/enablejs\">here</a> if you are "
+        "not redirected within a few seconds.</div><script src=\"/xjs/challenge.js\"></script>");
+  }
+  return Response::html(page(s, QString::fromUtf8(s.title), text + button));
 }
 
 Response SimulatedEngines::verificationPage(const QString& engine, const Request& request) {

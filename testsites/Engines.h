@@ -31,7 +31,9 @@
 //   lateform. the search form written by a script 700 ms after the page
 // A scenario's "shown" serves instead a verification page (cleared by its "完成验证" button, which
 // asks /verify-cleared), Google's French consent page on consent.*, a 503 page, a redirect to the
-// home page, or entries added by script after the footer.
+// home page, or entries added by script after the footer; or results in another shape (today's
+// Google markup, renamed classes, a pager first, an English interface, a hanging image) and
+// verification pages known only by their structure (testsites/ResultMarkup.h, EngineScenario).
 // Baidu's result links carry an onmousedown handler that turns them into its own counting
 // address "/link?url=..." (answered with a redirect to the result), as Baidu does.
 namespace testsites {
@@ -86,6 +88,8 @@ class SimulatedEngines {
                        const Request& request);
   Response verificationRedirect(const QString& engine, const QString& keyword, const QString& back);
   Response verificationPage(const QString& engine, const Request& request);
+  Response challengeInPlace(const QString& engine, const QString& kind, const QString& keyword,
+                            const QString& back);
   bool isCleared(const QString& engine, const QString& keyword) const;
   void reloadIfChanged();
   const EngineScenario* find(const QString& engine, const QString& keyword) const;

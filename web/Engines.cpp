@@ -20,9 +20,16 @@ QList<EngineRow> makeTable() {
   google.formInput = QStringLiteral("q");
   google.formId = QStringLiteral("f");
   google.loadedMarkers = {QStringLiteral("google ")};
-  google.entrySelector = QStringLiteral("#rso div.g, #search div.g, div.result");
+  google.entryPatterns = {
+      {QStringLiteral("google-g"), QStringLiteral("#rso div.g, #search div.g")},
+      // Today's markup: no class on the entries, a link around an h3 in #rso.
+      {QStringLiteral("google-rso"), QStringLiteral("#rso"), true},
+      {QStringLiteral("structure"), QStringLiteral("#search, #center_col"), true}};
   google.entryDisplay = QStringLiteral("cite");
-  google.pagerSelector = QStringLiteral("#navcnt, #botstuff [role=navigation], #page");
+  google.sideColumn = QStringLiteral("#rhs, [role=complementary]");
+  google.adBlocks = QStringLiteral("#tads, #tadsb, #bottomads, [data-text-ad]");
+  google.pagerSelector = QStringLiteral("#navcnt, #botstuff [role=navigation], #foot, #page");
+  google.nextSelector = QStringLiteral("#pnnext");
   google.noResults = {
       QStringLiteral("找不到和您查询的"), QStringLiteral("did not match any documents"),
       QStringLiteral("ne correspond à aucun document"), QStringLiteral("找不到和您的查詢")};
@@ -30,6 +37,8 @@ QList<EngineRow> makeTable() {
   google.verificationHosts = {QStringLiteral("consent.google.")};
   google.verificationTexts = {QStringLiteral("unusual traffic"), QStringLiteral("异常流量"),
                               QStringLiteral("異常流量"), QStringLiteral("trafic exceptionnel")};
+  google.verificationHtml = {BlockMarker(), QStringLiteral("/httpservice/retry/enablejs"),
+                             QStringLiteral("recaptcha")};
   table << google;
 
   EngineRow baidu;
@@ -45,15 +54,24 @@ QList<EngineRow> makeTable() {
   baidu.formInput = QStringLiteral("wd");
   baidu.formId = QStringLiteral("f");
   baidu.loadedMarkers = {QStringLiteral("baidu ")};
-  baidu.entrySelector = QStringLiteral("#content_left .c-container, div.result, div.result-op");
+  baidu.entryPatterns = {
+      {QStringLiteral("baidu-c-container"),
+       QStringLiteral("#content_left .result.c-container, #content_left .result-op.c-container, "
+                      "#content_left .c-container")},
+      {QStringLiteral("baidu-result"), QStringLiteral("#content_left .result")},
+      {QStringLiteral("structure"), QStringLiteral("#content_left, #container"), true}};
   baidu.entryDisplay = QStringLiteral(".c-showurl, cite");
+  baidu.sideColumn = QStringLiteral("#content_right, [role=complementary]");
+  baidu.adBlocks = QStringLiteral("[data-tuiguang]");
   baidu.pagerSelector = QStringLiteral("#page");
-  baidu.noResults = {QStringLiteral("抱歉没有找到与"), QStringLiteral("很抱歉，没有找到与"),
-                     QStringLiteral("找不到和您查询的")};
+  baidu.nextSelector = QStringLiteral("#page a.n");
+  baidu.noResults = {QStringLiteral("抱歉，未找到相关结果"), QStringLiteral("抱歉没有找到与"),
+                     QStringLiteral("很抱歉，没有找到与"), QStringLiteral("找不到和您查询的")};
   baidu.verificationPaths = {QStringLiteral("/static/captcha"), QStringLiteral("wappass")};
   baidu.verificationHosts = {QStringLiteral("wappass.baidu.")};
   baidu.verificationTexts = {QStringLiteral("百度安全验证"),
                              QStringLiteral("请完成下方验证后继续操作")};
+  baidu.verificationHtml = {QStringLiteral("wappass.baidu."), QStringLiteral("/static/captcha")};
   table << baidu;
 
   EngineRow sogou;
@@ -69,12 +87,18 @@ QList<EngineRow> makeTable() {
   sogou.formInput = QStringLiteral("query");
   sogou.formId = QStringLiteral("sf");
   sogou.loadedMarkers = {QStringLiteral("sogou.")};
-  sogou.entrySelector = QStringLiteral(".results .vrwrap, .results .rb, div.result");
+  sogou.entryPatterns = {
+      {QStringLiteral("sogou-vrwrap"), QStringLiteral(".results .vrwrap, .results .rb")},
+      {QStringLiteral("structure"), QStringLiteral(".results, #main"), true}};
   sogou.entryDisplay = QStringLiteral("cite");
+  sogou.sideColumn = QStringLiteral("#right, [role=complementary]");
+  sogou.adBlocks = QStringLiteral("#promotion_adv_container, .sponsored");
   sogou.pagerSelector = QStringLiteral("#pagebar_container, #page");
+  sogou.nextSelector = QStringLiteral("#sogou_next");
   sogou.noResults = {QStringLiteral("抱歉，没有找到与"), QStringLiteral("找不到和您查询的")};
   sogou.verificationPaths = {QStringLiteral("/antispider")};
   sogou.verificationTexts = {QStringLiteral("验证码"), QStringLiteral("antispider")};
+  sogou.verificationHtml = {QStringLiteral("/antispider")};
   table << sogou;
   return table;
 }
@@ -103,10 +127,47 @@ const EngineRow& rowOfName(const QString& displayName) {
   return rowOf(Engine::Unknown);
 }
 
-const QStringList& NextPageMarkers() {
-  static const QStringList markers{QStringLiteral(">下一页"), QStringLiteral(">下一頁"),
-                                   QStringLiteral(">Suivant")};
-  return markers;
+const QStringList& nextPageCaptions() {
+  static const QStringList captions{
+      QStringLiteral("下一页"),    QStringLiteral("下一頁"),        QStringLiteral("next"),
+      QStringLiteral("next page"), QStringLiteral("suivant"),       QStringLiteral("page suivante"),
+      QStringLiteral("weiter"),    QStringLiteral("nächste seite"), QStringLiteral("nächste")};
+  return captions;
+}
+
+const QStringList& previousPageCaptions() {
+  static const QStringList captions{
+      QStringLiteral("上一页"),         QStringLiteral("上一頁"), QStringLiteral("previous"),
+      QStringLiteral("previous page"),  QStringLiteral("prev"),   QStringLiteral("précédent"),
+      QStringLiteral("précédente"),     QStringLiteral("zurück"), QStringLiteral("vorherige"),
+      QStringLiteral("vorherige seite")};
+  return captions;
+}
+
+const QStringList& adLabels() {
+  static const QStringList labels{
+      QStringLiteral("广告"),    QStringLiteral("廣告"),    QStringLiteral("推广"),
+      QStringLiteral("赞助商"),  QStringLiteral("赞助"),    QStringLiteral("贊助商"),
+      QStringLiteral("Ad"),      QStringLiteral("Ads"),     QStringLiteral("Sponsored"),
+      QStringLiteral("Anzeige"), QStringLiteral("Annonce"), QStringLiteral("Sponsorisé")};
+  return labels;
+}
+
+QString captchaSelector() {
+  return QStringLiteral(
+      "iframe[src*='captcha' i], iframe[title*='captcha' i], .g-recaptcha, "
+      "form[action*='captcha' i], img[src*='captcha' i], img[src*='seccode' i], "
+      "input[name*='captcha' i], [id*='captcha' i], [class*='captcha' i], [class*='vcode' i]");
+}
+
+QString challengeScriptSelector() {
+  return QStringLiteral("script[src*='challenge' i], script[src*='captcha' i]");
+}
+
+QStringList patternNames(const EngineRow& row) {
+  QStringList names;
+  for (const EntryPattern& p : row.entryPatterns) names << p.name;
+  return names;
 }
 
 QString BlockMarker() {

@@ -1,5 +1,7 @@
 #include "web/KeywordVerdict.h"
 
+#include "web/Engines.h"
+
 namespace web {
 
 QString couldNotCheckText(const QList<KeywordVerdict>& verdicts) {
@@ -26,14 +28,41 @@ QString verdictLogText(const KeywordVerdict& v, const QString& engine) {
     case KeywordVerdict::Outcome::CouldNotCheck:
       seen =
           QStringLiteral("could not check (%1) at ")
-              .arg(v.reason == Unchecked::NoAnswer       ? QStringLiteral("no answer")
-                   : v.reason == Unchecked::Verification ? QStringLiteral("verification page")
-                                                         : QStringLiteral("not a results page")) +
+              .arg(v.reason == Unchecked::NoAnswer        ? QStringLiteral("no answer")
+                   : v.reason == Unchecked::Verification  ? QStringLiteral("verification page")
+                   : v.reason == Unchecked::NotUnderstood ? QStringLiteral("page not understood")
+                                                          : QStringLiteral("not a results page")) +
           (v.failedAddress.isEmpty() ? v.engineBase : v.failedAddress);
       break;
   }
   return QStringLiteral("engine=%1 keyword=\"%2\" target=%3: %4")
       .arg(engine.isEmpty() ? v.engineBase : engine, v.keyword, v.target, seen);
+}
+
+QString engineHealthText(const QList<KeywordVerdict>& verdicts) {
+  struct Count {
+    int checks = 0;
+    int notUnderstood = 0;
+  };
+  QStringList order;
+  QHash<QString, Count> counts;
+  for (const KeywordVerdict& v : verdicts) {
+    const EngineRow& row = rowOfAddress(v.engineBase);
+    const QString name = row.engine == Engine::Unknown ? v.engineBase : row.displayName;
+    if (!counts.contains(name)) order << name;
+    Count& c = counts[name];
+    ++c.checks;
+    if (!v.observed() && v.reason == Unchecked::NotUnderstood) ++c.notUnderstood;
+  }
+  QStringList lines;
+  for (const QString& name : order) {
+    const Count& c = counts.value(name);
+    if (c.notUnderstood * 3 > c.checks)
+      lines << QStringLiteral("%1的结果页面结构可能已变化，%2个关键词未能检查")
+                   .arg(name)
+                   .arg(c.notUnderstood);
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 bool SilentEngines::givenUp(const QString& base) const {

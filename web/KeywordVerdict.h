@@ -52,6 +52,10 @@ QString couldNotCheckText(const QList<KeywordVerdict>& verdicts);
 // keyword, the target and what was seen (found on page n, not found, could not check at address).
 QString verdictLogText(const KeywordVerdict& verdict, const QString& engine = QString());
 
+// One line per engine of which more than a third of the keywords checked in one pass ended
+// "页面结构未识别": its results pages may have been redesigned. Empty when none.
+QString engineHealthText(const QList<KeywordVerdict>& verdicts);
+
 // Remembers, within one operation, the base addresses that gave no answer twice in a row: the
 // remaining keywords of such an engine are "could not check" at once instead of costing a page
 // bound each.

@@ -10,6 +10,8 @@ QString UncheckedText(Unchecked reason) {
       return QStringLiteral("需要验证");
     case Unchecked::NotResultsPage:
       return QStringLiteral("不是搜索结果页面");
+    case Unchecked::NotUnderstood:
+      return QStringLiteral("页面结构未识别");
   }
   return {};
 }

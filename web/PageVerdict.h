@@ -11,7 +11,10 @@ enum class Unchecked {
   NoAnswer,        // no page: refused, unreachable, silent, a failed load or the bound reached
   Verification,    // the engine's verification, consent or block page
   NotResultsPage,  // a page, but not this keyword's results page (an error status, a redirect
-                   // elsewhere, a page without result entries, pager or "no results" phrase)
+                   // elsewhere)
+  NotUnderstood,   // this keyword's results page, but neither an organic entry nor the engine's
+                   // "no results" block recognised in it by the page's bound: the engine's markup
+                   // may have changed
 };
 
 // The user's words for a reason.
@@ -24,13 +27,16 @@ struct PageVerdict {
   int page = 0;  // the page asked
   Unchecked reason = Unchecked::NoAnswer;
   QString address;  // CouldNotCheck: the address asked
+  // Found, NotFound, ListEnded: the entry pattern of the engine's row that recognised the page's
+  // organic entries (web::EntryPattern::name); empty when the no-results block decided.
+  QString pattern;
 
-  static PageVerdict found(int page) { return {Kind::Found, page, Unchecked::NoAnswer, {}}; }
+  static PageVerdict found(int page) { return {Kind::Found, page, Unchecked::NoAnswer, {}, {}}; }
   static PageVerdict notFound(int page, bool nextPage) {
-    return {nextPage ? Kind::NotFound : Kind::ListEnded, page, Unchecked::NoAnswer, {}};
+    return {nextPage ? Kind::NotFound : Kind::ListEnded, page, Unchecked::NoAnswer, {}, {}};
   }
   static PageVerdict couldNotCheck(int page, Unchecked why, const QString& address) {
-    return {Kind::CouldNotCheck, page, why, address};
+    return {Kind::CouldNotCheck, page, why, address, {}};
   }
 
   bool isFound() const { return kind == Kind::Found; }

@@ -12,6 +12,7 @@
 #include "mainwindow/ResultWalker.h"
 #include "mainwindow/VerificationWindow.h"
 #include "tests/mainwindow/KeywordFixture.h"
+#include "web/Engines.h"
 
 // The rank update on the keyword tab: real browser, simulated engines, SQLite.
 class TstRank : public QObject {
@@ -81,7 +82,8 @@ class TstRank : public QObject {
                                        engines_.url(engine), stored, QStringLiteral("激活"), 1});
     common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
-    QCOMPARE(capture.messages, QStringList{done(1, page == QString::number(stored) ? 0 : 1, 0)});
+    // Each keyword starts suspended: found again is a rank change, suspended again is none.
+    QCOMPARE(capture.messages, QStringList{done(1, up == QStringLiteral("0") ? 1 : 0, 0)});
     QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), page);
     QCOMPARE(fx_->field(id, QStringLiteral("lup")), up);
@@ -199,6 +201,99 @@ class TstRank : public QObject {
     }
     fx_.reset();
     if (backend == QStringLiteral("postgres")) testsupport::dropPostgresDatabase(ado);
+  }
+
+  // Results pages in the shapes engines show today, each keyword's target on page 3: what the
+  // update asks, writes and tells. Nothing is written from a page whose entries were not
+  // recognised; an ad or a side card is never a rank; the English pager moves on.
+  void shapes_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("upBefore");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QString>("page");    // lnowpage after
+    QTest::addColumn<QString>("up");      // lup after
+    QTest::addColumn<QString>("reason");  // could not check: the reason named; else dated today
+    QTest::addColumn<int>("changed");
+    // clang-format off
+    QTest::newRow("google today's markup")           << "google" << "形态-current-markup"       << 3 << 0 << QList<int>{3}             << "3" << "0" << ""             << 0;
+    QTest::newRow("baidu renamed entry class")       << "baidu"  << "形态-renamed"              << 3 << 0 << QList<int>{3}             << "3" << "0" << ""             << 0;
+    QTest::newRow("sogou renamed entry class")       << "sogou"  << "形态-renamed"              << 2 << 0 << QList<int>{2, 1, 3}       << "3" << "0" << ""             << 1;
+    QTest::newRow("baidu nothing recognised, pager") << "baidu"  << "形态-unrecognised"         << 3 << 0 << QList<int>{3}             << "3" << "0" << "页面结构未识别" << 0;
+    QTest::newRow("google nothing recognised")       << "google" << "形态-unrecognised-nopager" << 3 << 0 << QList<int>{3}             << "3" << "0" << "页面结构未识别" << 0;
+    QTest::newRow("sogou pager first, entries late") << "sogou"  << "形态-pager-first"          << 2 << 0 << QList<int>{2, 1, 3}       << "3" << "0" << ""             << 1;
+    QTest::newRow("baidu English pager, page 4")     << "baidu"  << "形态-english-4"            << 3 << 0 << QList<int>{3, 2, 1, 4}    << "4" << "0" << ""             << 1;
+    QTest::newRow("baidu no results, side card")     << "baidu"  << "侧栏卡片"                  << 3 << 0 << QList<int>{3, 1}          << "3" << "1" << ""             << 1;
+    QTest::newRow("baidu ad links to the target")    << "baidu"  << "广告链接目标"              << 1 << 0 << QList<int>{1, 2, 3}       << "3" << "0" << ""             << 1;
+    QTest::newRow("baidu image that never loads")    << "baidu"  << "形态-hanging-image"        << 3 << 0 << QList<int>{3}             << "3" << "0" << ""             << 0;
+    QTest::newRow("baidu verification in German")    << "baidu"  << "形态-verification-de"      << 3 << 0 << QList<int>{3, 3}          << "3" << "0" << "需要验证"      << 0;
+    QTest::newRow("google script challenge")         << "google" << "形态-soft-block"           << 3 << 0 << QList<int>{3, 3}          << "3" << "0" << "需要验证"      << 0;
+    QTest::newRow("back from its suspension")        << "baidu"  << "形态-current-markup"       << 3 << 1 << QList<int>{3}             << "3" << "0" << ""             << 1;
+    // clang-format on
+  }
+  void shapes() {
+    QFETCH(QString, engine);
+    QFETCH(QString, keyword);
+    QFETCH(int, stored);
+    QFETCH(int, upBefore);
+    QFETCH(QList<int>, asked);
+    QFETCH(QString, page);
+    QFETCH(QString, up);
+    QFETCH(QString, reason);
+    QFETCH(int, changed);
+    fx_->kw->walker().setPageBound(reason == QStringLiteral("页面结构未识别") ? 5000 : 15000);
+    const QString base = engines_.url(engine);
+    const qint64 id =
+        fx_->addKeyword({keyword, QStringLiteral("target-k.example.com"), QStringLiteral("百度"),
+                         base, stored, QStringLiteral("激活"), upBefore});
+    common::dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(engines_.engines.pagesServed(engine, keyword), asked);
+    QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), page);
+    QCOMPARE(fx_->field(id, QStringLiteral("lup")), up);
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), reason.isEmpty() ? today_ : QString());
+    QStringList seen = capture.messages;
+    seen.removeAll(QStringLiteral("wrong"));
+    if (reason.isEmpty()) {
+      QCOMPARE(seen, QStringList{done(1, changed, 0)});
+    } else {
+      QCOMPARE(seen.size(), 2);
+      const QString line =
+          QStringLiteral("关键词：%1　地址：%2　原因：%3")
+              .arg(keyword, mainwindow::engines::resultsAddress(base, keyword, stored), reason);
+      QVERIFY2(seen[0].contains(line), qPrintable(seen[0]));
+      // One engine whose only keyword was not understood: more than a third of its checks.
+      QString expected = done(0, 0, 1);
+      if (reason == QStringLiteral("页面结构未识别"))
+        expected += QStringLiteral("\n%1的结果页面结构可能已变化，1个关键词未能检查")
+                        .arg(web::rowOfAddress(base).displayName);
+      QCOMPARE(seen[1], expected);
+    }
+  }
+
+  // The summary names an engine once when more than a third of its keywords in the pass ended
+  // "页面结构未识别", and not when a third or fewer did.
+  void engineHealth() {
+    fx_->kw->walker().setPageBound(5000);
+    const QString sogou = engines_.url(QStringLiteral("sogou"));
+    const QString baidu = engines_.url(QStringLiteral("baidu"));
+    auto add = [&](const QString& keyword, const QString& base) {
+      fx_->addKeyword({keyword, QStringLiteral("target-k.example.com"), QStringLiteral("百度"),
+                       base, 3, QStringLiteral("激活"), 0});
+    };
+    add(QStringLiteral("形态-unrecognised"), sogou);
+    add(QStringLiteral("形态-unrecognised-nopager"), sogou);
+    add(QStringLiteral("形态-renamed"), sogou);
+    add(QStringLiteral("形态-unrecognised"), baidu);
+    add(QStringLiteral("形态-renamed"), baidu);
+    add(QStringLiteral("形态-current-markup"), baidu);
+    common::dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanks();
+    QCOMPARE(capture.messages.size(), 2);
+    QCOMPARE(capture.messages[0].count(QStringLiteral("原因：页面结构未识别")), 3);
+    QCOMPARE(capture.messages[1],
+             done(3, 0, 3) + QStringLiteral("\n搜狗的结果页面结构可能已变化，2个关键词未能检查"));
   }
 
   // The verification window, as the user meets it in the rank update: the page in a visible

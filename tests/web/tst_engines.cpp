@@ -30,7 +30,9 @@ class TstEngines : public QObject {
       QVERIFY(web::resultsAddress(base, QStringLiteral("k"), 2)
                   .startsWith(base + row.resultsPath + QLatin1Char('?') + row.queryKey +
                               QStringLiteral("=k") + row.pagingKey));
-      QVERIFY(!row.entrySelector.isEmpty() && !row.pagerSelector.isEmpty());
+      QVERIFY(!row.entryPatterns.isEmpty() && !row.pagerSelector.isEmpty());
+      QVERIFY(row.entryPatterns.last().byHeading);  // the structural fallback comes last
+      QVERIFY(!row.nextSelector.isEmpty() && !row.sideColumn.isEmpty());
       QVERIFY(!row.noResults.isEmpty() && !row.verificationTexts.isEmpty());
     }
     QCOMPARE(names,
