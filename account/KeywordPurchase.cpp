@@ -1,11 +1,13 @@
 #include "account/KeywordPurchase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QUuid>
 #include <limits>
 
 #include "account/AccountStatements.h"
 #include "account/MoneyText.h"
+#include "common/Wait.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
 #include "database/Transaction.h"
@@ -24,42 +26,6 @@ QDate storedDate(const QVariant& value) {
     default:
       return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
   }
-}
-
-// The guarded deployment: one call does it all, or nothing.
-Result buyGuarded(ServiceDatabase& db, const Order& order) {
-  Result result;
-  try {
-    if (!db.query(db.rsmain, accountsql::guardedPurchase(order.buyerCode, order.keywordId,
-                                                         order.months, order.transactionId)))
-      return result;
-  } catch (const DbError&) {
-    // The server refused it (the connection stands): nothing was charged. A connection lost on
-    // the way leaves the outcome open until the identifier is looked up.
-    if (db.isOpen()) throw;
-    const Result settled = settle(db, order);
-    // Not stored: told as a failed purchase, like the open deployment's lost commit.
-    if (settled.outcome == Outcome::NotStored) throw;
-    return settled;
-  }
-  if (db.rsmain.recordCount() != 1) {
-    db.rsmain.close();
-    throw DbError(QStringLiteral("购买结果不明"));
-  }
-  db.rsmain.moveFirst();
-  const QString outcome = db.rsmain.text(QStringLiteral("loutcome"));
-  result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
-  result.newEnd = storedDate(db.rsmain.value(QStringLiteral("lmemtimeend")));
-  db.rsmain.close();
-  if (outcome == QLatin1String("bought"))
-    result.outcome = Outcome::Bought;
-  else if (outcome == QLatin1String("balance_short"))
-    result.outcome = Outcome::BalanceShort;
-  else if (outcome == QLatin1String("keyword_gone"))
-    result.outcome = Outcome::KeywordGone;
-  else
-    result.outcome = Outcome::AccountMissing;
-  return result;
 }
 
 }  // namespace
@@ -91,10 +57,24 @@ namespace {
 
 enum class Stored { Yes, No, Unknown };
 
-// Whether the transaction with this identifier was stored. A connection lost with the commit's
-// answer is closed by then: the query reconnects first (through the bootstrap). One more try on
-// a fresh connection when the lookup itself fails on one that only looked alive.
-Stored lookUp(ServiceDatabase& db, const QString& transactionId) {
+// How long a commit that still runs on the server is waited for, and how often it is asked about.
+constexpr int kCommitRunningBoundMs = (database::timeouts::kStatementSeconds + 5) * 1000;
+constexpr int kCommitRunningPollMs = 100;
+
+// A unique identifier stored twice: the purchase's money record met the first one's.
+bool isDuplicateIdentifier(const DbError& e) {
+  const QString& d = e.description();
+  return d.contains(QLatin1String("ltxid"), Qt::CaseInsensitive) &&
+         (d.contains(QLatin1String("23505")) ||
+          d.contains(QLatin1String("unique"), Qt::CaseInsensitive) ||
+          d.contains(QLatin1String("duplicate"), Qt::CaseInsensitive));
+}
+
+// Whether the purchase with this identifier was stored, by its record. Only sound once no
+// transaction carrying it can still commit. A connection lost with the commit's answer is closed
+// by then: the query reconnects first (through the bootstrap). One more try on a fresh connection
+// when the lookup itself fails on one that only looked alive.
+Stored storedByIdentifier(ServiceDatabase& db, const QString& transactionId) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
       if (!db.query(db.rsmain, accountsql::transactionStored(transactionId)))
@@ -110,10 +90,40 @@ Stored lookUp(ServiceDatabase& db, const QString& transactionId) {
   return Stored::Unknown;
 }
 
+// Whether the order was stored. By its server transaction when that is known: a commit that still
+// runs (its answer lost with the connection) is waited for, within the bound, since its record is
+// not visible before it ends. By the identifier otherwise (and for a transaction the server no
+// longer remembers).
+Stored lookUp(ServiceDatabase& db, const Order& order) {
+  if (!order.serverTransaction.isEmpty()) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      switch (db.transactionState(order.serverTransaction)) {
+        case ServiceDatabase::TransactionState::Committed:
+          return Stored::Yes;
+        case ServiceDatabase::TransactionState::Aborted:
+          return Stored::No;
+        case ServiceDatabase::TransactionState::Unreachable:
+          return Stored::Unknown;
+        case ServiceDatabase::TransactionState::Forgotten:
+          return storedByIdentifier(db, order.transactionId);
+        case ServiceDatabase::TransactionState::InProgress:
+          if (clock.elapsed() >= kCommitRunningBoundMs) return Stored::Unknown;
+          if (common::wait::pause(kCommitRunningPollMs, db.stopFlag()) !=
+              common::wait::Result::Done)
+            return Stored::Unknown;
+          break;
+      }
+    }
+  }
+  return storedByIdentifier(db, order.transactionId);
+}
+
 // A purchase found stored: the balance and the keyword's end as they are now.
-Result boughtAsStored(ServiceDatabase& db, const Order& order) {
+Result boughtAsStored(ServiceDatabase& db, const Order& order, Outcome outcome = Outcome::Bought) {
   Result result;
-  result.outcome = Outcome::Bought;
+  result.outcome = outcome;
   db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode), false);
   if (db.rsmain.recordCount() > 0) {
     db.rsmain.moveFirst();
@@ -128,9 +138,82 @@ Result boughtAsStored(ServiceDatabase& db, const Order& order) {
   return result;
 }
 
+// What the caller learns of a purchase whose commit went out and whose answer did not come.
+Result afterLostCommit(ServiceDatabase& db, const Order& order, const DbError& error) {
+  switch (lookUp(db, order)) {
+    case Stored::Yes:
+      return boughtAsStored(db, order);
+    case Stored::No:
+      throw error;
+    case Stored::Unknown:
+      break;
+  }
+  Result result;
+  result.outcome = Outcome::Unknown;
+  return result;
+}
+
+// Learns the transaction's id and hands the order to keep before the COMMIT goes out.
+void keepBeforeCommit(ServiceDatabase& db, Order& order, const KeepOrder& keep) {
+  order.serverTransaction = db.transactionId();
+  QString why;
+  if (keep && !keep(order, &why)) throw DbError(why);
+}
+
+// The guarded deployment: one call does it all, in a transaction of the client's so that its id is
+// known before the COMMIT.
+Result buyGuarded(ServiceDatabase& db, Order& order, const KeepOrder& keep) {
+  Result result;
+  if (!db.isOpen()) {
+    db.EnsureConnected();
+    if (db.stopFlag().isSet() || !db.isOpen()) return result;
+  }
+  bool commitSent = false;
+  try {
+    Transaction allOrNothing(db, database::timeouts::kMoneyLockMilliseconds);
+    db.query(db.rsmain,
+             accountsql::guardedPurchase(order.buyerCode, order.keywordId, order.months,
+                                         order.transactionId),
+             false);
+    if (db.rsmain.recordCount() != 1) {
+      db.rsmain.close();
+      throw DbError(QStringLiteral("购买结果不明"));
+    }
+    db.rsmain.moveFirst();
+    const QString outcome = db.rsmain.text(QStringLiteral("loutcome"));
+    result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
+    result.newEnd = storedDate(db.rsmain.value(QStringLiteral("lmemtimeend")));
+    db.rsmain.close();
+    if (outcome == QLatin1String("bought")) {
+      keepBeforeCommit(db, order, keep);
+      commitSent = true;
+      allOrNothing.commit();
+      result.outcome = Outcome::Bought;
+    } else if (outcome == QLatin1String("already_bought")) {
+      result.outcome = Outcome::AlreadyBought;
+    } else if (outcome == QLatin1String("balance_short")) {
+      result.outcome = Outcome::BalanceShort;
+    } else if (outcome == QLatin1String("keyword_gone")) {
+      result.outcome = Outcome::KeywordGone;
+    } else {
+      result.outcome = Outcome::AccountMissing;
+    }
+  } catch (const DbError& e) {
+    if (db.rsmain.isOpen()) db.rsmain.close();
+    // Before the COMMIT went out nothing can have been stored (the server rolls an unfinished
+    // transaction back, also when the connection is lost).
+    if (!commitSent) {
+      if (isDuplicateIdentifier(e)) return boughtAsStored(db, order, Outcome::AlreadyBought);
+      throw;
+    }
+    return afterLostCommit(db, order, e);
+  }
+  return result;
+}
+
 // The purchase's transaction. Sets commitSent just before the commit goes out.
-Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, qint32 commission,
-              qint32 days, bool& commitSent) {
+Result charge(ServiceDatabase& db, Order& order, const QString& promoter, qint32 commission,
+              qint32 days, const KeepOrder& keep, bool& commitSent) {
   Result result;
   Transaction allOrNothing(db, database::timeouts::kMoneyLockMilliseconds);
   try {
@@ -167,6 +250,7 @@ Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, 
     db.rsmain.moveFirst();
     result.balance = db.rsmain.value(QStringLiteral("lmoneynow")).toDouble();
     db.rsmain.close();
+    keepBeforeCommit(db, order, keep);
     commitSent = true;
     allOrNothing.commit();
     result.outcome = Outcome::Bought;
@@ -180,13 +264,14 @@ Result charge(ServiceDatabase& db, const Order& order, const QString& promoter, 
 
 }  // namespace
 
-Result buy(ServiceDatabase& db, const Order& given) {
+Result buy(ServiceDatabase& db, const Order& given, const KeepOrder& keep) {
   const auto commission = account::moneytext::commission(given.total);
   const auto days = daysFor(given.months);
   if (!commission || !days) throw DbError(kOverflow);
   Order order = given;
   if (order.transactionId.isEmpty()) order.transactionId = newTransactionId();
-  if (db.guarded()) return buyGuarded(db, order);
+  order.serverTransaction.clear();
+  if (db.guarded()) return buyGuarded(db, order, keep);
 
   Result result;
   if (!db.query(db.rsmain, accountsql::buyerAccount(order.buyerCode))) return result;
@@ -205,26 +290,21 @@ Result buy(ServiceDatabase& db, const Order& given) {
 
   bool commitSent = false;
   try {
-    return charge(db, order, promoter, *commission, *days, commitSent);
-  } catch (const DbError&) {
-    // Failed before the commit went out: rolled back, nothing stored.
-    if (!commitSent) throw;
-    switch (lookUp(db, order.transactionId)) {
-      case Stored::Yes:
-        return boughtAsStored(db, order);
-      case Stored::No:
-        throw;
-      case Stored::Unknown:
-        result.outcome = Outcome::Unknown;
-        return result;
+    return charge(db, order, promoter, *commission, *days, keep, commitSent);
+  } catch (const DbError& e) {
+    // Failed before the commit went out: rolled back, nothing stored now. A record that met the
+    // same identifier's: that purchase was stored before.
+    if (!commitSent) {
+      if (isDuplicateIdentifier(e)) return boughtAsStored(db, order, Outcome::AlreadyBought);
+      throw;
     }
-    throw;
+    return afterLostCommit(db, order, e);
   }
 }
 
 Result settle(ServiceDatabase& db, const Order& order) {
   Result result;
-  switch (lookUp(db, order.transactionId)) {
+  switch (lookUp(db, order)) {
     case Stored::Yes:
       return boughtAsStored(db, order);
     case Stored::No:

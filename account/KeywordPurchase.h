@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class ServiceDatabase;
@@ -17,10 +18,13 @@ class ServiceDatabase;
 // (deleted after the selection), or belongs to another account, the transaction is rolled back:
 // nothing is charged. A statement that runs into a time-out rolls the whole purchase back too.
 //
-// Every purchase stores an identifier the client made with its money record. When the transaction
-// fails in a way that leaves its outcome open (the commit's answer lost with the connection), the
-// identifier is looked up, after reconnecting, before anything is reported: found, the purchase
-// was made; not found, it failed and a retry charges once.
+// Every purchase stores an identifier the client made with its money record, and learns its
+// server transaction's id just before the COMMIT. When the commit's answer is lost, the client asks
+// the server for that transaction's fate (waiting while its commit still runs) before anything is
+// reported: committed, the purchase was made; aborted, it failed and a retry charges once. When
+// the server cannot be reached the outcome stays unknown, and the caller keeps the order until
+// settle() finds it out. A second purchase with the same identifier charges nothing: the unique
+// identifier refuses it, and it is reported as the first one's outcome.
 namespace account::purchase {
 
 inline constexpr int kDaysPerMonth = 35;
@@ -32,11 +36,14 @@ struct Order {
   double total = 0;  // price × months
   QDate today;
   QString transactionId;  // made by the caller, one per purchase; empty: buy() makes one
+  // The server's id of the purchase's transaction (PostgreSQL), known just before its COMMIT.
+  QString serverTransaction;
 };
 
-// Unknown: the commit's answer was lost and the identifier could not be looked up either (the
-// reconnection failed and has reported); settle() finds out later. NotStored: settle() found that
-// such a purchase was not made.
+// Unknown: the commit's answer was lost and its fate could not be asked either (the reconnection
+// failed and has reported, or the commit still ran past the bound); settle() finds out later.
+// NotStored: settle() found that such a purchase was not made. AlreadyBought: a purchase with this
+// identifier was stored before; nothing was charged now (balance and end as stored).
 enum class Outcome {
   Bought,
   AccountMissing,
@@ -44,7 +51,8 @@ enum class Outcome {
   KeywordGone,
   Stopped,
   Unknown,
-  NotStored
+  NotStored,
+  AlreadyBought
 };
 
 struct Result {
@@ -64,10 +72,15 @@ QDate newPeriodEnd(const QVariant& storedEnd, const QDate& today, qint32 days);
 // A new transaction identifier: 36 characters, unique without coordination.
 QString newTransactionId();
 
+// Called with the order once its server transaction is known, just before the COMMIT goes out,
+// so that the caller keeps it where a lost answer can be looked up from after a restart. False
+// (with error set) ends the purchase before its commit: nothing is stored.
+using KeepOrder = std::function<bool(const Order& order, QString* error)>;
+
 // Runs the purchase's statements on rsmain. Stopped: the connection attempt failed and has
 // reported. Throws DbError after rolling back, once the purchase is known not to be stored; no
 // outcome but Bought (and possibly Unknown) changes stored data.
-Result buy(ServiceDatabase& db, const Order& order);
+Result buy(ServiceDatabase& db, const Order& order, const KeepOrder& keep = {});
 
 // The outcome of a purchase whose outcome was Unknown: Bought (with the balance and the keyword's
 // end as stored now), NotStored, or Unknown when it still cannot be looked up.

@@ -35,6 +35,17 @@ void KeywordPurchaseController::showLiveTotal() {
   w_.lbuymoneyall->setText(account::moneytext::decimal(total) + QStringLiteral("元"));
 }
 
+namespace {
+
+QString unknownText(const QString& id) {
+  return QStringLiteral(
+             "关键词购买结果未知（购买编号：%1）：确认购买时与数据库的连接中断，暂时无法查明是否已"
+             "扣款。请勿重复购买；下次登录或购买时将查明结果并告知您。")
+      .arg(id);
+}
+
+}  // namespace
+
 void KeywordPurchaseController::buy() {
   StopFlag& stop = db_.stopFlag();
   stop.clear();
@@ -43,8 +54,12 @@ void KeywordPurchaseController::buy() {
     stop.set();
     if (db_.rsmain.isOpen()) db_.rsmain.close();
   };
+  QString keptId;  // the identifier this press keeps until its outcome is known
   try {
-    if (!settleEarlierPurchase()) return;
+    if (!settleKeptBeforePurchase()) {
+      finish();
+      return;
+    }
     if (!db_.query(db_.rsmain, accountsql::keywordPrice())) return;
     if (db_.rsmain.recordCount() < 1) throw DbError(QStringLiteral("配置记录不存在"));
     db_.rsmain.moveFirst();
@@ -80,21 +95,29 @@ void KeywordPurchaseController::buy() {
     const QString buyer = GetMyCode(db_, account_);
     if (buyer.size() < 2) return;
 
-    const account::purchase::Order order{buyer,
-                                         static_cast<qint64>(idValue),
-                                         *months,
-                                         total,
-                                         today_.isValid() ? today_ : QDate::currentDate(),
-                                         account::purchase::newTransactionId()};
-    const account::purchase::Result result = account::purchase::buy(db_, order);
+    account::purchase::Order order{buyer,
+                                   static_cast<qint64>(idValue),
+                                   *months,
+                                   total,
+                                   today_.isValid() ? today_ : QDate::currentDate(),
+                                   account::purchase::newTransactionId(),
+                                   {}};
+    // Kept before anything is sent: a purchase cut off by a crash is looked up, not forgotten.
+    QString why;
+    if (!kept_.keep(order, &why)) throw DbError(why);
+    keptId = order.transactionId;
+    const account::purchase::Result result = account::purchase::buy(
+        db_, order,
+        [this](const account::purchase::Order& o, QString* error) { return kept_.keep(o, error); });
+    if (result.outcome != account::purchase::Outcome::Unknown) dropKept(keptId);
     switch (result.outcome) {
       case account::purchase::Outcome::Stopped:
       case account::purchase::Outcome::NotStored:
         return;
       case account::purchase::Outcome::Unknown:
-        // The reconnection has reported; the next purchase looks this one up first.
-        unsettled_ = order;
-        return;
+        // Kept: the next purchase or sign-in looks it up first.
+        common::dialogs::showMessage(unknownText(order.transactionId));
+        break;
       case account::purchase::Outcome::AccountMissing:
         common::dialogs::showMessage(QStringLiteral("帐号信息出错"));
         break;
@@ -108,10 +131,17 @@ void KeywordPurchaseController::buy() {
         if (showMyKeywords_) showMyKeywords_();
         break;
       case account::purchase::Outcome::Bought:
-        showBought(result);
+        showBought(result, order.keywordId, QStringLiteral("购买成功"));
+        break;
+      case account::purchase::Outcome::AlreadyBought:
+        showBought(result, order.keywordId,
+                   QStringLiteral("此次购买（购买编号：%1）此前已经成功，本次未重复扣款")
+                       .arg(order.transactionId));
         break;
     }
   } catch (const DbError& e) {
+    // Known not stored (buy() throws only then).
+    if (!keptId.isEmpty()) dropKept(keptId);
     stop.set();
     common::dialogs::showMessage(QStringLiteral("关键词购买有错误发生，请重试：") +
                                  e.description());
@@ -119,23 +149,102 @@ void KeywordPurchaseController::buy() {
   finish();
 }
 
-bool KeywordPurchaseController::settleEarlierPurchase() {
-  if (!unsettled_) return true;
-  const account::purchase::Result earlier = account::purchase::settle(db_, *unsettled_);
-  if (earlier.outcome == account::purchase::Outcome::Unknown) return false;
-  unsettled_.reset();
-  if (earlier.outcome != account::purchase::Outcome::Bought) return true;
-  showBought(earlier);
-  db_.stopFlag().set();
-  return false;
+bool KeywordPurchaseController::settleKeptBeforePurchase() {
+  QList<account::purchase::Order> orders;
+  QString why;
+  if (!kept_.load(&orders, &why)) throw DbError(why);
+  for (const auto& order : orders) {
+    if (order.buyerCode != account_.code) continue;
+    const account::purchase::Result earlier = account::purchase::settle(db_, order);
+    switch (earlier.outcome) {
+      case account::purchase::Outcome::Unknown:
+        common::dialogs::showMessage(
+            QStringLiteral("之前的关键词购买（购买编号：%1）结果仍未查明，查明之前不能再次购买，"
+                           "请稍后重试")
+                .arg(order.transactionId));
+        return false;
+      case account::purchase::Outcome::Bought:
+        dropKept(order.transactionId);
+        showBought(earlier, order.keywordId,
+                   QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
+                       .arg(order.transactionId));
+        return false;
+      default:
+        dropKept(order.transactionId);
+        common::dialogs::showMessage(
+            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
+                .arg(order.transactionId));
+        break;
+    }
+  }
+  return true;
 }
 
-void KeywordPurchaseController::showBought(const account::purchase::Result& result) {
-  const QString balance = account::moneytext::decimal(result.balance);
-  account_.money[common::moneyslot::Balance] = balance;
-  if (balanceBox_) balanceBox_->setText(balance);
-  const QString end = result.newEnd.toString(Qt::ISODate);
-  w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);
-  common::dialogs::showMessage(QStringLiteral("购买成功"));
+bool KeywordPurchaseController::settleKept() {
+  StopFlag& stop = db_.stopFlag();
+  stop.clear();
+  QList<account::purchase::Order> orders;
+  QString why;
+  if (!kept_.load(&orders, &why)) {
+    common::dialogs::showMessage(why);
+    return false;
+  }
+  bool allKnown = true;
+  for (const auto& order : orders) {
+    if (order.buyerCode != account_.code) continue;
+    account::purchase::Result earlier;
+    try {
+      earlier = account::purchase::settle(db_, order);
+    } catch (const DbError&) {
+      earlier.outcome = account::purchase::Outcome::Unknown;
+    }
+    switch (earlier.outcome) {
+      case account::purchase::Outcome::Unknown:
+        allKnown = false;
+        common::dialogs::showMessage(
+            QStringLiteral("关键词购买（购买编号：%1）的结果仍未查明，下次登录或购买时将再次查询")
+                .arg(order.transactionId));
+        break;
+      case account::purchase::Outcome::Bought:
+        dropKept(order.transactionId);
+        showBalance(earlier.balance);
+        common::dialogs::showMessage(
+            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
+                .arg(order.transactionId));
+        break;
+      default:
+        dropKept(order.transactionId);
+        common::dialogs::showMessage(
+            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
+                .arg(order.transactionId));
+        break;
+    }
+  }
+  if (db_.rsmain.isOpen()) db_.rsmain.close();
+  stop.set();
+  return allKnown;
+}
+
+void KeywordPurchaseController::dropKept(const QString& transactionId) {
+  QString why;
+  // Left in the file, it is only looked up once more and found out again.
+  if (!kept_.drop(transactionId, &why)) common::dialogs::showMessage(why);
+}
+
+void KeywordPurchaseController::showBalance(double balance) {
+  const QString text = account::moneytext::decimal(balance);
+  account_.money[common::moneyslot::Balance] = text;
+  if (balanceBox_) balanceBox_->setText(text);
+}
+
+void KeywordPurchaseController::showBought(const account::purchase::Result& result,
+                                           qint64 keywordId, const QString& message) {
+  showBalance(result.balance);
+  // The end shown belongs to the chosen keyword: an earlier purchase may have been another's.
+  if (qint64(account::moneytext::leadingNumber(w_.slid_hide->text())) == keywordId) {
+    const QString end = result.newEnd.toString(Qt::ISODate);
+    w_.lmemmess->setText(QStringLiteral("会员有效期至：") + end);
+  }
+  common::dialogs::showMessage(message);
   if (showMyKeywords_) showMyKeywords_();
 }

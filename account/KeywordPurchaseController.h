@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "account/KeptPurchases.h"
 #include "account/KeywordPurchase.h"
 #include "common/AccountContext.h"
 #include "common/widgets/PurchaseWidgets.h"
@@ -27,13 +28,24 @@ class KeywordPurchaseController : public QObject {
   void buy();
   // Tests fix the client's date.
   void setToday(const QDate& today) { today_ = today; }
+  // Where the purchases of unknown outcome are kept (KeptPurchases; the working folder's file
+  // by default).
+  void setKeptFile(const QString& path) { kept_ = KeptPurchases(path); }
+
+  // Looks up the signed-in account's purchases whose outcome was unknown and tells the user
+  // each one found out (run at sign-in). False when one is still unknown.
+  bool settleKept();
 
  private:
   void showLiveTotal();
-  // False when a purchase whose outcome is still unknown keeps this one from starting; shows
-  // that purchase's success when it turns out stored.
-  bool settleEarlierPurchase();
-  void showBought(const account::purchase::Result& result);
+  // The kept purchases of this account looked up, each found out told. False when this press
+  // must end: one is still unknown (asked about, not bought again), or one turned out stored
+  // (told; the user decides again).
+  bool settleKeptBeforePurchase();
+  void showBalance(double balance);
+  void showBought(const account::purchase::Result& result, qint64 keywordId,
+                  const QString& message);
+  void dropKept(const QString& transactionId);
 
   ServiceDatabase& db_;
   AccountContext& account_;
@@ -41,6 +53,5 @@ class KeywordPurchaseController : public QObject {
   QLineEdit* balanceBox_;
   std::function<void()> showMyKeywords_;
   QDate today_;
-  // A purchase whose commit went unanswered and could not be looked up yet.
-  std::optional<account::purchase::Order> unsettled_;
+  KeptPurchases kept_;
 };

@@ -157,6 +157,8 @@ void ClientApp::showMainWindow() {
   main_->statusBox().hideBox();
   common::wait::yield();
   keywords_->showListAtSignIn();
+  // A purchase whose outcome was unknown when the client last ran is found out and told now.
+  if (KeywordPurchaseController* purchase = accountPage_->purchase()) purchase->settleKept();
   schedule_->signIn(signIn_.account().code);
 }
 

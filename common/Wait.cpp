@@ -1,6 +1,7 @@
 #include "common/Wait.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace common::wait {
 namespace {
@@ -130,6 +131,19 @@ Result forMs(int ms, StopFlag& stop) {
 Result forMs(int ms) {
   StopFlag never;
   return forMs(ms, never);
+}
+
+Result pause(int ms, StopFlag& stop) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) return forMs(ms, stop);
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (stop.isSet()) return Result::Stopped;
+    const qint64 left = ms - clock.elapsed();
+    if (left <= 0) return Result::Done;
+    QThread::msleep(qMin<qint64>(left, 10));
+  }
 }
 
 }  // namespace common::wait

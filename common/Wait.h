@@ -84,6 +84,10 @@ Result until(const std::function<bool()>& predicate, int boundMs, int pollMs = k
 Result forMs(int ms, StopFlag& stop);
 Result forMs(int ms);
 
+// A pause that serves any thread: forMs() on the application's thread (the window paints), a
+// plain sleep in short slices that look at the flag elsewhere (a worker has no window to serve).
+Result pause(int ms, StopFlag& stop);
+
 // Waits until `sender` emits `signal` (or the optional predicate holds, tested on every poll).
 // A sender destroyed during the wait ends it with Stopped.
 template <typename Sender, typename Signal>

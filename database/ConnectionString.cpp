@@ -108,8 +108,9 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
       if (error) *error = QStringLiteral("连接字符串缺少数据库文件");
       return std::nullopt;
     }
-    t.connectOptions =
-        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(database::timeouts::kLockSeconds * 1000);
+    // No busy wait inside SQLite (it would sleep on the window's thread): a locked database
+    // answers at once, and the client waits and tries again in its own wait loop.
+    t.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=0");
     return t;
   }
   if (provider == QLatin1String("postgresql")) {

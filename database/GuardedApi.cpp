@@ -160,7 +160,7 @@ const std::vector<Function>& functions() {
       // from the server's today.
       {"keyword_purchase", "p_code text, p_lid bigint, p_months bigint, p_txid text",
        "TABLE(loutcome text, lmoneynow numeric, lmemtimeend timestamp)", R"(
-  v_code := seo_private.own_code(p_token, p_code);$TXID_RETRY
+  v_code := seo_private.own_code(p_token, p_code);
   IF p_months IS NULL OR p_months < 1 OR p_months > 1200 THEN
     RAISE EXCEPTION '请输入正确的购买月份' USING ERRCODE = '22023';
   END IF;
@@ -178,7 +178,7 @@ const std::vector<Function>& functions() {
     FROM public.luser_domain a WHERE a.lcode_disc = v_code FOR UPDATE;
   IF NOT FOUND THEN
     RETURN QUERY SELECT 'account_missing'::text, NULL::numeric, NULL::timestamp; RETURN;
-  END IF;
+  END IF;$TXID_RETRY
   IF v_balance < v_total THEN
     RETURN QUERY SELECT 'balance_short'::text, v_balance, NULL::timestamp; RETURN;
   END IF;
@@ -411,9 +411,11 @@ bool recordsCarryIdentifier() {
 QString txidRetry() {
   if (!recordsCarryIdentifier()) return {};
   return QStringLiteral(R"(
+  -- Asked with the buyer's row held: a purchase with the same identifier that held it first has
+  -- ended by now and its record is seen (a second one would meet the unique identifier instead).
   IF p_txid IS NOT NULL AND EXISTS (SELECT 1 FROM public.lrecord r
                                      WHERE r.ltxid = p_txid AND r.lfrom = v_code) THEN
-    RETURN QUERY SELECT 'bought'::text,
+    RETURN QUERY SELECT 'already_bought'::text,
         (SELECT a.lmoneynow FROM public.luser_domain a WHERE a.lcode_disc = v_code),
         (SELECT k.lmemtimeend FROM public.lkeyrecordsql k
           WHERE k.lid = p_lid AND k.lcode_disc = v_code);

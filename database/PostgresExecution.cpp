@@ -9,12 +9,11 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QThread>
 #include <QTime>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/StopFlag.h"
@@ -179,9 +178,6 @@ QMetaType::Type qtTypeOf(Oid type) {
   }
 }
 
-// How long a cancelled statement's answer may take before the connection is given up.
-constexpr int kCancelAnswerMs = 3000;
-
 // Waits on the event loop until conn's answer is complete. True when it is; false when the wait
 // ended first (watch.ended says why, or quitting), or the connection failed while reading.
 bool awaitAnswer(PGconn* conn, Watch& watch, bool watchStop) {
@@ -261,18 +257,28 @@ bool await(PGconn* conn, Watch& watch, bool watchStop) {
                                : awaitOnSocket(conn, watch, watchStop);
 }
 
+// How long a cancelled statement's answer may take before the connection is given up: after a
+// stop only a moment (the window waits no longer than that), after the bound a little longer.
+constexpr int kCancelAnswerAfterStopMs = 50;
+constexpr int kCancelAnswerMs = 3000;
+
 // Asks the server to cancel the running statement and reads its answer (an error), bounded.
-// False when no answer came: the connection is then abandoned.
-bool cancelAndDrain(PGconn* conn) {
+// libpq's cancel waits for the server without a bound (a hung pooler holds it for as long as it
+// hangs): it is sent from a thread of its own, which nobody waits for. False when no answer came
+// in time: the connection is then abandoned.
+bool cancelAndDrain(PGconn* conn, bool afterStop, StopFlag* stop) {
   if (PGcancel* cancel = PQgetCancel(conn)) {
-    char error[256] = {};
-    PQcancel(cancel, error, int(sizeof error));
-    PQfreeCancel(cancel);
+    std::thread([cancel] {
+      char error[256] = {};
+      PQcancel(cancel, error, int(sizeof error));
+      PQfreeCancel(cancel);
+    }).detach();
   }
   Watch drain;
-  drain.boundMs = kCancelAnswerMs;
+  drain.boundMs = afterStop ? kCancelAnswerAfterStopMs : kCancelAnswerMs;
+  drain.stop = afterStop ? nullptr : stop;  // a stop ends the longer drain too
   if (QCoreApplication::closingDown()) drain.boundMs = 0;
-  if (!await(conn, drain, false) && PQisBusy(conn)) return false;
+  if (!await(conn, drain, !afterStop) && PQisBusy(conn)) return false;
   while (PGresult* r = PQgetResult(conn)) PQclear(r);
   return true;
 }
@@ -282,7 +288,8 @@ Result answer(PGconn* conn, const std::function<int()>& send, Watch& watch) {
   watch.ended = Watch::Ended::None;
   if (!send()) fail(conn, nullptr);
   if (!await(conn, watch, true)) {
-    if (!cancelAndDrain(conn)) watch.abandoned = true;
+    if (!cancelAndDrain(conn, watch.ended != Watch::Ended::TimedOut, watch.stop))
+      watch.abandoned = true;
     throw DbError(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
   }
   // One statement gives one result. The first error is the reason: a pooler that gives up
@@ -306,69 +313,6 @@ QString stoppedText() {
 
 QString timedOutText() {
   return QStringLiteral("数据库操作超过时限，已取消");
-}
-
-namespace {
-
-PGconn* driverConnection(const QSqlDatabase& db) {
-  if (!db.driver()) return nullptr;
-  const QVariant handle = db.driver()->handle();
-  // Qt registers the pointer under libpq's struct name.
-  if (!handle.isValid() ||
-      (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-    return nullptr;
-  return *static_cast<PGconn* const*>(handle.constData());
-}
-
-}  // namespace
-
-void* connectionOf(const QSqlDatabase& db) {
-  if (!db.isOpen()) return nullptr;
-  return driverConnection(db);
-}
-
-Probe probe(const QString& conninfo, int boundMs) {
-  PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-  Probe out;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    out.reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-  } else {
-    out.loggedIn = true;
-    // A pooler that took the login and then says nothing must not hold the open for ever. One
-    // that gives up says why and closes: its words are the first failed result.
-    QElapsedTimer clock;
-    clock.start();
-    const bool sent = PQsendQuery(conn, "select 1") == 1;
-    bool timedOut = false;
-    while (sent && !timedOut && PQisBusy(conn)) {
-      pollfd socket{PQsocket(conn), POLLIN, 0};
-      const qint64 left = boundMs - clock.elapsed();
-      if (left <= 0 || ::poll(&socket, 1, int(left)) == 0)
-        timedOut = true;
-      else if (PQconsumeInput(conn) != 1)
-        break;  // closed: what came before it is read below
-    }
-    bool ok = sent && !timedOut;
-    while (sent && !timedOut) {
-      const Result result(PQgetResult(conn));
-      if (!result) break;
-      if (PQresultStatus(result.get()) == PGRES_TUPLES_OK) continue;
-      if (ok) out.reason = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed();
-      ok = false;
-    }
-    if (!ok && out.reason.isEmpty())
-      out.reason = timedOut ? timedOutText() : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    if (!ok && out.reason.isEmpty()) out.reason = QStringLiteral("服务器连接已断开");
-  }
-  PQfinish(conn);
-  return out;
-}
-
-QString lostReason(const QSqlDatabase& db) {
-  PGconn* conn = driverConnection(db);
-  if (conn && PQstatus(conn) == CONNECTION_OK) return {};
-  const QString reason = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
-  return reason.isEmpty() ? QStringLiteral("服务器连接已断开") : reason;
 }
 
 QVariant decode(unsigned int typeOid, const char* text, int length) {
@@ -480,6 +424,105 @@ void command(void* conn, const QString& sql, Watch& watch) {
       pg(conn), [&] { return PQsendQuery(pg(conn), text.constData()); }, watch);
   const ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(pg(conn), result.get());
+}
+
+namespace {
+
+// Waits until socket is ready for reading (or writing) as watch says; false when the wait ended
+// first (watch.ended says why).
+bool awaitSocket(int socket, bool forWriting, Watch& watch) {
+  const unsigned long long stopsBefore = watch.stop ? watch.stop->sets() : 0;
+  auto stopped = [&] { return watch.stop && watch.stop->sets() != stopsBefore; };
+  auto ready = [&] {
+    pollfd p{socket, short(forWriting ? POLLOUT : POLLIN), 0};
+    return ::poll(&p, 1, 0) > 0;
+  };
+  if (onApplicationThread()) {
+    common::wait::Loop loop;
+    QSocketNotifier notifier(qintptr(socket),
+                             forWriting ? QSocketNotifier::Write : QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] { loop.finish(); });
+    bool wasStopped = false;
+    const common::wait::Result r = loop.run(nullptr, watch.boundMs, [&] {
+      wasStopped = stopped();
+      return wasStopped || ready();
+    });
+    if (wasStopped || r == common::wait::Result::Stopped) {
+      watch.ended = Watch::Ended::Stopped;
+      return false;
+    }
+    if (r == common::wait::Result::TimedOut) {
+      watch.ended = Watch::Ended::TimedOut;
+      return false;
+    }
+    return true;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (stopped()) {
+      watch.ended = Watch::Ended::Stopped;
+      return false;
+    }
+    int slice = kThreadStopLookMs;
+    if (watch.boundMs >= 0) {
+      const qint64 left = watch.boundMs - clock.elapsed();
+      if (left <= 0) {
+        watch.ended = Watch::Ended::TimedOut;
+        return false;
+      }
+      slice = int(qMin<qint64>(slice, left));
+    }
+    pollfd p{socket, short(forWriting ? POLLOUT : POLLIN), 0};
+    if (::poll(&p, 1, slice) > 0) return true;
+  }
+}
+
+}  // namespace
+
+void* connect(const QString& conninfo, Watch& watch, QString* reason) {
+  watch.ended = Watch::Ended::None;
+  PGconn* conn = PQconnectStart(conninfo.toUtf8().constData());
+  auto failed = [&](const QString& why) -> void* {
+    if (reason) *reason = why.isEmpty() ? QStringLiteral("服务器连接已断开") : why;
+    PQfinish(conn);
+    return nullptr;
+  };
+  if (!conn) return failed(QStringLiteral("内存不足"));
+  if (PQstatus(conn) == CONNECTION_BAD)
+    return failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+  // One bound for the whole login, however many steps it takes.
+  QElapsedTimer clock;
+  clock.start();
+  const int bound = watch.boundMs;
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+  for (;;) {
+    if (state == PGRES_POLLING_OK) return conn;
+    if (state == PGRES_POLLING_FAILED)
+      return failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    // The socket may change between steps (another address of a host name).
+    const int socket = PQsocket(conn);
+    if (socket < 0) return failed(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    watch.boundMs = bound < 0 ? -1 : int(qMax<qint64>(0, bound - clock.elapsed()));
+    const bool ready = awaitSocket(socket, state == PGRES_POLLING_WRITING, watch);
+    watch.boundMs = bound;
+    if (!ready)
+      return failed(watch.ended == Watch::Ended::TimedOut ? timedOutText() : stoppedText());
+    state = PQconnectPoll(conn);
+  }
+}
+
+bool dateStyleIsIso(void* conn) {
+  const char* style = conn ? PQparameterStatus(pg(conn), "DateStyle") : nullptr;
+  return style && QByteArray(style).startsWith("ISO");
+}
+
+void finish(void* conn) {
+  if (conn) PQfinish(pg(conn));
+}
+
+int portOf(void* conn) {
+  return conn ? QByteArray(PQport(pg(conn))).toInt() : -1;
 }
 
 bool isBroken(void* conn) {

@@ -6,7 +6,6 @@
 #include <QVariant>
 #include <QVector>
 
-class QSqlDatabase;
 class StopFlag;
 
 // One statement as a single protocol-level parameterised execution on the libpq connection that
@@ -39,9 +38,6 @@ struct Watch {
 QString stoppedText();
 QString timedOutText();
 
-// The driver's connection, or nullptr when db is not an open PostgreSQL connection.
-void* connectionOf(const QSqlDatabase& db);
-
 // Runs sql ($1, $2 … numbered) with parameters on conn. Throws DbError with the server's text.
 Outcome run(void* conn, const QString& sql, const QVariantList& parameters);
 Outcome run(void* conn, const QString& sql, const QVariantList& parameters, Watch& watch);
@@ -53,20 +49,17 @@ void command(void* conn, const QString& sql, Watch& watch);
 // True once the server or the pooler has closed the connection.
 bool isBroken(void* conn);
 
-// Logs in with the given libpq connection options (the login bounded by their connect_timeout)
-// and runs one statement (bounded by boundMs), then closes: reason empty when that worked, else the
-// pooler's or the server's own reason (Qt's driver runs several statements of its own when it opens
-// and keeps none of their errors). loggedIn: the login itself was taken (a failure then lies behind
-// the pooler, not in reaching it).
-struct Probe {
-  QString reason;
-  bool loggedIn = false;
-};
-Probe probe(const QString& conninfo, int boundMs);
-
-// Why db's connection is gone (the server's or the pooler's own words), also when Qt's driver
-// already counts it closed; empty while it stands.
-QString lostReason(const QSqlDatabase& db);
+// Opens a connection with the given libpq connection options without blocking the thread
+// (libpq's non-blocking connect, its socket waited for as watch says: the stop flag, the bound,
+// quitting). The connection, or nullptr with reason set: the server's or the pooler's words, or
+// the wait's own (stoppedText(), timedOutText()).
+void* connect(const QString& conninfo, Watch& watch, QString* reason);
+// True when the session's DateStyle writes dates as ISO (the form decode() reads).
+bool dateStyleIsIso(void* conn);
+// Closes a connection connect() gave.
+void finish(void* conn);
+// The port the connection went to.
+int portOf(void* conn);
 
 // The value as Qt's driver reads a column of the given type from its text form.
 QVariant decode(unsigned int typeOid, const char* text, int length);

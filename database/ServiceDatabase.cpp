@@ -1,16 +1,20 @@
 #include "database/ServiceDatabase.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
 
 #include <sql.h>
 #include <sqlext.h>
 
 #include "common/Logging.h"
+#include "common/Wait.h"
 #include "database/GuardedApi.h"
 #include "database/PoolerChoice.h"
 #include "database/PostgresExecution.h"
@@ -36,6 +40,16 @@ QString nextConnectionName() {
   static QAtomicInt counter;
   return QStringLiteral("seo_conn_%1").arg(counter.fetchAndAddRelaxed(1));
 }
+
+// SQLite's answer while another connection holds the lock it needs (SQLITE_BUSY, SQLITE_LOCKED).
+bool isSqliteBusy(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  return code == QLatin1String("5") || code == QLatin1String("6") ||
+         error.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+// How often a locked SQLite database is tried again.
+constexpr int kSqliteBusyRetryMs = 10;
 
 QString describe(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
@@ -76,6 +90,33 @@ QString libpqOptions(const ConnectionTarget& t) {
   return parts.join(QLatin1Char(' '));
 }
 
+// Runs attempt until it does not meet a locked SQLite database, trying again from the wait loop
+// (the window paints, the stop flag ends it) for at most the lock bound. Gives the last error
+// (none when it worked); a stop gives the stopped text.
+QString retryWhileBusy(StopFlag& stop, const std::function<QSqlError()>& attempt) {
+  QElapsedTimer clock;
+  clock.start();
+  const unsigned long long stopsBefore = stop.sets();
+  for (;;) {
+    const QSqlError error = attempt();
+    if (!error.isValid()) return {};
+    if (!isSqliteBusy(error) || clock.elapsed() >= database::timeouts::kLockSeconds * 1000)
+      return describe(error);
+    // The stop button pressed during this wait ends it, not a stop left from an earlier one.
+    bool quitting = false;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+      common::wait::Loop loop;
+      quitting = loop.run(
+                     nullptr, kSqliteBusyRetryMs, [&] { return stop.sets() != stopsBefore; },
+                     kSqliteBusyRetryMs) == common::wait::Result::Stopped;
+    } else {
+      QThread::msleep(kSqliteBusyRetryMs);
+    }
+    if (quitting || stop.sets() != stopsBefore) return database::pgexec::stoppedText();
+  }
+}
+
 }  // namespace
 
 ServiceDatabase::ServiceDatabase(StopFlag& stop) : stop_(stop) {}
@@ -103,28 +144,15 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   if (!target) throw DbError(error);
   close();
   QSqlDatabase::removeDatabase(connectionName_);
-  QSqlDatabase db = QSqlDatabase::addDatabase(target->driver, connectionName_);
-  if (!db.isValid()) throw DbError(QStringLiteral("未找到数据库驱动 %1").arg(target->driver));
+  if (addressCount_ != int(target->addresses.size())) avoidAddress_ = -1;
   addressCount_ = int(target->addresses.size());
   addressIndex_ = 0;
   if (target->dialect == Dialect::PostgreSql) {
-    // A pooler that cannot serve (server down, every server connection busy) says why on the first
-    // statement; inside Qt's open that answer is lost. Ask once with a plain login first.
-    // Several poolers: the account's own first; one that does not take the login (down, full)
-    // hands over to the next. One that took it speaks for the server behind all of them.
-    database::pgexec::Probe probe;
-    for (const int i : poolerchoice::addressOrder(account_, addressCount_)) {
-      target->host = target->addresses.at(i).host;
-      target->port = target->addresses.at(i).port;
-      probe = database::pgexec::probe(libpqOptions(*target), kWaitBoundMs);
-      addressIndex_ = i;
-      if (probe.reason.isEmpty() || probe.loggedIn) break;
-      if (addressCount_ > 1)
-        qCWarning(lcDatabase).noquote() << "pooler" << i + 1 << "of" << addressCount_
-                                        << "did not take the login:" << probe.reason;
-    }
-    if (!probe.reason.isEmpty()) throw DbError(probe.reason);
+    openPostgresConnection(*target);
+    return;
   }
+  QSqlDatabase db = QSqlDatabase::addDatabase(target->driver, connectionName_);
+  if (!db.isValid()) throw DbError(QStringLiteral("未找到数据库驱动 %1").arg(target->driver));
   db.setDatabaseName(target->databaseName);
   if (!target->host.isEmpty()) db.setHostName(target->host);
   if (target->port > 0) db.setPort(target->port);
@@ -134,25 +162,61 @@ void ServiceDatabase::open(const QString& adoConnectionString) {
   if (!db.open()) throw DbError(describe(db.lastError()));
   dialect_ = target->dialect;
   guarded_ = target->guarded;
-  if (dialect_ == Dialect::PostgreSql) {
+}
+
+void ServiceDatabase::openPostgresConnection(ConnectionTarget target) {
+  // Opened by the client itself, without blocking: the window keeps painting, the stop button ends
+  // the login, and a pooler that takes no login within the bound (hung, or full to its backlog) is
+  // left for the next. Several poolers: the account's own first, one that failed this client's
+  // last operation last. One that took the login speaks for the server behind all of them.
+  QList<int> order = poolerchoice::addressOrder(account_, addressCount_);
+  if (order.removeOne(avoidAddress_)) order.append(avoidAddress_);
+  QString reason;
+  for (const int i : order) {
+    target.host = target.addresses.at(i).host;
+    target.port = target.addresses.at(i).port;
+    database::pgexec::Watch watch;
+    watch.stop = &stop_;
+    watch.boundMs = database::timeouts::kConnectSeconds * 1000;
+    void* conn = database::pgexec::connect(
+        libpqOptions(target) + QStringLiteral(" client_encoding=UTF8"), watch, &reason);
+    addressIndex_ = i;
+    if (watch.ended == database::pgexec::Watch::Ended::Stopped) throw DbError(reason);
+    if (!conn) {
+      if (addressCount_ > 1)
+        qCWarning(lcDatabase).noquote()
+            << "pooler" << i + 1 << "of" << addressCount_ << "did not take the login:" << reason;
+      continue;
+    }
+    pg_ = conn;
+    dialect_ = Dialect::PostgreSql;
+    guarded_ = target.guarded;
     // A pooler accepts a login before it has a server connection to give; a full or cut-off one
-    // only shows on first use (Qt's driver may already have met it with its own settings and
-    // closed the connection without a word). Use it once here so that reads as a failed open,
-    // with the pooler's or the server's reason.
+    // only shows on first use. Use it once here so that reads as a failed open, with the pooler's
+    // or the server's reason.
     try {
-      if (!database::pgexec::connectionOf(db)) throw DbError(database::pgexec::lostReason(db));
       runPostgres(QStringLiteral("select 1"), {}, true);
+      // Dates come back as the client reads them (ISO), whatever the server's default.
+      if (!database::pgexec::dateStyleIsIso(pg_))
+        runPostgres(QStringLiteral("SET DATESTYLE TO 'ISO'"), {}, true, true);
     } catch (const DbError&) {
-      db.close();
+      close();
       throw;
     }
+    if (avoidAddress_ == i) avoidAddress_ = -1;
+    return;
   }
+  throw DbError(reason);
 }
 
 void ServiceDatabase::close() {
   inTransaction_ = false;
   transactionFailed_ = false;
   undoAtEnd_.clear();  // a new session starts with the server's defaults
+  if (pg_) {
+    database::pgexec::finish(pg_);
+    pg_ = nullptr;
+  }
   if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_)) return;
   QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
   if (db.isOpen()) db.close();
@@ -160,12 +224,14 @@ void ServiceDatabase::close() {
 
 void ServiceDatabase::setAccount(const QString& account) {
   account_ = account;
-  if (addressCount_ > 1 && !inTransaction_ && isOpen() &&
+  // A connection that went elsewhere because the account's own pooler failed stays there.
+  if (addressCount_ > 1 && avoidAddress_ < 0 && !inTransaction_ && isOpen() &&
       addressIndex_ != poolerchoice::addressFor(account_, addressCount_))
     close();
 }
 
 bool ServiceDatabase::isOpen() const {
+  if (pg_) return true;
   if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_)) return false;
   return QSqlDatabase::database(connectionName_, false).isOpen();
 }
@@ -231,10 +297,13 @@ void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, i
     }
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
     q.setForwardOnly(true);
-    if (!q.prepare(statement.render(dialect_))) throw DbError(describe(q.lastError()));
-    if (dialect_ == Dialect::SqlServer) setOdbcQueryTimeout(q);
-    for (const auto& v : statement.values()) q.bindValue(QLatin1Char(':') + v.first, v.second);
-    if (!q.exec()) throw DbError(describe(q.lastError()));
+    const QString failed = retryWhileBusy(stop_, [&] {
+      if (!q.prepare(statement.render(dialect_))) return q.lastError();
+      if (dialect_ == Dialect::SqlServer) setOdbcQueryTimeout(q);
+      for (const auto& v : statement.values()) q.bindValue(QLatin1Char(':') + v.first, v.second);
+      return q.exec() ? QSqlError() : q.lastError();
+    });
+    if (!failed.isEmpty()) throw DbError(failed);
     if (affected) *affected = q.numRowsAffected();
     if (!q.isSelect()) return;
     const QSqlRecord record = q.record();
@@ -301,7 +370,7 @@ void ServiceDatabase::endSession() {
 database::pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql,
                                                        const QVariantList& parameters,
                                                        bool stoppable, bool simple) {
-  void* conn = database::pgexec::connectionOf(QSqlDatabase::database(connectionName_, false));
+  void* conn = pg_;
   if (!conn) throw DbError(QStringLiteral("对象关闭时，不允许操作。"));
   // The wait serves the window's events: a handler that starts meanwhile finds the connection
   // still answering one statement.
@@ -326,6 +395,8 @@ database::pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql,
     // answered, is closed here, so the next query reconnects through the bootstrap instead of
     // failing for ever.
     if (watch.abandoned || database::pgexec::isBroken(conn)) {
+      // One that stopped answering (or went away) is not the first one tried again.
+      if (addressCount_ > 1) avoidAddress_ = addressIndex_;
       inTransaction_ = false;
       close();
     }
@@ -339,7 +410,10 @@ void ServiceDatabase::beginTransaction(int lockMilliseconds) {
     // SQLite answers "database is locked" at once. Taking the write lock at the start makes the
     // second buyer wait (busy time-out) instead of failing.
     QSqlQuery begin(QSqlDatabase::database(connectionName_, false));
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw DbError(describe(begin.lastError()));
+    const QString failed = retryWhileBusy(stop_, [&] {
+      return begin.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QSqlError() : begin.lastError();
+    });
+    if (!failed.isEmpty()) throw DbError(failed);
     return;
   }
   if (dialect_ != Dialect::PostgreSql) {
@@ -373,8 +447,10 @@ void ServiceDatabase::beginTransaction(int lockMilliseconds) {
 void ServiceDatabase::commit() {
   if (dialect_ != Dialect::PostgreSql) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    const bool committed = db.commit();
-    const QString why = committed ? QString() : describe(db.lastError());
+    // SQLite's commit may meet readers still holding the file: tried again, as any statement.
+    const QString why =
+        retryWhileBusy(stop_, [&] { return db.commit() ? QSqlError() : db.lastError(); });
+    const bool committed = why.isEmpty();
     undoTransactionBounds();
     if (!committed) throw DbError(why);
     return;
@@ -409,6 +485,47 @@ void ServiceDatabase::rollback() {
   } catch (const DbError&) {
     // A lost connection has rolled the transaction back on the server already.
   }
+}
+
+int ServiceDatabase::connectedPort() const {
+  if (pg_) return database::pgexec::portOf(pg_);
+  if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_)) return -1;
+  return QSqlDatabase::database(connectionName_, false).port();
+}
+
+QString ServiceDatabase::transactionId() {
+  if (dialect_ != Dialect::PostgreSql || !inTransaction_) return {};
+  const database::pgexec::Outcome outcome =
+      runPostgres(QStringLiteral("select txid_current()::text"), {}, true);
+  if (outcome.rows.size() != 1 || outcome.rows.first().isEmpty())
+    throw DbError(QStringLiteral("无法取得事务编号"));
+  return outcome.rows.first().first().toString();
+}
+
+ServiceDatabase::TransactionState ServiceDatabase::transactionState(const QString& transactionId) {
+  if (dialect_ != Dialect::PostgreSql || transactionId.isEmpty())
+    return TransactionState::Forgotten;
+  // Twice: a connection that only looked alive fails the first look and is closed by it.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!isOpen()) {
+      EnsureConnected();
+      if (stop_.isSet() || !isOpen()) return TransactionState::Unreachable;
+    }
+    try {
+      const database::pgexec::Outcome outcome =
+          runPostgres(QStringLiteral("select txid_status($1::bigint)"), {transactionId}, true);
+      const QString state =
+          outcome.rows.isEmpty() ? QString() : outcome.rows.first().value(0).toString();
+      if (state == QLatin1String("committed")) return TransactionState::Committed;
+      if (state == QLatin1String("aborted")) return TransactionState::Aborted;
+      if (state == QLatin1String("in progress")) return TransactionState::InProgress;
+      return TransactionState::Forgotten;
+    } catch (const DbError& e) {
+      qCWarning(lcDatabase).noquote() << "transaction status not read:" << e.description();
+      if (isOpen()) return TransactionState::Unreachable;  // it stands, but did not answer
+    }
+  }
+  return TransactionState::Unreachable;
 }
 
 void ServiceDatabase::undoTransactionBounds() {

@@ -36,6 +36,8 @@ class ServiceDatabase {
   void open(const QString& adoConnectionString);
   void close();
   bool isOpen() const;
+  // The port of the open connection (the pooler's, where several are listed); -1 when closed.
+  int connectedPort() const;
   // The account signing in (its login name). When the connection string lists several poolers
   // (database/PoolerChoice.h) the connection goes to this account's own, so a user keeps his
   // pooler; a connection open on another is closed, and the next query connects again.
@@ -75,6 +77,15 @@ class ServiceDatabase {
   void commit();
   void rollback();
 
+  // PostgreSQL: the open transaction's id (txid_current()), asked just before its COMMIT, so that
+  // a commit whose answer is lost can be looked up by it. Empty on the other backends.
+  QString transactionId();
+  // The fate of a transaction by its id, asked on the server (txid_status), reconnecting first
+  // when the connection is closed. Unreachable: no connection or no answer; Forgotten: the server
+  // keeps no status for an id that old.
+  enum class TransactionState { Committed, Aborted, InProgress, Unreachable, Forgotten };
+  TransactionState transactionState(const QString& transactionId);
+
   StopFlag& stopFlag() { return stop_; }
   QString connectionName() const { return connectionName_; }
 
@@ -85,6 +96,7 @@ class ServiceDatabase {
   Recordset rswork;
 
  private:
+  void openPostgresConnection(ConnectionTarget target);
   void openRecordset(Recordset& rs, const Statement& statement, int* affected);
   void openPostgres(Recordset& rs, const Statement& statement, int* affected);
   void openGuarded(Recordset& rs, const Statement& statement, int* affected);
@@ -109,9 +121,11 @@ class ServiceDatabase {
   bool guarded_ = false;
   QString sessionToken_;
   QString account_;
-  QString undoAtEnd_;     // txbounds::atEnd of the open transaction
-  int addressCount_ = 0;  // addresses the open connection string lists
-  int addressIndex_ = 0;  // the one it went to
+  QString undoAtEnd_;      // txbounds::atEnd of the open transaction
+  int addressCount_ = 0;   // addresses the open connection string lists
+  int addressIndex_ = 0;   // the one it went to
+  int avoidAddress_ = -1;  // the one that failed an operation: tried last until it serves again
+  void* pg_ = nullptr;     // the PostgreSQL connection (libpq's), opened by the client itself
   bool running_ = false;
   bool inTransaction_ = false;
   bool transactionFailed_ = false;

@@ -7,6 +7,9 @@ namespace database::timeouts {
 
 inline constexpr int kStatementSeconds = 30;
 inline constexpr int kLockSeconds = 5;
+// How long opening a PostgreSQL connection may take to log in, per address: a pooler that has not
+// taken the login by then (hung, or not answering) is left for the next one in the list.
+inline constexpr int kConnectSeconds = 5;
 // A money transaction waits this long for a row another holds, then fails with the server's
 // reason: a row held for long (a promoter's) fails its own purchases quickly instead of holding a
 // pooled server connection for the full lock bound each. Ordinary purchases queue on a promoter's

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <atomic>
 
+#include "account/KeptPurchases.h"
 #include "account/KeywordPurchase.h"
 #include "account/KeywordPurchaseController.h"
 #include "account/MoneyText.h"
@@ -22,6 +23,7 @@ namespace {
 
 // The keyword tab's purchase controls, real widgets, wired to a controller on db.
 struct PurchaseBench {
+  QTemporaryDir keptDir;  // the working folder's kept purchases, one per bench
   QLineEdit lbuynum;
   QLabel lbuymoneyall;
   QLabel lmoneyone;
@@ -43,8 +45,39 @@ struct PurchaseBench {
         PurchaseWidgets{&lbuynum, &lbuymoneyall, &lmoneyone, &lbuykey, &slid_hide, &lmemmess},
         &balance, [this] { ++rebuilds; });
     controller->setToday(QDate::currentDate());
+    controller->setKeptFile(keptPath());
+  }
+
+  QString keptPath() const { return keptDir.filePath(KeptPurchases::defaultFileName()); }
+  QList<account::purchase::Order> kept() const {
+    QList<account::purchase::Order> orders;
+    QString why;
+    if (!KeptPurchases(keptPath()).load(&orders, &why)) qFatal("kept file: %s", qPrintable(why));
+    return orders;
   }
 };
+
+// Makes every COMMIT that stores a money record take delayMs longer on the server (a deferred
+// trigger that sleeps, owned by the administrator so that the guarded client role runs it too).
+void slowCommits(const QString& ado, int delayMs) {
+  run(ado, QStringLiteral("CREATE OR REPLACE FUNCTION public.test_slow_commit() RETURNS trigger "
+                          "LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN PERFORM pg_sleep(%1); "
+                          "RETURN NULL; END $$")
+               .arg(delayMs / 1000.0));
+  run(ado, QStringLiteral("DROP TRIGGER IF EXISTS test_slow_commit ON public.lrecord"));
+  run(ado,
+      QStringLiteral("CREATE CONSTRAINT TRIGGER test_slow_commit AFTER INSERT ON public.lrecord "
+                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                     "EXECUTE FUNCTION public.test_slow_commit()"));
+}
+
+double balanceOf(const QString& ado) {
+  return number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'"));
+}
+
+double purchasesIn(const QString& ado) {
+  return number(ado, QStringLiteral("select count(*) from lrecord"));
+}
 
 }  // namespace
 
@@ -526,32 +559,47 @@ class PurchaseTest : public QObject {
 
   void lostCommit_data() {
     QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("commitDelayMs");  // how long the server takes over the COMMIT
     QTest::addColumn<bool>("lookupFirstFails");
-    QTest::addColumn<QString>("told");  // the first purchase's message; empty: none
+    QTest::addColumn<QString>("told");  // the first purchase's message starts so
     QTest::addColumn<double>("balanceAfterFirst");
+    QTest::addColumn<QString>("toldSecond");
     QTest::addColumn<double>("balanceAfterSecond");
     using Cut = testsupport::CommitCutProxy::Cut;
+    const QString bought = QStringLiteral("购买成功");
+    const QString earlierBought = QStringLiteral("之前结果未知的关键词购买（购买编号：");
     QTest::newRow("answer lost: stored, told so; buying again buys again")
-        << int(Cut::Answer) << false << "购买成功" << 80.0 << 60.0;
+        << int(Cut::Answer) << 0 << false << bought << 80.0 << bought << 60.0;
     QTest::newRow("commit lost: not stored, told so; the retry charges once")
-        << int(Cut::Commit) << false << "关键词购买有错误发生，请重试：" << 100.0 << 80.0;
-    QTest::newRow("answer lost, no reconnection: looked up before the next purchase")
-        << int(Cut::Answer) << true << "" << 80.0 << 80.0;
+        << int(Cut::Commit) << 0 << false << "关键词购买有错误发生，请重试：" << 100.0 << bought
+        << 80.0;
+    QTest::newRow("cut while the commit runs 300 ms: its end is waited for, told stored")
+        << int(Cut::Running) << 300 << false << bought << 80.0 << bought << 60.0;
+    QTest::newRow("answer lost, no reconnection: unknown, looked up before the next purchase")
+        << int(Cut::Answer) << 0 << true << "关键词购买结果未知（购买编号：" << 80.0
+        << earlierBought << 80.0;
+    QTest::newRow("cut while the commit runs, no reconnection: unknown, then found stored")
+        << int(Cut::Running) << 300 << true << "关键词购买结果未知（购买编号：" << 80.0
+        << earlierBought << 80.0;
   }
-  // The connection drops with the purchase's COMMIT (its answer lost, or the COMMIT itself). The
-  // user is told what the database holds, and pressing the button again never repeats a purchase
-  // that was stored: an unknown one is looked up first and reported instead. The guarded purchase
-  // is one call that commits by itself: the call is cut instead.
+  // The connection drops with the purchase's COMMIT (its answer lost, the COMMIT itself, or while
+  // a slow COMMIT still runs on the server), in the open and the guarded deployment alike (the
+  // guarded call runs in a transaction of the client's). The user is told what the database
+  // holds once the commit has ended, and pressing the button again never repeats a purchase that
+  // was stored: an unknown one is kept, looked up first and reported instead.
   void lostCommit() {
     QFETCH(int, cut);
+    QFETCH(int, commitDelayMs);
     QFETCH(bool, lookupFirstFails);
     QFETCH(QString, told);
     QFETCH(double, balanceAfterFirst);
+    QFETCH(QString, toldSecond);
     QFETCH(double, balanceAfterSecond);
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
+    if (commitDelayMs > 0) slowCommits(ado, commitDelayMs);
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));
@@ -568,46 +616,210 @@ class PurchaseTest : public QObject {
     });
     b.lbuynum.setText(QStringLiteral("1"));
     b.slid_hide.setText(QString::number(keywordId(ado)));
-    auto purchases = [&] { return number(ado, QStringLiteral("select count(*) from lrecord")); };
-    auto balance = [&] {
-      return number(ado,
-                    QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'"));
-    };
-
     auto endAfter = [&](double balanceNow) {
       const qint64 bought = qint64(100 - balanceNow) / 20;
       return bought == 0 ? today.addDays(-1) : today.addDays(bought * 35);
     };
 
-    proxy.cutNextStatement(
-        testsupport::guardedRun() ? QByteArray("keyword_purchase") : QByteArray(),
-        testsupport::CommitCutProxy::Cut(cut));
+    proxy.cutNextCommit(testsupport::CommitCutProxy::Cut(cut));
+    QString id;
     {
       common::dialogs::DialogCapture capture;
       capture.answers << true;
       b.lbuykey.click();
       QCOMPARE(proxy.cuts(), 1);
-      QCOMPARE(capture.messages.size(), told.isEmpty() ? 0 : 1);
-      if (!told.isEmpty())
-        QVERIFY2(capture.messages.first().startsWith(told), qPrintable(capture.messages.first()));
+      QCOMPARE(capture.messages.size(), 1);
+      QVERIFY2(capture.messages.first().startsWith(told), qPrintable(capture.messages.first()));
+      const QList<account::purchase::Order> kept = b.kept();
+      if (lookupFirstFails) {
+        // Kept with its identifier (named to the user) and its server transaction.
+        QCOMPARE(kept.size(), 1);
+        id = kept.first().transactionId;
+        QVERIFY(capture.messages.first().contains(id));
+        QVERIFY(!kept.first().serverTransaction.isEmpty());
+      } else {
+        QCOMPARE(kept.size(), 0);
+      }
     }
-    QCOMPARE(balance(), balanceAfterFirst);
-    QCOMPARE(purchases(), (100 - balanceAfterFirst) / 20);
+    // The commit has ended on the server by now, whatever the client knew.
+    QTRY_COMPARE_WITH_TIMEOUT(balanceOf(ado), balanceAfterFirst, 10000);
+    QCOMPARE(purchasesIn(ado), (100 - balanceAfterFirst) / 20);
     QCOMPARE(keywordEnd(ado), endAfter(balanceAfterFirst));
 
     {
       common::dialogs::DialogCapture capture;
       capture.answers << true;
       b.lbuykey.click();
-      QCOMPARE(capture.messages, QStringList{QStringLiteral("购买成功")});
+      QCOMPARE(capture.messages.size(), 1);
+      QVERIFY2(capture.messages.first().startsWith(toldSecond),
+               qPrintable(capture.messages.first()));
+      if (!id.isEmpty()) QVERIFY(capture.messages.first().contains(id));
     }
-    QCOMPARE(balance(), balanceAfterSecond);
+    QCOMPARE(b.kept().size(), 0);
+    QCOMPARE(balanceOf(ado), balanceAfterSecond);
     QCOMPARE(b.balance.text(), account::moneytext::decimal(balanceAfterSecond));
-    QCOMPARE(purchases(), (100 - balanceAfterSecond) / 20);
+    QCOMPARE(purchasesIn(ado), (100 - balanceAfterSecond) / 20);
     QCOMPARE(keywordEnd(ado), endAfter(balanceAfterSecond));
     QCOMPARE(number(ado, QStringLiteral(
                              "select lmoneyfromall from luser_domain where lcode_disc='p100'")),
              (100 - balanceAfterSecond) / 10);
+  }
+
+  void cutWhileCommitting_data() {
+    QTest::addColumn<int>("commitDelayMs");
+    for (const int delay : {0, 100, 500}) QTest::addRow("commit %d ms", delay) << delay;
+  }
+  // The connection drops the moment the COMMIT has gone out, its commit slowed on the server:
+  // the user is told only what the database holds (stored: 购买成功; not: the error), nothing is
+  // left kept, and a purchase stored is never told as failed.
+  void cutWhileCommitting() {
+    QFETCH(int, commitDelayMs);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    seed(ado, 100, QStringLiteral("20"), QDate::currentDate().addDays(-1));
+    slowCommits(ado, commitDelayMs);
+    const auto target = connectionTargetFor(ado, nullptr);
+    QVERIFY(target);
+    testsupport::CommitCutProxy proxy(quint16(target->port));
+    const QString proxied = proxy.through(ado);
+    PurchaseBench b(proxied);
+    b.db.setConnector([&] { b.db.open(proxied); });
+    b.lbuynum.setText(QStringLiteral("1"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    int stored = 0;
+    const int rounds = 3;
+    for (int i = 0; i < rounds; ++i) {
+      const double before = balanceOf(ado);
+      proxy.cutNextCommit(testsupport::CommitCutProxy::Cut::Running);
+      common::dialogs::DialogCapture capture;
+      capture.answers << true;
+      b.lbuykey.click();
+      QCOMPARE(proxy.cuts(), i + 1);
+      QCOMPARE(capture.messages.size(), 1);
+      const bool charged = balanceOf(ado) < before;
+      stored += charged ? 1 : 0;
+      if (charged)
+        QCOMPARE(capture.messages.first(), QStringLiteral("购买成功"));
+      else
+        QVERIFY2(
+            capture.messages.first().startsWith(QStringLiteral("关键词购买有错误发生，请重试：")),
+            qPrintable(capture.messages.first()));
+      QCOMPARE(b.kept().size(), 0);
+    }
+    QCOMPARE(purchasesIn(ado), double(stored));
+    QCOMPARE(balanceOf(ado), 100.0 - 20 * stored);
+    qInfo() << rounds << "commits cut while running" << commitDelayMs << "ms:" << stored
+            << "stored and told so," << rounds - stored << "rolled back and told so";
+  }
+
+  // A purchase kept from an earlier run whose outcome the client never learnt (its answer lost,
+  // the client killed): the next sign-in looks it up and tells the user, whether it was stored or
+  // not, and a press while it cannot be looked up asks about it instead of buying again.
+  void keptPurchaseSettled_data() {
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("stored") << true;
+    QTest::newRow("never committed") << false;
+  }
+  void keptPurchaseSettled() {
+    QFETCH(bool, committed);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    seed(ado, 100, QStringLiteral("20"), QDate::currentDate().addDays(-1));
+    PurchaseBench b(ado);
+    int refusals = 1;
+    b.db.setConnector([&] {
+      if (refusals > 0) {
+        --refusals;
+        b.stop.set();
+        return;
+      }
+      b.db.open(ado);
+    });
+    // The earlier run: a purchase that committed (or not) and was kept, its answer never heard.
+    account::purchase::Order order{
+        kBuyer, keywordId(ado), 1, 20, QDate::currentDate(), account::purchase::newTransactionId(),
+        {}};
+    QVERIFY(KeptPurchases(b.keptPath()).keep(order, nullptr));
+    if (committed) {
+      StopFlag stop;
+      ServiceDatabase earlier(stop);
+      openAs(earlier, ado, kBuyer);
+      QCOMPARE(account::purchase::buy(earlier, order).outcome, account::purchase::Outcome::Bought);
+    }
+    b.db.close();
+    b.lbuynum.setText(QStringLiteral("1"));
+    b.slid_hide.setText(QString::number(keywordId(ado)));
+    {
+      // The server cannot be reached: asked about, not bought again.
+      common::dialogs::DialogCapture capture;
+      capture.answers << true;
+      b.lbuykey.click();
+      QCOMPARE(capture.questions.size(), 0);
+      QCOMPARE(capture.messages.size(), 1);
+      QVERIFY2(capture.messages.first().contains(order.transactionId) &&
+                   capture.messages.first().contains(QStringLiteral("结果仍未查明")),
+               qPrintable(capture.messages.first()));
+      QCOMPARE(b.kept().size(), 1);
+    }
+    {
+      // The next sign-in finds it out and tells the user.
+      common::dialogs::DialogCapture capture;
+      QCOMPARE(b.controller->settleKept(), true);
+      QCOMPARE(capture.messages,
+               QStringList{
+                   (committed ? QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
+                              : QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，"
+                                               "未扣款"))
+                       .arg(order.transactionId)});
+      QCOMPARE(b.kept().size(), 0);
+    }
+    QCOMPARE(balanceOf(ado), committed ? 80.0 : 100.0);
+    QCOMPARE(purchasesIn(ado), committed ? 1.0 : 0.0);
+  }
+
+  void sameIdentifierTwice_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+  }
+  // Four connections send one purchase with one identifier at once: it is charged once, and the
+  // others learn that it was made before, never a raw "duplicate key".
+  void sameIdentifierTwice() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    const QDate today = QDate::currentDate();
+    seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
+    const account::purchase::Order order{
+        kBuyer, keywordId(ado), 1, 20, today, account::purchase::newTransactionId(), {}};
+    std::atomic<int> bought{0}, before{0}, balanceAsStored{0};
+    QStringList errors;
+    QMutex errorsLock;
+    auto buyer = [&] {
+      StopFlag stop;
+      ServiceDatabase db(stop);
+      openAs(db, ado, kBuyer);
+      try {
+        const auto r = account::purchase::buy(db, order);
+        if (r.outcome == account::purchase::Outcome::Bought) ++bought;
+        if (r.outcome == account::purchase::Outcome::AlreadyBought) ++before;
+        if (r.balance == 80.0) ++balanceAsStored;
+      } catch (const DbError& e) {
+        QMutexLocker lock(&errorsLock);
+        errors << e.description();
+      }
+    };
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(QThread::create(buyer));
+    for (auto& t : threads) t->start();
+    for (auto& t : threads) QVERIFY(t->wait(60000));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+    QCOMPARE(bought.load(), 1);
+    QCOMPARE(before.load(), 3);
+    QCOMPARE(balanceAsStored.load(), 4);  // each is told the balance as it stands
+    QCOMPARE(balanceOf(ado), 80.0);
+    QCOMPARE(purchasesIn(ado), 1.0);
+    QCOMPARE(keywordEnd(ado), today.addDays(35));
   }
 };
 

@@ -1,14 +1,118 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "database/PostgresExecution.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
 #include "tests/support/TestDatabases.h"
+
+namespace {
+
+bool listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(quint16(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A PgBouncer of the test's own in front of the test server (never the shared one), so that the
+// test can stop its process (SIGSTOP): it then takes connections and answers nothing, as a hung
+// pooler does. Runs as the postgres user, as the test command's poolers do.
+class OwnPooler {
+ public:
+  explicit OwnPooler(int serverPort) {
+    if (::geteuid() != 0) {
+      why_ = QStringLiteral("starting a pooler as the postgres user needs root");
+      return;
+    }
+    const QString folder = dir_.path();
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), folder});
+    for (int tries = 0; tries < 5 && pid_ <= 0; ++tries) {
+      port_ = 20000 + int(QRandomGenerator::global()->bounded(40000));
+      QFile ini(dir_.filePath(QStringLiteral("pgbouncer.ini")));
+      QFile users(dir_.filePath(QStringLiteral("userlist.txt")));
+      if (!ini.open(QIODevice::WriteOnly) || !users.open(QIODevice::WriteOnly)) return;
+      users.write("\"postgres\" \"\"\n\"seo_client\" \"\"\n");
+      ini.write(QStringLiteral("[databases]\n* = host=127.0.0.1 port=%1\n[pgbouncer]\n"
+                               "listen_addr = 127.0.0.1\nlisten_port = %2\nunix_socket_dir =\n"
+                               "auth_type = trust\nauth_file = %3/userlist.txt\n"
+                               "pool_mode = transaction\nlogfile = %3/pgbouncer.log\n"
+                               "pidfile = %3/pgbouncer.pid\n")
+                    .arg(serverPort)
+                    .arg(port_)
+                    .arg(folder)
+                    .toUtf8());
+      ini.close();
+      users.close();
+      QProcess::execute(QStringLiteral("chown"),
+                        {QStringLiteral("-R"), QStringLiteral("postgres"), folder});
+      process_.setProcessChannelMode(QProcess::ForwardedChannels);
+      process_.start(QStringLiteral("runuser"),
+                     {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                      QStringLiteral("/usr/sbin/pgbouncer"), QStringLiteral("-q"), ini.fileName()});
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 5000 && process_.state() != QProcess::NotRunning) {
+        QFile pidFile(dir_.filePath(QStringLiteral("pgbouncer.pid")));
+        if (pidFile.open(QIODevice::ReadOnly) && listening(port_)) {
+          pid_ = pidFile.readAll().trimmed().toInt();
+          break;
+        }
+        QThread::msleep(100);
+      }
+      if (pid_ <= 0) {
+        process_.kill();
+        process_.waitForFinished(3000);
+      }
+    }
+    if (pid_ <= 0) why_ = QStringLiteral("the test's own PgBouncer did not start");
+  }
+  ~OwnPooler() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGCONT);
+      ::kill(pid_, SIGTERM);
+    }
+    if (!process_.waitForFinished(5000)) {
+      if (pid_ > 0) ::kill(pid_, SIGKILL);
+      process_.kill();
+      process_.waitForFinished(3000);
+    }
+  }
+  OwnPooler(const OwnPooler&) = delete;
+  OwnPooler& operator=(const OwnPooler&) = delete;
+
+  QString why() const { return why_; }
+  int port() const { return port_; }
+  void hang() { ::kill(pid_, SIGSTOP); }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  QString why_;
+  int port_ = 0;
+  int pid_ = -1;
+};
+
+}  // namespace
 
 // The deployment's faults as one client meets them, straight to PostgreSQL and (the pooled run)
 // through PgBouncer: the server restarted under a working client, transactions left idle, and
@@ -138,6 +242,69 @@ class RecoveryTest : public QObject {
         QVERIFY2(!e.description().trimmed().isEmpty(), "ended without a reason");
       }
     }
+  }
+
+  // A pooler that stops answering (its process stopped, not closed): the stop button ends a
+  // statement waiting on it within 100 ms (the cancel, which would wait for the hung pooler, does
+  // not hold the caller), and the next operation goes straight to the next address; a client
+  // opening with the hung one first is served by the next once the login bound has passed.
+  void hungPoolerIsLeft() {
+    const int serverPort = qEnvironmentVariableIntValue("SEO_PG_PORT");
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    if (testsupport::guardedRun()) QSKIP("the open run covers the client's side");
+    OwnPooler pooler(serverPort);
+    if (!pooler.why().isEmpty()) {
+      if (testsupport::serversRequired()) QFAIL(qPrintable(pooler.why()));
+      QSKIP(qPrintable(pooler.why()));
+    }
+    // The test's pooler first, the server itself second.
+    ado.replace(QRegularExpression(QStringLiteral("Port=[0-9]+")),
+                QStringLiteral("Port=%1,%2").arg(pooler.port()).arg(serverPort));
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.setConnector([&] { db.open(ado); });
+    db.open(ado);
+    QCOMPARE(db.connectedPort(), pooler.port());
+    QCOMPARE(firstValue(db, QStringLiteral("select 7")).toInt(), 7);
+
+    pooler.hang();
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(300, [&] {
+      sinceStop.start();
+      stop.set();
+    });
+    QString error;
+    try {
+      firstValue(db, QStringLiteral("select 8"));
+    } catch (const DbError& e) {
+      error = e.description();
+    }
+    const qint64 afterStop = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    QCOMPARE(error, database::pgexec::stoppedText());
+    QVERIFY2(afterStop >= 0 && afterStop <= 100, qPrintable(QString::number(afterStop)));
+
+    // One failed operation, then the next address, without waiting for the hung one.
+    stop.clear();
+    QElapsedTimer clock;
+    clock.start();
+    db.query(db.rslist, Statement(QStringLiteral("select 9")));
+    QVERIFY(!stop.isSet());
+    QCOMPARE(db.connectedPort(), serverPort);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+    // A new client tries the hung pooler first and leaves it after the login bound.
+    StopFlag otherStop;
+    ServiceDatabase other(otherStop);
+    clock.restart();
+    other.open(ado);
+    const qint64 opened = clock.elapsed();
+    QCOMPARE(other.connectedPort(), serverPort);
+    QVERIFY2(opened >= database::timeouts::kConnectSeconds * 1000 - 50 &&
+                 opened < (database::timeouts::kConnectSeconds + 2) * 1000,
+             qPrintable(QString::number(opened)));
+    qInfo() << "stopped" << afterStop << "ms after the stop; the hung pooler left after" << opened
+            << "ms by a new client";
   }
 
   // Qt's driver sets bytea_output when it opens. Behind a pooler in transaction mode that SET

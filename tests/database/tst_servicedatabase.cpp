@@ -625,7 +625,7 @@ class ServiceDatabaseTest : public QObject {
     }
     StopFlag stop;
     ServiceDatabase db(stop);
-    const auto port = [&] { return QSqlDatabase::database(db.connectionName(), false).port(); };
+    const auto port = [&] { return db.connectedPort(); };
     const QString both = withPorts(ports.mid(0, 2).join(QLatin1Char(',')));
     for (int i : {0, 1, 0}) {
       db.setAccount(accounts[i]);

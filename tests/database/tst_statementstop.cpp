@@ -1,114 +1,198 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
+#include "account/KeywordPurchase.h"
 #include "database/PostgresExecution.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
+#include "tests/account/AccountFixture.h"
 #include "tests/support/TestDatabases.h"
+
+using namespace accountfixture;
 
 namespace {
 
-// A window that counts how often it was painted.
+// The longest a wait of the window may go on once the stop button has been pressed.
+constexpr qint64 kStopMs = 100;
+
+// A window that counts how often it was painted, asked to repaint every 10 ms.
 class PaintCounter : public QWidget {
  public:
+  PaintCounter() {
+    resize(120, 80);
+    QObject::connect(&repaint_, &QTimer::timeout, this, [this] { update(); });
+    repaint_.start(10);
+  }
   int paints = 0;
 
  protected:
   void paintEvent(QPaintEvent*) override { ++paints; }
+
+ private:
+  QTimer repaint_;
 };
 
-double balanceOf(const QString& ado, const QString& code) {
-  return testsupport::scalar(
-             ado,
-             QStringLiteral("select lmoneynow from luser_domain where lcode_disc='%1'").arg(code))
-      .toDouble();
-}
+// Presses the stop button after ms, and times what follows.
+struct StopPress {
+  StopFlag& stop;
+  QElapsedTimer sinceStop;
+  int paintsBeforeStop = -1;
+
+  StopPress(StopFlag& flag, int ms, const PaintCounter* window) : stop(flag) {
+    QTimer::singleShot(ms, [this, window] {
+      if (window) paintsBeforeStop = window->paints;
+      sinceStop.start();
+      stop.set();
+    });
+  }
+  qint64 afterStop() const { return sinceStop.isValid() ? sinceStop.elapsed() : -1; }
+};
+
+// A TCP listener on loopback that takes connections (the kernel does) and never answers: a
+// hung pooler, or one whose backlog is full of clients it does not serve.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) == 0 && ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace
 
-// A statement on PostgreSQL waits on the event loop: the window paints meanwhile, and the stop
-// button cancels it on the server at once instead of leaving it to its time-outs.
+// Every wait of the window on the service database ends within 100 ms of the stop button, and the
+// window paints meanwhile: a statement waiting for a row another connection holds (PostgreSQL
+// direct, through the pooler, guarded), SQLite locked by another connection, and the opening of a
+// connection to a server that does not answer.
 class StatementStopTest : public QObject {
   Q_OBJECT
+  QTemporaryDir dir_;
 
  private slots:
-  void initTestCase() {
-    if (!qEnvironmentVariableIsEmpty("SEO_PG_HOST")) return;
-    if (testsupport::serversRequired()) QFAIL("no PostgreSQL server: SEO_PG_HOST not set");
-    QSKIP("no PostgreSQL server: SEO_PG_HOST not set");
+  void stopEndsWait_data() {
+    addBackends();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
   }
-
-  // The stop button while a statement waits for a row another connection holds: the statement
-  // ends as cancelled (not with the lock time-out), the window painted while it waited, and the
-  // transaction it ran in is rolled back whole (its first write is gone too).
-  void stopDuringHeldLock() {
-    QString ado, why;
-    const auto created = testsupport::createPostgresDatabase(&why);
-    if (!created) QFAIL(qPrintable(why));
-    ado = *created;
-    QCOMPARE(testsupport::exec(ado, QStringLiteral("insert into luser_domain(lcode_disc,lmoneynow) "
-                                                   "values ('H1',100),('H2',100)")),
-             QString());
+  // A purchase whose buyer row (SQLite: whose database) another connection holds: stopped at
+  // 300 ms, it ends as cancelled within the bound, nothing of it stays, and the connection (or a
+  // new one) serves the next purchase.
+  void stopEndsWait() {
+    QFETCH(QString, backend);
+    QString ado;
+    SEO_TEST_DATABASE(backend, dir_.path(), ado);
+    seed(ado, 100, QStringLiteral("20"), QDate::currentDate().addDays(-1));
     StopFlag holdStop, stop;
     ServiceDatabase holder(holdStop), db(stop);
-    holder.open(ado);
-    db.open(ado);
+    holder.open(testsupport::administratorOf(ado));
+    openAs(db, ado, kBuyer);
+    db.setConnector([&] { openAs(db, ado, kBuyer); });
     holder.beginTransaction();
     holder.execute(Statement(QStringLiteral(
-                       "update luser_domain set lmoneynow=lmoneynow-1 where lcode_disc='H1'")),
+                       "update luser_domain set lmoneynow=lmoneynow where lcode_disc='b200'")),
                    false);
 
     PaintCounter window;
-    window.resize(120, 80);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, &window, [&] { window.update(); });
-    repaint.start(10);
+    stop.set();  // a stop left over from an earlier operation does not end the wait by itself
+    const int paintsAtStart = window.paints;
+    StopPress press(stop, 300, &window);
+    const account::purchase::Order order{
+        kBuyer, keywordId(ado), 1, 20, QDate::currentDate(), account::purchase::newTransactionId(),
+        {}};
+    QString error;
+    try {
+      account::purchase::buy(db, order);
+    } catch (const DbError& e) {
+      error = e.description();
+    }
+    const qint64 afterStop = press.afterStop();
+    holder.rollback();
+    QCOMPARE(error, database::pgexec::stoppedText());
+    QVERIFY2(afterStop >= 0 && afterStop <= kStopMs,
+             qPrintable(QStringLiteral("%1 ms after the stop").arg(afterStop)));
+    QVERIFY2(press.paintsBeforeStop > paintsAtStart, "the window did not paint while it waited");
+    qInfo() << backend << "wait ended" << afterStop << "ms after the stop";
+    QCOMPARE(number(ado, QStringLiteral("select count(*) from lrecord")), 0.0);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        100.0);
 
-    // A stop left over from an earlier operation does not end the statement by itself.
-    stop.set();
-    db.beginTransaction();
-    QCOMPARE(db.execute(Statement(QStringLiteral(
-                            "update luser_domain set lmoneynow=lmoneynow-5 where lcode_disc='H2'")),
-                        false),
-             1);
-    int paintsAtStop = -1;
-    int paintsAtStart = window.paints;
-    QTimer::singleShot(300, &window, [&] {
-      paintsAtStop = window.paints;
-      stop.set();
-    });
+    stop.clear();
+    QCOMPARE(account::purchase::buy(db, order).outcome, account::purchase::Outcome::Bought);
+    QCOMPARE(
+        number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'")),
+        80.0);
+  }
+
+  // Opening a PostgreSQL connection to a server that takes the connection and never answers:
+  // the stop button ends the login within the bound while the window paints; left alone, the
+  // login is given up after its own bound, not after the system's long TCP and login time-outs.
+  void stopWhileOpening_data() {
+    QTest::addColumn<int>("stopAtMs");  // < 0: no stop
+    QTest::newRow("stop pressed") << 300;
+    QTest::newRow("left to its bound") << -1;
+  }
+  void stopWhileOpening() {
+    QFETCH(int, stopAtMs);
+    SilentListener silent;
+    QVERIFY(silent.port() > 0);
+    const QString ado = QStringLiteral(
+                            "Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=seo;"
+                            "User ID=seo_client;Password=x")
+                            .arg(silent.port());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    PaintCounter window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int paintsAtStart = window.paints;
+    std::unique_ptr<StopPress> press;
+    if (stopAtMs >= 0) press = std::make_unique<StopPress>(stop, stopAtMs, &window);
     QElapsedTimer clock;
     clock.start();
     QString error;
     try {
-      db.execute(Statement(QStringLiteral(
-                     "update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
-                 false);
+      db.open(ado);
     } catch (const DbError& e) {
       error = e.description();
     }
-    const qint64 elapsed = clock.elapsed();
-    repaint.stop();
-    QCOMPARE(error, database::pgexec::stoppedText());
-    QVERIFY2(paintsAtStop > paintsAtStart, "the window did not paint while the statement waited");
-    // Cancelled, not timed out: the lock time-out would have taken its full seconds.
-    QVERIFY2(elapsed < database::timeouts::kLockSeconds * 1000,
-             qPrintable(QString::number(elapsed)));
-    QVERIFY_THROWS_EXCEPTION(DbError, db.commit());
-    holder.rollback();
-    QCOMPARE(balanceOf(ado, QStringLiteral("H1")), 100.0);
-    QCOMPARE(balanceOf(ado, QStringLiteral("H2")), 100.0);
-    // The connection serves the next statement.
-    QCOMPARE(
-        db.execute(Statement(QStringLiteral(
-                       "update luser_domain set lmoneynow=lmoneynow-10 where lcode_disc='H1'")),
-                   false),
-        1);
-    QCOMPARE(balanceOf(ado, QStringLiteral("H1")), 90.0);
+    const qint64 took = clock.elapsed();
+    QVERIFY(!db.isOpen());
+    QVERIFY2(window.paints > paintsAtStart, "the window did not paint while it opened");
+    qInfo() << "opening ended after" << took << "ms";
+    if (press) {
+      QCOMPARE(error, database::pgexec::stoppedText());
+      QVERIFY2(press->afterStop() >= 0 && press->afterStop() <= kStopMs,
+               qPrintable(QStringLiteral("%1 ms after the stop").arg(press->afterStop())));
+    } else {
+      QCOMPARE(error, database::pgexec::timedOutText());
+      const qint64 bound = database::timeouts::kConnectSeconds * 1000;
+      QVERIFY2(took >= bound - 50 && took <= bound + 1000, qPrintable(QString::number(took)));
+    }
   }
 
   // A handler that starts while a statement waits finds the connection busy: a clear error, and
@@ -116,7 +200,10 @@ class StatementStopTest : public QObject {
   void secondStatementWhileOneWaits() {
     QString why;
     const auto created = testsupport::createPostgresDatabase(&why);
-    if (!created) QFAIL(qPrintable(why));
+    if (!created) {
+      if (testsupport::serversRequired()) QFAIL(qPrintable(why));
+      QSKIP(qPrintable(why));
+    }
     StopFlag stop;
     ServiceDatabase db(stop);
     db.open(*created);

@@ -178,8 +178,7 @@ class StandInDatabaseTest : public QObject {
       ServiceDatabase db(stop);
       db.setAccount(accounts[i]);
       db.open(lines[2]);
-      QCOMPARE(QSqlDatabase::database(db.connectionName(), false).port(),
-               target->addresses[i].port);
+      QCOMPARE(db.connectedPort(), target->addresses[i].port);
       db.query(db.rslist, Statement(QStringLiteral("select count(*) as n from luser_domain")),
                false);
       db.rslist.moveFirst();

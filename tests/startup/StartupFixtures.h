@@ -9,6 +9,7 @@
 
 #include "common/NumberTextCode.h"
 #include "common/StatusBox.h"
+#include "database/ConnectionString.h"
 #include "database/Schema.h"
 #include "database/ServiceDatabase.h"
 #include "startup/BootstrapHost.h"
@@ -41,12 +42,30 @@ class RecordingHost : public BootstrapHost, public StatusBox {
   QString text() const override { return shown.value(shown.size() - 1); }
 };
 
-inline void createSchema(ServiceDatabase& db) {
-  QSqlDatabase conn = QSqlDatabase::database(db.connectionName(), false);
-  for (const QString& sql : database::schema::schemaStatements(db.dialect())) {
-    QSqlQuery q(conn);
-    if (!q.exec(sql)) QFAIL(qPrintable(q.lastError().text() + QStringLiteral(" in ") + sql));
+// The schema on db's database. A PostgreSQL connection is the client's own (libpq's), not Qt's:
+// there the statements go through a Qt connection of their own to ado.
+inline void createSchema(ServiceDatabase& db, const QString& ado = {}) {
+  const QString name = QStringLiteral("fixture_schema");
+  const bool own = db.dialect() == Dialect::PostgreSql;
+  if (own) {
+    const auto target = connectionTargetFor(ado, nullptr);
+    if (!target) QFAIL("createSchema: no PostgreSQL connection string");
+    QSqlDatabase pg = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    pg.setHostName(target->host);
+    pg.setPort(target->port);
+    pg.setUserName(target->user);
+    pg.setPassword(target->password);
+    pg.setDatabaseName(target->databaseName);
+    if (!pg.open()) QFAIL(qPrintable(pg.lastError().text()));
   }
+  {
+    QSqlDatabase conn = QSqlDatabase::database(own ? name : db.connectionName(), false);
+    for (const QString& sql : database::schema::schemaStatements(db.dialect())) {
+      QSqlQuery q(conn);
+      if (!q.exec(sql)) QFAIL(qPrintable(q.lastError().text() + QStringLiteral(" in ") + sql));
+    }
+  }
+  if (own) QSqlDatabase::removeDatabase(name);
 }
 
 // A throwaway PostgreSQL database on the test server named by SEO_PG_HOST/PORT/USER.

@@ -91,7 +91,7 @@ class AccountLoginTest : public QObject {
         QVERIFY2(pg_.create(&error), qPrintable(error));
         pgAdo_ = pg_.ado();
         access_->open(pgAdo_);
-        fixtures::createSchema(*db_);
+        fixtures::createSchema(*db_, pgAdo_);
       }
     } else {
       if (testsupport::guardedRun()) QSKIP("SQLite runs in the open run only");
@@ -330,7 +330,7 @@ class AccountLoginTest : public QObject {
       QVERIFY(!stop_.isSet());
       QCOMPARE(ctx.userName, name);
     };
-    const auto port = [&] { return QSqlDatabase::database(db_->connectionName(), false).port(); };
+    const auto port = [&] { return db_->connectedPort(); };
     signIn(QStringLiteral("alice"), QStringLiteral("secret1"));
     QCOMPARE(port(), ports[0].toInt());
     signIn(QStringLiteral("alice"), QStringLiteral("secret1"));

@@ -139,6 +139,10 @@ void CommitCutProxy::run() {
           const Cut how = Cut(armed_.exchange(int(Cut::None)));
           ++cuts_;
           if (how == Cut::Commit) return l.close();
+          if (how == Cut::Running) {
+            sendAll(l.server, in.constData(), whole);
+            return l.close();
+          }
           l.swallowing = true;
         }
       }

@@ -9,16 +9,17 @@
 // A TCP relay on 127.0.0.1 in front of a PostgreSQL server or pooler, on a worker thread (the
 // client's libpq calls block the test's thread), that can lose the end of a transaction the way a
 // dropped network does: the next COMMIT either reaches the server and its answer is thrown away
-// (stored, but the client never hears so), or never reaches it (rolled back). Either way both
-// sides of that connection are then closed. A statement that commits by itself (a guarded
-// service's function call, sent with parameters) can be cut the same way. It follows the
-// protocol's framing only far enough to find a simple-protocol COMMIT or a statement's text; TLS
-// is not spoken (the test servers offer none).
+// once it has come (stored, but the client never hears so), reaches it and the connection drops at
+// once while it still runs (a slow commit: its fate is open when the client asks), or never
+// reaches it (rolled back). Each time both sides of that connection are then closed. A statement
+// that commits by itself (a guarded service's function call, sent with parameters) can be cut the
+// same way. It follows the protocol's framing only far enough to find a simple-protocol COMMIT or a
+// statement's text; TLS is not spoken (the test servers offer none).
 namespace testsupport {
 
 class CommitCutProxy {
  public:
-  enum class Cut { None, Answer, Commit };
+  enum class Cut { None, Answer, Commit, Running };
 
   explicit CommitCutProxy(quint16 upstreamPort);
   ~CommitCutProxy();
