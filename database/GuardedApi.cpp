@@ -69,13 +69,86 @@ BEGIN
   DELETE FROM seo_private.lsession WHERE lexpires < now();
   INSERT INTO seo_private.lsession (ltoken, lcode_disc, lid, lexpires)
     VALUES (sha256(convert_to(v_token, 'UTF8')), p_code, p_lid, now() + interval '12 hours');
+  -- At most five live sessions an account: the oldest end.
+  DELETE FROM seo_private.lsession s WHERE s.lid = p_lid AND s.ltoken IN (
+    SELECT o.ltoken FROM seo_private.lsession o WHERE o.lid = p_lid
+     ORDER BY o.lcreated DESC, o.lexpires DESC OFFSET 5);
   RETURN v_token;
+END $f$)";
+
+// Failed sign-ins of an account, counted where the caller's transaction cannot take them back
+// (a ROLLBACK after a batch of guesses would undo rows in a table): a sequence of the account's
+// own, seo_private.lguard_<lid>, whose value is the end of its sign-in lock (seconds since 1970)
+// * 1000 + the locks so far * 10 + the failures in a row. Made with the account (a trigger) and
+// for every account when the deployment is set up.
+const char* kGuardOf = R"(
+CREATE OR REPLACE FUNCTION seo_private.guard_of(p_lid bigint) RETURNS regclass
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_name text := 'seo_private.lguard_' || p_lid;
+BEGIN
+  IF to_regclass(v_name) IS NULL THEN
+    EXECUTE format('CREATE SEQUENCE IF NOT EXISTS %s MINVALUE 0 START 0', v_name);
+  END IF;
+  RETURN v_name::regclass;
+END $f$)";
+
+const char* kMakeGuard = R"(
+CREATE OR REPLACE FUNCTION seo_private.make_guard() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  PERFORM seo_private.guard_of(NEW.lid);
+  RETURN NULL;
+END $f$)";
+
+// Before the digest is compared: one sign-in of an account at a time (parallel guesses are all
+// counted), and none while the account is locked.
+const char* kSignInCheck = R"(
+CREATE OR REPLACE FUNCTION seo_private.sign_in_check(p_lid bigint) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_until bigint;
+  v_now bigint := extract(epoch FROM now())::bigint;
+BEGIN
+  PERFORM pg_advisory_xact_lock(p_lid);
+  v_until := coalesce(pg_sequence_last_value(seo_private.guard_of(p_lid)), 0) / 1000;
+  IF v_until > v_now THEN
+    RAISE EXCEPTION '登录失败次数过多，该帐号已暂停登录，请%分钟后再试',
+      ceil((v_until - v_now) / 60.0)::bigint USING ERRCODE = '28P01';
+  END IF;
+END $f$)";
+
+// After it: a success clears the count; the fifth failure in a row locks the account for 15
+// minutes, each further lock twice as long as the one before (at most a day).
+const char* kSignInCounted = R"(
+CREATE OR REPLACE FUNCTION seo_private.sign_in_counted(p_lid bigint, p_passed boolean) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_guard regclass := seo_private.guard_of(p_lid);
+  v_state bigint := coalesce(pg_sequence_last_value(v_guard), 0);
+  v_locks integer := (v_state / 10) % 100;
+  v_failures integer := v_state % 10 + 1;
+BEGIN
+  IF p_passed THEN
+    IF v_state <> 0 THEN PERFORM setval(v_guard, 0); END IF;
+  ELSIF v_failures < 5 THEN
+    PERFORM setval(v_guard, v_state - v_state % 10 + v_failures);
+  ELSE
+    v_locks := least(v_locks + 1, 99);
+    PERFORM setval(v_guard, (extract(epoch FROM now())::bigint
+                             + least(900 * power(2, v_locks - 1), 86400)::bigint) * 1000
+                            + v_locks * 10);
+  END IF;
 END $f$)";
 
 QString signInBody(const char* column) {
   return QStringLiteral(R"(
+  SELECT min(a.lid) INTO v_account FROM public.luser_domain a WHERE a.%1 = p_name;
+  IF v_account IS NULL THEN RETURN; END IF;
+  PERFORM seo_private.sign_in_check(v_account);
   SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
    WHERE a.%1 = p_name AND a.lpass = p_digest;
+  PERFORM seo_private.sign_in_counted(v_account, v_count = 1);
   IF v_count <> 1 THEN RETURN; END IF;
   SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
   v_token := seo_private.open_session(v_code, v_lid);
@@ -99,11 +172,11 @@ const std::vector<Function>& functions() {
   static const std::vector<Function> all = {
       // Sign-in and sign-up.
       {"sign_in_by_name", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
       {"sign_in_by_email", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
       {"sign_in_by_code", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
       {"sign_out", "", "integer", R"(
   DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'));
   GET DIAGNOSTICS v_count = ROW_COUNT;
@@ -133,17 +206,19 @@ const std::vector<Function>& functions() {
       {"sign_up_code_taken", "p_code text", "TABLE(lid bigint)", R"(
   RETURN QUERY SELECT 0::bigint FROM public.luser_domain a WHERE a.lcode_disc = p_code;)"},
       // The new account starts with no money: only its names, digest and promoter are taken.
-      // Sign-ups wait for one another, so that a name, e-mail or code taken since the client's
-      // checks stores nothing (0).
+      // Sign-ups wait for one another (on a table of their own, for the transaction only), so
+      // that a name, e-mail or code taken since the client's checks stores nothing (0).
       {"sign_up", "p_code text, p_name text, p_digest text, p_email text, p_promoter text",
        "integer", R"(
-  PERFORM pg_advisory_xact_lock(hashtext('seo_api.sign_up'));
+  LOCK TABLE seo_private.lsign_up IN EXCLUSIVE MODE;
   IF EXISTS (SELECT 1 FROM public.luser_domain a
               WHERE a.lusername = p_name OR a.lemail = p_email OR a.lcode_disc = p_code) THEN
     RETURN 0;
   END IF;
+  -- No account is its own promoter (it would earn a tenth of its own purchases).
   INSERT INTO public.luser_domain (lcode_disc, lusername, lpass, lemail, lcode_disc_from)
-    VALUES (p_code, p_name, p_digest, p_email, p_promoter);
+    VALUES (p_code, p_name, p_digest, p_email,
+            CASE WHEN p_promoter = p_code THEN '' ELSE p_promoter END);
   GET DIAGNOSTICS v_count = ROW_COUNT;
   RETURN v_count;)",
        "v_count integer;"},
@@ -211,8 +286,14 @@ $RECORDS
       CASE WHEN a.lemail = p_email THEN a.lemail END,
       CASE WHEN a.lusername = p_name THEN a.lusername END
     FROM public.luser_domain a WHERE a.lemail = p_email OR a.lusername = p_name;)"},
+      // A name or e-mail another account has is never taken (sign-ups wait on the same lock).
       {"update_details", "p_name text, p_email text, p_digest text, p_code text", "integer", R"(
   v_code := seo_private.own_code(p_token, p_code);
+  LOCK TABLE seo_private.lsign_up IN EXCLUSIVE MODE;
+  IF EXISTS (SELECT 1 FROM public.luser_domain a WHERE a.lcode_disc <> v_code
+                AND (a.lusername = p_name OR a.lemail = p_email)) THEN
+    RAISE EXCEPTION '用户名或电子信箱已被其他帐号使用' USING ERRCODE = '23505';
+  END IF;
   UPDATE public.luser_domain a SET lusername = p_name, lemail = p_email, lpass = p_digest
    WHERE a.lcode_disc = v_code;
   GET DIAGNOSTICS v_count = ROW_COUNT;
@@ -363,25 +444,43 @@ $RECORDS
   RETURN v_count;)",
        "v_count integer;"},
       // The analysed pages' shared texts.
+      // The own version of a page first (seo_private.lwebtext_owner says who added which).
       {"webtext_id", "p_url text", "TABLE(lid bigint)", R"(
   v_code := seo_private.session_code(p_token);
-  RETURN QUERY SELECT a.lid FROM public.lwebtext a WHERE a.lurl = p_url;)"},
+  RETURN QUERY SELECT a.lid FROM public.lwebtext a
+    LEFT JOIN seo_private.lwebtext_owner o ON o.lid = a.lid AND o.lcode_disc = v_code
+   WHERE a.lurl = p_url ORDER BY (o.lid IS NOT NULL) DESC, a.lid DESC;)"},
+      // Cut to the client's own lengths; at most 1,000 pages an account a day.
       {"webtext_add", "p_title text, p_key text, p_descript text, p_url text, p_text text",
        "integer", R"(
   v_code := seo_private.session_code(p_token);
+  IF (SELECT count(*) FROM seo_private.lwebtext_owner o
+       WHERE o.lcode_disc = v_code AND o.ltime > now() - interval '1 day') >= 1000 THEN
+    RAISE EXCEPTION '今天保存的分析页面已达上限' USING ERRCODE = '54000';
+  END IF;
   INSERT INTO public.lwebtext (ltitle, lkey, ldescript, lurl, ltext)
-    VALUES (p_title, p_key, p_descript, p_url, p_text);
-  GET DIAGNOSTICS v_count = ROW_COUNT;
-  RETURN v_count;)",
-       "v_count integer;"},
+    VALUES (left(p_title, 50), left(p_key, 20), left(p_descript, 200), left(p_url, 2000),
+            left(p_text, 4000))
+    RETURNING lid INTO v_lid;
+  IF v_lid IS NULL THEN RETURN 0; END IF;
+  INSERT INTO seo_private.lwebtext_owner (lid, lcode_disc) VALUES (v_lid, v_code);
+  RETURN 1;)",
+       "v_lid bigint;"},
+      // Only the account that added a page changes it; another's analysis of the same address is
+      // stored as a version of its own.
       {"webtext_update", "p_title text, p_key text, p_text text, p_descript text, p_lid bigint",
        "integer", R"(
   v_code := seo_private.session_code(p_token);
-  UPDATE public.lwebtext a SET ltitle = p_title, lkey = p_key, ltext = p_text, ldescript = p_descript
-   WHERE a.lid = p_lid;
+  UPDATE public.lwebtext a SET ltitle = left(p_title, 50), lkey = left(p_key, 20),
+      ltext = left(p_text, 4000), ldescript = left(p_descript, 200)
+   WHERE a.lid = p_lid AND EXISTS (SELECT 1 FROM seo_private.lwebtext_owner o
+                                    WHERE o.lid = a.lid AND o.lcode_disc = v_code);
   GET DIAGNOSTICS v_count = ROW_COUNT;
-  RETURN v_count;)",
-       "v_count integer;"},
+  IF v_count = 1 THEN RETURN 1; END IF;
+  SELECT a.lurl INTO v_url FROM public.lwebtext a WHERE a.lid = p_lid;
+  IF NOT FOUND THEN RETURN 0; END IF;
+  RETURN seo_api.webtext_add(p_token, p_title, p_key, p_descript, v_url, p_text);)",
+       "v_count integer; v_url text;"},
       // The configuration without its secrets (empty, so the client's checks still hold).
       {"service_config", "", "SETOF public.lconfig_all", R"(
   FOR v_row IN SELECT * FROM public.lconfig_all LOOP
@@ -548,6 +647,7 @@ QStringList setupStatements(const QString& clientRole) {
       "lcreated timestamptz NOT NULL DEFAULT now())");
   out << QStringLiteral(
       "CREATE INDEX IF NOT EXISTS ix_lsession_lexpires ON seo_private.lsession (lexpires)");
+  out << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_lsession_lid ON seo_private.lsession (lid)");
   out << QStringLiteral(
       "CREATE TABLE IF NOT EXISTS seo_private.laudit (lid bigserial PRIMARY KEY, "
       "ltime timestamptz NOT NULL DEFAULT now(), lactor varchar(50) NOT NULL, "
@@ -555,13 +655,27 @@ QStringList setupStatements(const QString& clientRole) {
   out << QStringLiteral(
       "CREATE INDEX IF NOT EXISTS ix_laudit_lkeyword ON seo_private.laudit (lkeyword)");
   out << QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS seo_private.lwebtext_owner (lid bigint PRIMARY KEY, "
+      "lcode_disc varchar(50) NOT NULL, ltime timestamptz NOT NULL DEFAULT now())");
+  out << QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS ix_lwebtext_owner_code ON seo_private.lwebtext_owner "
+      "(lcode_disc, ltime)");
+  // Locked by sign_up for its transaction; no client can reach it.
+  out << QStringLiteral("CREATE TABLE IF NOT EXISTS seo_private.lsign_up (lid integer)");
+  out << QStringLiteral(
              "CREATE OR REPLACE VIEW seo_private.account_row AS SELECT %1, NULL::text AS %2 "
              "FROM public.luser_domain a")
              .arg(accountColumns(), QLatin1String(kSessionColumn));
   out << QString::fromUtf8(kSessionFunction) << QString::fromUtf8(kOwnFunction)
-      << QString::fromUtf8(kOpenSession);
+      << QString::fromUtf8(kOpenSession) << QString::fromUtf8(kGuardOf)
+      << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kSignInCheck)
+      << QString::fromUtf8(kSignInCounted);
   for (const auto& f : functions()) out << createFunction(f);
+  out << QStringLiteral("SELECT count(seo_private.guard_of(a.lid)) FROM public.luser_domain a");
   out << QStringLiteral("RESET ROLE");
+  out << QStringLiteral(
+      "CREATE OR REPLACE TRIGGER luser_domain_guard AFTER INSERT ON public.luser_domain "
+      "FOR EACH ROW EXECUTE FUNCTION seo_private.make_guard()");
   // The client role: nothing but the functions.
   out << QStringLiteral("REVOKE ALL ON SCHEMA seo_private FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA seo_api FROM PUBLIC");
@@ -571,6 +685,18 @@ QStringList setupStatements(const QString& clientRole) {
     out << QStringLiteral("REVOKE ALL ON SEQUENCE public.%1_lid_seq FROM %2, PUBLIC")
                .arg(table, clientRole);
   }
+  // What no client has a use for and would only hold or fill with: sleeping (holds a pooled server
+  // connection and its locks), advisory locks (outlive the transaction on a pooled server
+  // connection), large objects (unbounded storage). Per database; the functions' owner loses them
+  // too.
+  out << QStringLiteral(
+      "DO $$ DECLARE f regprocedure; BEGIN FOR f IN SELECT p.oid::regprocedure FROM pg_proc p "
+      "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND (p.proname LIKE 'pg\\_sleep%' "
+      "OR p.proname LIKE 'pg\\_advisory%' OR p.proname LIKE 'pg\\_try\\_advisory%' "
+      "OR p.proname LIKE 'lo\\_%' OR p.proname IN ('loread', 'lowrite')) LOOP "
+      "EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f); END LOOP; END $$");
+  // The sign-in guard's own lock, for the functions' owner only.
+  out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint) TO %1").arg(owner);
   out << QStringLiteral("GRANT USAGE ON SCHEMA seo_api TO %1").arg(clientRole);
   out << QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA seo_api TO %1").arg(clientRole);
   return out;

@@ -20,5 +20,9 @@ inline constexpr int kMoneyLockMilliseconds = 2000;
 // server's configuration) and by the pooler (its idle_transaction_timeout, which a client cannot
 // lift): it would hold a pooled server connection and its row locks from everyone else.
 inline constexpr int kIdleInTransactionSeconds = 10;
+// The oldest a client role's transaction may grow, busy or not: a watchdog on the server's side
+// ends it (the deployment's, not the client's, so no SET lifts it). PostgreSQL 15 has no
+// transaction time-out of its own.
+inline constexpr int kTransactionSeconds = 15;
 
 }  // namespace database::timeouts

@@ -17,7 +17,11 @@
 # Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
 # it opens, so that SET changes nothing on a pooled server connection); the pooler does the same
-# to idle transactions, ends a query after 60 s and retries a failed server login after 1 s.
+# to idle transactions, ends a query after 60 s, retries a failed server login after 1 s and resets
+# every server connection (RESET ALL) before the next client gets it, so no client's SET reaches
+# another. A watchdog (one psql session of the administrator, DIR/watchdog.pid) ends every
+# transaction of the client role seo_client older than 15 s or idle in a transaction for 10 s,
+# whatever that client has SET: the same bound as seo-service's (service/TransactionWatchdog.cpp).
 #
 #   bash scripts/pg-cluster.sh checkpoint [DIR]       # a CHECKPOINT, as before a planned restart
 #   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only
@@ -70,6 +74,7 @@ start() {
       exit 1
     fi
   done
+  start_watchdog "$dir" "$port"
   local pooler_port="" pooler_ports="" p i
   if [ -z "${SEO_PG_NO_POOLER:-}" ]; then
     for i in $(seq 1 "${SEO_PG_POOLERS:-1}"); do
@@ -85,6 +90,33 @@ start() {
   [ -z "$pooler_port" ] || echo "export SEO_PG_POOLER_PORT=$pooler_port"
   [ -z "$pooler_ports" ] || echo "export SEO_PG_POOLER_PORTS=$pooler_ports"
   echo "pg-cluster: started on 127.0.0.1:$port in $dir" >&2
+}
+
+# The statement seo-service's watchdog runs, for the client role of every database of the cluster.
+watchdog_statement() {
+  echo "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity" \
+    "WHERE usename = 'seo_client' AND pid <> pg_backend_pid() AND" \
+    "(now() - xact_start > interval '15 seconds' OR" \
+    "(state LIKE 'idle in transaction%' AND now() - state_change > interval '10 seconds'));"
+}
+
+# One administrator's psql fed the watchdog's statement once a second, as long as the cluster's
+# folder holds a running server; it ends with the server or when stop kills it.
+start_watchdog() {
+  local dir=$1 port=$2 sql
+  sql=$(watchdog_statement)
+  as_postgres setsid sh -c '
+    dir=$1 sql=$2
+    while [ -f "$dir/data/postmaster.pid" ]; do printf "%s\n" "$sql"; sleep 1; done |
+      "$3/psql" -X -q -A -t -h "$dir" -p "$4" -U postgres -d postgres -v ON_ERROR_STOP=0 \
+        >/dev/null 2>&1 &
+    echo $! >"$dir/watchdog.pid"' sh "$dir" "$sql" "$PG_BIN" "$port" </dev/null >/dev/null 2>&1
+}
+
+stop_watchdog() {
+  local pid
+  pid=$(as_root cat "$1/watchdog.pid" 2>/dev/null) || return 0
+  [ -n "$pid" ] && as_root kill -TERM "$pid" 2>/dev/null || true
 }
 
 # PgBouncer in transaction mode in front of the cluster on 127.0.0.1; prints its port. The first
@@ -119,9 +151,12 @@ default_pool_size = 20
 query_wait_timeout = 20
 query_timeout = 60
 idle_transaction_timeout = 10
+server_reset_query = RESET ALL
+server_reset_query_always = 1
 server_login_retry = 1
 server_connect_timeout = 5
 logfile = $pooler/pgbouncer.log
+syslog = 0
 pidfile = $pooler/pgbouncer.pid
 admin_users = postgres
 EOF
@@ -164,6 +199,7 @@ stop() {
   [ -n "$dir" ] || { echo "pg-cluster: stop needs the cluster folder (or SEO_PG_DIR)" >&2; exit 1; }
   case "$dir" in */seo-pg.*) ;; *) echo "pg-cluster: refusing to remove $dir" >&2; exit 1 ;; esac
   stop_pooler "$dir"
+  stop_watchdog "$dir"
   if [ -d "$dir/data" ]; then
     as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 30 -m fast stop >/dev/null 2>&1 || true
   fi
@@ -190,6 +226,8 @@ restart_server() {
   as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -m fast stop >/dev/null || true
   as_postgres "$PG_BIN/pg_ctl" -D "$dir/data" -w -t 120 -l "$dir/log" \
     -o "-p $port -k $dir $(server_options)" start >/dev/null
+  stop_watchdog "$dir"
+  start_watchdog "$dir" "$port"
 }
 
 # PgBouncer stopped and started again with its configuration (clients lose their connections).

@@ -94,7 +94,17 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
              // past the server's own statement bound.
              "idle_transaction_timeout = %9\n"
              "query_timeout = %10\n"
+             // No session state outlives a pooled transaction: a client's SET (read-only
+             // transactions, a 1 ms statement bound) would otherwise reach the next clients.
+             "server_reset_query = %11\n"
+             "server_reset_query_always = 1\n"
+             // The log goes to a file of its own, never to a pipe that could fill and stop
+             // PgBouncer in write(); connections are not logged, so a flood of them does not
+             // fill the disk (failed logins still are).
              "logfile = %5/pgbouncer.log\n"
+             "syslog = 0\n"
+             "log_connections = 0\n"
+             "log_disconnections = 0\n"
              "pidfile = %5/pgbouncer.pid\n")
       .arg(o.database, o.serverSocketDir.isEmpty() ? o.serverHost : o.serverSocketDir)
       .arg(o.serverPort)
@@ -104,7 +114,8 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
       .arg(o.maxClients)
       .arg(o.queryWaitSeconds)
       .arg(database::timeouts::kIdleInTransactionSeconds)
-      .arg(database::timeouts::kStatementSeconds * 2);
+      .arg(database::timeouts::kStatementSeconds * 2)
+      .arg(QLatin1String(kServerResetQuery));
 }
 
 Pooler::~Pooler() {
@@ -127,7 +138,8 @@ void Pooler::start(const PoolerOptions& o) {
   raiseDescriptorLimit(rlim_t(o.maxClients) + 1024);
 
   QString program = pgbouncerBinary();
-  QStringList arguments{folder + QStringLiteral("/pgbouncer.ini")};
+  // Quiet: PgBouncer writes its log to the log file only.
+  QStringList arguments{QStringLiteral("-q"), folder + QStringLiteral("/pgbouncer.ini")};
   if (geteuid() == 0) {
     const passwd* pg = getpwnam("postgres");
     if (!pg) fail(QStringLiteral("PgBouncer does not run as root and there is no postgres user"));
@@ -147,7 +159,12 @@ void Pooler::start(const PoolerOptions& o) {
     program = QStringLiteral("runuser");
   }
   process_ = std::make_unique<QProcess>();
+  // Whatever is still written to the standard channels (runuser's complaints) goes to a file:
+  // nobody reads a pipe while the service waits for its stop signal, and a full pipe would stop
+  // PgBouncer.
+  const QString outputFile = folder + QStringLiteral("/pgbouncer.out");
   process_->setProcessChannelMode(QProcess::MergedChannels);
+  process_->setStandardOutputFile(outputFile);
   // Ends with this process even when it is killed.
   process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(program, arguments);
@@ -158,7 +175,10 @@ void Pooler::start(const PoolerOptions& o) {
     if (process_->state() != QProcess::Running || clock.elapsed() > 15000) {
       QFile log(folder + QStringLiteral("/pgbouncer.log"));
       log.open(QIODevice::ReadOnly);
-      const QString why = QString::fromLocal8Bit(process_->readAll() + log.readAll().right(2000));
+      QFile output(outputFile);
+      output.open(QIODevice::ReadOnly);
+      const QString why =
+          QString::fromLocal8Bit(output.readAll().right(2000) + log.readAll().right(2000));
       stop();
       fail(QStringLiteral("pgbouncer did not come up: ") + why);
     }

@@ -45,6 +45,12 @@ class Pooler {
   quint16 port_ = 0;
 };
 
+// What PgBouncer runs on a server connection before the next client gets it. RESET ALL puts every
+// setting back to the role's and server's values; what else a session could leave behind
+// (advisory locks, temporary tables, large objects) the client role cannot make in the guarded
+// deployment.
+inline constexpr const char* kServerResetQuery = "RESET ALL";
+
 // The pgbouncer.ini text for options listening on port, with files in folder.
 QString poolerConfiguration(const PoolerOptions& options, quint16 port, const QString& folder);
 

@@ -11,6 +11,7 @@
 #include "service/CommandLine.h"
 #include "service/PoolerFleet.h"
 #include "service/ServiceSetup.h"
+#include "service/TransactionWatchdog.h"
 #include "testsites/SiteServer.h"
 
 namespace {
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     say(QStringLiteral("--pooler needs --backend postgres"));
     return 2;
   }
+  // No client transaction outlives its bound, whatever the client has SET (both deployments).
+  service::TransactionWatchdog watchdog;
+  if (prepared.dialect == Dialect::PostgreSql) watchdog.start(command->setup);
   service::PoolerFleet poolers;
   try {
     poolers.start(*command, prepared);
@@ -113,7 +117,9 @@ int main(int argc, char** argv) {
   }
   say(QStringLiteral("%1 backend%2; listening on http://127.0.0.1:%3")
           .arg(dialectName(prepared.dialect),
-               command->setup.guarded ? QStringLiteral(" (guarded)") : QString())
+               command->setup.guarded
+                   ? QStringLiteral(" (guarded)")
+                   : QStringLiteral(" (open deployment: for trusted clients only)"))
           .arg(server.port()));
 
   int signalNumber = 0;
@@ -121,5 +127,6 @@ int main(int argc, char** argv) {
   say(QStringLiteral("signal %1, stopping").arg(signalNumber));
   server.stop();
   poolers.stop();
+  watchdog.stop();
   return 0;
 }

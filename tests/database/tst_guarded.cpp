@@ -13,7 +13,11 @@
 #include "exchange/ExchangeStatements.h"
 #include "mainwindow/KeywordStatements.h"
 #include "startup/LoginStatements.h"
+#include "tests/support/HostileSession.h"
 #include "tests/support/TestDatabases.h"
+
+#include <memory>
+#include <vector>
 
 // What a user can do with the credentials every client receives, tried as psql would (each
 // statement sent as it stands), against both deployments: the guarded one refuses every action,
@@ -38,7 +42,11 @@ class GuardedTest : public QObject {
           "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('g100','mine kw','激活')",
           "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate,lnumremain) values "
           "('o200','other kw','激活',5)",
-          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('o200','idle kw','失活')"})
+          "insert into lkeyrecordsql(lcode_disc,lkeyword,lstate) values ('o200','idle kw','失活')",
+          // Accounts of their own for the sign-in guard and the session cap.
+          "insert into luser_domain(lcode_disc,lusername,lpass) values "
+          "('q300','guess3','5ebe2294'),"
+          "('q400','guess4','5ebe2294'),('q500','guess5','5ebe2294'),('q600','many','5ebe2294')"})
       QCOMPARE(testsupport::exec(admin, QString::fromUtf8(sql)), QString());
   }
 
@@ -57,9 +65,10 @@ class GuardedTest : public QObject {
 
   int count(const QString& sql) { return testsupport::scalar(guarded_.admin, sql).toInt(); }
 
-  void signIn(ServiceDatabase& db, const QString& name = QStringLiteral("mine")) {
+  void signIn(ServiceDatabase& db, const QString& name = QStringLiteral("mine"),
+              const QString& digest = QStringLiteral("5ebe2294")) {
     db.open(guarded_.client);
-    db.query(db.rslist, loginsql::findAccount(0, name, digest_), false);
+    db.query(db.rslist, loginsql::findAccount(0, name, digest), false);
     QCOMPARE(db.rslist.recordCount(), 1);
     QVERIFY(db.hasSession());
   }
@@ -156,6 +165,13 @@ class GuardedTest : public QObject {
     QTest::newRow("session table read") << "select * from seo_private.lsession" << false;
     QTest::newRow("session helper called") << "select seo_private.open_session('o200', 1)" << false;
     QTest::newRow("audit rows removed") << "delete from seo_private.laudit" << false;
+    QTest::newRow("sign-in guard cleared") << "select setval(seo_private.guard_of(1), 0)" << false;
+    // What a client has no use for and could only hold or fill with. The open deployment lets it
+    // through; the watchdog and the pooler's reset bound what it holds.
+    QTest::newRow("sleep on a server connection") << "select pg_sleep(0)" << true;
+    QTest::newRow("session lock on the sign-up key")
+        << "select pg_advisory_lock(hashtext('seo_api.sign_up'))" << true;
+    QTest::newRow("large object stored") << "select lo_from_bytea(0, 'x')" << true;
   }
   void probes() {
     QFETCH(QString, sql);
@@ -366,6 +382,250 @@ class GuardedTest : public QObject {
              1);
     QCOMPARE(count(QStringLiteral("select lnumremain from lkeyrecordsql where lkeyword='mine kw'")),
              10);
+  }
+
+  // A client that holds a row in a transaction and lifts every bound it can SET: busy (a statement
+  // a second, never idle) or idle. The victim, whose row it is, is served again within the
+  // deployment's bound plus one lock wait; the attacker's session is ended. Straight to the
+  // server the watchdog ends it, through the pooler the watchdog or the pooler's own idle bound.
+  void heldTransactionsEnd_data() {
+    QTest::addColumn<bool>("guarded");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("guarded, busy") << true << true;
+    QTest::newRow("guarded, idle with its time-out lifted") << true << false;
+    QTest::newRow("open, busy") << false << true;
+    QTest::newRow("open, idle with its time-out lifted") << false << false;
+  }
+  void heldTransactionsEnd() {
+    QFETCH(bool, guarded);
+    QFETCH(bool, busy);
+    const testsupport::ClientDatabase& deployment = guarded ? guarded_ : open_;
+    const qint64 row = keyword(deployment.admin, QStringLiteral("other kw"));
+    StopFlag stop;
+    ServiceDatabase victim(stop);
+    if (guarded)
+      signIn(victim, QStringLiteral("other"), QStringLiteral("9f86d081"));
+    else
+      victim.open(deployment.client);
+
+    testsupport::HostileSession attacker;
+    QCOMPARE(attacker.open(testsupport::asPsql(deployment.client)), QString());
+    const QString hold =
+        guarded ? QStringLiteral(
+                      "select seo_api.exchange_count_visit(p_token => s.seo_session, "
+                      "p_lid => %1) from seo_api.sign_in_by_name(p_name => 'mine', "
+                      "p_digest => '5ebe2294') s")
+                : QStringLiteral("update lkeyrecordsql set lnumall = lnumall where lid = %1");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(attacker.run(QStringLiteral("set statement_timeout = 0; set lock_timeout = 0; "
+                                         "set idle_in_transaction_session_timeout = 0; begin; ") +
+                          hold.arg(row)),
+             QString());
+    if (busy) attacker.keepBusy();
+
+    int refused = 0;
+    for (;;) {
+      try {
+        QCOMPARE(victim.execute(keywordsql::rankMoved(3, QStringLiteral("2026-03-03"), row), false),
+                 1);
+        break;
+      } catch (const DbError& e) {
+        ++refused;
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(e.description()));
+      }
+    }
+    const qint64 served = clock.elapsed();
+    const int bound = busy ? database::timeouts::kTransactionSeconds
+                           : database::timeouts::kIdleInTransactionSeconds;
+    qInfo("victim served after %lld ms (%d refusals), bound %d s", served, refused, bound);
+    QVERIFY2(refused > 0, "the attacker held nothing");
+    QVERIFY2(served < (bound + database::timeouts::kLockSeconds + 5) * 1000,
+             qPrintable(QString::number(served)));
+    if (busy)
+      QTRY_VERIFY_WITH_TIMEOUT(attacker.ended(), 5000);
+    else
+      QVERIFY(!attacker.run(QStringLiteral("select 1")).isEmpty());
+  }
+
+  // Session settings stay with the client that made them: twenty clients set every transaction
+  // read-only and a statement bound of 1 ms; through the pooler their server connections serve
+  // the others next, which still write.
+  void sessionSettingsStayWithTheirClient_data() {
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("guarded") << true;
+    QTest::newRow("open") << false;
+  }
+  void sessionSettingsStayWithTheirClient() {
+    QFETCH(bool, guarded);
+    const testsupport::ClientDatabase& deployment = guarded ? guarded_ : open_;
+    std::vector<std::unique_ptr<testsupport::HostileSession>> attackers;
+    for (int i = 0; i < 20; ++i) {
+      attackers.push_back(std::make_unique<testsupport::HostileSession>());
+      QCOMPARE(attackers.back()->open(testsupport::asPsql(deployment.client)), QString());
+      QCOMPARE(attackers.back()->run(QStringLiteral(
+                   "set default_transaction_read_only = on; set statement_timeout = '1ms'")),
+               QString());
+    }
+    StopFlag stop;
+    ServiceDatabase victim(stop);
+    if (guarded)
+      signIn(victim);
+    else
+      victim.open(deployment.client);
+    const qint64 account =
+        testsupport::scalar(deployment.admin,
+                            QStringLiteral("select lid from luser_domain where lcode_disc='g100'"))
+            .toLongLong();
+    for (int i = 0; i < 40; ++i)
+      QCOMPARE(victim.execute(loginsql::recordLogin(QStringLiteral("2026-03-03"), account), false),
+               1);
+  }
+
+  // Failed sign-ins are counted per account where the caller cannot take them back: after five
+  // in a row the account refuses every sign-in for 15 minutes, then twice as long after the next
+  // five. A success clears the count.
+  void guessesAreCounted() {
+    testsupport::HostileSession attacker;
+    QCOMPARE(attacker.open(testsupport::asPsql(guarded_.client)), QString());
+    const QString locked = QStringLiteral("登录失败次数过多，该帐号已暂停登录，请15分钟后再试");
+    // 10,000 digests in one statement.
+    QString error = attacker.run(QStringLiteral(
+        "select count(*) from generate_series(1, 10000) d, seo_api.sign_in_by_code(p_name => "
+        "'q300', p_digest => lpad(to_hex(d), 8, '0')) s"));
+    QVERIFY2(error.contains(locked), qPrintable(error));
+    // The right digest now fails as well, and the client is told why.
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(guarded_.client);
+    error = refusal(db, loginsql::findAccount(2, QStringLiteral("q300"), digest_));
+    QVERIFY2(error.contains(locked), qPrintable(error));
+    QVERIFY(!db.hasSession());
+
+    // Guesses in a transaction rolled back are counted all the same.
+    QString guesses = QStringLiteral("begin;");
+    for (int i = 0; i < 5; ++i)
+      guesses += QStringLiteral(
+                     " select * from seo_api.sign_in_by_name(p_name => 'guess4', "
+                     "p_digest => '0000000%1');")
+                     .arg(i);
+    QCOMPARE(attacker.run(guesses + QStringLiteral(" rollback")), QString());
+    error = refusal(db, loginsql::findAccount(0, QStringLiteral("guess4"), digest_));
+    QVERIFY2(error.contains(locked), qPrintable(error));
+
+    // Four failures, a success, four more: still served.
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 4; ++i) {
+        db.query(db.rslist, loginsql::findAccount(0, QStringLiteral("guess5"), QStringLiteral("x")),
+                 false);
+        QCOMPARE(db.rslist.recordCount(), 0);
+      }
+      db.query(db.rslist, loginsql::findAccount(0, QStringLiteral("guess5"), digest_), false);
+      QCOMPARE(db.rslist.recordCount(), 1);
+    }
+
+    // The lock over, the next five failures lock for twice as long.
+    QVERIFY(testsupport::scalar(guarded_.admin,
+                                QStringLiteral("select setval(seo_private.guard_of(lid), "
+                                               "(extract(epoch from now())::bigint - 1) * 1000 + "
+                                               "10) from luser_domain where lcode_disc = 'q300'"))
+                .isValid());
+    error = attacker.run(QStringLiteral(
+        "select count(*) from generate_series(1, 100) d, seo_api.sign_in_by_code(p_name => "
+        "'q300', p_digest => lpad(to_hex(d), 8, '0')) s"));
+    QVERIFY2(error.contains(QStringLiteral("请30分钟后再试")), qPrintable(error));
+  }
+
+  // Rules the functions keep whatever the client sends, each as a client with a session would
+  // call them: the server's refusal (or nothing), then what the tables hold.
+  void functionRules_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    const QString mine =
+        QStringLiteral(" from seo_api.sign_in_by_name(p_name => 'mine', p_digest => '5ebe2294') s");
+    QTest::newRow("another account's name taken in the details")
+        << QStringLiteral(
+               "select seo_api.update_details(p_token => s.seo_session, p_name => 'other', p_email "
+               "=> "
+               "'m@x.cn', p_digest => '5ebe2294', p_code => 'g100')") +
+               mine
+        << "用户名或电子信箱已被其他帐号使用"
+        << "select lusername from luser_domain where lcode_disc = 'g100'"
+        << "mine";
+    QTest::newRow("another account's e-mail taken in the details")
+        << QStringLiteral(
+               "select seo_api.update_details(p_token => s.seo_session, p_name => 'mine', p_email "
+               "=> "
+               "'o@x.cn', p_digest => '5ebe2294', p_code => 'g100')") +
+               mine
+        << "用户名或电子信箱已被其他帐号使用"
+        << "select lemail from luser_domain where lcode_disc = 'g100'"
+        << "m@x.cn";
+    QTest::newRow("sign-up naming itself as promoter")
+        << "select seo_api.sign_up(p_code => 'z900', p_name => 'selfish', p_digest => '5ebe2294', "
+           "p_email => 'z@x.cn', p_promoter => 'z900')"
+        << ""
+        << "select lcode_disc_from from luser_domain where lcode_disc = 'z900'"
+        << "";
+    // Kept, and the analysis stored as a version of its own.
+    QTest::newRow("another account's analysed page rewritten")
+        << QStringLiteral(
+               "select seo_api.webtext_update(p_token => s.seo_session, p_title => 't', p_key => "
+               "'k', "
+               "p_text => 'rewritten', p_descript => 'd', p_lid => (select w.lid from "
+               "seo_api.webtext_id(p_token => s.seo_session, p_url => 'http://w/p') w limit 1))") +
+               mine
+        << ""
+        << "select string_agg(ltext, ',' order by lid) from lwebtext where lurl = 'http://w/p'"
+        << "original,rewritten";
+    QTest::newRow("32 MB of analysed text")
+        << QStringLiteral(
+               "select seo_api.webtext_add(p_token => s.seo_session, p_title => 't', p_key => 'k', "
+               "p_descript => 'd', p_url => 'http://w/big', p_text => repeat('x', 32000000))") +
+               mine
+        << ""
+        << "select length(ltext) from lwebtext where lurl = 'http://w/big'"
+        << "4000";
+  }
+  void functionRules() {
+    QFETCH(QString, call);
+    QFETCH(QString, refusal);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    QCOMPARE(
+        testsupport::exec(guarded_.admin,
+                          QStringLiteral("insert into lwebtext(lurl, ltext) select 'http://w/p', "
+                                         "'original' where not exists (select 1 from lwebtext "
+                                         "where lurl = 'http://w/p')")),
+        QString());
+    testsupport::HostileSession client;
+    QCOMPARE(client.open(testsupport::asPsql(guarded_.client)), QString());
+    const QString error = client.run(call);
+    if (refusal.isEmpty())
+      QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+      QVERIFY2(error.contains(refusal), qPrintable(error));
+    QCOMPARE(testsupport::scalar(guarded_.admin, check).toString(), expected);
+  }
+
+  // At most five live sessions an account: a sixth sign-in ends the oldest.
+  void sessionsPerAccountCapped() {
+    std::vector<std::unique_ptr<StopFlag>> stops;
+    std::vector<std::unique_ptr<ServiceDatabase>> clients;
+    for (int i = 0; i < 7; ++i) {
+      stops.push_back(std::make_unique<StopFlag>());
+      clients.push_back(std::make_unique<ServiceDatabase>(*stops.back()));
+      signIn(*clients.back(), QStringLiteral("many"));
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.lsession where "
+                                  "lcode_disc='q600'")),
+             5);
+    QVERIFY(refusal(*clients.front(), keywordsql::listKeywords(QStringLiteral("q600")))
+                .contains(QStringLiteral("会话无效")));
+    clients.back()->query(clients.back()->rslist, keywordsql::listKeywords(QStringLiteral("q600")),
+                          false);
   }
 
   // The configuration reaches the client without its secrets.

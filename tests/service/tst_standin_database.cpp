@@ -1,9 +1,13 @@
 // seo-service's database side: with --pooler the bootstrap hands out PgBouncer's address in
 // transaction mode, clients work through it with their own statements, and it stops with the
-// service; a SQLite database file it creates is its owner's alone.
+// service; no flood of logins stops the pooler; a client's transaction ends within the
+// deployment's bounds whatever it has SET; a SQLite database file it creates is its owner's
+// alone.
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -16,6 +20,7 @@
 #include "database/Timeouts.h"
 #include "service/Pooler.h"
 #include "tests/service/HttpProbe.h"
+#include "tests/support/HostileSession.h"
 
 namespace {
 
@@ -47,20 +52,23 @@ class StandInDatabaseTest : public QObject {
     return false;
   }
 
-  // seo-service on PostgreSQL with `poolers` PgBouncers on a new database; its bootstrap port, 0
-  // when it failed.
+  // seo-service on PostgreSQL with `poolers` PgBouncers (0: none) on a new database; its
+  // bootstrap port, 0 when it failed.
   static quint16 startWithPoolers(QProcess& service, const QString& host, const QString& pgPort,
-                                  int poolers) {
+                                  int poolers, const QStringList& more = {}) {
     const QString database =
         QStringLiteral("pool_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     service.start(
         qEnvironmentVariable("SEO_SERVICE_BIN"),
-        {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
-         QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-user"),
-         qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")),
-         QStringLiteral("--pg-database"), database, QStringLiteral("--seed"),
-         QStringLiteral("--pooler"), QString::number(poolers), QStringLiteral("--port"),
-         QStringLiteral("0"), QStringLiteral("--print-port")});
+        QStringList{QStringLiteral("--backend"), QStringLiteral("postgres"),
+                    QStringLiteral("--pg-host"), host, QStringLiteral("--pg-port"), pgPort,
+                    QStringLiteral("--pg-user"),
+                    qEnvironmentVariable("SEO_PG_USER", QStringLiteral("postgres")),
+                    QStringLiteral("--pg-database"), database, QStringLiteral("--seed"),
+                    QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")} +
+            (poolers > 0 ? QStringList{QStringLiteral("--pooler"), QString::number(poolers)}
+                         : QStringList()) +
+            more);
     if (!service.waitForStarted(10000)) return 0;
     QByteArray out;
     QElapsedTimer clock;
@@ -97,7 +105,10 @@ class StandInDatabaseTest : public QObject {
           "listen_port = 6432", "pool_mode = transaction", "auth_file = /tmp/p/userlist.txt",
           // Recovery within seconds, and limits the client cannot lift.
           "server_login_retry = 1\n", "server_connect_timeout = 5\n",
-          "idle_transaction_timeout = 10\n", "query_timeout = 60\n"})
+          "idle_transaction_timeout = 10\n", "query_timeout = 60\n",
+          // No client's SET outlives its transaction; the log never goes to a pipe.
+          "server_reset_query = RESET ALL\n", "server_reset_query_always = 1\n",
+          "logfile = /tmp/p/pgbouncer.log\n", "syslog = 0\n"})
       QVERIFY2(ini.contains(QLatin1String(line)), line);
   }
 
@@ -148,6 +159,74 @@ class StandInDatabaseTest : public QObject {
     QCOMPARE(service.exitCode(), 0);
     // The pooler went with it.
     QTRY_VERIFY_WITH_TIMEOUT(!probe::exchange(target->port, "x", 1000).connected, 10000);
+  }
+
+  // PgBouncer's log goes to its own file: 2,000 connections and 500 failed logins (far more log
+  // than a pipe holds) later, the pooler still serves.
+  void servesAfterAFloodOfLogins() {
+    const QString host = qEnvironmentVariable("SEO_PG_HOST");
+    const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
+    if (!havePostgres()) return;
+    QProcess service;
+    const quint16 port = startWithPoolers(service, host, pgPort, 1);
+    QVERIFY2(port, service.readAllStandardError().constData());
+    const QStringList lines = bootstrapLines(port);
+    QCOMPARE(lines.size(), 3);
+    const auto target = connectionTargetFor(lines[1], nullptr);
+    QVERIFY(target);
+    for (int i = 0; i < 2000; ++i) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, quint16(target->port));
+      QVERIFY(socket.waitForConnected(5000));
+      socket.write(QByteArray("x", 1));
+      socket.waitForBytesWritten(1000);
+      socket.abort();
+    }
+    for (int i = 0; i < 500; ++i) {
+      testsupport::HostileSession wrong;
+      QVERIFY(!wrong.open(lines[1], QStringLiteral("wrong password")).isEmpty());
+    }
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(lines[1]);
+    db.query(db.rslist, Statement(QStringLiteral("select count(*) as n from luser_domain")), false);
+    db.rslist.moveFirst();
+    QVERIFY(db.rslist.value(QStringLiteral("n")).toInt() > 0);
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+  }
+
+  // The open deployment says what it is for, and its watchdog ends a transaction left idle by a
+  // client that lifted the server's idle bound for itself (the role's and the test cluster's).
+  void watchdogEndsIdleTransactions() {
+    const QString host = qEnvironmentVariable("SEO_PG_HOST");
+    const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
+    if (!havePostgres()) return;
+    QProcess service;
+    // A role of its own: the test cluster's watchdog keeps to seo_client.
+    const quint16 port = startWithPoolers(
+        service, host, pgPort, 0,
+        {QStringLiteral("--pg-client-role"), QStringLiteral("seo_watched_client")});
+    QVERIFY2(port, service.readAllStandardError().constData());
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("listening") && clock.elapsed() < 10000) {
+      service.waitForReadyRead(200);
+      said += service.readAllStandardError();
+    }
+    QVERIFY2(said.contains("for trusted clients only"), said.constData());
+    const QStringList lines = bootstrapLines(port);
+    QCOMPARE(lines.size(), 3);
+    testsupport::HostileSession attacker;
+    QCOMPARE(attacker.open(lines[1]), QString());
+    QCOMPARE(attacker.run(QStringLiteral("set idle_in_transaction_session_timeout = 0; begin; "
+                                         "update luser_domain set lusenum_seo = lusenum_seo")),
+             QString());
+    QTest::qWait((database::timeouts::kIdleInTransactionSeconds + 3) * 1000);
+    QVERIFY(!attacker.run(QStringLiteral("select 1")).isEmpty());
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
   }
 
   // Two poolers: the bootstrap answer lists both addresses in one string, the same for everyone;
