@@ -259,7 +259,7 @@ bool await(PGconn* conn, Watch& watch, bool watchStop) {
 
 // How long a cancelled statement's answer may take before the connection is given up: after a
 // stop only a moment (the window waits no longer than that), after the bound a little longer.
-constexpr int kCancelAnswerAfterStopMs = 50;
+constexpr int kCancelAnswerAfterStopMs = 40;
 constexpr int kCancelAnswerMs = 3000;
 
 // Asks the server to cancel the running statement and reads its answer (an error), bounded.
