@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QTextStream>
 #include <QTimer>
 
 #include "app/ClientApp.h"
+#include "browser/EngineCheck.h"
 #include "browser/EngineDefaults.h"
 #include "common/ClientSettings.h"
 #include "common/CodePage.h"
@@ -20,6 +22,12 @@ int main(int argc, char** argv) {
   common::codepage::setName(settings.codePage());
   common::dialogs::setProgramTitle(settings.programTitle());
   common::logging::applyRules(settings.value(QStringLiteral("log_rules")));
+
+  // seo-client --check-engines: whether each engine's results pages are still read, no window.
+  if (QCoreApplication::arguments().contains(QStringLiteral("--check-engines"))) {
+    QTextStream out(stdout);
+    return browser::printEngineChecks(settings, out) ? 0 : 1;
+  }
 
   ClientApp client;
   // Start inside the event loop: a request to end the program that arrives while a start-up

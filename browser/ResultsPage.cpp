@@ -198,6 +198,7 @@ bool ResultsJudge::decide(const QVariant& v) {
     result_.verdict = web::PageVerdict::notFound(page_, flag("next"));
   }
   result_.verdict.pattern = r.value(QStringLiteral("pattern")).toString();
+  result_.entries = entries;
   return true;
 }
 

@@ -22,6 +22,7 @@ struct ResultsPage {
   // Found: the element (document.all order) of the entry's own title link, to be clicked.
   int titleLinkIndex = -1;
   QString titleLinkHref;  // its href as the browser resolved it
+  int entries = 0;        // the organic entries recognised on it
 };
 
 // How long a page whose DOM is ready and shows its entries may still take to end its load (which

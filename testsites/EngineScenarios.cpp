@@ -130,6 +130,8 @@ QList<EngineScenario> engineTestScenarios() {
   // An ad, styled as an entry, links to the target on every page; its organic entry is on page 3.
   add(QStringLiteral("广告链接目标"), 5, {{23, QStringLiteral("http://www.target-k.example.com/")}})
       .sponsored = {QStringLiteral("http://www.target-k.example.com/landing")};
+  // The engine check's known query (browser/EngineCheck.h): an ordinary list.
+  add(QStringLiteral("天气"), 5, {});
   // Result links through the engine's redirect address; the target on page 3.
   add(QStringLiteral("跳转链接"), 5, {{23, QStringLiteral("http://www.target-l.example.com/")}})
       .redirectLinks = true;
@@ -253,6 +255,8 @@ QList<EngineScenario> demoEngineScenarios(quint16 port) {
   // A keyword with "+" and a space: ranked on page 2 only when it reaches the engine encoded.
   add(QStringLiteral("C++ 培训"), 10,
       {{14, site(QStringLiteral("demo-shop"), true, QStringLiteral("/cpp/"))}});
+  // The engine check's known query (seo-client --check-engines).
+  add(QStringLiteral("天气"), 5, {});
   // One keyword per engine behind its verification page, cleared by the page's button.
   for (const char* engine : {"google", "baidu", "sogou"}) {
     add(QStringLiteral("验证演示-") + QLatin1String(engine), 10,

@@ -4,9 +4,12 @@
 #include "browser/Browser.h"
 #include "browser/EntryMatch.h"
 #include "browser/ResultsPage.h"
+#include "tests/support/VerdictCode.h"
 #include "testsites/SiteServer.h"
 #include "testsites/WebEngineEnvironment.h"
 #include "web/Engines.h"
+
+using namespace testsupport::verdictcode;
 
 // The results-page judge against pages written by hand after the engines' real pages (in
 // fixtures/), none of them made by the simulated engines: what it reads from each, and that ads
@@ -21,32 +24,6 @@ class TstResultsJudge : public QObject {
   testsites::SiteServer server_;
   browser::Browser web_;
   StopFlag stop_;
-
-  static constexpr int kNext = 0, kEnd = 1000, kNoAnswer = -1, kVerification = -2, kNotResults = -3,
-                       kNotUnderstood = -4;
-  static int code(const web::PageVerdict& v) {
-    switch (v.kind) {
-      case web::PageVerdict::Kind::Found:
-        return v.page;
-      case web::PageVerdict::Kind::NotFound:
-        return kNext;
-      case web::PageVerdict::Kind::ListEnded:
-        return kEnd;
-      case web::PageVerdict::Kind::CouldNotCheck:
-        break;
-    }
-    switch (v.reason) {
-      case web::Unchecked::Verification:
-        return kVerification;
-      case web::Unchecked::NotResultsPage:
-        return kNotResults;
-      case web::Unchecked::NotUnderstood:
-        return kNotUnderstood;
-      case web::Unchecked::NoAnswer:
-        break;
-    }
-    return kNoAnswer;
-  }
 
   // Each fixture at its engine's results path; "fx" names the file.
   static QByteArray fixture(const QString& name) {
@@ -122,8 +99,8 @@ class TstResultsJudge : public QObject {
       QVERIFY(!shown.titleLinkHref.contains(QStringLiteral("target-ad")));
     }
     // The page says which pattern read it, for the copy kept as evidence.
-    const auto stamped = web_.evaluate(QStringLiteral(
-        "String(document.documentElement.getAttribute('data-seo-pattern') || '')"));
+    const auto stamped = web_.evaluate(
+        QStringLiteral("String(document.documentElement.getAttribute('data-seo-pattern') || '')"));
     QVERIFY(stamped);
     QCOMPARE(stamped->toString(), pattern);
   }

@@ -462,12 +462,25 @@ class TstKeywordEditing : public QObject {
     QTest::newRow("sogou entries after the footer") << 2 << "页面-late-entries"
                                                     << "target-k.example.com"
                                                     << "";
+    // Entries read by the engine's patterns only: today's Google markup is stored on its page,
+    // an ad linking to the target on page 1 is no rank, and a page nothing recognises is named.
+    QTest::newRow("google today's markup") << 0 << "形态-current-markup"
+                                           << "target-k.example.com"
+                                           << "";
+    QTest::newRow("baidu ad links to the target on page 1") << 1 << "广告链接目标"
+                                                            << "target-k.example.com"
+                                                            << "";
+    QTest::newRow("sogou nothing recognised") << 2 << "形态-unrecognised"
+                                              << "target-k.example.com"
+                                              << "页面结构未识别";
   }
   void editingInTheField() {
     QFETCH(int, engine);
     QFETCH(QString, keyword);
     QFETCH(QString, target);
     QFETCH(QString, reason);
+    // A page not understood is given its whole bound for entries: a short one here.
+    if (reason == QStringLiteral("页面结构未识别")) fx_->kw->walker().setPageBound(5000);
     // The boxes besides "wrong", which comes first for a verification page only.
     auto boxes = [&](const common::dialogs::DialogCapture& capture) {
       QStringList rest = capture.messages;
