@@ -9,12 +9,13 @@
 # that user owns, listening on 127.0.0.1 only, on a free port, with trust authentication. In front
 # of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
-# it. SEO_PG_AUTH=scram makes it a cluster like a deployment's (with SEO_PG_NO_POOLER=1): TCP logins
-# need their password (scram-sha-256), the administrator's generated and printed as
-# SEO_PG_PASSWORD, so nobody who only knows the port reaches the superuser. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
+# it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
 # than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
 # their ports; SEO_PG_POOLER_PORT is the first), SEO_PG_LOG_LOCK_WAITS=MS to log lock waits longer
 # than MS, SEO_PG_RESET_QUERY='DISCARD ALL' for another reset between clients (to measure it).
+# SEO_PG_AUTH=scram (with SEO_PG_NO_POOLER=1) makes it a cluster like a deployment's: every TCP login
+# needs its password (scram-sha-256), the administrator's is generated and printed as
+# SEO_PG_PASSWORD, so nobody who only knows the port reaches the superuser.
 #
 # Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
@@ -55,6 +56,10 @@ server_options() {
 
 start() {
   local dir
+  if [ "${SEO_PG_AUTH:-trust}" = scram ] && [ -z "${SEO_PG_NO_POOLER:-}" ]; then
+    echo "pg-cluster: SEO_PG_AUTH=scram goes with SEO_PG_NO_POOLER=1 (seo-service starts its own)" >&2
+    exit 1
+  fi
   dir=$(mktemp -d "${TMPDIR:-/tmp}/seo-pg.XXXXXX")
   as_root chown postgres:postgres "$dir"
   as_root chmod 700 "$dir"
@@ -86,11 +91,6 @@ start() {
   done
   start_watchdog "$dir" "$port"
   local pooler_port="" pooler_ports="" p i
-  if [ -n "$password" ] && [ -z "${SEO_PG_NO_POOLER:-}" ]; then
-    echo "pg-cluster: SEO_PG_AUTH=scram goes with SEO_PG_NO_POOLER=1 (seo-service starts its own)" >&2
-    stop "$dir"
-    exit 1
-  fi
   if [ -z "${SEO_PG_NO_POOLER:-}" ]; then
     for i in $(seq 1 "${SEO_PG_POOLERS:-1}"); do
       p=$(start_pooler "$dir" "$port" "$i") || { stop "$dir"; exit 1; }
