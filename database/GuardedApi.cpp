@@ -101,6 +101,26 @@ BEGIN
   RETURN NULL;
 END $f$)";
 
+// Name, e-mail and code look-ups answer without a session: at most 5 in one transaction, so a
+// statement over a series of guesses ends at the sixth. Counted in a temporary table of the
+// functions' owner (the client role can neither read, empty nor make one: it has no TEMPORARY
+// right), emptied at every commit.
+const char* kCountLookUp = R"(
+CREATE OR REPLACE FUNCTION seo_private.count_look_up() RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_count bigint;
+BEGIN
+  IF to_regclass('pg_temp.seo_look_ups') IS NULL THEN
+    CREATE TEMPORARY TABLE seo_look_ups (lone integer) ON COMMIT DELETE ROWS;
+  END IF;
+  INSERT INTO pg_temp.seo_look_ups VALUES (1);
+  SELECT count(*) INTO v_count FROM pg_temp.seo_look_ups;
+  IF v_count > 5 THEN
+    RAISE EXCEPTION '查询过于频繁，请稍后再试' USING ERRCODE = '54000';
+  END IF;
+END $f$)";
+
 // Before the digest is compared: one sign-in of an account at a time (parallel guesses are all
 // counted), and none while the account is locked.
 const char* kSignInCheck = R"(
@@ -199,11 +219,13 @@ const std::vector<Function>& functions() {
       // A taken name or e-mail is told; nothing else of that account.
       {"sign_up_duplicates", "p_name text, p_email text",
        "TABLE(lid bigint, lemail varchar, lusername varchar)", R"(
+  PERFORM seo_private.count_look_up();
   RETURN QUERY SELECT 0::bigint,
       CASE WHEN a.lemail = p_email THEN a.lemail END,
       CASE WHEN a.lusername = p_name THEN a.lusername END
     FROM public.luser_domain a WHERE a.lusername = p_name OR a.lemail = p_email;)"},
       {"sign_up_code_taken", "p_code text", "TABLE(lid bigint)", R"(
+  PERFORM seo_private.count_look_up();
   RETURN QUERY SELECT 0::bigint FROM public.luser_domain a WHERE a.lcode_disc = p_code;)"},
       // The new account starts with no money: only its names, digest and promoter are taken.
       // Sign-ups wait for one another (on a table of their own, for the transaction only), so
@@ -282,6 +304,7 @@ $RECORDS
       {"details_duplicates", "p_email text, p_name text",
        "TABLE(lid bigint, lemail varchar, lusername varchar)", R"(
   v_code := seo_private.session_code(p_token);
+  PERFORM seo_private.count_look_up();
   RETURN QUERY SELECT 0::bigint,
       CASE WHEN a.lemail = p_email THEN a.lemail END,
       CASE WHEN a.lusername = p_name THEN a.lusername END
@@ -668,8 +691,8 @@ QStringList setupStatements(const QString& clientRole) {
              .arg(accountColumns(), QLatin1String(kSessionColumn));
   out << QString::fromUtf8(kSessionFunction) << QString::fromUtf8(kOwnFunction)
       << QString::fromUtf8(kOpenSession) << QString::fromUtf8(kGuardOf)
-      << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kSignInCheck)
-      << QString::fromUtf8(kSignInCounted);
+      << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kCountLookUp)
+      << QString::fromUtf8(kSignInCheck) << QString::fromUtf8(kSignInCounted);
   for (const auto& f : functions()) out << createFunction(f);
   out << QStringLiteral("SELECT count(seo_private.guard_of(a.lid)) FROM public.luser_domain a");
   out << QStringLiteral("RESET ROLE");
@@ -695,6 +718,11 @@ QStringList setupStatements(const QString& clientRole) {
       "OR p.proname LIKE 'pg\\_advisory%' OR p.proname LIKE 'pg\\_try\\_advisory%' "
       "OR p.proname LIKE 'lo\\_%' OR p.proname IN ('loread', 'lowrite')) LOOP "
       "EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f); END LOOP; END $$");
+  // The look-ups' count, a temporary table of the functions' owner.
+  out << QStringLiteral(
+             "DO $$ BEGIN EXECUTE format('GRANT TEMPORARY ON DATABASE %I TO %s', "
+             "current_database(), '%1'); END $$")
+             .arg(owner);
   // The sign-in guard's own lock, for the functions' owner only.
   out << QStringLiteral("GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint) TO %1").arg(owner);
   out << QStringLiteral("GRANT USAGE ON SCHEMA seo_api TO %1").arg(clientRole);

@@ -12,7 +12,10 @@
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
 # than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
 # their ports; SEO_PG_POOLER_PORT is the first), SEO_PG_LOG_LOCK_WAITS=MS to log lock waits longer
-# than MS.
+# than MS, SEO_PG_RESET_QUERY='DISCARD ALL' for another reset between clients (to measure it).
+# SEO_PG_AUTH=scram (with SEO_PG_NO_POOLER=1) makes it a cluster like a deployment's: every TCP login
+# needs its password (scram-sha-256), the administrator's is generated and printed as
+# SEO_PG_PASSWORD, so nobody who only knows the port reaches the superuser.
 #
 # Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
@@ -53,11 +56,23 @@ server_options() {
 
 start() {
   local dir
+  if [ "${SEO_PG_AUTH:-trust}" = scram ] && [ -z "${SEO_PG_NO_POOLER:-}" ]; then
+    echo "pg-cluster: SEO_PG_AUTH=scram goes with SEO_PG_NO_POOLER=1 (seo-service starts its own)" >&2
+    exit 1
+  fi
   dir=$(mktemp -d "${TMPDIR:-/tmp}/seo-pg.XXXXXX")
   as_root chown postgres:postgres "$dir"
   as_root chmod 700 "$dir"
-  as_postgres "$PG_BIN/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
-    || as_postgres "$PG_BIN/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 >"$dir/initdb.log" 2>&1 \
+  local auth=(-A trust) password=""
+  if [ "${SEO_PG_AUTH:-trust}" = scram ]; then
+    # As a deployment: every TCP login with its password (scram-sha-256), the administrator's
+    # generated here; only the unix socket in DIR (the postgres user's alone) trusts its peer.
+    password=$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')
+    printf '%s\n' "$password" | as_postgres tee "$dir/.pgpass-initdb" >/dev/null
+    auth=(--auth-local=trust --auth-host=scram-sha-256 --pwfile="$dir/.pgpass-initdb")
+  fi
+  as_postgres "$PG_BIN/initdb" -D "$dir/data" "${auth[@]}" -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+    || as_postgres "$PG_BIN/initdb" -D "$dir/data" "${auth[@]}" -U postgres -E UTF8 >"$dir/initdb.log" 2>&1 \
     || { echo "pg-cluster: initdb failed:" >&2; as_root cat "$dir/initdb.log" >&2; as_root rm -rf "$dir"; exit 1; }
   local port tries=0
   while :; do
@@ -87,6 +102,7 @@ start() {
   echo "export SEO_PG_PORT=$port"
   echo "export SEO_PG_USER=postgres"
   echo "export SEO_PG_DIR=$dir"
+  [ -z "$password" ] || echo "export SEO_PG_PASSWORD=$password"
   [ -z "$pooler_port" ] || echo "export SEO_PG_POOLER_PORT=$pooler_port"
   [ -z "$pooler_ports" ] || echo "export SEO_PG_POOLER_PORTS=$pooler_ports"
   echo "pg-cluster: started on 127.0.0.1:$port in $dir" >&2
@@ -151,7 +167,7 @@ default_pool_size = 20
 query_wait_timeout = 20
 query_timeout = 60
 idle_transaction_timeout = 10
-server_reset_query = RESET ALL
+server_reset_query = ${SEO_PG_RESET_QUERY:-RESET ALL}
 server_reset_query_always = 1
 server_login_retry = 1
 server_connect_timeout = 5

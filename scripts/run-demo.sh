@@ -7,9 +7,9 @@
 #   bash scripts/run-demo.sh [--reset] [--port N] [--no-build] [--guarded]
 #
 # --guarded: the service database on a throwaway PostgreSQL cluster (scripts/pg-cluster.sh, made
-# for this run and removed after it) in the guarded deployment, reached through PgBouncer: the
-# client role has no table rights and calls the service's functions. Its working folder is
-# demo-guarded/.
+# for this run and removed after it; scram-sha-256 for every TCP login, the superuser's password
+# generated) in the guarded deployment, reached through PgBouncer: the client role has no table
+# rights and calls the service's functions. Its working folder is demo-guarded/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$PWD
@@ -52,8 +52,11 @@ HISTORY_SEED=$ROOT/$BUILD_DIR/history/seo-history-seed
 
 if [ "$GUARDED" = 1 ]; then
   DEMO=$ROOT/demo-guarded
-  PG_ENV=$(SEO_PG_NO_POOLER=1 bash scripts/pg-cluster.sh start)
+  # Like a deployment: TCP logins by password only (the administrator's generated for the run and
+  # handed to seo-service through libpq's PGPASSWORD, not its command line).
+  PG_ENV=$(SEO_PG_AUTH=scram SEO_PG_NO_POOLER=1 bash scripts/pg-cluster.sh start)
   eval "$PG_ENV"
+  export PGPASSWORD=$SEO_PG_PASSWORD
   CLEANUP_PG='bash "$ROOT/scripts/pg-cluster.sh" stop "$SEO_PG_DIR" || true'
   trap "$CLEANUP_PG" EXIT
   # The database is the cluster's, made anew for each run; --db only places the engine scenarios.

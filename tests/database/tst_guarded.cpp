@@ -580,6 +580,12 @@ class GuardedTest : public QObject {
         << ""
         << "select string_agg(ltext, ',' order by lid) from lwebtext where lurl = 'http://w/p'"
         << "original,rewritten";
+    QTest::newRow("10,000 codes looked up in one statement")
+        << "select count(*) from generate_series(1, 10000) d, "
+           "seo_api.sign_up_code_taken(p_code => 's' || d) t"
+        << "查询过于频繁，请稍后再试"
+        << "select 'nothing listed'"
+        << "nothing listed";
     QTest::newRow("32 MB of analysed text")
         << QStringLiteral(
                "select seo_api.webtext_add(p_token => s.seo_session, p_title => 't', p_key => 'k', "

@@ -196,8 +196,29 @@ class StandInDatabaseTest : public QObject {
     QVERIFY(service.waitForFinished(20000));
   }
 
-  // The open deployment says what it is for, and its watchdog ends a transaction left idle by a
-  // client that lifted the server's idle bound for itself (the role's and the test cluster's).
+  // The open deployment says what it is for when it starts.
+  void openDeploymentSaysWhoItIsFor() {
+    QTemporaryDir dir;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::MergedChannels);
+    service.start(qEnvironmentVariable("SEO_SERVICE_BIN"),
+                  {QStringLiteral("--db"), dir.filePath(QStringLiteral("open.sqlite")),
+                   QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("listening") && clock.elapsed() < 30000 &&
+           service.state() != QProcess::NotRunning) {
+      service.waitForReadyRead(200);
+      said += service.readAll();
+    }
+    QVERIFY2(said.contains("(open deployment: for trusted clients only)"), said.constData());
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+  }
+
+  // The watchdog ends a transaction left idle by a client that lifted the server's idle bound for
+  // itself (the role's and the test cluster's).
   void watchdogEndsIdleTransactions() {
     const QString host = qEnvironmentVariable("SEO_PG_HOST");
     const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
@@ -208,14 +229,6 @@ class StandInDatabaseTest : public QObject {
         service, host, pgPort, 0,
         {QStringLiteral("--pg-client-role"), QStringLiteral("seo_watched_client")});
     QVERIFY2(port, service.readAllStandardError().constData());
-    QByteArray said;
-    QElapsedTimer clock;
-    clock.start();
-    while (!said.contains("listening") && clock.elapsed() < 10000) {
-      service.waitForReadyRead(200);
-      said += service.readAllStandardError();
-    }
-    QVERIFY2(said.contains("for trusted clients only"), said.constData());
     const QStringList lines = bootstrapLines(port);
     QCOMPARE(lines.size(), 3);
     testsupport::HostileSession attacker;
