@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "account/KeptPurchases.h"
 #include "app/ClientApp.h"
 #include "articles/ArticlePage.h"
 #include "bench/support/ClientFolder.h"
@@ -349,6 +350,38 @@ class ClientAppTest : public QObject {
     QTRY_VERIFY(!main.isVisible());
     QVERIFY(signInAsDemo(app));
     QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+    app.stopFlag().set();
+  }
+
+  // A purchase the client kept because its outcome was unknown when it last ran (its answer lost,
+  // the client killed) is found out at the next sign-in, in the working folder's file, and the
+  // user is told before anything else; the file is then empty. Never committed here: told so.
+  void keptPurchaseToldAtSignIn() {
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    QVERIFY(signInAsDemo(app));
+    Fdomain& main = app.mainWindow();
+    account::purchase::Order order{app.account().code,
+                                   1,
+                                   1,
+                                   20,
+                                   QDate::currentDate(),
+                                   account::purchase::newTransactionId(),
+                                   {}};
+    KeptPurchases kept;
+    QString why;
+    QVERIFY2(kept.keep(order, &why), qPrintable(why));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton2")), Qt::LeftButton);
+    QTRY_VERIFY(!main.isVisible());
+    capture.messages.clear();
+    QVERIFY(signInAsDemo(app));
+    QTRY_COMPARE(
+        capture.messages,
+        QStringList{QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
+                        .arg(order.transactionId)});
+    QList<account::purchase::Order> left;
+    QVERIFY(kept.load(&left, &why));
+    QVERIFY(left.isEmpty());
     app.stopFlag().set();
   }
 };
