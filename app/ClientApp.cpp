@@ -1,5 +1,7 @@
 #include "app/ClientApp.h"
 
+#include "app/RunNotice.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/ProgressView.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/VerificationList.h"
 #include "startup/AccountConfirmation.h"
 #include "startup/SignUpWindow.h"
 #include "startup/StartupWindow.h"
@@ -113,6 +116,7 @@ ClientApp::ClientApp(QObject* parent) : QObject(parent) {
 }
 
 ClientApp::~ClientApp() {
+  notice_.reset();
   schedule_.reset();
   retries_.reset();
   // The run drives the keyword page's browsers; the pages go with the main window.
@@ -159,6 +163,7 @@ void ClientApp::showMainWindow() {
   keywords_->showListAtSignIn();
   // A purchase whose outcome was unknown when the client last ran is found out and told now.
   if (KeywordPurchaseController* purchase = accountPage_->purchase()) purchase->settleKept();
+  keywords_->pendingVerifications().keepOnly(signIn_.account().code);
   schedule_->signIn(signIn_.account().code);
 }
 
@@ -197,17 +202,21 @@ bool ClientApp::operationRunning() const {
   // something runs that a rank update must not start inside of.
   return common::wait::depth() > 0 || QThread::currentThread()->loopLevel() > 1 ||
          QApplication::activeModalWidget() != nullptr ||
-         main_->lhide_process->text().trimmed() == QLatin1String("1") || !main_->isVisible();
+         main_->lhide_process->text().trimmed() == QLatin1String("1") ||
+         (!main_->isVisible() && !inTray_);
 }
 
 void ClientApp::wireRankTracking() {
   schedule_ = std::make_unique<history::RankScheduler>(history::RankScheduler::defaultFileName());
   schedule_->setBusy([this] { return operationRunning(); });
   schedule_->setRunner([this] {
-    keywords_->UpdateRanks();  // clears the stop flag as it starts, as the button does
+    // Nobody may be at the screen: no box and no window stops it.
+    keywords_->UpdateRanksUnattended();  // clears the stop flag as it starts
     signIn_.stopFlag().set();
   });
-  schedule_->setOffer([](const QDateTime& missed) {
+  schedule_->setOffer([this](const QDateTime& missed) {
+    // An account without keywords has nothing to offer: its update ends at once without a box.
+    if (keywords_->keywordRows() == 0) return true;
     return common::dialogs::askYesNo(QStringLiteral("今天 %1 的定时排名更新没有运行，现在更新吗？")
                                          .arg(missed.toString(QStringLiteral("HH:mm"))));
   });
@@ -218,7 +227,8 @@ void ClientApp::wireRankTracking() {
 
   retries_ = std::make_unique<history::RetryQueue>();
   retries_->setBusy([this] { return operationRunning(); });
-  retries_->setAccount([this] { return main_->isVisible() ? signIn_.account().code : QString(); });
+  retries_->setAccount(
+      [this] { return main_->isVisible() || inTray_ ? signIn_.account().code : QString(); });
   retries_->setRunner([this](qint64 id) { return keywords_->RetryKeyword(id); });
   keywords_->context().retryNote = [this](qint64 lid) {
     return retries_->gridText(signIn_.account().code, lid);
@@ -230,9 +240,54 @@ void ClientApp::wireRankTracking() {
     ClientSettingsDialog dialog(QStringLiteral("client.ini"), main_.get());
     if (dialog.exec() == QDialog::Accepted) applyClientSettings();
   });
+  wireUnattendedRuns();
   applyClientSettings();
   schedule_->start();
   retries_->start();
+}
+
+void ClientApp::wireUnattendedRuns() {
+  notice_ = std::make_unique<RunNotice>(*main_->lrunreport, *main_);
+  connect(notice_.get(), &RunNotice::restoreRequested, this, &ClientApp::restoreWindow);
+  VerificationList& pending = keywords_->pendingVerifications();
+  keywords_->setRunReporter([this, &pending](const RankUpdate::Summary& summary) {
+    QString line = RankUpdate::SummaryLine(summary);
+    if (pending.count() > 0) line += QStringLiteral("；待验证%1个").arg(pending.count());
+    QStringList details = summary.changes;
+    if (!summary.unchecked.isEmpty()) details << summary.unchecked;
+    notice_->report(QStringLiteral("定时排名更新"), line, details);
+  });
+  connect(&pending, &VerificationList::countChanged, main_.get(), &Fdomain::showPendingCount);
+  connect(main_.get(), &Fdomain::pendingRequested, this, [&pending] {
+    pending.show();
+    pending.raise();
+    pending.activateWindow();
+  });
+  // A cleared page: its keyword is checked again at once.
+  connect(&pending, &VerificationList::cleared, this,
+          [this](const QString& account, qint64 id) { retries_->retrySoon(account, id); });
+  main_->setCloseGuard([this] { return keepRunningInTray(); });
+}
+
+bool ClientApp::keepRunningInTray() {
+  if (!schedule_->updating()) return false;
+  if (!common::dialogs::askYesNo(QStringLiteral(
+          "定时排名更新正在进行，是否在系统托盘中继续运行？\n选择“否”将停止更新并退出程序。")))
+    return false;
+  inTray_ = true;
+  if (notice_->tray()) {
+    main_->hide();
+  } else {
+    main_->showMinimized();  // no tray to come back from: the task bar keeps it
+  }
+  return true;
+}
+
+void ClientApp::restoreWindow() {
+  inTray_ = false;
+  main_->showNormal();
+  main_->raise();
+  main_->activateWindow();
 }
 
 void ClientApp::applyClientSettings() {

@@ -12,6 +12,7 @@ class AnalysisPage;
 class ArticlePage;
 class KeywordPage;
 class OptimisationRun;
+class RunNotice;
 class FData;
 class Fdomain;
 class ServiceConfigStore;
@@ -51,6 +52,9 @@ class ClientApp : public QObject {
   history::HistoryStore* historyStore() { return history_.get(); }
   history::RankScheduler& rankScheduler() { return *schedule_; }
   history::RetryQueue& retries() { return *retries_; }
+  RunNotice& runNotice() { return *notice_; }
+  // The window was closed during the scheduled update and the client runs on in the tray.
+  bool keptInTray() const { return inTray_; }
   // Whether a long operation (or a modal window) runs now: the scheduled update and the
   // retries wait for it to end.
   bool operationRunning() const;
@@ -65,6 +69,10 @@ class ClientApp : public QObject {
   void onFirstActivation();
   void openHistory();
   void wireRankTracking();
+  void wireUnattendedRuns();
+  // Closing the window during the scheduled update: keep running in the tray? True when kept.
+  bool keepRunningInTray();
+  void restoreWindow();
   // client.ini's schedule, retry and pacing keys into the running parts.
   void applyClientSettings();
 
@@ -83,4 +91,6 @@ class ClientApp : public QObject {
   std::unique_ptr<history::HistoryStore> history_;
   std::unique_ptr<history::RankScheduler> schedule_;
   std::unique_ptr<history::RetryQueue> retries_;
+  std::unique_ptr<RunNotice> notice_;
+  bool inTray_ = false;
 };

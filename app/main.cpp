@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <memory>
 
 #include "app/ClientApp.h"
+#include "app/HeadlessRun.h"
 #include "browser/EngineCheck.h"
 #include "browser/EngineDefaults.h"
 #include "common/ClientSettings.h"
@@ -12,6 +14,12 @@
 #include "common/widgets/QtTranslations.h"
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const bool headless = HeadlessRun::requested(arguments);
+  // With no window to show (a system timer has no display), the browser renders offscreen.
+  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   browser::applyEngineDefaults();
   QApplication app(argc, argv);
   // Without the files Qt's dialogs stay English; the log says why.
@@ -30,8 +38,14 @@ int main(int argc, char** argv) {
   }
 
   ClientApp client;
-  // Start inside the event loop: a request to end the program that arrives while a start-up
-  // message box is open must end the loop that follows, not one that has not begun yet.
-  QTimer::singleShot(0, &client, &ClientApp::start);
+  std::unique_ptr<HeadlessRun> run;
+  if (headless) {
+    run = std::make_unique<HeadlessRun>(client);
+    QTimer::singleShot(0, run.get(), &HeadlessRun::start);
+  } else {
+    // Start inside the event loop: a request to end the program that arrives while a start-up
+    // message box is open must end the loop that follows, not one that has not begun yet.
+    QTimer::singleShot(0, &client, &ClientApp::start);
+  }
   return app.exec();
 }

@@ -37,7 +37,7 @@ QString ClientSettings::defaultValue(const QString& key) {
       {QStringLiteral("retry_per_day"), QStringLiteral("3")},
       {QStringLiteral("pace_min_ms"), QStringLiteral("0")},
       {QStringLiteral("pace_max_ms"), QStringLiteral("0")},
-      {QStringLiteral("evidence_cap_mib"), QStringLiteral("256")},
+      {QStringLiteral("evidence_cap_mib"), QStringLiteral("150")},
       {QStringLiteral("competitor_pages"), QStringLiteral("5")},
   };
   return defaults.value(key);

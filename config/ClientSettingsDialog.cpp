@@ -55,7 +55,7 @@ ClientSettingsDialog::ClientSettingsDialog(const QString& path, QWidget* parent)
   paceMinMs = spin(this, "paceMinMs", 0, ClientSettings::kMaxPaceMs, s.paceMinMs());
   paceMaxMs = spin(this, "paceMaxMs", 0, ClientSettings::kMaxPaceMs, s.paceMaxMs());
   competitorPages = spin(this, "competitorPages", 1, 100, numberOf(kCompetitorPages, 5));
-  evidenceCapMib = spin(this, "evidenceCapMib", 1, 100 * 1024, numberOf(kEvidenceCap, 256));
+  evidenceCapMib = spin(this, "evidenceCapMib", 1, 100 * 1024, numberOf(kEvidenceCap, 150));
 
   auto* form = new QFormLayout;
   form->addRow(scheduleEnabled);

@@ -114,7 +114,13 @@ bool RankScheduler::tick() {
       } else if (lock.tryLock(0) && dueToday(lastRun(account), now)) {
         // Under the lock the date is read again: a second client may have run it meanwhile.
         if (keep(account, now.date())) {
-          if (run_) run_();
+          {
+            // The line says so while it runs, not the time it was due at.
+            const QScopedValueRollback<bool> updating(updating_, true);
+            announce();
+            emit runStarted();
+            if (run_) run_();
+          }
           ran = true;
         } else {
           skipped_ = now.date();  // told once; not tried again today
@@ -137,6 +143,7 @@ QDateTime RankScheduler::nextRun() const {
 }
 
 QString RankScheduler::statusText() const {
+  if (updating_) return QStringLiteral("定时排名更新正在进行");
   if (!enabled_) return QStringLiteral("定时排名更新：未开启");
   const QDateTime next = nextRun();
   if (!next.isValid()) return {};

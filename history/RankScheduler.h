@@ -57,9 +57,13 @@ class RankScheduler : public QObject {
   QString statusText() const;
   // The account's last run as kept in the file; invalid when none.
   QDate lastRun(const QString& account) const;
+  // Whether the scheduled update runs now.
+  bool updating() const { return updating_; }
 
  signals:
   void statusChanged(const QString& text);
+  // The scheduled update starts now (its date is kept).
+  void runStarted();
 
  private:
   bool dueToday(const QDate& last, const QDateTime& now) const;
@@ -75,6 +79,7 @@ class RankScheduler : public QObject {
   bool offerPending_ = false;
   QDate skipped_;  // a day not run in this sign-in: declined, or its date could not be kept
   bool running_ = false;
+  bool updating_ = false;  // the update itself runs (inside tick)
   std::function<bool()> busy_;
   std::function<void()> run_;
   std::function<bool(const QDateTime&)> offer_;

@@ -30,6 +30,26 @@ void RetryQueue::postpone(Entry& entry, const QDateTime& now) const {
 
 void RetryQueue::record(const RankRecord& r) {
   if (next_) next_->record(r);
+  note(r);
+}
+
+void RetryQueue::recordWithEvidence(const RankRecord& r, const EvidencePage& page) {
+  if (next_) next_->recordWithEvidence(r, page);
+  note(r);
+}
+
+bool RetryQueue::retrySoon(const QString& account, qint64 keywordId) {
+  const auto it = entries_.find(Key{account, keywordId});
+  if (it == entries_.end()) return false;
+  it->due = clock_();
+  // A retry the user asked for by clearing the page is not one of the day's own.
+  if (it->day == it->due.date() && it->tries > 0) --it->tries;
+  emit changed();
+  QTimer::singleShot(0, this, [this] { tick(); });
+  return true;
+}
+
+void RetryQueue::note(const RankRecord& r) {
   if (r.keywordId <= 0) return;
   const Key key{r.account, r.keywordId};
   if (r.outcome != Outcome::Unchecked) {
@@ -98,7 +118,8 @@ int RetryQueue::triesToday(const QString& account, qint64 keywordId) const {
 QString RetryQueue::gridText(const QString& account, qint64 keywordId) const {
   const QDateTime at = retryAt(account, keywordId);
   if (!at.isValid()) return {};
-  return QStringLiteral("未能检查，%1 重试").arg(at.toString(QStringLiteral("HH:mm")));
+  // With its date: after the day's last retry the next one is tomorrow's.
+  return QStringLiteral("未能检查，%1 重试").arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 }  // namespace history

@@ -43,6 +43,11 @@ class RetryQueue : public QObject, public VerdictSink {
   void start();
 
   void record(const RankRecord& record) override;
+  // The record and its page go on to `next` together; the queue itself only reads the verdict.
+  void recordWithEvidence(const RankRecord& record, const EvidencePage& page) override;
+  // The keyword is retried at the next turn (its verification page was cleared meanwhile); it
+  // does not count against the day's tries. False when it is not queued.
+  bool retrySoon(const QString& account, qint64 keywordId);
 
   // Runs the earliest due retry of the signed-in account, if any and nothing else runs. True
   // when one ran.
@@ -52,7 +57,8 @@ class RetryQueue : public QObject, public VerdictSink {
   QDateTime retryAt(const QString& account, qint64 keywordId) const;
   // Retries made today.
   int triesToday(const QString& account, qint64 keywordId) const;
-  // grid1's text for the keyword: "未能检查，hh:mm 重试", or empty when it is not queued.
+  // grid1's text for the keyword: "未能检查，yyyy-MM-dd hh:mm 重试", or empty when it is not
+  // queued.
   QString gridText(const QString& account, qint64 keywordId) const;
   int size() const { return int(entries_.size()); }
 
@@ -69,6 +75,8 @@ class RetryQueue : public QObject, public VerdictSink {
   };
   // After a check that could not conclude: the next retry of the entry.
   void postpone(Entry& entry, const QDateTime& now) const;
+  // What the queue learns from a verdict; the sink behind it has been handed the record already.
+  void note(const RankRecord& record);
 
   Clock clock_;
   int intervalMinutes_ = 60;

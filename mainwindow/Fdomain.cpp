@@ -190,6 +190,19 @@ void Fdomain::buildLayout() {
   lschedule = named(new QLabel(this), QStringLiteral("lschedule"));
   lschedule->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(lschedule, 1);
+  // Where an unattended update's outcome stays for the user (also where no tray exists).
+  lrunreport = named(new QLabel(this), QStringLiteral("lrunreport"));
+  lrunreport->setTextFormat(Qt::PlainText);  // keywords come from the database
+  statusBar()->addWidget(lrunreport, 2);
+  lpending = named(new QPushButton(this), QStringLiteral("lpending"));
+  lpending->setFlat(true);
+  lpending->hide();
+  statusBar()->addPermanentWidget(lpending);
+}
+
+void Fdomain::showPendingCount(int count) {
+  lpending->setText(QStringLiteral("待验证（%1）").arg(count));
+  lpending->setVisible(count > 0);
 }
 
 void Fdomain::wireButtons() {
@@ -215,6 +228,7 @@ void Fdomain::wireButtons() {
   connect(lkeymsg, &QPushButton::clicked, this,
           [this] { showHelpPanel(this, keywordPurchasePanel()); });
   connect(loutb, &QPushButton::clicked, this, &Fdomain::requestEnd);
+  connect(lpending, &QPushButton::clicked, this, &Fdomain::pendingRequested);
 }
 
 void Fdomain::showConfig(const ServiceConfig& c) {
@@ -269,6 +283,7 @@ void Fdomain::runFirstActivation() {
 
 void Fdomain::closeEvent(QCloseEvent* event) {
   event->ignore();
+  if (closeGuard_ && closeGuard_()) return;
   requestEnd();
 }
 

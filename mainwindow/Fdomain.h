@@ -40,6 +40,12 @@ class Fdomain : public QMainWindow {
   // 0 until the first activation has run, then 1.
   int firstActivationMark() const { return firstActivationMark_; }
 
+  // Asked when the window is closed: true when the close was answered otherwise (the client
+  // keeps running in the tray) and the program must not end.
+  void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+  // The number of verification pages waiting; the status line's button shows it.
+  void showPendingCount(int count);
+
   // One advertisement tick (what Timer1 runs).
   void rotateAdvert();
   // The draw of the advertisement choice (tests fix it).
@@ -77,6 +83,8 @@ class Fdomain : public QMainWindow {
   QPushButton* loutb;        // 退出
   QPushButton* lclientset;   // 设置: the client settings dialog
   QLabel* lschedule;         // status line: the next daily rank update
+  QLabel* lrunreport;        // status line: how the last unattended rank update ended
+  QPushButton* lpending;     // status line: "待验证（n）", the list of verification pages
   QListWidget* lweblist;
 
   // Configuration values kept hidden.
@@ -98,6 +106,8 @@ class Fdomain : public QMainWindow {
   void endRequested();
   // 设置 was pressed: the client settings dialog should open.
   void clientSettingsRequested();
+  // 待验证 was pressed.
+  void pendingRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -117,4 +127,5 @@ class Fdomain : public QMainWindow {
   int firstActivationMark_ = 0;
   bool loaded_ = false;
   std::function<double()> advertDraw_;
+  std::function<bool()> closeGuard_;
 };

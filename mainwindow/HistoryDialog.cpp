@@ -188,6 +188,13 @@ EvidenceView* HistoryDialog::showEvidence() {
   return view;
 }
 
+int HistoryDialog::pageTickInterval(int deepestPage) {
+  // At most about six labels, on round steps.
+  for (const int step : {1, 2, 5, 10, 20, 25, 50})
+    if (deepestPage / step <= 6) return step;
+  return 100;
+}
+
 void HistoryDialog::buildChart() {
   const history::ChartData data = history::buildChart(records_);
   auto* chart = new QChart;
@@ -201,7 +208,10 @@ void HistoryDialog::buildChart() {
   y->setRange(0.5, data.deepestPage + 0.5);
   y->setTickType(QValueAxis::TicksDynamic);
   y->setTickAnchor(1);
-  y->setTickInterval(std::max(1, data.deepestPage / 8));
+  y->setTickInterval(pageTickInterval(data.deepestPage));
+  // A short chart leaves each label less height than a line: Qt would shorten every label to
+  // "…". A page number is short enough to stand whole.
+  y->setTruncateLabels(false);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   QDateTime first = data.first.isValid() ? data.first : records_.last().time;

@@ -35,6 +35,8 @@ class HistoryDialog : public QDialog {
   QVector<QStringList> tableRows() const;
   int seriesPointCount() const;   // points drawn on the chart, over every line
   QStringList lineNames() const;  // the chart's lines, in order
+  // The page axis's step between labels for pages 1 to deepestPage.
+  static int pageTickInterval(int deepestPage);
 
   // Where the kept pages come from (by record id); without one the button stays off.
   using EvidenceSource = std::function<std::optional<history::EvidencePage>(qint64 recordId)>;

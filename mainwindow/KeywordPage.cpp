@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "browser/Browser.h"
+#include "common/Logging.h"
 #include "common/Named.h"
+#include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "common/widgets/ViewOnFirstLoad.h"
@@ -25,7 +28,10 @@
 #include "mainwindow/RankExtras.h"
 #include "mainwindow/RankUpdate.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/VerificationList.h"
 #include "mainwindow/VerificationWindow.h"
+#include "web/Engines.h"
+#include "web/HttpGet.h"
 
 namespace {
 
@@ -52,13 +58,33 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
   web0Browser_ = std::make_unique<browser::Browser>(Web0);
   webgoBrowser_ = std::make_unique<browser::Browser>(Webgo);
   walker_ = std::make_unique<ResultWalker>(*web0Browser_, stop);
-  walker_->setVerifier([this](const QUrl& shown) { return askVerification(shown); });
+  installVerificationHandlers();
+  pending_ = new VerificationList(
+      [this](const QUrl& shown) {
+        // Cleared between operations only: the window's wait would hold a running one.
+        if (common::wait::depth() > 0) {
+          common::dialogs::showMessage(QStringLiteral("请在当前操作结束后再验证"));
+          return false;
+        }
+        ctx_.stop.clear();
+        const bool again = askVerification(shown);
+        ctx_.stop.set();
+        return again;
+      },
+      this);
   list_ = std::make_unique<KeywordList>(ctx_, *grid1);
   auto showList = [this] { list_->ShowMyKeywords(); };
-  rankUpdate_ = std::make_unique<RankUpdate>(ctx_, walker_->checker(), showList);
+  // Which engine and keyword a verification page belongs to: the page asked last.
+  const mainwindow::walker::PageChecker check = [this](int p, const QString& keyword,
+                                                       const QString& target, const QString& base) {
+    checkingBase_ = base;
+    checkingKeyword_ = keyword;
+    return walker_->CheckResultPage(p, keyword, target, base);
+  };
+  rankUpdate_ = std::make_unique<RankUpdate>(ctx_, check, showList);
   rankExtras_ = std::make_unique<RankExtras>(*web0Browser_, stop);
   rankUpdate_->setExtras(rankExtras_.get());
-  editing_ = std::make_unique<KeywordEditing>(ctx_, walker_->checker(), showList);
+  editing_ = std::make_unique<KeywordEditing>(ctx_, check, showList);
   editing_->setPageKeeper([this] { return rankExtras_->keepShownPage(); });
   wire();
   fillEngineLists();
@@ -69,6 +95,37 @@ KeywordPage::~KeywordPage() = default;
 bool KeywordPage::askVerification(const QUrl& page) {
   if (!verification_) verification_ = std::make_unique<VerificationWindow>(ctx_.stop, window());
   return verification_->ask(page);
+}
+
+void KeywordPage::installVerificationHandlers() {
+  walker_->setBlockHandler([this] { onBlockPage(); });
+  walker_->setVerifier([this](const QUrl& shown) { return onVerificationPage(shown); });
+}
+
+bool KeywordPage::engineSkipped() const {
+  return skippedEngines_.contains(web::rowOfAddress(checkingBase_).displayName);
+}
+
+void KeywordPage::onBlockPage() {
+  // The system's "wrong" box only for the user's own operation, and once per engine skipped.
+  if (unattended_ || engineSkipped()) return;
+  common::dialogs::showMessage(web::kWrong);
+}
+
+bool KeywordPage::onVerificationPage(const QUrl& shown) {
+  const QString engine = web::rowOfAddress(checkingBase_).displayName;
+  if (unattended_) {
+    pending_->add({rankUpdate_->currentAccount(), rankUpdate_->currentKeywordId(), checkingKeyword_,
+                   engine, shown, QDateTime::currentDateTime()});
+    qCInfo(lcWalker).noquote() << "verification page queued:" << engine << checkingKeyword_
+                               << shown.toString();
+    return false;
+  }
+  if (engineSkipped()) return false;
+  const bool again = askVerification(shown);
+  // 跳过 (or closing the window) holds for this engine's other keywords of the operation.
+  if (!again && !ctx_.stop.isSet()) skippedEngines_ << engine;
+  return again;
 }
 
 void KeywordPage::buildLayout() {
@@ -234,7 +291,25 @@ void KeywordPage::showListAtSignIn() {
 }
 
 void KeywordPage::UpdateRanks() {
-  rankUpdate_->UpdateRanks();
+  skippedEngines_.clear();
+  rankUpdate_->UpdateRanks(true);
+}
+
+void KeywordPage::UpdateRanksUnattended() {
+  installVerificationHandlers();
+  const QScopedValueRollback<bool> unattended(unattended_, true);
+  rankUpdate_->UpdateRanks(false);
+}
+
+void KeywordPage::setRunReporter(std::function<void(const RankUpdate::Summary&)> report) {
+  rankUpdate_->setReporter(std::move(report));
+}
+
+int KeywordPage::keywordRows() const {
+  int rows = 0;
+  for (int row = 1; row < grid1->rowCount(); ++row)
+    rows += grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong() > 0 ? 1 : 0;
+  return rows;
 }
 
 namespace {
@@ -245,12 +320,14 @@ void focusFor(KeywordEditing::Focus focus, QLineEdit* keyword, QLineEdit* target
 }  // namespace
 
 void KeywordPage::UploadKeyword() {
+  skippedEngines_.clear();
   const auto r = editing_->UploadKeyword(
       {lkeyword->text(), ltarget->text(), lsearchkind->currentText(), lsearchurl->currentText()});
   focusFor(r.focus, lkeyword, ltarget);
 }
 
 void KeywordPage::ChangeKeyword() {
+  skippedEngines_.clear();
   const auto r = editing_->ChangeKeyword({slkeyword->text(), sltarget->text(),
                                           slsearchkind->currentText(), slsearchurl->currentText()},
                                          lid_hide->text());

@@ -8,6 +8,7 @@
 #include "common/widgets/PurchaseWidgets.h"
 #include "history/RetryQueue.h"
 #include "mainwindow/KeywordContext.h"
+#include "mainwindow/RankUpdate.h"
 
 class QComboBox;
 class QLabel;
@@ -21,6 +22,7 @@ class RankUpdate;
 class RankExtras;
 class ResultWalker;
 class VerificationWindow;
+class VerificationList;
 
 class HistoryDialog;
 class CompetitorDialog;
@@ -52,10 +54,22 @@ class KeywordPage : public QWidget {
   // The account's list as the main window opens after a sign-in; no message for an account
   // without keywords.
   void showListAtSignIn();
+  // The user's rank update: boxes at the end; a verification page shows the "wrong" box and the
+  // verification window, and 跳过 there skips that engine for the rest of the update.
   void UpdateRanks();
-  // A retry of one keyword that could not be checked, as the rank update checks and writes it
-  // (mainwindow/KeywordPageRetry.cpp); sets the stop flag afterwards, as the update's button does.
+  // The same update with nobody watching (the schedule): no box and no window opens; a
+  // verification page goes to the 待验证 list and its keyword could not be checked. The outcome
+  // goes to the run reporter.
+  void UpdateRanksUnattended();
+  void setRunReporter(std::function<void(const RankUpdate::Summary&)> report);
+  // A retry of one keyword that could not be checked, as the rank update checks and writes it,
+  // unattended (mainwindow/KeywordPageRetry.cpp); sets the stop flag afterwards, as the update's
+  // button does.
   history::RetryQueue::Attempt RetryKeyword(qint64 id);
+  // The 待验证 list of the unattended runs.
+  VerificationList& pendingVerifications() { return *pending_; }
+  // Data rows of grid1 (keywords of the account listed).
+  int keywordRows() const;
   // grid1's retry column from ctx_.retryNote, without rebuilding the list.
   void showRetryNotes();
   void UploadKeyword();
@@ -137,12 +151,22 @@ class KeywordPage : public QWidget {
   void buildLayout();
   void wire();
   void wireHistory();
+  // The walker's handlers of a verification page, for attended and unattended runs alike.
+  void installVerificationHandlers();
+  void onBlockPage();
+  bool onVerificationPage(const QUrl& shown);
+  bool engineSkipped() const;
 
   KeywordContext ctx_;
   std::unique_ptr<browser::Browser> web0Browser_;
   std::unique_ptr<browser::Browser> webgoBrowser_;
   std::unique_ptr<ResultWalker> walker_;
   std::unique_ptr<VerificationWindow> verification_;  // made at the first verification page
+  VerificationList* pending_ = nullptr;
+  bool unattended_ = false;     // the run going on now has nobody watching
+  QString checkingBase_;        // the engine address of the page asked now
+  QString checkingKeyword_;     // and its keyword
+  QStringList skippedEngines_;  // engines the user skipped (跳过) in this operation
   std::unique_ptr<KeywordList> list_;
   std::unique_ptr<RankExtras> rankExtras_;
   std::unique_ptr<RankUpdate> rankUpdate_;

@@ -1,4 +1,6 @@
 // The keyword tab's retries of keywords the rank update could not check.
+#include <QScopedValueRollback>
+
 #include "common/widgets/ResultGrid.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordPage.h"
@@ -6,7 +8,13 @@
 
 history::RetryQueue::Attempt KeywordPage::RetryKeyword(qint64 id) {
   bool gone = false;
-  const auto verdict = rankUpdate_->UpdateOne(id, &gone);
+  // Nobody started it: no box, no window; a verification page waits in the 待验证 list.
+  installVerificationHandlers();
+  std::optional<web::KeywordVerdict> verdict;
+  {
+    const QScopedValueRollback<bool> unattended(unattended_, true);
+    verdict = rankUpdate_->UpdateOne(id, &gone);
+  }
   ctx_.stop.set();
   if (verdict) return history::RetryQueue::Attempt::Checked;
   // Stopped, or a statement failed: asked again later.

@@ -36,6 +36,8 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   const int s = stored.toInt();
   *storedPage = s;
   v.engineBase = rs.text(QStringLiteral("lsearchurl"));
+  currentKeywordId_ = v.keywordId;
+  currentAccount_ = rs.text(QStringLiteral("lcode_disc"));
   if (extras_)
     extras_->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase);
   if (silent_.givenUp(v.engineBase)) {
@@ -91,8 +93,16 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   // A rank change: a keyword newly suspended, moved, or back from its suspension.
   const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended
-                                                          : v.page != storedPage || wasSuspended)
+                                                          : v.page != storedPage || wasSuspended) {
     ++rankChanges_;
+    const QString before = wasSuspended     ? QStringLiteral("未找到（挂起）")
+                           : storedPage > 0 ? QStringLiteral("第%1页").arg(storedPage)
+                                            : QStringLiteral("未收录");
+    const QString after = v.outcome == web::KeywordVerdict::Outcome::NotFound
+                              ? QStringLiteral("未找到（挂起）")
+                              : QStringLiteral("第%1页").arg(v.page);
+    changes_ << QStringLiteral("%1：%2 → %3").arg(v.keyword, before, after);
+  }
   const QString d = ctx_.todayText();
   Statement statement;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound) {
@@ -107,10 +117,16 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   return !ctx_.stop.isSet();
 }
 
-void RankUpdate::UpdateRanks() {
+void RankUpdate::UpdateRanks(bool attended) {
   verdicts_.clear();
   silent_ = {};
   rankChanges_ = 0;
+  changes_.clear();
+  Summary summary;
+  // A box for the user who started it; the summary for a run nobody watches.
+  auto tell = [&](const QString& text) {
+    if (attended) common::dialogs::showMessage(text);
+  };
   try {
     ctx_.stop.clear();
     ctx_.status.showText(kRunning);
@@ -126,8 +142,8 @@ void RankUpdate::UpdateRanks() {
       return;
     }
     if (rs.recordCount() == 0) {
-      common::dialogs::showMessage(
-          QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"));
+      summary.noKeywords = true;
+      tell(QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"));
     } else {
       const int count = rs.recordCount();
       int number = 1;
@@ -136,10 +152,16 @@ void RankUpdate::UpdateRanks() {
       while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
         int storedPage = 0;
         const auto verdict = searchOne(number, count, &storedPage);
+        currentKeywordId_ = 0;
         if (!verdict || !record(*verdict, storedPage)) {
           // Stopped inside a keyword: nothing is written for it, the list is not rebuilt. The
           // status box goes too: it would claim an update that no longer runs.
           ctx_.status.hideBox();
+          if (!attended && report_) {
+            summary.stopped = true;
+            summary.changes = changes_;
+            report_(summary);
+          }
           return;
         }
         progress.advance(number);
@@ -148,13 +170,30 @@ void RankUpdate::UpdateRanks() {
       }
     }
   } catch (const DbError& e) {
-    common::dialogs::showMessage(QStringLiteral("关键词排名更新有错误发生：") + e.description());
+    currentKeywordId_ = 0;
+    summary.failure = QStringLiteral("关键词排名更新有错误发生：") + e.description();
+    tell(summary.failure);
   }
   ctx_.status.hideBox();
   if (showList_) showList_();
-  const QString unchecked = web::couldNotCheckText(verdicts_);
-  if (!unchecked.isEmpty()) common::dialogs::showMessage(unchecked);
-  common::dialogs::showMessage(DoneText(verdicts_, rankChanges_));
+  summary.unchecked = web::couldNotCheckText(verdicts_);
+  summary.done = DoneText(verdicts_, rankChanges_);
+  summary.changes = changes_;
+  if (attended) {
+    if (!summary.unchecked.isEmpty()) common::dialogs::showMessage(summary.unchecked);
+    common::dialogs::showMessage(summary.done);
+  } else if (report_) {
+    report_(summary);
+  }
+}
+
+QString RankUpdate::SummaryLine(const Summary& s) {
+  if (s.stopped) return QStringLiteral("排名更新已停止");
+  QString line = s.noKeywords ? QStringLiteral("没有需要更新排名的关键词")
+                              : QString(s.done).replace(QLatin1Char('\n'), QStringLiteral("："));
+  if (!s.failure.isEmpty()) line += QStringLiteral("；") + s.failure;
+  if (!s.changes.isEmpty()) line += QStringLiteral("；") + s.changes.join(QStringLiteral("，"));
+  return line;
 }
 
 std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool* gone) {
@@ -162,6 +201,7 @@ std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool*
   verdicts_.clear();
   silent_ = {};
   rankChanges_ = 0;
+  changes_.clear();
   std::optional<web::KeywordVerdict> checked;
   try {
     ctx_.stop.clear();
@@ -178,9 +218,11 @@ std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool*
         verdict = searchOne(1, 1, &storedPage);
       else if (gone)
         *gone = true;
+      currentKeywordId_ = 0;
       if (verdict && record(*verdict, storedPage)) checked = verdict;
     }
   } catch (const DbError& e) {
+    currentKeywordId_ = 0;
     qCWarning(lcWalker).noquote() << "retry of keyword" << keywordId
                                   << "failed:" << e.description();
   }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -25,7 +26,26 @@ class RankUpdate {
              std::function<void()> showList)
       : ctx_(context), check_(std::move(check)), showList_(std::move(showList)) {}
 
-  void UpdateRanks();
+  // What an update came to, for a run nobody watches (the schedule): no box is shown, this goes
+  // to the reporter instead.
+  struct Summary {
+    QString done;         // the closing box's text (DoneText)
+    QString unchecked;    // the keywords not checked, with address and reason; empty when none
+    QStringList changes;  // one line per rank change: "关键词：第2页 → 第3页"
+    QString failure;      // the error that ended the update early
+    bool noKeywords = false;
+    bool stopped = false;  // the stop flag ended it inside a keyword: nothing more was written
+  };
+
+  // attended: started by the user, who is told at the end in boxes. Otherwise no box at all: the
+  // summary goes to the reporter.
+  void UpdateRanks(bool attended = true);
+  void setReporter(std::function<void(const Summary&)> report) { report_ = std::move(report); }
+  // The keyword being checked now (0 between keywords) and its owner (lcode_disc).
+  qint64 currentKeywordId() const { return currentKeywordId_; }
+  const QString& currentAccount() const { return currentAccount_; }
+  // The one line of a summary for the status line, the log and the tray.
+  static QString SummaryLine(const Summary& summary);
   // One keyword of the update (a retry), checked and written exactly as the update would, with
   // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
   // (then *gone is set), the stop flag ended the check or a statement failed.
@@ -54,5 +74,9 @@ class RankUpdate {
   QList<web::KeywordVerdict> verdicts_;
   web::SilentEngines silent_;
   int rankChanges_ = 0;
+  QStringList changes_;
+  qint64 currentKeywordId_ = 0;
+  QString currentAccount_;
   RankExtras* extras_ = nullptr;
+  std::function<void(const Summary&)> report_;
 };

@@ -2,11 +2,17 @@
 // update keeping none (rounds alternate; medians and the difference); the page loads of an update
 // whose keywords' competitors stand on the pages walked for the targets, against one without
 // competitors; and the time to open the history view of a keyword whose records keep their pages,
-// and its "为什么是这个排名" view (shown and the target's entries marked).
-//   bench_evidence [keywords=30] [rounds=3]
+// and its "为什么是这个排名" view (shown and the target's entries marked); then the size of a
+// history of `checks` checks each keeping a page of about `kib` KiB compressed, under the default
+// cap.
+//   bench_evidence [keywords=30] [rounds=3] [checks=10000] [kib=40]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -26,6 +32,20 @@ namespace {
 qint64 median(QVector<qint64> v) {
   std::sort(v.begin(), v.end());
   return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// Text that compresses about as badly as a results page full of distinct tokens and scripts.
+QString noisyText(qsizetype size) {
+  static const QString alphabet =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>/=\"\n");
+  QRandomGenerator random(7);
+  QString text(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) text[i] = alphabet[int(random.bounded(alphabet.size()))];
+  return text;
+}
+
+qint64 fileBytes(const QString& path) {
+  return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
 }
 
 void setSetting(const char* key, int value) {
@@ -134,5 +154,51 @@ int main(int argc, char** argv) {
                           "< 300 ms");
   std::snprintf(value, sizeof value, "%lld ms", median(shows));
   bench::printSummaryLine("kept results page shown with the target marked", value, "< 300 ms");
+
+  // A long history with the default cap: the pruning rule keeps the file bounded.
+  const int checks = argc > 3 ? atoi(argv[3]) : 10000;
+  const int kib = argc > 4 ? atoi(argv[4]) : 40;
+  ClientSettings::setCurrent(ClientSettings());
+  // The demo's pages as the updates above kept them.
+  qint64 demoPage = 0;
+  {
+    QSqlQuery q(QSqlDatabase::database(store.connectionName(), false));
+    if (q.exec(QStringLiteral("SELECT AVG(size) FROM evidence_page")) && q.next())
+      demoPage = q.value(0).toLongLong();
+  }
+  QTemporaryDir longDir;
+  const QString longPath = longDir.filePath(QStringLiteral("history.sqlite"));
+  history::HistoryStore longStore(longPath);
+  if (!longStore.open()) return 1;
+  history::EvidencePage page;
+  page.address = QStringLiteral("http://www.baidu.localhost:1/s?wd=k&pn=0&usm=2");
+  // About 0.75 bytes compressed per character of this text.
+  page.html = noisyText(qsizetype(kib) * 1024 * 4 / 3);
+  page.pageChars = page.html.size();
+  const qint64 packed = history::packEvidence(page).data.size();
+  clock.restart();
+  for (int i = 0; i < checks; ++i) {
+    history::RankRecord r;
+    r.account = QStringLiteral("A1001");
+    r.keywordId = 1 + i % 100;
+    r.keyword = QStringLiteral("关键词%1").arg(r.keywordId);
+    r.target = QStringLiteral("www.kept.example.com");
+    r.engine = QStringLiteral("百度");
+    r.outcome = history::Outcome::Found;
+    r.page = 1 + i % 7;
+    page.time = QDateTime::currentDateTimeUtc();
+    longStore.recordWithEvidence(r, page);
+  }
+  const qint64 elapsed = clock.elapsed();
+  const qint64 file = fileBytes(longPath);
+  std::printf(
+      "history of %d checks, each page %lld KiB compressed (the demo's pages: %lld bytes a "
+      "check), cap %d MiB: file %.1f MB, pages %.1f MiB kept, %d records, written in %lld ms\n",
+      checks, packed / 1024, demoPage, ClientSettings::current().evidenceCapMib(),
+      double(file) / 1e6, double(longStore.evidenceBytes()) / double(1024 * 1024),
+      longStore.recordCount(), elapsed);
+  std::snprintf(value, sizeof value, "%.1f MB", double(file) / 1e6);
+  bench::printSummaryLine("history of 10,000 checks with their pages, file size", value,
+                          "< 200 MB");
   return 0;
 }

@@ -1,17 +1,21 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include "account/KeptPurchases.h"
 #include "app/ClientApp.h"
+#include "app/RunNotice.h"
 #include "articles/ArticlePage.h"
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
@@ -21,10 +25,15 @@
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "history/RankScheduler.h"
+#include "history/RetryQueue.h"
+#include "mainwindow/EvidenceView.h"
 #include "mainwindow/Fdomain.h"
+#include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/ProgressView.h"
+#include "mainwindow/VerificationList.h"
+#include "mainwindow/VerificationWindow.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
 #include "testsites/WebEngineEnvironment.h"
@@ -55,6 +64,32 @@ QStringList keywordIds(const ResultGrid& grid) {
   for (int row = 1; row < grid.rowCount(); ++row)
     ids << grid.cellText(row, mainwindow::keywordcol::Id);
   return ids;
+}
+
+// client.ini's daily update switched on at 00:00 (so it is due at sign-in) while it lives.
+class DailyUpdateAtMidnight {
+ public:
+  DailyUpdateAtMidnight() : before_(ClientSettings::current()) {
+    QFile::remove(history::RankScheduler::defaultFileName());
+    ClientSettings settings = before_;
+    settings.set(QStringLiteral("schedule_enabled"), QStringLiteral("1"));
+    settings.set(QStringLiteral("schedule_time"), QStringLiteral("00:00"));
+    ClientSettings::setCurrent(settings);
+  }
+  ~DailyUpdateAtMidnight() {
+    ClientSettings::setCurrent(before_);
+    QFile::remove(history::RankScheduler::defaultFileName());
+  }
+
+ private:
+  ClientSettings before_;
+};
+
+// The row of grid1 that lists this keyword, or -1.
+int rowOf(const ResultGrid& grid, const QString& keyword) {
+  for (int row = 1; row < grid.rowCount(); ++row)
+    if (grid.cellText(row, mainwindow::keywordcol::Keyword) == keyword) return row;
+  return -1;
 }
 
 // The composed client against the stand-in service: sign-in opens the main window, and a new
@@ -132,36 +167,36 @@ class ClientAppTest : public QObject {
   }
 
   // The daily rank update as composed: a time already passed today is offered at sign-in, the
-  // update runs once accepted (waiting for the first activation's work), and the status line then
-  // names tomorrow's time.
+  // update runs once accepted (waiting for the first activation's work) with no box; the status
+  // line says it runs while it runs, then names tomorrow's time, and its outcome stays beside it.
   void missedDailyUpdateOffered() {
-    const QString file = history::RankScheduler::defaultFileName();
-    QFile::remove(file);
-    const ClientSettings before = ClientSettings::current();
-    ClientSettings settings = before;
-    settings.set(QStringLiteral("schedule_enabled"), QStringLiteral("1"));
-    settings.set(QStringLiteral("schedule_time"), QStringLiteral("00:00"));
-    ClientSettings::setCurrent(settings);
+    DailyUpdateAtMidnight daily;
     common::dialogs::DialogCapture capture;
     capture.answers = {true};
-    {
-      ClientApp app;
-      QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
-      QTRY_VERIFY_WITH_TIMEOUT(capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
-                               120000);
-      QCOMPARE(capture.questions,
-               QStringList{QStringLiteral("今天 00:00 的定时排名更新没有运行，现在更新吗？")});
-      QCOMPARE(app.rankScheduler().lastRun(app.account().code), QDate::currentDate());
-      const auto* line = app.mainWindow().findChild<QLabel*>(QStringLiteral("lschedule"));
-      QVERIFY(line);
-      QTRY_COMPARE(line->text(),
-                   QStringLiteral("下次定时排名更新：") +
-                       QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")) +
-                       QStringLiteral(" 00:00"));
-      app.stopFlag().set();  // ending the event loop here would end the test run
-    }
-    ClientSettings::setCurrent(before);
-    QFile::remove(file);
+    ClientApp app;
+    QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+    const auto* line = app.mainWindow().findChild<QLabel*>(QStringLiteral("lschedule"));
+    const auto* report = app.mainWindow().findChild<QLabel*>(QStringLiteral("lrunreport"));
+    QVERIFY(line && report);
+    QStringList lines;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (lines.value(lines.size() - 1) != line->text()) lines << line->text();
+    });
+    watch.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(report->text().contains(QStringLiteral("更新完成")), 120000);
+    watch.stop();
+    QVERIFY2(lines.contains(QStringLiteral("定时排名更新正在进行")),
+             qPrintable(lines.join(QLatin1Char('|'))));
+    QCOMPARE(capture.questions,
+             QStringList{QStringLiteral("今天 00:00 的定时排名更新没有运行，现在更新吗？")});
+    QCOMPARE(capture.messages, QStringList());
+    QCOMPARE(app.rankScheduler().lastRun(app.account().code), QDate::currentDate());
+    QTRY_COMPARE(line->text(),
+                 QStringLiteral("下次定时排名更新：") +
+                     QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd")) +
+                     QStringLiteral(" 00:00"));
+    app.stopFlag().set();  // ending the event loop here would end the test run
   }
 
   void signInOpensMainWindow_data() {
@@ -382,6 +417,164 @@ class ClientAppTest : public QObject {
     QList<account::purchase::Order> left;
     QVERIFY(kept.load(&left, &why));
     QVERIFY(left.isEmpty());
+    app.stopFlag().set();
+  }
+
+  // A rank update as the composed client runs it, by the button or by the schedule: every
+  // verdict passes the retry queue on its way to the history and keeps its results page, which
+  // 为什么是这个排名 shows with the target's entry marked.
+  void evidenceKeptThroughTheClient_data() {
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("排名更新 button") << false;
+    QTest::newRow("daily update") << true;
+  }
+  void evidenceKeptThroughTheClient() {
+    QFETCH(bool, scheduled);
+    QFile::remove(history::HistoryStore::defaultFileName());
+    std::optional<DailyUpdateAtMidnight> daily;
+    if (scheduled) daily.emplace();
+    common::dialogs::DialogCapture capture;
+    capture.answers = {true};  // the daily update offered at sign-in
+    ClientApp app;
+    QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+    Fdomain& main = app.mainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isVisible() && main.firstActivationMark() == 1, 15000);
+    if (!scheduled)
+      QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton6")),
+                        Qt::LeftButton);
+    auto* report = main.findChild<QLabel*>(QStringLiteral("lrunreport"));
+    QTRY_VERIFY2_WITH_TIMEOUT(scheduled
+                                  ? report->text().contains(QStringLiteral("更新完成"))
+                                  : capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 120000);
+    // The button's user is told in a box; the schedule's outcome stays on the status line.
+    QCOMPARE(capture.messages.size(), scheduled ? 0 : 1);
+
+    auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
+    QTRY_VERIFY(grid->rowCount() == 3);
+    for (const QString& keyword : {QStringLiteral("SEO服务"), QStringLiteral("推广外包")}) {
+      const int row = rowOf(*grid, keyword);
+      QVERIFY(row > 0);
+      grid->selectRow(row);
+      HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+      QVERIFY(history);
+      QVERIFY2(history->lhistoryevidence->isEnabled(), qPrintable(keyword));
+      QTest::mouseClick(history->lhistoryevidence, Qt::LeftButton);
+      auto* view = history->findChild<EvidenceView*>();
+      QVERIFY(view);
+      QTRY_VERIFY(view->isVisible());
+      QTRY_VERIFY_WITH_TIMEOUT(view->markedEntries() >= 1, 20000);
+      QVERIFY(view->levidenceinfo->text().startsWith(QStringLiteral("页面地址：")));
+      history->close();
+    }
+    QVERIFY(app.historyStore()->evidenceBytes() > 0);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // The daily update meets the demo's verification pages with nobody at the screen: no box and
+  // no window stops it; the pages wait in the 待验证 list and their keywords in the retry queue;
+  // the outcome goes to the status line (and the tray where one exists). Closing the window
+  // while it runs asks whether to keep running in the tray; 是 keeps the update going.
+  void dailyUpdateRunsWithoutAClick() {
+    DailyUpdateAtMidnight daily;
+    common::dialogs::DialogCapture capture;
+    capture.answers = {true, true};  // the offered update; keep running in the tray
+    ClientApp app;
+    QVERIFY(signInAsDemo(app));
+    Fdomain& main = app.mainWindow();
+    bool windowShown = false, closed = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      const VerificationWindow* w = app.keywords().verificationWindow();
+      windowShown = windowShown || (w && w->isVisible());
+      if (!closed && app.rankScheduler().updating()) {
+        closed = true;
+        main.close();
+      }
+    });
+    watch.start(20);
+    auto* report = main.findChild<QLabel*>(QStringLiteral("lrunreport"));
+    QTRY_VERIFY2_WITH_TIMEOUT(report->text().contains(QStringLiteral("更新完成")),
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 180000);
+    watch.stop();
+    QVERIFY(closed);
+    QVERIFY(!windowShown);
+    QCOMPARE(capture.messages, QStringList());  // neither "wrong" nor a closing box
+    QCOMPARE(capture.questions.size(), 2);
+    QVERIFY(capture.questions[1].contains(QStringLiteral("是否在系统托盘中继续运行")));
+    QVERIFY(app.keptInTray());
+    QCOMPARE(app.rankScheduler().lastRun(app.account().code), QDate::currentDate());
+
+    VerificationList& pending = app.keywords().pendingVerifications();
+    QCOMPARE(pending.count(), 3);
+    QStringList keywords;
+    for (const auto& entry : pending.entries()) {
+      keywords << entry.keyword;
+      QVERIFY(entry.keywordId > 0);
+      QCOMPARE(app.retries().retryAt(app.account().code, entry.keywordId).isValid(), true);
+    }
+    keywords.sort();
+    QCOMPARE(keywords,
+             (QStringList{QStringLiteral("验证演示-baidu"), QStringLiteral("验证演示-google"),
+                          QStringLiteral("验证演示-sogou")}));
+    QVERIFY2(report->text().contains(QStringLiteral("未能检查3个")), qPrintable(report->text()));
+    QVERIFY2(report->text().contains(QStringLiteral("待验证3个")), qPrintable(report->text()));
+    auto* pendingButton = main.findChild<QPushButton*>(QStringLiteral("lpending"));
+    QCOMPARE(pendingButton->text(), QStringLiteral("待验证（3）"));
+    QCOMPARE(app.runNotice().messagesShown(), RunNotice::trayAvailable() ? 1 : 0);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // seo-client --update-ranks, as a system timer starts it: the remembered account's update with
+  // no window, its summary printed, the same history written, exit code 0. Beside an open client
+  // of the same folder it refuses with its reason and exit code 3.
+  void headlessUpdateForATimer() {
+    const QString binary = qEnvironmentVariable("SEO_CLIENT_BIN");
+    if (binary.isEmpty()) QSKIP("SEO_CLIENT_BIN not set (run through ctest)");
+    QFile::remove(history::HistoryStore::defaultFileName());
+    {
+      common::dialogs::DialogCapture capture;
+      ClientApp app;
+      app.start();
+      QTRY_VERIFY(app.loginWindow().isVisible());
+      app.loginWindow().lrememberpass->setChecked(true);
+      QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+      QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+      app.stopFlag().set();
+    }
+    auto runHeadless = [&](QString* out, QString* err) {
+      QProcess process;
+      process.setProgram(binary);
+      process.setArguments({QStringLiteral("--update-ranks")});
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+      process.setProcessEnvironment(env);
+      process.start();
+      if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+      }
+      *out = QString::fromUtf8(process.readAllStandardOutput());
+      *err = QString::fromUtf8(process.readAllStandardError());
+      return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    };
+    QString out, err;
+    QCOMPARE(runHeadless(&out, &err), 0);
+    QVERIFY2(out.contains(QStringLiteral("更新完成：检查2个")), qPrintable(out + err));
+    {
+      history::HistoryStore store(history::HistoryStore::defaultFileName());
+      QVERIFY(store.open());
+      QCOMPARE(store.recordCount(), 2);
+      QVERIFY(store.evidenceBytes() > 0);
+    }
+
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    QVERIFY(pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")));
+    QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isVisible(), 15000);
+    QCOMPARE(runHeadless(&out, &err), 3);
+    QVERIFY2(err.contains(QStringLiteral("客户端正在此工作文件夹中运行")), qPrintable(out + err));
     app.stopFlag().set();
   }
 };

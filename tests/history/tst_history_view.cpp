@@ -3,6 +3,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -310,6 +312,57 @@ class TestHistoryView : public QObject {
 
   // "为什么是这个排名": the page each verdict was drawn from is kept and shown with the target's
   // entries marked: the page it was found on, and the list's last page when it was not found.
+  // The page axis keeps readable numbers however short the chart: never every label "…".
+  void pageLabelsStayReadable_data() {
+    QTest::addColumn<int>("deepest");
+    QTest::addColumn<int>("height");
+    QTest::newRow("pages 1-3, the smallest window") << 3 << 0;
+    QTest::newRow("pages 1-37, the smallest window") << 37 << 0;
+    QTest::newRow("pages 1-100, the smallest window") << 100 << 0;
+    QTest::newRow("pages 1-100, a tall window") << 100 << 900;
+  }
+  void pageLabelsStayReadable() {
+    QFETCH(int, deepest);
+    QFETCH(int, height);
+    QVector<history::RankRecord> records;
+    const QDateTime t0(QDate(2026, 11, 1), QTime(9, 0));
+    for (int day = 0; day < 30; ++day) {
+      history::RankRecord r;
+      r.time = t0.addDays(day);
+      r.keyword = QStringLiteral("seo优化");
+      r.engine = QStringLiteral("百度");
+      r.outcome = history::Outcome::Found;
+      r.page = 1 + (day * 7) % deepest;
+      records.append(r);
+    }
+    records.last().page = deepest;
+    HistoryDialog dialog(QStringLiteral("seo优化"), QStringLiteral("target-a.example.com"),
+                         records);
+    dialog.show();
+    dialog.resize(dialog.minimumSizeHint().width(),
+                  height > 0 ? height : dialog.minimumSizeHint().height());
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList numbers, shortened;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          numbers.clear();
+          shortened.clear();
+          for (QGraphicsItem* item : dialog.lhistorychart->scene()->items()) {
+            const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible()) continue;
+            const QString label = text->toPlainText();
+            if (label.endsWith(QStringLiteral("…"))) shortened << label;
+            bool isNumber = false;
+            label.toInt(&isNumber);
+            if (isNumber) numbers << label;
+          }
+          return numbers.size() >= 2;
+        }(),
+        5000);
+    QVERIFY2(shortened.isEmpty(), qPrintable(shortened.join(QLatin1Char('|'))));
+    QVERIFY2(numbers.contains(QStringLiteral("1")), qPrintable(numbers.join(QLatin1Char('|'))));
+  }
+
   void evidenceShowsTheJudgedPage_data() {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<int>("stored");

@@ -1,10 +1,14 @@
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
+#include "browser/Browser.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "history/RetryQueue.h"
 #include "mainwindow/KeywordColumns.h"
+#include "mainwindow/VerificationList.h"
+#include "mainwindow/VerificationWindow.h"
 #include "tests/mainwindow/KeywordFixture.h"
 
 // Retries of keywords the rank update could not check: the real keyword tab, browser, simulated
@@ -75,8 +79,9 @@ class TstRetry : public QObject {
     fx_->stop.set();
     QDateTime due = now_.addSecs(interval * 60);
     QCOMPARE(queue_->retryAt(code(), id), due);
-    QCOMPARE(gridRetry(1),
-             QStringLiteral("未能检查，%1 重试").arg(due.toString(QStringLiteral("HH:mm"))));
+    QCOMPARE(
+        gridRetry(1),
+        QStringLiteral("未能检查，%1 重试").arg(due.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
 
     now_ = due.addSecs(-60);
     QVERIFY(!queue_->tick());  // not before the interval
@@ -88,8 +93,8 @@ class TstRetry : public QObject {
       QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
       QCOMPARE(fx_->field(id, QStringLiteral("lup")), QStringLiteral("0"));
       due = queue_->retryAt(code(), id);
-      QCOMPARE(gridRetry(1),
-               QStringLiteral("未能检查，%1 重试").arg(due.toString(QStringLiteral("HH:mm"))));
+      QCOMPARE(gridRetry(1), QStringLiteral("未能检查，%1 重试")
+                                 .arg(due.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     }
     // The day's retries are used up: the next one is tomorrow.
     const QDateTime tomorrow(now_.date().addDays(1), QTime(0, 0));
@@ -150,6 +155,58 @@ class TstRetry : public QObject {
     QCOMPARE(queue_->triesToday(code(), a), 1);
     QVERIFY(!queue_->retryAt(code(), b).isValid());
     QCOMPARE(queue_->size(), 1);
+  }
+
+  // Runs nobody started meet the engine's verification page: no "wrong" box and no window; the
+  // page waits in the 待验证 list with its keyword, which stays queued and unwritten. Cleared
+  // there (the page's own button, then 继续), the keyword is checked again at once and ranked.
+  void verificationPageWaitsForTheUser() {
+    queue_->setRules(60, 3);
+    engines_.engines.resetVerification();
+    const qint64 id = fx_->addKeyword(
+        {QStringLiteral("页面-verification"), QStringLiteral("target-k.example.com"),
+         QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
+    common::dialogs::DialogCapture capture;
+    fx_->kw->UpdateRanksUnattended();
+    fx_->stop.set();
+    VerificationList& pending = fx_->kw->pendingVerifications();
+    QCOMPARE(pending.count(), 1);
+    QCOMPARE(pending.entries()[0].keywordId, id);
+    QCOMPARE(pending.entries()[0].account, code());
+    QCOMPARE(pending.entries()[0].engine, QStringLiteral("百度"));
+    now_ = queue_->retryAt(code(), id);
+    QVERIFY(now_.isValid());
+    QVERIFY(queue_->tick());  // the retry meets it again, as quietly
+    QCOMPARE(pending.count(), 1);
+    QCOMPARE(capture.messages, QStringList());
+    QVERIFY(!fx_->kw->verificationWindow() || fx_->kw->verificationWindow()->isHidden());
+    QCOMPARE(fx_->field(id, QStringLiteral("ltimelast")), QString());
+
+    connect(
+        &pending, &VerificationList::cleared, queue_.get(),
+        [this](const QString& account, qint64 keyword) { queue_->retrySoon(account, keyword); });
+    bool busy = false, clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      VerificationWindow* w = fx_->kw->verificationWindow();
+      if (!w || !w->isVisible() || busy) return;
+      busy = true;  // the page reads below wait in event loops of their own
+      if (!clicked) {
+        clicked = w->browser().clickById(QStringLiteral("verify-ok")) == browser::Action::Ok;
+      } else if (!w->browser().elementById(QStringLiteral("verify-ok")).exists &&
+                 w->browser().elementById(QStringLiteral("foot")).exists) {
+        w->findChild<QPushButton*>(QStringLiteral("verificationContinue"))->click();
+      }
+      busy = false;
+    });
+    poll.start(50);
+    pending.verifyChosen();
+    poll.stop();
+    QCOMPARE(pending.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fx_->field(id, QStringLiteral("ltimelast")),
+                              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), 30000);
+    QCOMPARE(queue_->size(), 0);
+    QCOMPARE(capture.messages, QStringList());
   }
 };
 
