@@ -1,13 +1,12 @@
 #include "account/KeywordPurchase.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QUuid>
 #include <limits>
 
 #include "account/AccountStatements.h"
 #include "account/MoneyText.h"
-#include "common/Wait.h"
+#include "database/CommitFate.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
 #include "database/Transaction.h"
@@ -55,11 +54,7 @@ QString newTransactionId() {
 
 namespace {
 
-enum class Stored { Yes, No, Unknown };
-
-// How long a commit that still runs on the server is waited for, and how often it is asked about.
-constexpr int kCommitRunningBoundMs = (database::timeouts::kStatementSeconds + 5) * 1000;
-constexpr int kCommitRunningPollMs = 100;
+using database::commitfate::Fate;
 
 // A unique identifier stored twice: the purchase's money record met the first one's.
 bool isDuplicateIdentifier(const DbError& e) {
@@ -74,50 +69,25 @@ bool isDuplicateIdentifier(const DbError& e) {
 // transaction carrying it can still commit. A connection lost with the commit's answer is closed
 // by then: the query reconnects first (through the bootstrap). One more try on a fresh connection
 // when the lookup itself fails on one that only looked alive.
-Stored storedByIdentifier(ServiceDatabase& db, const QString& transactionId) {
+Fate storedByIdentifier(ServiceDatabase& db, const QString& transactionId) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      if (!db.query(db.rsmain, accountsql::transactionStored(transactionId)))
-        return Stored::Unknown;
+      if (!db.query(db.rsmain, accountsql::transactionStored(transactionId))) return Fate::Unknown;
       const bool found = db.rsmain.recordCount() > 0;
       db.rsmain.close();
-      return found ? Stored::Yes : Stored::No;
+      return found ? Fate::Stored : Fate::NotStored;
     } catch (const DbError&) {
       if (db.rsmain.isOpen()) db.rsmain.close();
       db.close();
     }
   }
-  return Stored::Unknown;
+  return Fate::Unknown;
 }
 
-// Whether the order was stored. By its server transaction when that is known: a commit that still
-// runs (its answer lost with the connection) is waited for, within the bound, since its record is
-// not visible before it ends. By the identifier otherwise (and for a transaction the server no
-// longer remembers).
-Stored lookUp(ServiceDatabase& db, const Order& order) {
-  if (!order.serverTransaction.isEmpty()) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      switch (db.transactionState(order.serverTransaction)) {
-        case ServiceDatabase::TransactionState::Committed:
-          return Stored::Yes;
-        case ServiceDatabase::TransactionState::Aborted:
-          return Stored::No;
-        case ServiceDatabase::TransactionState::Unreachable:
-          return Stored::Unknown;
-        case ServiceDatabase::TransactionState::Forgotten:
-          return storedByIdentifier(db, order.transactionId);
-        case ServiceDatabase::TransactionState::InProgress:
-          if (clock.elapsed() >= kCommitRunningBoundMs) return Stored::Unknown;
-          if (common::wait::pause(kCommitRunningPollMs, db.stopFlag()) !=
-              common::wait::Result::Done)
-            return Stored::Unknown;
-          break;
-      }
-    }
-  }
-  return storedByIdentifier(db, order.transactionId);
+// Whether the order was stored: by its server transaction when that is known, else by its record.
+Fate lookUp(ServiceDatabase& db, const Order& order) {
+  return database::commitfate::ask(db, order.serverTransaction,
+                                   [&] { return storedByIdentifier(db, order.transactionId); });
 }
 
 // A purchase found stored: the balance and the keyword's end as they are now.
@@ -141,11 +111,11 @@ Result boughtAsStored(ServiceDatabase& db, const Order& order, Outcome outcome =
 // What the caller learns of a purchase whose commit went out and whose answer did not come.
 Result afterLostCommit(ServiceDatabase& db, const Order& order, const DbError& error) {
   switch (lookUp(db, order)) {
-    case Stored::Yes:
+    case Fate::Stored:
       return boughtAsStored(db, order);
-    case Stored::No:
+    case Fate::NotStored:
       throw error;
-    case Stored::Unknown:
+    case Fate::Unknown:
       break;
   }
   Result result;
@@ -305,12 +275,12 @@ Result buy(ServiceDatabase& db, const Order& given, const KeepOrder& keep) {
 Result settle(ServiceDatabase& db, const Order& order) {
   Result result;
   switch (lookUp(db, order)) {
-    case Stored::Yes:
+    case Fate::Stored:
       return boughtAsStored(db, order);
-    case Stored::No:
+    case Fate::NotStored:
       result.outcome = Outcome::NotStored;
       return result;
-    case Stored::Unknown:
+    case Fate::Unknown:
       result.outcome = Outcome::Unknown;
       return result;
   }

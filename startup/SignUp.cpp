@@ -5,7 +5,9 @@
 #include "common/PasswordDigest.h"
 #include "common/Wait.h"
 #include "common/widgets/Dialogs.h"
+#include "database/CommitFate.h"
 #include "database/ServiceDatabase.h"
+#include "database/Transaction.h"
 #include "startup/SignUpStatements.h"
 
 namespace startup::signup {
@@ -127,9 +129,45 @@ Outcome run(ServiceDatabase& db, const Input& input, const QString& promoterCode
     const QString code = MakeIdentificationCode(db, prefix, QTime::currentTime(), draw);
     if (stop.isSet() || code.size() < 2) return false;
 
-    const int stored =
-        db.execute(signupsql::insertAccount(code, in.name, *digest, in.email, promoter));
-    if (stop.isSet()) return false;
+    if (!db.isOpen()) {
+      db.EnsureConnected();
+      if (stop.isSet()) return false;
+    }
+    // In a transaction whose id is known before its COMMIT: an answer lost with the connection
+    // is found out (the account stored or not) before the user is told anything.
+    int stored = 0;
+    QString serverTransaction;
+    bool commitSent = false;
+    try {
+      Transaction allOrNothing(db);
+      stored =
+          db.execute(signupsql::insertAccount(code, in.name, *digest, in.email, promoter), false);
+      if (stored == 1) {
+        serverTransaction = db.transactionId();
+        commitSent = true;
+        allOrNothing.commit();
+      }
+    } catch (const DbError&) {
+      if (!commitSent) throw;
+      const auto fate = database::commitfate::ask(db, serverTransaction, [&] {
+        try {
+          if (!db.query(db.rslist, signupsql::accountByCode(code)))
+            return database::commitfate::Fate::Unknown;
+          return db.rslist.recordCount() == 1 ? database::commitfate::Fate::Stored
+                                              : database::commitfate::Fate::NotStored;
+        } catch (const DbError&) {
+          return database::commitfate::Fate::Unknown;
+        }
+      });
+      if (fate == database::commitfate::Fate::NotStored) throw;
+      if (fate == database::commitfate::Fate::Unknown) {
+        common::dialogs::showMessage(
+            QStringLiteral("新用户注册结果未知（识别码：%1）：与数据库的连接在确认注册时中断。请勿"
+                           "重复注册，稍后以该用户名登录即可知道是否已注册成功。")
+                .arg(code));
+        return true;
+      }
+    }
     if (stored != 1) {
       // The guarded service stores nothing when the name, e-mail or code was taken meanwhile.
       common::dialogs::showMessage(kNotStored);

@@ -5,10 +5,12 @@
 
 #include "common/PasswordDigest.h"
 #include "common/widgets/Dialogs.h"
+#include "database/ConnectionString.h"
 #include "database/ServiceDatabase.h"
 #include "startup/SignUp.h"
 #include "startup/SignUpStatements.h"
 #include "startup/SignUpWindow.h"
+#include "tests/support/CommitCutProxy.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -334,6 +336,43 @@ class SignUpTest : public QObject {
     QCOMPARE(login.count(), 0);
     QVERIFY(b.window.isVisible());
     QCOMPARE(accountsNamed(ado, QStringLiteral("newuser")), 0);
+  }
+
+  void lostCommit_data() {
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("stored");
+    using Cut = testsupport::CommitCutProxy::Cut;
+    QTest::newRow("answer lost: stored, told so") << int(Cut::Answer) << "新用户注册成功" << 1;
+    QTest::newRow("cut while the commit runs: told once it has ended")
+        << int(Cut::Running) << "新用户注册成功" << 1;
+    QTest::newRow("commit lost: not stored, told so")
+        << int(Cut::Commit) << "新用户注册有错误发生，请联系管理员：" << 0;
+  }
+  // The connection drops with the sign-up's COMMIT: the user is told what the database holds, never
+  // a failure for an account that was stored.
+  void lostCommit() {
+    QFETCH(int, cut);
+    QFETCH(QString, told);
+    QFETCH(int, stored);
+    QString ado;
+    SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
+    seed(ado);
+    const auto target = connectionTargetFor(ado, nullptr);
+    QVERIFY(target);
+    testsupport::CommitCutProxy proxy(quint16(target->port));
+    const QString proxied = proxy.through(ado);
+    WindowBench b(proxied);
+    b.db.setConnector([&] { b.db.open(proxied); });
+    b.fill(QStringLiteral("newuser"), QStringLiteral("secret"), QStringLiteral("secret"),
+           QStringLiteral("n@x.cn"));
+    proxy.cutNextCommit(testsupport::CommitCutProxy::Cut(cut));
+    const auto [messages, login] = b.signUpWithAutoLogin();
+    QCOMPARE(proxy.cuts(), 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(told), qPrintable(messages.first()));
+    QCOMPARE(login.count(), stored);
+    QCOMPARE(accountsNamed(ado, QStringLiteral("newuser")), stored);
   }
 
   // Another client takes the name, the e-mail or the drawn code between this client's checks and
