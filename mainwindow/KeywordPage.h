@@ -106,6 +106,9 @@ class KeywordPage : public QWidget {
   // The walker uses it; the optimisation run is handed it by the application.
   bool askVerification(const QUrl& page);
   VerificationWindow* verificationWindow() const { return verification_.get(); }
+  // The page's own handlers of a verification page (set at construction; tests replace them):
+  // the "wrong" box and the window for the user's operations, the 待验证 list for the rest.
+  void installVerificationHandlers();
   browser::Browser& web0Browser() { return *web0Browser_; }
   browser::Browser& webgoBrowser() { return *webgoBrowser_; }
 
@@ -151,8 +154,6 @@ class KeywordPage : public QWidget {
   void buildLayout();
   void wire();
   void wireHistory();
-  // The walker's handlers of a verification page, for attended and unattended runs alike.
-  void installVerificationHandlers();
   void onBlockPage();
   bool onVerificationPage(const QUrl& shown);
   bool engineSkipped() const;

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -19,6 +18,7 @@
 #include <cstdio>
 
 #include "bench/mainwindow/KeywordBenchRig.h"
+#include "bench/support/NoisyText.h"
 #include "bench/support/SummaryLine.h"
 #include "common/ClientSettings.h"
 #include "common/widgets/Dialogs.h"
@@ -32,16 +32,6 @@ namespace {
 qint64 median(QVector<qint64> v) {
   std::sort(v.begin(), v.end());
   return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// Text that compresses about as badly as a results page full of distinct tokens and scripts.
-QString noisyText(qsizetype size) {
-  static const QString alphabet =
-      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>/=\"\n");
-  QRandomGenerator random(7);
-  QString text(size, Qt::Uninitialized);
-  for (qsizetype i = 0; i < size; ++i) text[i] = alphabet[int(random.bounded(alphabet.size()))];
-  return text;
 }
 
 qint64 fileBytes(const QString& path) {
@@ -173,7 +163,7 @@ int main(int argc, char** argv) {
   history::EvidencePage page;
   page.address = QStringLiteral("http://www.baidu.localhost:1/s?wd=k&pn=0&usm=2");
   // About 0.75 bytes compressed per character of this text.
-  page.html = noisyText(qsizetype(kib) * 1024 * 4 / 3);
+  page.html = bench::noisyText(qsizetype(kib) * 1024 * 4 / 3);
   page.pageChars = page.html.size();
   const qint64 packed = history::packEvidence(page).data.size();
   clock.restart();

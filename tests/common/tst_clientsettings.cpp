@@ -167,13 +167,13 @@ class ClientSettingsTest : public QObject {
     QTest::addColumn<QString>("pages");
     QTest::addColumn<int>("capMib");
     QTest::addColumn<int>("competitorPages");
-    QTest::newRow("defaults") << QString() << QString() << 256 << 5;
+    QTest::newRow("defaults") << QString() << QString() << 150 << 5;
     QTest::newRow("set") << "64"
                          << "3" << 64 << 3;
     QTest::newRow("zero keeps no pages") << "0"
                                          << "0" << 0 << 1;
     QTest::newRow("not numbers") << "viel"
-                                 << "3 Seiten" << 256 << 5;
+                                 << "3 Seiten" << 150 << 5;
     QTest::newRow("out of range") << "-5"
                                   << "500" << 0 << 100;
   }

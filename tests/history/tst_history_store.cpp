@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 
 #include <csignal>
 
+#include "bench/support/NoisyText.h"
 #include "common/ClientSettings.h"
 #include "history/HistoryStore.h"
 
@@ -65,16 +65,6 @@ class TestHistoryStore : public QObject {
 };
 
 namespace {
-
-// Text that hardly compresses, as a page full of distinct tokens would.
-QString noisyText(qsizetype size) {
-  static const QString alphabet =
-      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>/=\"\n");
-  QRandomGenerator random(42);
-  QString text(size, Qt::Uninitialized);
-  for (qsizetype i = 0; i < size; ++i) text[i] = alphabet[int(random.bounded(alphabet.size()))];
-  return text;
-}
 
 // Sets evidence_cap_mib for the running client; the default again when it leaves scope.
 struct EvidenceCap {
@@ -370,7 +360,7 @@ void TestHistoryStore::evidenceKept_data() {
   QTest::newRow("20 MB that compress well") << page.repeated(20 * 1024 * 1024 / page.size())
                                             << qint64(-1) << int(EvidencePage::Kept::Whole);
   QTest::newRow("20 MB that hardly compress")
-      << noisyText(20 * 1024 * 1024) << qint64(-1) << int(EvidencePage::Kept::Cut);
+      << bench::noisyText(20 * 1024 * 1024) << qint64(-1) << int(EvidencePage::Kept::Cut);
   QTest::newRow("read short of its length")
       << page << qint64(20 * 1024 * 1024) << int(EvidencePage::Kept::Cut);
 }
@@ -409,7 +399,7 @@ void TestHistoryStore::oldestEvidenceGoesBeyondTheCap() {
   for (int i = 0; i < 6; ++i) {
     // About 300 KiB compressed each: three fit in 1 MiB.
     store.recordWithEvidence(sample(4, Outcome::Found, 1 + i, t0.addDays(i)),
-                             pageOf(QString::number(i) + noisyText(400 * 1024)));
+                             pageOf(QString::number(i) + bench::noisyText(400 * 1024)));
     QVERIFY(store.isOpen());
     QVERIFY(store.evidenceBytes() <= 1024 * 1024);
   }

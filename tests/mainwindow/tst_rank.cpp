@@ -392,6 +392,40 @@ class TstRank : public QObject {
     QVERIFY(!kw->verificationWindow() || kw->verificationWindow()->isHidden());
   }
 
+  // One window per engine in the user's update: 跳过 holds for the engine's other keywords of the
+  // same update (no "wrong" box, no window for them); the next update asks again.
+  void skipHoldsForTheEngine() {
+    KeywordPage* kw = fx_->kw;
+    kw->installVerificationHandlers();
+    for (const char* target : {"target-k.example.com", "target-l.example.com"})
+      fx_->addKeyword({QStringLiteral("页面-verification"), QString::fromLatin1(target),
+                       QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3,
+                       QStringLiteral("激活"), 0});
+    common::dialogs::DialogCapture capture;
+    int shown = 0;
+    bool wasVisible = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      VerificationWindow* w = kw->verificationWindow();
+      const bool visible = w && w->isVisible();
+      if (visible && !wasVisible) {
+        ++shown;
+        w->findChild<QPushButton*>(QStringLiteral("verificationSkip"))->click();
+      }
+      wasVisible = visible;
+    });
+    poll.start(50);
+    for (int update = 1; update <= 2; ++update) {
+      capture.messages.clear();
+      kw->UpdateRanks();
+      fx_->stop.set();
+      QCOMPARE(shown, update);
+      QCOMPARE(capture.messages.count(QStringLiteral("wrong")), 1);
+      QCOMPARE(capture.messages.last(), done(0, 0, 2));
+    }
+    poll.stop();
+  }
+
   // An engine that never answers is asked for two keywords, not for each: its other keywords are
   // "could not check" at once, named together, and a working engine's keyword is still ranked.
   void silentEngineAskedTwice() {
