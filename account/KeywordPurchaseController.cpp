@@ -149,14 +149,34 @@ void KeywordPurchaseController::buy() {
   finish();
 }
 
+account::purchase::Outcome KeywordPurchaseController::settleOne(
+    const account::purchase::Order& order) {
+  account::purchase::Result earlier;
+  try {
+    earlier = account::purchase::settle(db_, order);
+  } catch (const DbError&) {
+    earlier.outcome = account::purchase::Outcome::Unknown;
+  }
+  if (earlier.outcome == account::purchase::Outcome::Unknown) return earlier.outcome;
+  dropKept(order.transactionId);
+  if (earlier.outcome == account::purchase::Outcome::Bought)
+    showBought(earlier, order.keywordId,
+               QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
+                   .arg(order.transactionId));
+  else
+    common::dialogs::showMessage(
+        QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
+            .arg(order.transactionId));
+  return earlier.outcome;
+}
+
 bool KeywordPurchaseController::settleKeptBeforePurchase() {
   QList<account::purchase::Order> orders;
   QString why;
   if (!kept_.load(&orders, &why)) throw DbError(why);
   for (const auto& order : orders) {
     if (order.buyerCode != account_.code) continue;
-    const account::purchase::Result earlier = account::purchase::settle(db_, order);
-    switch (earlier.outcome) {
+    switch (settleOne(order)) {
       case account::purchase::Outcome::Unknown:
         common::dialogs::showMessage(
             QStringLiteral("之前的关键词购买（购买编号：%1）结果仍未查明，查明之前不能再次购买，"
@@ -164,16 +184,8 @@ bool KeywordPurchaseController::settleKeptBeforePurchase() {
                 .arg(order.transactionId));
         return false;
       case account::purchase::Outcome::Bought:
-        dropKept(order.transactionId);
-        showBought(earlier, order.keywordId,
-                   QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
-                       .arg(order.transactionId));
-        return false;
+        return false;  // told; the user decides again
       default:
-        dropKept(order.transactionId);
-        common::dialogs::showMessage(
-            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
-                .arg(order.transactionId));
         break;
     }
   }
@@ -192,33 +204,11 @@ bool KeywordPurchaseController::settleKept() {
   bool allKnown = true;
   for (const auto& order : orders) {
     if (order.buyerCode != account_.code) continue;
-    account::purchase::Result earlier;
-    try {
-      earlier = account::purchase::settle(db_, order);
-    } catch (const DbError&) {
-      earlier.outcome = account::purchase::Outcome::Unknown;
-    }
-    switch (earlier.outcome) {
-      case account::purchase::Outcome::Unknown:
-        allKnown = false;
-        common::dialogs::showMessage(
-            QStringLiteral("关键词购买（购买编号：%1）的结果仍未查明，下次登录或购买时将再次查询")
-                .arg(order.transactionId));
-        break;
-      case account::purchase::Outcome::Bought:
-        dropKept(order.transactionId);
-        showBalance(earlier.balance);
-        common::dialogs::showMessage(
-            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）已经成功")
-                .arg(order.transactionId));
-        break;
-      default:
-        dropKept(order.transactionId);
-        common::dialogs::showMessage(
-            QStringLiteral("之前结果未知的关键词购买（购买编号：%1）没有完成，未扣款")
-                .arg(order.transactionId));
-        break;
-    }
+    if (settleOne(order) != account::purchase::Outcome::Unknown) continue;
+    allKnown = false;
+    common::dialogs::showMessage(
+        QStringLiteral("关键词购买（购买编号：%1）的结果仍未查明，下次登录或购买时将再次查询")
+            .arg(order.transactionId));
   }
   if (db_.rsmain.isOpen()) db_.rsmain.close();
   stop.set();

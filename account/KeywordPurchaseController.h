@@ -42,6 +42,8 @@ class KeywordPurchaseController : public QObject {
   // must end: one is still unknown (asked about, not bought again), or one turned out stored
   // (told; the user decides again).
   bool settleKeptBeforePurchase();
+  // One kept purchase looked up and, once found out, told and taken out of the file.
+  account::purchase::Outcome settleOne(const account::purchase::Order& order);
   void showBalance(double balance);
   void showBought(const account::purchase::Result& result, qint64 keywordId,
                   const QString& message);

@@ -219,14 +219,14 @@ constexpr int kThreadStopLookMs = 50;
 // object): it sleeps in poll() on the socket, in slices that let the stop flag end it, and costs
 // nothing between slices. An event loop there would wake every poll interval for nothing, and
 // thousands of such threads (the scale benchmark's clients) would spend the machine on it.
-bool awaitOnSocket(PGconn* conn, Watch& watch, bool watchStop) {
-  const int socket = PQsocket(conn);
-  if (socket < 0) return true;
+// True once ready() holds; false when the stop or the bound came first (watch.ended says which).
+bool sleepOnSocket(int socket, short events, Watch& watch, bool watchStop,
+                   const std::function<bool()>& ready) {
   const unsigned long long stopsBefore = watch.stop ? watch.stop->sets() : 0;
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    if (!PQconsumeInput(conn) || !PQisBusy(conn)) return true;
+    if (ready()) return true;
     if (watchStop && watch.stop && watch.stop->sets() != stopsBefore) {
       watch.ended = Watch::Ended::Stopped;
       return false;
@@ -240,9 +240,16 @@ bool awaitOnSocket(PGconn* conn, Watch& watch, bool watchStop) {
       }
       slice = int(qMin<qint64>(slice, left));
     }
-    pollfd readable{socket, POLLIN, 0};
-    ::poll(&readable, 1, slice);
+    pollfd p{socket, events, 0};
+    ::poll(&p, 1, slice);
   }
+}
+
+bool awaitOnSocket(PGconn* conn, Watch& watch, bool watchStop) {
+  const int socket = PQsocket(conn);
+  if (socket < 0) return true;
+  return sleepOnSocket(socket, POLLIN, watch, watchStop,
+                       [conn] { return !PQconsumeInput(conn) || !PQisBusy(conn); });
 }
 
 bool onApplicationThread() {
@@ -457,25 +464,7 @@ bool awaitSocket(int socket, bool forWriting, Watch& watch) {
     }
     return true;
   }
-  QElapsedTimer clock;
-  clock.start();
-  for (;;) {
-    if (stopped()) {
-      watch.ended = Watch::Ended::Stopped;
-      return false;
-    }
-    int slice = kThreadStopLookMs;
-    if (watch.boundMs >= 0) {
-      const qint64 left = watch.boundMs - clock.elapsed();
-      if (left <= 0) {
-        watch.ended = Watch::Ended::TimedOut;
-        return false;
-      }
-      slice = int(qMin<qint64>(slice, left));
-    }
-    pollfd p{socket, short(forWriting ? POLLOUT : POLLIN), 0};
-    if (::poll(&p, 1, slice) > 0) return true;
-  }
+  return sleepOnSocket(socket, short(forWriting ? POLLOUT : POLLIN), watch, true, ready);
 }
 
 }  // namespace
