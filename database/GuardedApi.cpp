@@ -169,6 +169,8 @@ QString signInBody(const char* column) {
   SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
    WHERE a.%1 = p_name AND a.lpass = p_digest;
   PERFORM seo_private.sign_in_counted(v_account, v_count = 1);
+  PERFORM seo_private.audit((SELECT a.lcode_disc FROM public.luser_domain a WHERE a.lid = v_account),
+                            CASE WHEN v_count = 1 THEN 'sign_in' ELSE 'sign_in_failed' END);
   IF v_count <> 1 THEN RETURN; END IF;
   SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
   v_token := seo_private.open_session(v_code, v_lid);
@@ -198,10 +200,11 @@ const std::vector<Function>& functions() {
       {"sign_in_by_code", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
        "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
       {"sign_out", "", "integer", R"(
-  DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'));
-  GET DIAGNOSTICS v_count = ROW_COUNT;
-  RETURN v_count;)",
-       "v_count integer;"},
+  DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'))
+    RETURNING lcode_disc INTO v_code;
+  IF NOT FOUND THEN RETURN 0; END IF;
+  PERFORM seo_private.audit(v_code, 'sign_out');
+  RETURN 1;)"},
       {"grade_for", "p_money numeric", "SETOF public.ldlset", R"(
   v_code := seo_private.session_code(p_token);
   RETURN QUERY SELECT * FROM public.ldlset a WHERE a.lmoney <= p_money ORDER BY a.lmoney DESC;)"},
@@ -320,6 +323,7 @@ $RECORDS
   UPDATE public.luser_domain a SET lusername = p_name, lemail = p_email, lpass = p_digest
    WHERE a.lcode_disc = v_code;
   GET DIAGNOSTICS v_count = ROW_COUNT;
+  PERFORM seo_private.audit(v_code, 'details');
   RETURN v_count;)",
        "v_count integer;"},
       {"agent_levels", "", "SETOF public.ldlset", R"(
@@ -365,10 +369,12 @@ $RECORDS
     RAISE EXCEPTION '关键词数量已达上限' USING ERRCODE = '54000';
   END IF;
   INSERT INTO public.lkeyrecordsql (lcode_disc, lkeyword, ltarget, lkind, lsearchurl, lnowpage)
-    VALUES (v_code, p_keyword, p_target, p_kind, p_url, p_page);
-  GET DIAGNOSTICS v_count = ROW_COUNT;
-  RETURN v_count;)",
-       "v_count integer;"},
+    VALUES (v_code, p_keyword, p_target, p_kind, p_url, p_page)
+    RETURNING lid INTO v_lid;
+  IF v_lid IS NULL THEN RETURN 0; END IF;
+  PERFORM seo_private.audit(v_code, 'keyword_add', v_lid, v_code);
+  RETURN 1;)",
+       "v_lid bigint;"},
       {"keyword_change",
        "p_keyword text, p_target text, p_kind text, p_url text, p_page bigint, "
        "p_lid bigint, p_code text",
@@ -378,13 +384,16 @@ $RECORDS
       lsearchurl = p_url, luptime = LOCALTIMESTAMP, lnowpage = p_page
    WHERE k.lid = p_lid AND k.lcode_disc = v_code AND $DAYS_LEFT < 0;
   GET DIAGNOSTICS v_count = ROW_COUNT;
+  IF v_count > 0 THEN PERFORM seo_private.audit(v_code, 'keyword_change', p_lid, v_code); END IF;
   RETURN v_count;)",
        "v_count integer;"},
       {"keyword_delete", "p_code text, p_id bigint[]", "integer", R"(
   v_code := seo_private.own_code(p_token, p_code);
-  DELETE FROM public.lkeyrecordsql k
-   WHERE k.lcode_disc = v_code AND k.lid = ANY (p_id) AND $DAYS_LEFT < 0;
-  GET DIAGNOSTICS v_count = ROW_COUNT;
+  WITH gone AS (DELETE FROM public.lkeyrecordsql k
+                  WHERE k.lcode_disc = v_code AND k.lid = ANY (p_id) AND $DAYS_LEFT < 0
+                  RETURNING k.lid)
+  SELECT count(seo_private.audit(v_code, 'keyword_delete', gone.lid, v_code)) INTO v_count
+    FROM gone;
   RETURN v_count;)",
        "v_count integer;"},
       {"keyword_own", "p_lid bigint, p_code text", "SETOF public.lkeyrecordsql", R"(
@@ -407,6 +416,7 @@ $RECORDS
    WHERE k.lcode_disc = v_code AND k.lid <> p_lid AND $DAYS_LEFT < 0;
   UPDATE public.lkeyrecordsql k SET lstate = '激活' WHERE k.lid = p_lid AND k.lcode_disc = v_code;
   GET DIAGNOSTICS v_count = ROW_COUNT;
+  PERFORM seo_private.audit(v_code, 'keyword_activate', p_lid, v_code);
   RETURN v_count;)",
        "v_count integer;"},
       // The exchange. Other accounts' keywords are read without their account and counters.
@@ -464,6 +474,7 @@ $RECORDS
      SET lnumremain = greatest(0, least(p_n, (SELECT max(c.lnumevery_seo) FROM public.lconfig_all c)))
    WHERE k.lcode_disc = v_code AND k.lstate = '激活';
   GET DIAGNOSTICS v_count = ROW_COUNT;
+  PERFORM seo_private.audit(v_code, 'chances', NULL, v_code);
   RETURN v_count;)",
        "v_count integer;"},
       // The analysed pages' shared texts.
@@ -677,6 +688,14 @@ QStringList setupStatements(const QString& clientRole) {
       "laction varchar(20) NOT NULL, lkeyword bigint NOT NULL, lowner varchar(50))");
   out << QStringLiteral(
       "CREATE INDEX IF NOT EXISTS ix_laudit_lkeyword ON seo_private.laudit (lkeyword)");
+  // Account actions (sign-ins, sign-outs, details, keyword edits, chances) name no keyword.
+  out << QStringLiteral("ALTER TABLE seo_private.laudit ALTER COLUMN lkeyword DROP NOT NULL");
+  out << QStringLiteral(
+      "CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, "
+      "p_keyword bigint DEFAULT NULL, p_owner varchar DEFAULT NULL) RETURNS integer LANGUAGE sql "
+      "SET search_path = pg_catalog, public, pg_temp AS $f$ INSERT INTO seo_private.laudit "
+      "(lactor, laction, lkeyword, lowner) VALUES (coalesce(p_actor, ''), p_action, p_keyword, "
+      "p_owner) RETURNING 1 $f$");
   out << QStringLiteral(
       "CREATE TABLE IF NOT EXISTS seo_private.lwebtext_owner (lid bigint PRIMARY KEY, "
       "lcode_disc varchar(50) NOT NULL, ltime timestamptz NOT NULL DEFAULT now())");

@@ -367,7 +367,9 @@ class GuardedTest : public QObject {
     const qint64 idle = keyword(guarded_.admin, QStringLiteral("idle kw"));
     QCOMPARE(db.execute(exchangesql::countVisit(idle), false), 0);
     QCOMPARE(db.execute(exchangesql::suspendKeyword(idle, 1), false), 0);
-    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit where laction in "
+                                  "('visit', 'suspend')")),
+             0);
     const qint64 other = keyword(guarded_.admin, QStringLiteral("other kw"));
     QCOMPARE(db.execute(exchangesql::countVisit(other), false), 1);
     QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit where lactor='g100' "
@@ -632,6 +634,27 @@ class GuardedTest : public QObject {
                 .contains(QStringLiteral("会话无效")));
     clients.back()->query(clients.back()->rslist, keywordsql::listKeywords(QStringLiteral("q600")),
                           false);
+  }
+
+  // What an account does is audited: failed and successful sign-ins, keyword edits, sign-outs.
+  void accountActionsAudited() {
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    db.open(guarded_.client);
+    db.query(db.rslist, loginsql::findAccount(0, QStringLiteral("many"), QStringLiteral("x")),
+             false);
+    signIn(db, QStringLiteral("many"));
+    QCOMPARE(
+        db.execute(keywordsql::insertKeyword(QStringLiteral("q600"), QStringLiteral("kw"),
+                                             QStringLiteral("http://t/"), QStringLiteral("百度"),
+                                             QStringLiteral("http://www.baidu.com"), 1),
+                   false),
+        1);
+    db.endSession();
+    QCOMPARE(count(QStringLiteral("select count(distinct laction) from seo_private.laudit where "
+                                  "lactor = 'q600' and laction in ('sign_in_failed', 'sign_in', "
+                                  "'keyword_add', 'sign_out')")),
+             4);
   }
 
   // The configuration reaches the client without its secrets.
