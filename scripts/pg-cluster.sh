@@ -10,7 +10,7 @@
 # of it a PgBouncer (Debian's pgbouncer) pools server connections in transaction mode on a second
 # free port, as the same user, from DIR/pooler; every database of the cluster is reachable through
 # it. Set SEO_PG_NO_POOLER=1 to leave it out, SEO_PG_MAX_CONNECTIONS=N for more server connections
-# than PostgreSQL's 100, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
+# than the cluster's 200, SEO_PG_POOLERS=N for N poolers side by side (SEO_PG_POOLER_PORTS lists
 # their ports; SEO_PG_POOLER_PORT is the first), SEO_PG_LOG_LOCK_WAITS=MS to log lock waits longer
 # than MS, SEO_PG_RESET_QUERY='DISCARD ALL' for another reset between clients (to measure it).
 # SEO_PG_AUTH=scram (with SEO_PG_NO_POOLER=1) makes it a cluster like a deployment's: every TCP login
@@ -49,7 +49,7 @@ port_free() {
 server_options() {
   # One line: pg_ctl puts it into a shell command. SEO_PG_LOG_LOCK_WAITS=MS: every wait for a lock
   # longer than MS goes to DIR/log, with its length once it ends (the benchmark reads the longest).
-  echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-100}" \
+  echo "-c listen_addresses=127.0.0.1 -c max_connections=${SEO_PG_MAX_CONNECTIONS:-200}" \
     "-c idle_in_transaction_session_timeout=10s -c bytea_output=escape" \
     "${SEO_PG_LOG_LOCK_WAITS:+-c log_lock_waits=on -c deadlock_timeout=${SEO_PG_LOG_LOCK_WAITS}ms}"
 }
@@ -171,6 +171,9 @@ server_reset_query = ${SEO_PG_RESET_QUERY:-RESET ALL}
 server_reset_query_always = 1
 server_login_retry = 1
 server_connect_timeout = 5
+# The tests make dozens of databases; a pooler that kept an idle server connection for each of them
+# (600 s by default) filled the server before the suite ended.
+server_idle_timeout = 10
 logfile = $pooler/pgbouncer.log
 syslog = 0
 pidfile = $pooler/pgbouncer.pid
