@@ -351,10 +351,10 @@ const std::vector<TableRights>& clientRights() {
 
 }  // namespace
 
-QStringList postgresClientRoleStatements(const QString& role, const QString& password,
-                                         const QString& database) {
-  if (!isPlainIdentifier(role)) return {};
-  const QString pw = quoted(password);
+namespace {
+
+// A login role with no powers of its own, its password and its bound on sessions (-1: none).
+QStringList loginRoleStatements(const QString& role, const QString& password, int connectionLimit) {
   QStringList out;
   out << QStringLiteral(
              "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
@@ -362,11 +362,19 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
              .arg(quoted(role), role);
   out << QStringLiteral(
              "ALTER ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
-             "NOBYPASSRLS PASSWORD %2")
-             .arg(role, pw);
-  // The bounds live on the server, with the role: a session SET would not survive a pooler.
+             "NOBYPASSRLS CONNECTION LIMIT %2 PASSWORD %3")
+             .arg(role)
+             .arg(connectionLimit < 0 ? -1 : connectionLimit)
+             .arg(quoted(password));
+  return out;
+}
+
+// The bounds live on the server, with the role that logs in: a session SET would not survive a
+// pooler, and role settings are not inherited through membership.
+QStringList roleSettingStatements(const QString& role, const QString& database) {
   const QString where =
       isPlainIdentifier(database) ? QStringLiteral("%1 IN DATABASE %2").arg(role, database) : role;
+  QStringList out;
   out << QStringLiteral("ALTER ROLE %1 SET statement_timeout = '%2s'")
              .arg(where)
              .arg(database::timeouts::kStatementSeconds);
@@ -379,6 +387,28 @@ QStringList postgresClientRoleStatements(const QString& role, const QString& pas
   // Qt's driver sets this on every open; as the session's own value that SET changes nothing, so
   // nothing differs on a server connection the pooler hands to the next client.
   out << QStringLiteral("ALTER ROLE %1 SET bytea_output = 'escape'").arg(where);
+  return out;
+}
+
+}  // namespace
+
+QStringList postgresPoolerRoleStatements(const QString& role, const QString& clientRole,
+                                         const QString& password, const QString& database,
+                                         int connectionLimit) {
+  if (!isPlainIdentifier(role) || !isPlainIdentifier(clientRole)) return {};
+  QStringList out = loginRoleStatements(role, password, connectionLimit);
+  out << roleSettingStatements(role, database);
+  // The client role's rights through membership, and nothing of its own.
+  out << QStringLiteral("ALTER ROLE %1 WITH INHERIT").arg(role);
+  out << QStringLiteral("GRANT %1 TO %2").arg(clientRole, role);
+  return out;
+}
+
+QStringList postgresClientRoleStatements(const QString& role, const QString& password,
+                                         const QString& database, int connectionLimit) {
+  if (!isPlainIdentifier(role)) return {};
+  QStringList out = loginRoleStatements(role, password, connectionLimit);
+  out << roleSettingStatements(role, database);
   out << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
   out << QStringLiteral("REVOKE ALL ON SCHEMA public FROM %1").arg(role);
   out << QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role);

@@ -37,10 +37,20 @@ QString addColumnStatement(Dialect dialect, const QString& table, const QString&
 // Its statement, lock and idle-in-transaction time-outs and bytea_output 'escape' (what Qt's
 // driver sets on open) are role settings (in the database, when one is given).
 // Creates the role or resets its password. role must be a plain lower-case identifier; database,
-// when given, also loses CREATE and TEMPORARY for PUBLIC. Run as the database's owner or a
-// superuser after schemaStatements(PostgreSql).
+// when given, also loses CREATE and TEMPORARY for PUBLIC. connectionLimit bounds the role's
+// sessions (-1: no bound of its own). Run as the database's owner or a superuser after
+// schemaStatements(PostgreSql).
 QStringList postgresClientRoleStatements(const QString& role, const QString& password,
-                                         const QString& database = QString());
+                                         const QString& database = QString(),
+                                         int connectionLimit = -1);
+
+// The role the service's poolers log in as: a member of clientRole (its rights and none of its
+// own), with the same role settings, a password of its own that no client is given, and at most
+// connectionLimit sessions. Kept apart from the client role so that the client role's bound on
+// sessions counts direct client logins only. Run after postgresClientRoleStatements.
+QStringList postgresPoolerRoleStatements(const QString& role, const QString& clientRole,
+                                         const QString& password, const QString& database,
+                                         int connectionLimit);
 
 // True when name can stand unquoted as a PostgreSQL role name ([a-z_][a-z0-9_]{0,62}).
 bool isPlainIdentifier(const QString& name);
@@ -52,6 +62,7 @@ inline QStringList schemaStatements(Dialect dialect) {
   return database::schema::schemaStatements(dialect);
 }
 inline QStringList postgresClientRoleStatements(const QString& role, const QString& password,
-                                                const QString& database = QString()) {
-  return database::schema::postgresClientRoleStatements(role, password, database);
+                                                const QString& database = QString(),
+                                                int connectionLimit = -1) {
+  return database::schema::postgresClientRoleStatements(role, password, database, connectionLimit);
 }

@@ -23,8 +23,16 @@
 # to idle transactions, ends a query after 60 s, retries a failed server login after 1 s and resets
 # every server connection (RESET ALL) before the next client gets it, so no client's SET reaches
 # another. A watchdog (one psql session of the administrator, DIR/watchdog.pid) ends every
-# transaction of the client role seo_client older than 15 s or idle in a transaction for 10 s,
-# whatever that client has SET: the same bound as seo-service's (service/TransactionWatchdog.cpp).
+# transaction of the client role seo_client (and of seo_client_pooler, the role seo-service's own
+# poolers log in as) older than 15 s or idle in a transaction for 10 s, whatever that client has
+# SET: the same bound as seo-service's (service/TransactionWatchdog.cpp).
+#
+# This cluster's poolers log in to the server as each client's own role: they serve the
+# administrator (the open deployment's pooled test runs) and the client role through one entry,
+# and PgBouncer forces one server role per database entry, not per client role. So the test
+# cluster's seo_client has no bound on sessions of its own (the tests and benchmarks open many
+# direct client connections); seo-service's deployments carry the bound (README, "Recovery and
+# limits").
 #
 #   bash scripts/pg-cluster.sh checkpoint [DIR]       # a CHECKPOINT, as before a planned restart
 #   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only
@@ -111,7 +119,7 @@ start() {
 # The statement seo-service's watchdog runs, for the client role of every database of the cluster.
 watchdog_statement() {
   echo "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity" \
-    "WHERE usename = 'seo_client' AND pid <> pg_backend_pid() AND" \
+    "WHERE usename IN ('seo_client', 'seo_client_pooler') AND pid <> pg_backend_pid() AND" \
     "(now() - xact_start > interval '15 seconds' OR" \
     "(state LIKE 'idle in transaction%' AND now() - state_change > interval '10 seconds'));"
 }

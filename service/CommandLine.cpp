@@ -74,16 +74,40 @@ struct Options {
       QStringLiteral("With --pooler: PgBouncer logs in to PostgreSQL over the unix socket in this "
                      "folder (local authentication), not with the client role's password."),
       QStringLiteral("folder"), QString()};
+  const QCommandLineOption clientConnections{
+      QStringLiteral("client-connections"),
+      QStringLiteral("PostgreSQL: direct logins of the client role at most (default: what the "
+                     "server leaves beside the poolers and the administrator)."),
+      QStringLiteral("n"), QStringLiteral("0")};
   const QCommandLineOption guardedMode{
       QStringLiteral("guarded"),
       QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
                      "statement, with a session from the sign-in.")};
 
   QList<QCommandLineOption> all() const {
-    return {port,       backend,    db,          pgHost,         pgPort,    pgUser,
-            pgPassword, pgDatabase, pgRole,      pgRolePassword, seed,      formUser,
-            formPass,   printPort,  initOnly,    siteBase,       noMarkers, pooler,
-            poolerPort, poolSize,   guardedMode, pgSocketDir};
+    return {port,
+            backend,
+            db,
+            pgHost,
+            pgPort,
+            pgUser,
+            pgPassword,
+            pgDatabase,
+            pgRole,
+            pgRolePassword,
+            seed,
+            formUser,
+            formPass,
+            printPort,
+            initOnly,
+            siteBase,
+            noMarkers,
+            pooler,
+            poolerPort,
+            poolSize,
+            guardedMode,
+            pgSocketDir,
+            clientConnections};
   }
 };
 
@@ -146,6 +170,10 @@ std::optional<ServiceCommand> parseCommandLine(const QCoreApplication& app, QStr
   command.firstPoolerPort = parser.value(o.poolerPort).toUInt();
   command.poolSize = qMax(1, parser.value(o.poolSize).toInt());
   command.pgSocketDir = parser.value(o.pgSocketDir);
+  // One more per pooler: a server connection the watchdog ended may still be leaving while
+  // PgBouncer opens its replacement.
+  setup.poolerConnections = command.poolers * (command.poolSize + 1);
+  setup.clientConnections = qMax(0, parser.value(o.clientConnections).toInt());
   return command;
 }
 

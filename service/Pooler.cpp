@@ -73,7 +73,7 @@ void raiseDescriptorLimit(rlim_t wanted) {
 QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString& folder) {
   return QStringLiteral(
              "[databases]\n"
-             "%1 = host=%2 port=%3 dbname=%1\n"
+             "%1 = host=%2 port=%3 dbname=%1%12\n"
              "\n"
              "[pgbouncer]\n"
              "listen_addr = 127.0.0.1\n"
@@ -115,7 +115,10 @@ QString poolerConfiguration(const PoolerOptions& o, quint16 port, const QString&
       .arg(o.queryWaitSeconds)
       .arg(database::timeouts::kIdleInTransactionSeconds)
       .arg(database::timeouts::kStatementSeconds * 2)
-      .arg(QLatin1String(kServerResetQuery));
+      .arg(QLatin1String(kServerResetQuery))
+      .arg(o.serverRole.isEmpty()
+               ? QString()
+               : QStringLiteral(" user=%1 password=%2").arg(o.serverRole, o.serverPassword));
 }
 
 Pooler::~Pooler() {

@@ -20,6 +20,10 @@ struct PoolerOptions {
   QString database;
   QString role;
   QString password;
+  // The role PgBouncer logs in to the server as, for every client, and its password; empty: each
+  // client's own role with the password above.
+  QString serverRole;
+  QString serverPassword;
   quint16 listenPort = 0;  // 0: a free one
   int poolSize = 20;       // server connections per database and role
   int maxClients = 5000;

@@ -17,6 +17,8 @@ void PoolerFleet::start(const ServiceCommand& command, const SetupResult& prepar
     po.database = setup.pgDatabase;
     po.role = setup.clientRole;
     po.password = prepared.clientPassword;
+    po.serverRole = prepared.poolerRole;
+    po.serverPassword = prepared.poolerPassword;
     po.listenPort = command.firstPoolerPort > 0 ? quint16(command.firstPoolerPort + uint(i)) : 0;
     po.poolSize = command.poolSize;
     poolers_.push_back(std::make_unique<Pooler>());

@@ -98,6 +98,29 @@ void ensurePostgresDatabase(const SetupOptions& o) {
   QSqlDatabase::removeDatabase(kAdminConnection);
 }
 
+// Sessions of the administrator beside the clients' and the poolers': the watchdog and a
+// set-up, for an administrator that is no superuser (a superuser also has the server's reserve).
+constexpr int kAdministratorRoom = 2;
+
+// The client role's bound on sessions: the requested one, or what the server leaves beside the
+// poolers and the administrator. Throws when the server has no room for it.
+int clientConnectionLimit(QSqlDatabase& db, const SetupOptions& o) {
+  const int serverRoom =
+      int(count(db, QStringLiteral("SELECT current_setting('max_connections')::int - "
+                                   "current_setting('superuser_reserved_connections')::int")));
+  const int room = serverRoom - o.poolerConnections - kAdministratorRoom;
+  if (room < 1 || o.clientConnections > room)
+    throw std::runtime_error(
+        QStringLiteral("the server takes %1 connections besides its superuser reserve: too few "
+                       "for %2 of the poolers, %3 of the administrator and %4 of the clients")
+            .arg(serverRoom)
+            .arg(o.poolerConnections)
+            .arg(kAdministratorRoom)
+            .arg(o.clientConnections > 0 ? o.clientConnections : 1)
+            .toStdString());
+  return o.clientConnections > 0 ? o.clientConnections : room;
+}
+
 void applySchema(QSqlDatabase& db, Dialect dialect, SetupResult& result) {
   for (const QString& sql : database::schema::tableStatements(dialect)) exec(db, sql);
   // Upgrade: columns an older schema lacks are added with their defaults, before the indexes.
@@ -225,6 +248,10 @@ void seed(QSqlDatabase& db, quint16 port) {
 
 }  // namespace
 
+QString poolerRoleOf(const QString& clientRole) {
+  return clientRole + QStringLiteral("_pooler");
+}
+
 QString passwordDigest(const QString& password) {
   // The client's own digest, so that a seeded account signs in whatever the code page makes of
   // its password; a password the code page cannot carry could never sign in and is refused.
@@ -281,8 +308,20 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       if (!database::schema::isPlainIdentifier(o.clientRole))
         throw std::runtime_error("--pg-client-role must be a plain lower-case name");
       const QString password = o.clientPassword.isEmpty() ? randomPassword() : o.clientPassword;
-      for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase))
+      result.clientConnectionLimit = clientConnectionLimit(db, o);
+      for (const QString& sql : postgresClientRoleStatements(o.clientRole, password, o.pgDatabase,
+                                                             result.clientConnectionLimit))
         exec(db, sql);
+      if (o.poolerConnections > 0) {
+        result.poolerRole = poolerRoleOf(o.clientRole);
+        result.poolerPassword = randomPassword();
+        const QStringList statements = database::schema::postgresPoolerRoleStatements(
+            result.poolerRole, o.clientRole, result.poolerPassword, o.pgDatabase,
+            o.poolerConnections);
+        if (statements.isEmpty())
+          throw std::runtime_error("--pg-client-role is too long for the poolers' role beside it");
+        for (const QString& sql : statements) exec(db, sql);
+      }
       if (o.guarded)
         for (const QString& sql : database::guarded::setupStatements(o.clientRole)) exec(db, sql);
       result.clientPassword = password;

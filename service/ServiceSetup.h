@@ -26,7 +26,16 @@ struct SetupOptions {
   // functions (database/GuardedApi.h).
   bool guarded = false;
   quint16 sitePort = 18080;  // where the simulated sites are reached, for the seeded addresses
+  // PostgreSQL: the server connections the poolers may hold (0: no poolers). They log in as a
+  // role of their own (poolerRoleOf), so that the client role's bound counts direct logins only.
+  int poolerConnections = 0;
+  // PostgreSQL: direct logins of the client role at most; 0: what the server's max_connections
+  // leaves beside its superuser reserve, the poolers' room and the administrator's own.
+  int clientConnections = 0;
 };
+
+// The poolers' role beside a client role.
+QString poolerRoleOf(const QString& clientRole);
 
 // The seeded accounts.
 struct SeedAccounts {
@@ -43,6 +52,10 @@ struct SetupResult {
   QString connectionString;  // ADO style, for the client
   QStringList upgraded;      // "table.column" added to an older schema
   QString clientPassword;    // PostgreSQL: the client role's password for this run
+  // PostgreSQL with poolers: their role and its password for this run (never handed to clients).
+  QString poolerRole;
+  QString poolerPassword;
+  int clientConnectionLimit = -1;  // PostgreSQL: the client role's bound on sessions
 };
 
 // The ADO string that leads a client to the PostgreSQL database at host:port as the client role.

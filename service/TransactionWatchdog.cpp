@@ -14,7 +14,7 @@ namespace service {
 QString overdueTransactionsStatement() {
   return QStringLiteral(
              "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity "
-             "WHERE usename = $1 AND datname = $2 AND pid <> pg_backend_pid() AND "
+             "WHERE usename IN ($1, $2) AND datname = $3 AND pid <> pg_backend_pid() AND "
              "(now() - xact_start > interval '%1 seconds' OR "
              "(state LIKE 'idle in transaction%' AND now() - state_change > interval '%2 "
              "seconds'))")
@@ -53,7 +53,8 @@ void TransactionWatchdog::run(SetupOptions o) {
     db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     const QString sql = overdueTransactionsStatement()
                             .replace(QStringLiteral("$1"), QStringLiteral("?"))
-                            .replace(QStringLiteral("$2"), QStringLiteral("?"));
+                            .replace(QStringLiteral("$2"), QStringLiteral("?"))
+                            .replace(QStringLiteral("$3"), QStringLiteral("?"));
     bool complained = false;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
@@ -62,6 +63,7 @@ void TransactionWatchdog::run(SetupOptions o) {
       QSqlQuery q(db);
       if (db.isOpen() && q.prepare(sql)) {
         q.addBindValue(o.clientRole);
+        q.addBindValue(poolerRoleOf(o.clientRole));
         q.addBindValue(o.pgDatabase);
         if (q.exec() && q.next()) {
           ended_ += q.value(0).toInt();

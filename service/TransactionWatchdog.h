@@ -8,7 +8,8 @@
 
 #include "service/ServiceSetup.h"
 
-// Ends, once a second, every session of the client role whose transaction is older than
+// Ends, once a second, every session of the client role (direct, or pooled under the poolers'
+// role) whose transaction is older than
 // database::timeouts::kTransactionSeconds or idle in a transaction for longer than
 // kIdleInTransactionSeconds. Role and session settings only set defaults a client may lift
 // (SET statement_timeout = 0): this runs as the administrator, outside any client's reach, and
@@ -16,8 +17,8 @@
 // client has set.
 namespace service {
 
-// The statement the watchdog runs (as a superuser); the client role and database are bound as
-// the first and second parameter.
+// The statement the watchdog runs (as a superuser); the client role, the poolers' role and the
+// database are bound as the first, second and third parameter.
 QString overdueTransactionsStatement();
 
 class TransactionWatchdog {

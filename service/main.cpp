@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
   }
   for (const quint16 poolerPort : poolers.ports())
     say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1").arg(poolerPort));
+  if (prepared.dialect == Dialect::PostgreSql)
+    say(QStringLiteral("role %1: at most %2 direct connections; poolers as %3: at most %4")
+            .arg(command->setup.clientRole)
+            .arg(prepared.clientConnectionLimit)
+            .arg(prepared.poolerRole.isEmpty() ? QStringLiteral("-") : prepared.poolerRole)
+            .arg(command->setup.poolerConnections));
   // Clients reach the database through the poolers when there are any.
   const QStringList clientStrings = poolers.connectionStrings().isEmpty()
                                         ? QStringList{prepared.connectionString}

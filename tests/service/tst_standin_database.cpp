@@ -242,6 +242,63 @@ class StandInDatabaseTest : public QObject {
     QVERIFY(service.waitForFinished(20000));
   }
 
+  // Direct logins of the client role are bounded by the server, and the bound leaves the poolers
+  // their room: they log in as a role of their own, whose long transactions the watchdog still
+  // ends while the next pooled client is served.
+  void clientLoginsBoundedPoolersServed() {
+    const QString host = qEnvironmentVariable("SEO_PG_HOST");
+    const QString pgPort = qEnvironmentVariable("SEO_PG_PORT");
+    if (!havePostgres()) return;
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A role of its own: the test cluster's watchdog keeps to seo_client.
+    const quint16 port =
+        startWithPoolers(service, host, pgPort, 1,
+                         {QStringLiteral("--pg-client-role"), QStringLiteral("seo_bounded_client"),
+                          QStringLiteral("--pool-size"), QStringLiteral("2"),
+                          QStringLiteral("--client-connections"), QStringLiteral("3")});
+    QVERIFY(port);
+    const QStringList lines = bootstrapLines(port);
+    QCOMPARE(lines.size(), 3);
+    const auto pooled = connectionTargetFor(lines[1], nullptr);
+    QVERIFY(pooled);
+    const QString direct =
+        QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+            .arg(host, pgPort, pooled->databaseName, pooled->user, pooled->password);
+
+    std::vector<std::unique_ptr<testsupport::HostileSession>> flood;
+    for (int i = 0; i < 3; ++i) {
+      flood.push_back(std::make_unique<testsupport::HostileSession>());
+      QCOMPARE(flood.back()->open(direct), QString());
+    }
+    testsupport::HostileSession oneTooMany;
+    const QString refused = oneTooMany.open(direct);
+    QVERIFY2(refused.contains(QLatin1String("too many connections for role")), qPrintable(refused));
+
+    // Through the pooler: one client keeps a transaction busy past the bound, another is served.
+    testsupport::HostileSession holder;
+    QCOMPARE(holder.open(lines[1]), QString());
+    // Served under the poolers' role (a division by zero otherwise).
+    QCOMPARE(holder.run(QStringLiteral("select 1 / count(*)::int from pg_stat_activity "
+                                       "where pid = pg_backend_pid() and usename = "
+                                       "'seo_bounded_client_pooler'")),
+             QString());
+    QCOMPARE(holder.run(QStringLiteral("set statement_timeout = 0; begin; "
+                                       "update luser_domain set lusenum_seo = lusenum_seo")),
+             QString());
+    holder.keepBusy();
+    testsupport::HostileSession served;
+    QCOMPARE(served.open(lines[1]), QString());
+    QCOMPARE(served.run(QStringLiteral("select count(*) from lconfig_all")), QString());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(holder.ended(), (database::timeouts::kTransactionSeconds + 8) * 1000);
+    QVERIFY(clock.elapsed() > (database::timeouts::kTransactionSeconds - 3) * 1000);
+    QCOMPARE(served.run(QStringLiteral("select count(*) from lconfig_all")), QString());
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+  }
+
   // Two poolers: the bootstrap answer lists both addresses in one string, the same for everyone;
   // an account keeps to its own at every open, the accounts spread over both, and each serves.
   void twoPoolersByAccount() {
