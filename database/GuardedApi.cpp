@@ -101,6 +101,51 @@ BEGIN
   RETURN NULL;
 END $f$)";
 
+// The day's exchange credit is earned, not declared: the account has visited (counted or
+// suspended, as the server recorded it today) as many distinct keywords of other accounts as the
+// day's chances, or every one the run has to visit when there are fewer. A run that finds nothing
+// of another account to visit earns it too: nobody's chances are taken, and an account alone on
+// the service is not kept from its own.
+const char* kCreditEarned = R"(
+CREATE OR REPLACE FUNCTION seo_private.credit_earned(p_code varchar) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $f$
+SELECT (SELECT count(DISTINCT u.lkeyword) FROM seo_private.laudit u
+         WHERE u.lactor = p_code AND u.laction IN ('visit', 'suspend')
+           AND u.lowner IS DISTINCT FROM p_code
+           AND u.ltime >= CAST(CAST(LOCALTIMESTAMP AS date) AS timestamptz))
+    >= least(coalesce((SELECT max(c.lnumevery_seo) FROM public.lconfig_all c), 0),
+             (SELECT count(*) FROM public.lkeyrecordsql k
+               WHERE k.lstate = '激活' AND k.lup = 0 AND k.lcode_disc IS DISTINCT FROM p_code
+                 AND (k.lnumremain > 0 OR $DAYS_LEFT > 0)))
+$f$)";
+
+// Audit rows are bounded per account: at most kAuditRowsPerDay a day (the action that would write
+// one more is refused), and an account's rows older than kAuditDays go when it writes its first
+// row of a day. The day's count is a row of its own (one upsert, not a count of the day's rows).
+constexpr int kAuditRowsPerDay = 10000;
+constexpr int kAuditDays = 180;
+
+const char* kAuditRoom = R"(
+CREATE OR REPLACE FUNCTION seo_private.audit_room(p_actor varchar) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+DECLARE
+  v_rows integer;
+BEGIN
+  INSERT INTO seo_private.laudit_day AS d (lactor, lday, lrows)
+    VALUES (p_actor, CAST(LOCALTIMESTAMP AS date), 1)
+    ON CONFLICT (lactor, lday) DO UPDATE SET lrows = d.lrows + 1
+    RETURNING d.lrows INTO v_rows;
+  IF v_rows > $ROWS_PER_DAY THEN
+    RAISE EXCEPTION '今天的操作次数已达上限，请明天再试' USING ERRCODE = '54000';
+  END IF;
+  IF v_rows = 1 THEN
+    DELETE FROM seo_private.laudit a
+     WHERE a.lactor = p_actor AND a.ltime < now() - interval '$DAYS days';
+    DELETE FROM seo_private.laudit_day a
+     WHERE a.lactor = p_actor AND a.lday < CAST(LOCALTIMESTAMP AS date) - $DAYS;
+  END IF;
+END $f$)";
+
 // Name, e-mail and code look-ups answer without a session: at most 5 in one transaction, so a
 // statement over a series of guesses ends at the sixth. Counted in a temporary table of the
 // functions' owner (the client role can neither read, empty nor make one: it has no TEMPORARY
@@ -435,8 +480,7 @@ $RECORDS
    WHERE k.lid = p_lid AND k.lstate = '激活' AND k.lup = 0 AND (k.lnumremain > 0 OR $DAYS_LEFT > 0)
    RETURNING k.lcode_disc INTO v_owner;
   IF NOT FOUND THEN RETURN 0; END IF;
-  INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
-    VALUES (v_code, 'visit', p_lid, v_owner);
+  PERFORM seo_private.audit(v_code, 'visit', p_lid, v_owner);
   RETURN 1;)",
        "v_owner varchar;"},
       {"exchange_suspend", "p_lid bigint, p_page bigint", "integer", R"(
@@ -445,8 +489,7 @@ $RECORDS
    WHERE k.lid = p_lid AND k.lnowpage = p_page AND k.lstate = '激活' AND k.lup = 0
    RETURNING k.lcode_disc INTO v_owner;
   IF NOT FOUND THEN RETURN 0; END IF;
-  INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
-    VALUES (v_code, 'suspend', p_lid, v_owner);
+  PERFORM seo_private.audit(v_code, 'suspend', p_lid, v_owner);
   RETURN 1;)",
        "v_owner varchar;"},
       {"exchange_credit_today", "p_ip text, p_code text", "TABLE(lid bigint)", R"(
@@ -457,8 +500,11 @@ $RECORDS
       {"exchange_chances", "", "TABLE(lnumevery_seo integer)", R"(
   v_code := seo_private.session_code(p_token);
   RETURN QUERY SELECT a.lnumevery_seo FROM public.lconfig_all a;)"},
+      // Recorded only once earned (seo_private.credit_earned); otherwise nothing is written and
+      // the run may be made again today.
       {"exchange_record_credit", "p_ip text, p_code text", "integer", R"(
   v_code := seo_private.own_code(p_token, p_code);
+  IF NOT seo_private.credit_earned(v_code) THEN RETURN 0; END IF;
   INSERT INTO public.lseoactlist (lip, lcode_disc) VALUES (left(p_ip, 64), v_code);
   GET DIAGNOSTICS v_count = ROW_COUNT;
   RETURN v_count;)",
@@ -688,12 +734,22 @@ QStringList setupStatements(const QString& clientRole) {
       "laction varchar(20) NOT NULL, lkeyword bigint NOT NULL, lowner varchar(50))");
   out << QStringLiteral(
       "CREATE INDEX IF NOT EXISTS ix_laudit_lkeyword ON seo_private.laudit (lkeyword)");
+  // The day's visits of an account (the credit), its rows by age (their bound).
+  out << QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS ix_laudit_lactor ON seo_private.laudit (lactor, ltime)");
   // Account actions (sign-ins, sign-outs, details, keyword edits, chances) name no keyword.
   out << QStringLiteral("ALTER TABLE seo_private.laudit ALTER COLUMN lkeyword DROP NOT NULL");
   out << QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS seo_private.laudit_day (lactor varchar(50) NOT NULL, "
+      "lday date NOT NULL, lrows integer NOT NULL, PRIMARY KEY (lactor, lday))");
+  out << QString::fromUtf8(kAuditRoom)
+             .replace(QStringLiteral("$ROWS_PER_DAY"), QString::number(kAuditRowsPerDay))
+             .replace(QStringLiteral("$DAYS"), QString::number(kAuditDays));
+  out << QStringLiteral(
       "CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, "
       "p_keyword bigint DEFAULT NULL, p_owner varchar DEFAULT NULL) RETURNS integer LANGUAGE sql "
-      "SET search_path = pg_catalog, public, pg_temp AS $f$ INSERT INTO seo_private.laudit "
+      "SET search_path = pg_catalog, public, pg_temp AS $f$ "
+      "SELECT seo_private.audit_room(coalesce(p_actor, '')); INSERT INTO seo_private.laudit "
       "(lactor, laction, lkeyword, lowner) VALUES (coalesce(p_actor, ''), p_action, p_keyword, "
       "p_owner) RETURNING 1 $f$");
   out << QStringLiteral(
@@ -711,6 +767,7 @@ QStringList setupStatements(const QString& clientRole) {
   out << QString::fromUtf8(kSessionFunction) << QString::fromUtf8(kOwnFunction)
       << QString::fromUtf8(kOpenSession) << QString::fromUtf8(kGuardOf)
       << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kCountLookUp)
+      << QString(QString::fromUtf8(kCreditEarned)).replace(QStringLiteral("$DAYS_LEFT"), kDaysLeft)
       << QString::fromUtf8(kSignInCheck) << QString::fromUtf8(kSignInCounted);
   for (const auto& f : functions()) out << createFunction(f);
   out << QStringLiteral("SELECT count(seo_private.guard_of(a.lid)) FROM public.luser_domain a");

@@ -46,7 +46,8 @@ class GuardedTest : public QObject {
           // Accounts of their own for the sign-in guard and the session cap.
           "insert into luser_domain(lcode_disc,lusername,lpass) values "
           "('q300','guess3','5ebe2294'),"
-          "('q400','guess4','5ebe2294'),('q500','guess5','5ebe2294'),('q600','many','5ebe2294')"})
+          "('q400','guess4','5ebe2294'),('q500','guess5','5ebe2294'),('q600','many','5ebe2294'),"
+          "('r700','audited','5ebe2294')"})
       QCOMPARE(testsupport::exec(admin, QString::fromUtf8(sql)), QString());
   }
 
@@ -655,6 +656,38 @@ class GuardedTest : public QObject {
                                   "lactor = 'q600' and laction in ('sign_in_failed', 'sign_in', "
                                   "'keyword_add', 'sign_out')")),
              4);
+  }
+
+  // Audit rows are bounded per account: its rows older than half a year go with its first row of
+  // a day, and an action that would write more than the day's 10,000 rows is refused unwritten.
+  void auditRowsBounded() {
+    QCOMPARE(testsupport::exec(guarded_.admin,
+                               QStringLiteral("insert into seo_private.laudit (ltime, lactor, "
+                                              "laction) values (now() - interval '181 days', "
+                                              "'r700', 'old'), (now() - interval '179 days', "
+                                              "'r700', 'kept')")),
+             QString());
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    signIn(db, QStringLiteral("audited"));
+    QCOMPARE(count(QStringLiteral("select string_agg(laction, ',') = 'kept' from "
+                                  "seo_private.laudit where lactor = 'r700' and "
+                                  "ltime < now() - interval '1 day'")),
+             1);
+    QCOMPARE(testsupport::exec(guarded_.admin,
+                               QStringLiteral("update seo_private.laudit_day set lrows = 10000 "
+                                              "where lactor = 'r700'")),
+             QString());
+    const QString refused =
+        refusal(db, keywordsql::insertKeyword(QStringLiteral("r700"), QStringLiteral("kw"),
+                                              QStringLiteral("http://t/"), QStringLiteral("百度"),
+                                              QStringLiteral("http://www.baidu.com"), 1));
+    QVERIFY2(refused.contains(QStringLiteral("今天的操作次数已达上限，请明天再试")),
+             qPrintable(refused));
+    QCOMPARE(count(QStringLiteral("select count(*) from lkeyrecordsql where lcode_disc = 'r700'")),
+             0);
+    QCOMPARE(count(QStringLiteral("select count(*) from seo_private.laudit where lactor = 'r700'")),
+             2);
   }
 
   // The configuration reaches the client without its secrets.

@@ -20,6 +20,7 @@ class ExchangeStatementsTest : public QObject {
     if (name == QStringLiteral("own")) return ownActiveKeywords(code);
     if (name == QStringLiteral("run")) return runKeywords();
     if (name == QStringLiteral("visit")) return countVisit(7);
+    if (name == QStringLiteral("visit 11")) return countVisit(11);
     if (name == QStringLiteral("suspend")) return suspendKeyword(7, 5);
     if (name == QStringLiteral("suspend moved")) return suspendKeyword(7, 3);
     if (name == QStringLiteral("today none")) return creditToday(QStringLiteral("127.0.0.1"), code);
@@ -73,7 +74,8 @@ class ExchangeStatementsTest : public QObject {
   // Fixture rows: the user's free keyword 7 (3 chances left), suspended 9 and inactive 15;
   // another user's paid keyword 11 and free keyword 13, both without chances. Credits: today
   // for 10.0.0.1 / S0800001, yesterday for 127.0.0.1 / S0900002. In the guarded deployment the
-  // client is signed in as S0900002; rows that differ there by design have their own.
+  // client is signed in as S0900002; rows that differ there by design have their own. before:
+  // statements the client runs first (names above), or fixture rows ("fixture:" and the SQL).
   void runsOnBackends_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("name");
@@ -81,6 +83,7 @@ class ExchangeStatementsTest : public QObject {
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("selected");     // rows a select returns
     QTest::addColumn<QString>("refusal");  // the guarded service's error, when it refuses
+    QTest::addColumn<QString>("before");
     struct Case {
       const char* name;
       const char* check;
@@ -88,7 +91,13 @@ class ExchangeStatementsTest : public QObject {
       int selected;
       const char* deployment = "";  // "open" or "guarded": that deployment only
       const char* refusal = "";
+      const char* before = "";
     };
+    const char* recordedToday =
+        "select count(*) as n from lseoactlist where lip='127.0.0.1' and lcode_disc='S0900002' "
+        "and datediff(day,ltime,getdate())=0";
+    const char* creditedChances =
+        "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)";
     const Case cases[] = {
         {"own", "select count(*) as n from lkeyrecordsql", 5, 1},
         {"run", "select count(*) as n from lkeyrecordsql", 5, 2},  // 7 and the paid 11
@@ -109,28 +118,31 @@ class ExchangeStatementsTest : public QObject {
         {"quote in code", "select count(*) as n from lseoactlist", 2, 0, "guarded",
          "只能操作本帐号的数据"},
         {"chances", "select count(*) as n from lconfig_all", 1, 1},
-        {"record",
-         "select count(*) as n from lseoactlist where lip='127.0.0.1' and lcode_disc='S0900002' "
-         "and datediff(day,ltime,getdate())=0",
-         1, 0},
-        {"set chances",
-         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 2, 0,
-         "open"},
-        // The guarded service gives the day's chances only once today's credit is recorded: the
-        // fixture's is yesterday's.
-        {"set chances",
-         "select count(*) as n from lkeyrecordsql where lnumremain=25 and lid in (7,9)", 0, 0,
-         "guarded"},
+        {"record", recordedToday, 1, 0, "open"},
+        {"set chances", creditedChances, 2, 0, "open"},
+        // The guarded service records the day's credit only once earned: another account's
+        // keyword (the paid 11, the only one with a visit left) visited today, as the server
+        // counted it. Without a visit, or with a visit of one's own keyword, nothing is recorded.
+        {"record", recordedToday, 1, 0, "guarded", "", "visit 11"},
+        {"record", recordedToday, 0, 0, "guarded"},
+        {"record", recordedToday, 0, 0, "guarded", "", "visit;visit"},
+        // A run that finds nothing of another account to visit earns it.
+        {"record", recordedToday, 1, 0, "guarded", "",
+         "fixture:update lkeyrecordsql set lmemtimeend='2000-01-01' where lid=11"},
+        // The day's chances only once today's credit is recorded: the fixture's is yesterday's.
+        {"set chances", creditedChances, 0, 0, "guarded"},
+        {"set chances", creditedChances, 2, 0, "guarded", "", "visit 11;record"},
     };
     const QString deployment =
         testsupport::guardedRun() ? QStringLiteral("guarded") : QStringLiteral("open");
     for (const char* backend : {"sqlite", "postgres"})
       for (const auto& c : cases) {
         if (*c.deployment && deployment != QLatin1String(c.deployment)) continue;
-        QTest::newRow(
-            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(c.name))))
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(
+            QLatin1String(backend), QLatin1String(c.name),
+            *c.before ? QStringLiteral(" after ") + QLatin1String(c.before) : QString())))
             << backend << c.name << c.check << c.expected << c.selected
-            << QString::fromUtf8(c.refusal);
+            << QString::fromUtf8(c.refusal) << QString::fromUtf8(c.before);
       }
   }
   void runsOnBackends() {
@@ -140,6 +152,7 @@ class ExchangeStatementsTest : public QObject {
     QFETCH(int, expected);
     QFETCH(int, selected);
     QFETCH(QString, refusal);
+    QFETCH(QString, before);
     QString ado;
     SEO_TEST_DATABASE(backend, dir_.path(), ado);
     StopFlag stop;
@@ -170,6 +183,12 @@ class ExchangeStatementsTest : public QObject {
                      .bind(QStringLiteral("t"), yesterday));
     rows.execute(Statement(QStringLiteral("insert into lconfig_all(lnumevery_seo) values (25)")));
     QVERIFY(access.signIn(QStringLiteral("S0900002")));
+    for (const QString& step : before.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      if (step.startsWith(QLatin1String("fixture:")))
+        rows.execute(Statement(step.mid(8)));
+      else
+        QVERIFY(testsupport::runStatement(db, build(step)));
+    }
     if (refusal.isEmpty()) {
       QVERIFY(testsupport::runStatement(db, build(name)));
       if (db.rsmain.isOpen()) QCOMPARE(db.rsmain.recordCount(), selected);
