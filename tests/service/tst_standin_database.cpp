@@ -1,10 +1,12 @@
 // seo-service's database side: with --pooler the bootstrap hands out PgBouncer's address in
 // transaction mode, clients work through it with their own statements, and it stops with the
 // service; no flood of logins stops the pooler; a client's transaction ends within the
-// deployment's bounds whatever it has SET; a SQLite database file it creates is its owner's
-// alone.
+// deployment's bounds whatever it has SET; direct client logins are bounded while the poolers,
+// under a role of their own, keep their room; the demo's cluster asks every TCP login for its
+// password; a SQLite database file it creates is its owner's alone.
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QTcpSocket>
@@ -34,6 +36,37 @@ QStringList bootstrapLines(quint16 port) {
   for (QString& p : parts) p.remove(QStringLiteral("57_region")).remove(QStringLiteral("8region3"));
   return parts;
 }
+
+// A throwaway cluster of scripts/pg-cluster.sh with the given settings, stopped and removed when
+// this goes; its export lines as a map.
+class ScriptCluster {
+ public:
+  explicit ScriptCluster(const QStringList& settings) {
+    QProcess start;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& s : settings)
+      env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral("bash"), {script(), QStringLiteral("start")});
+    if (!start.waitForFinished(180000)) return;
+    for (const QByteArray& line : start.readAllStandardOutput().split('\n'))
+      if (line.startsWith("export "))
+        values_.insert(QString::fromUtf8(line.mid(7)).section(QLatin1Char('='), 0, 0),
+                       QString::fromUtf8(line.mid(7)).section(QLatin1Char('='), 1));
+  }
+  ~ScriptCluster() {
+    if (!value("SEO_PG_DIR").isEmpty())
+      QProcess::execute(QStringLiteral("bash"),
+                        {script(), QStringLiteral("stop"), value("SEO_PG_DIR")});
+  }
+  QString value(const char* name) const { return values_.value(QLatin1String(name)); }
+
+ private:
+  static QString script() {
+    return qEnvironmentVariable("SEO_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh");
+  }
+  QMap<QString, QString> values_;
+};
 
 }  // namespace
 
@@ -294,7 +327,71 @@ class StandInDatabaseTest : public QObject {
     clock.start();
     QTRY_VERIFY_WITH_TIMEOUT(holder.ended(), (database::timeouts::kTransactionSeconds + 8) * 1000);
     QVERIFY(clock.elapsed() > (database::timeouts::kTransactionSeconds - 3) * 1000);
+    qInfo("pooled transaction ended after %.1f s", double(clock.elapsed()) / 1000);
     QCOMPARE(served.run(QStringLiteral("select count(*) from lconfig_all")), QString());
+    service.terminate();
+    QVERIFY(service.waitForFinished(20000));
+  }
+
+  // The demo's guarded deployment as run-demo.sh starts it: a cluster that asks every TCP login
+  // for its password (the administrator's generated for the run), seo-service's pooler logging in
+  // over the unix socket as the poolers' role. What a client is given reaches neither the
+  // superuser nor the poolers' role; through the pooler it is served under the poolers' role.
+  void demoClusterAsksEveryLoginForItsPassword() {
+    if (!havePostgres()) return;
+    const ScriptCluster cluster(
+        {QStringLiteral("SEO_PG_AUTH=scram"), QStringLiteral("SEO_PG_NO_POOLER=1")});
+    const QString host = cluster.value("SEO_PG_HOST");
+    const QString pgPort = cluster.value("SEO_PG_PORT");
+    QVERIFY2(!pgPort.isEmpty() && !cluster.value("SEO_PG_PASSWORD").isEmpty(),
+             "pg-cluster.sh did not start a scram cluster");
+    QProcess service;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), cluster.value("SEO_PG_PASSWORD"));
+    service.setProcessEnvironment(env);
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(
+        qEnvironmentVariable("SEO_SERVICE_BIN"),
+        {QStringLiteral("--backend"), QStringLiteral("postgres"), QStringLiteral("--pg-host"), host,
+         QStringLiteral("--pg-port"), pgPort, QStringLiteral("--pg-database"),
+         QStringLiteral("seo_demo"), QStringLiteral("--guarded"), QStringLiteral("--pooler"),
+         QStringLiteral("1"), QStringLiteral("--pg-socket-dir"), cluster.value("SEO_PG_DIR"),
+         QStringLiteral("--seed"), QStringLiteral("--port"), QStringLiteral("0"),
+         QStringLiteral("--print-port")});
+    QVERIFY(service.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains('\n') && clock.elapsed() < 60000 && service.state() == QProcess::Running) {
+      service.waitForReadyRead(200);
+      out += service.readAllStandardOutput();
+    }
+    const QStringList lines = bootstrapLines(quint16(out.trimmed().toUInt()));
+    QCOMPARE(lines.size(), 3);
+    const auto pooled = connectionTargetFor(lines[1], nullptr);
+    QVERIFY(pooled);
+
+    testsupport::HostileSession client;
+    QCOMPARE(client.open(lines[1]), QString());
+    QCOMPARE(client.run(QStringLiteral("select 1 / count(*)::int from pg_stat_activity where "
+                                       "pid = pg_backend_pid() and usename = 'seo_client_pooler'")),
+             QString());
+    const auto direct = [&](const QString& role) {
+      return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=seo_demo;User ID=%3")
+          .arg(host, pgPort, role);
+    };
+    const QString refusals[] = {
+        testsupport::HostileSession().open(direct(QStringLiteral("postgres"))),
+        testsupport::HostileSession().open(direct(QStringLiteral("postgres")), pooled->password),
+        testsupport::HostileSession().open(direct(QStringLiteral("seo_client_pooler")),
+                                           pooled->password),
+        testsupport::HostileSession().open(QString(lines[1]).replace(
+            QStringLiteral("User ID=seo_client"), QStringLiteral("User ID=postgres"))),
+    };
+    for (const QString& refused : refusals)
+      QVERIFY2(refused.contains(QLatin1String("password")) ||
+                   refused.contains(QLatin1String("authentication failed")),
+               qPrintable(refused));
     service.terminate();
     QVERIFY(service.waitForFinished(20000));
   }
