@@ -102,6 +102,11 @@ class StandInDatabaseTest : public QObject {
             (poolers > 0 ? QStringList{QStringLiteral("--pooler"), QString::number(poolers)}
                          : QStringList()) +
             more);
+    return printedPort(service);
+  }
+
+  // The bootstrap port a started seo-service --print-port prints; 0 when it prints none.
+  static quint16 printedPort(QProcess& service) {
     if (!service.waitForStarted(10000)) return 0;
     QByteArray out;
     QElapsedTimer clock;
@@ -358,15 +363,7 @@ class StandInDatabaseTest : public QObject {
          QStringLiteral("1"), QStringLiteral("--pg-socket-dir"), cluster.value("SEO_PG_DIR"),
          QStringLiteral("--seed"), QStringLiteral("--port"), QStringLiteral("0"),
          QStringLiteral("--print-port")});
-    QVERIFY(service.waitForStarted(10000));
-    QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (!out.contains('\n') && clock.elapsed() < 60000 && service.state() == QProcess::Running) {
-      service.waitForReadyRead(200);
-      out += service.readAllStandardOutput();
-    }
-    const QStringList lines = bootstrapLines(quint16(out.trimmed().toUInt()));
+    const QStringList lines = bootstrapLines(printedPort(service));
     QCOMPARE(lines.size(), 3);
     const auto pooled = connectionTargetFor(lines[1], nullptr);
     QVERIFY(pooled);
