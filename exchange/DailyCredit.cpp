@@ -29,27 +29,11 @@ QString joined(const QString& first, const QString& second) {
 
 }  // namespace
 
-Fate DailyCredit::creditedToday(const QString& address, const QString& code) {
-  // Twice: a connection that only looked alive fails the first look and is closed by it.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      if (!db_.query(db_.rsmain, exchangesql::creditToday(address, code))) return Fate::Unknown;
-      const bool found = db_.rsmain.recordCount() > 0;
-      db_.rsmain.close();
-      return found ? Fate::Stored : Fate::NotStored;
-    } catch (const DbError&) {
-      if (db_.rsmain.isOpen()) db_.rsmain.close();
-      db_.close();
-    }
-  }
-  return Fate::Unknown;
-}
-
 Fate DailyCredit::lookUp(const Unknown& credit) {
   // Today's row of this address or code is the credit's own: none was there when it began.
   return database::commitfate::ask(db_, credit.serverTransaction, [&] {
     if (credit.day != QDate::currentDate()) return Fate::Unknown;
-    return creditedToday(credit.address, credit.code);
+    return database::commitfate::byRow(db_, exchangesql::creditToday(credit.address, credit.code));
   });
 }
 

@@ -36,8 +36,6 @@ class DailyCredit {
     QDate day;
   };
   database::commitfate::Fate lookUp(const Unknown& credit);
-  // Whether today's row of the address or code is there; Unknown when it could not be read.
-  database::commitfate::Fate creditedToday(const QString& address, const QString& code);
 
   ServiceDatabase& db_;
   std::optional<Unknown> unknown_;
