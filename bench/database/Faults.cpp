@@ -223,6 +223,8 @@ class KilledClients : public Fault {
     restart(kept);
   }
   Tellings told() const override { return told_; }
+  // A kill takes a second or two of the fault's schedule (the child's start, the restart).
+  int minimumSeconds() const override { return kFaultAt + 2 * kKills + 1; }
   QString note() const override {
     return QStringLiteral(
                "%1 clients killed; %2 purchases kept by them found out at their restart "
