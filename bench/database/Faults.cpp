@@ -306,7 +306,9 @@ std::unique_ptr<Fault> makeFault(const QString& name, const ScaleDatabase& datab
   if (name == QLatin1String("lost commit"))
     return std::make_unique<CutCommits>(poolerPort, testsupport::CommitCutProxy::Cut::Answer);
   if (name == QLatin1String("cut while running")) {
-    testsupport::slowCommits(database.adminAdo(), QStringLiteral("lrecord"), kSlowCommitMs);
+    const QString error =
+        testsupport::slowCommits(database.adminAdo(), QStringLiteral("lrecord"), kSlowCommitMs);
+    if (!error.isEmpty()) std::fprintf(stderr, "slow commits: %s\n", qPrintable(error));
     return std::make_unique<CutCommits>(poolerPort, testsupport::CommitCutProxy::Cut::Running);
   }
   if (name == QLatin1String("killed client"))

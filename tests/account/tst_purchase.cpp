@@ -585,7 +585,8 @@ class PurchaseTest : public QObject {
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
-    if (commitDelayMs > 0) testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs);
+    if (commitDelayMs > 0)
+      QCOMPARE(testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs), QString());
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));
@@ -663,7 +664,7 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     seed(ado, 100, QStringLiteral("20"), QDate::currentDate().addDays(-1));
-    testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs);
+    QCOMPARE(testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs), QString());
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));

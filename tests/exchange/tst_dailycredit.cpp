@@ -77,7 +77,8 @@ class DailyCreditTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     if (commitDelayMs > 0)
-      testsupport::slowCommits(ado, QStringLiteral("lseoactlist"), commitDelayMs);
+      QCOMPARE(testsupport::slowCommits(ado, QStringLiteral("lseoactlist"), commitDelayMs),
+               QString());
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));

@@ -100,7 +100,7 @@ QString CommitCutProxy::through(const QString& adoConnectionString) const {
   return out;
 }
 
-void slowCommits(const QString& adoConnectionString, const QString& table, int delayMs) {
+QString slowCommits(const QString& adoConnectionString, const QString& table, int delayMs) {
   const QString trigger = QStringLiteral("test_slow_commit_") + table;
   for (const QString& sql :
        {QStringLiteral("CREATE OR REPLACE FUNCTION public.test_slow_commit() RETURNS trigger "
@@ -113,8 +113,9 @@ void slowCommits(const QString& adoConnectionString, const QString& table, int d
                        "EXECUTE FUNCTION public.test_slow_commit()")
             .arg(trigger, table)}) {
     const QString error = exec(adoConnectionString, sql);
-    if (!error.isEmpty()) qFatal("slow commits: %s", qPrintable(error));
+    if (!error.isEmpty()) return error;
   }
+  return {};
 }
 
 void CommitCutProxy::cutNextStatement(const QByteArray& marker, Cut how) {
