@@ -65,29 +65,12 @@ bool isDuplicateIdentifier(const DbError& e) {
           d.contains(QLatin1String("duplicate"), Qt::CaseInsensitive));
 }
 
-// Whether the purchase with this identifier was stored, by its record. Only sound once no
-// transaction carrying it can still commit. A connection lost with the commit's answer is closed
-// by then: the query reconnects first (through the bootstrap). One more try on a fresh connection
-// when the lookup itself fails on one that only looked alive.
-Fate storedByIdentifier(ServiceDatabase& db, const QString& transactionId) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      if (!db.query(db.rsmain, accountsql::transactionStored(transactionId))) return Fate::Unknown;
-      const bool found = db.rsmain.recordCount() > 0;
-      db.rsmain.close();
-      return found ? Fate::Stored : Fate::NotStored;
-    } catch (const DbError&) {
-      if (db.rsmain.isOpen()) db.rsmain.close();
-      db.close();
-    }
-  }
-  return Fate::Unknown;
-}
-
 // Whether the order was stored: by its server transaction when that is known, else by its record.
 Fate lookUp(ServiceDatabase& db, const Order& order) {
-  return database::commitfate::ask(db, order.serverTransaction,
-                                   [&] { return storedByIdentifier(db, order.transactionId); });
+  // By its record when no server transaction tells.
+  return database::commitfate::ask(db, order.serverTransaction, [&] {
+    return database::commitfate::byRow(db, accountsql::transactionStored(order.transactionId));
+  });
 }
 
 // A purchase found stored: the balance and the keyword's end as they are now.

@@ -31,4 +31,19 @@ Fate ask(ServiceDatabase& db, const QString& serverTransaction,
   }
 }
 
+Fate byRow(ServiceDatabase& db, const Statement& lookup) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      if (!db.query(db.rsmain, lookup)) return Fate::Unknown;
+      const bool found = db.rsmain.recordCount() > 0;
+      db.rsmain.close();
+      return found ? Fate::Stored : Fate::NotStored;
+    } catch (const DbError&) {
+      if (db.rsmain.isOpen()) db.rsmain.close();
+      db.close();
+    }
+  }
+  return Fate::Unknown;
+}
+
 }  // namespace database::commitfate

@@ -6,6 +6,7 @@
 #include "database/Timeouts.h"
 
 class ServiceDatabase;
+class Statement;
 
 // What became of a transaction whose COMMIT went out and whose answer was lost with the
 // connection. Its server id (ServiceDatabase::transactionId(), asked just before the COMMIT) is
@@ -25,5 +26,10 @@ inline constexpr int kAskEveryMs = 100;
 // past the bound, or the stop button ended the wait.
 Fate ask(ServiceDatabase& db, const QString& serverTransaction,
          const std::function<Fate()>& byContent);
+
+// A byContent look-up: Stored when the query finds a row of what the transaction wrote. A
+// connection lost with the commit's answer is closed by then: the query reconnects first; once
+// more on a fresh connection when it fails on one that only looked alive. Unknown when it cannot.
+Fate byRow(ServiceDatabase& db, const Statement& lookup);
 
 }  // namespace database::commitfate

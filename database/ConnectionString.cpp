@@ -137,6 +137,23 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
     t.user = first(ado, {QStringLiteral("user id"), QStringLiteral("uid"), QStringLiteral("user")});
     t.password = first(ado, {QStringLiteral("password"), QStringLiteral("pwd")});
     t.connectOptions = QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds);
+    // Which server of several takes the session (a primary and its standby): libpq's own words,
+    // only those, as they go into its options as they stand.
+    const QString sessionAttrs =
+        first(ado, {QStringLiteral("target session attrs"), QStringLiteral("target_session_attrs")})
+            .trimmed()
+            .toLower();
+    if (!sessionAttrs.isEmpty()) {
+      static const QStringList known = {
+          QStringLiteral("any"),       QStringLiteral("read-write"),
+          QStringLiteral("read-only"), QStringLiteral("primary"),
+          QStringLiteral("standby"),   QStringLiteral("prefer-standby")};
+      if (!known.contains(sessionAttrs)) {
+        if (error) *error = QStringLiteral("连接字符串的 Target Session Attrs 无效");
+        return std::nullopt;
+      }
+      t.connectOptions += QStringLiteral(";target_session_attrs=") + sessionAttrs;
+    }
     t.guarded = ado.value(QStringLiteral("service mode"))
                     .trimmed()
                     .compare(QLatin1String("guarded"), Qt::CaseInsensitive) == 0;

@@ -90,6 +90,15 @@ QString libpqOptions(const ConnectionTarget& t) {
   return parts.join(QLatin1Char(' '));
 }
 
+// libpq connects to the addresses given, in order, and keeps the name for what it checks by name
+// (the password file, a certificate): the name stands once for each address.
+QString withAddresses(ConnectionTarget t, const QStringList& addresses) {
+  QStringList hosts;
+  for (qsizetype i = 0; i < addresses.size(); ++i) hosts << t.host;
+  t.host = hosts.join(QLatin1Char(','));
+  return libpqOptions(t) + QStringLiteral(" hostaddr='%1'").arg(addresses.join(QLatin1Char(',')));
+}
+
 // Runs attempt until it does not meet a locked SQLite database, trying again from the wait loop
 // (the window paints, the stop flag ends it) for at most the lock bound. Gives the last error
 // (none when it worked); a stop gives the stopped text.
@@ -178,9 +187,23 @@ void ServiceDatabase::openPostgresConnection(ConnectionTarget target) {
     database::pgexec::Watch watch;
     watch.stop = &stop_;
     watch.boundMs = database::timeouts::kConnectSeconds * 1000;
-    void* conn = database::pgexec::connect(
-        libpqOptions(target) + QStringLiteral(" client_encoding=UTF8"), watch, &reason);
     addressIndex_ = i;
+    QString options = libpqOptions(target);
+    // One bound for the name's lookup and the login together.
+    QElapsedTimer clock;
+    clock.start();
+    if (database::hostlookup::needsLookup(target.host)) {
+      const QStringList found = lookUpHost(target.host, watch, &reason);
+      if (watch.ended == database::pgexec::Watch::Ended::Stopped) throw DbError(reason);
+      if (found.isEmpty()) {
+        qCWarning(lcDatabase).noquote() << "address" << i + 1 << "of" << addressCount_ << reason;
+        continue;
+      }
+      options = withAddresses(target, found);
+      watch.boundMs = int(qMax<qint64>(0, watch.boundMs - clock.elapsed()));
+    }
+    void* conn = database::pgexec::connect(options + QStringLiteral(" client_encoding=UTF8"), watch,
+                                           &reason);
     if (watch.ended == database::pgexec::Watch::Ended::Stopped) throw DbError(reason);
     if (!conn) {
       if (addressCount_ > 1)
@@ -207,6 +230,27 @@ void ServiceDatabase::openPostgresConnection(ConnectionTarget target) {
     return;
   }
   throw DbError(reason);
+}
+
+QStringList ServiceDatabase::lookUpHost(const QString& host, database::pgexec::Watch& watch,
+                                        QString* reason) {
+  database::hostlookup::Ended ended = database::hostlookup::Ended::Done;
+  const QStringList found =
+      database::hostlookup::resolve(host, hostResolver_, watch.stop, watch.boundMs, &ended);
+  switch (ended) {
+    case database::hostlookup::Ended::Stopped:
+      watch.ended = database::pgexec::Watch::Ended::Stopped;
+      *reason = database::pgexec::stoppedText();
+      break;
+    case database::hostlookup::Ended::TimedOut:
+      watch.ended = database::pgexec::Watch::Ended::TimedOut;
+      *reason = database::pgexec::timedOutText();
+      break;
+    case database::hostlookup::Ended::Done:
+      if (found.isEmpty()) *reason = QStringLiteral("无法解析服务器地址 %1").arg(host);
+      break;
+  }
+  return found;
 }
 
 void ServiceDatabase::close() {

@@ -6,6 +6,7 @@
 #include "common/StopFlag.h"
 #include "database/ConnectionString.h"
 #include "database/DbError.h"
+#include "database/HostLookup.h"
 #include "database/PostgresExecution.h"
 #include "database/Recordset.h"
 #include "database/Statement.h"
@@ -30,6 +31,11 @@ class ServiceDatabase {
 
   // The bootstrap that opens the connection when a query finds it closed (lconnrun).
   void setConnector(std::function<void()> connector) { connector_ = std::move(connector); }
+  // How a server's host name is looked up (database/HostLookup.h); the system's resolver unless
+  // set.
+  void setHostResolver(database::hostlookup::Resolver resolver) {
+    hostResolver_ = std::move(resolver);
+  }
 
   // Opens conn with the ADO-style connection string the bootstrap chose. Throws DbError with
   // the driver's description when the provider is unknown or the open fails.
@@ -97,6 +103,9 @@ class ServiceDatabase {
 
  private:
   void openPostgresConnection(ConnectionTarget target);
+  // The addresses of a server's name, waited for as watch says (its stop flag and bound); none
+  // with reason set (watch.ended set when the wait ended first).
+  QStringList lookUpHost(const QString& host, database::pgexec::Watch& watch, QString* reason);
   void openRecordset(Recordset& rs, const Statement& statement, int* affected);
   void openPostgres(Recordset& rs, const Statement& statement, int* affected);
   void openGuarded(Recordset& rs, const Statement& statement, int* affected);
@@ -115,6 +124,7 @@ class ServiceDatabase {
 
   StopFlag& stop_;
   std::function<void()> connector_;
+  database::hostlookup::Resolver hostResolver_;
   QString connectionName_;
   Dialect dialect_ = Dialect::SqlServer;
   bool initialised_ = false;

@@ -4,9 +4,14 @@
 # file descriptors as the system gives, then bench_scale with the given client counts (default:
 # 900 and 3000; a count above the server's connections is measured through the poolers only):
 # through one pooler and through two, each account keeping its own. Then the fault table: a
-# PostgreSQL restart, a pooler restart, a held promoter row, idle transactions and lost commits put
-# to FAULT_CLIENTS clients (default 300) working through the pooler, with their outage, the failed
-# operations and the money check. Loopback only; every run is bounded (--seconds, default 20).
+# PostgreSQL restart (fast, and immediate as in a crash), a pooler restart, a hung pooler (SIGSTOP
+# for 40 s; the clients are handed both poolers), a held promoter row, idle transactions, lost
+# commit answers, commits cut while they run on the server and clients killed mid-purchase, put to
+# FAULT_CLIENTS clients (default 300) working through the pooler, each connecting and reconnecting
+# through a bootstrap request as the client does; with their outage, the failed operations, the
+# money check and what every user was told of each purchase against what was stored.
+# SEO_FAULTS=name,name puts only those; FAULTS_ONLY=1 leaves the ordinary runs out. Loopback only;
+# every run is bounded (--seconds, default 20; the hung pooler runs 55 s).
 # The longest row-lock wait of the ordinary runs is printed between the two (lock waits over
 # SEO_PG_LOG_LOCK_WAITS ms, default 50, are logged by the server).
 # GUARDED=1 sets each database up as the guarded deployment (`seo-service --guarded`): every client
@@ -41,15 +46,17 @@ if [ "${GUARDED:-0}" = 1 ]; then
   FAULT_CLIENTS=${FAULT_CLIENTS:-0}
 fi
 status=0
-"$BIN" "${mode[@]}" "$@" || status=1
-# The purchases' row-lock waits in the ordinary runs: the smallest lock bound that fails none of
-# them lies just above the longest (every purchase waits for the promoter's row its recruits share).
-waits=$(server_log | sed -n 's/.* acquired .* after \([0-9.]*\) ms.*/\1/p' | sort -n)
-longest=$(printf '%s\n' "$waits" | tail -n 1)
-echo
-echo "Row-lock waits over ${SEO_PG_LOG_LOCK_WAITS} ms in these runs: $(printf '%s' "$waits" | grep -c . || true)," \
-  "the longest ${longest:-(none)} ms; ended by the lock bound:" \
-  "$(server_log | grep -c 'canceling statement due to lock timeout' || true)"
+if [ "${FAULTS_ONLY:-0}" != 1 ]; then
+  "$BIN" "${mode[@]}" "$@" || status=1
+  # The purchases' row-lock waits in the ordinary runs: the smallest lock bound that fails none of
+  # them lies just above the longest (every purchase waits for the promoter's row its recruits share).
+  waits=$(server_log | sed -n 's/.* acquired .* after \([0-9.]*\) ms.*/\1/p' | sort -n)
+  longest=$(printf '%s\n' "$waits" | tail -n 1)
+  echo
+  echo "Row-lock waits over ${SEO_PG_LOG_LOCK_WAITS} ms in these runs: $(printf '%s' "$waits" | grep -c . || true)," \
+    "the longest ${longest:-(none)} ms; ended by the lock bound:" \
+    "$(server_log | grep -c 'canceling statement due to lock timeout' || true)"
+fi
 seconds=20
 while [ $# -gt 0 ]; do
   if [ "$1" = --seconds ] && [ $# -gt 1 ]; then seconds=$2; shift; fi

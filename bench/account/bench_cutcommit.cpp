@@ -37,19 +37,10 @@ bool runDelay(int delayMs, int purchases) {
     return false;
   }
   const QString ado = database.ado();
-  const QString slow = QStringLiteral(
-                           "CREATE OR REPLACE FUNCTION public.bench_slow_commit() RETURNS trigger "
-                           "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(%1); RETURN NULL; END $$")
-                           .arg(delayMs / 1000.0);
-  for (const QString& sql :
-       {slow, QStringLiteral("CREATE CONSTRAINT TRIGGER bench_slow_commit AFTER INSERT ON "
-                             "public.lrecord DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
-                             "FUNCTION public.bench_slow_commit()")}) {
-    const QString error = testsupport::exec(ado, sql);
-    if (!error.isEmpty()) {
-      std::printf("  %4d ms  not measured: %s\n", delayMs, qPrintable(error));
-      return false;
-    }
+  const QString error = testsupport::slowCommits(ado, QStringLiteral("lrecord"), delayMs);
+  if (!error.isEmpty()) {
+    std::printf("  %4d ms  not measured: %s\n", delayMs, qPrintable(error));
+    return false;
   }
   const auto target = connectionTargetFor(ado, nullptr);
   testsupport::CommitCutProxy proxy(quint16(target->port));

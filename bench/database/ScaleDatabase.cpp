@@ -15,6 +15,7 @@ ScaleDatabase::~ScaleDatabase() {
 }
 
 bool ScaleDatabase::create(int accounts, QString* why, bool guarded) {
+  accounts_ = accounts;
   const auto ado = testsupport::createPostgresDatabase(why);
   if (!ado) return false;
   adminAdo_ = *ado;

@@ -37,6 +37,7 @@ class ScaleDatabase {
   // answer does.
   QString clientAdo(const QList<int>& ports) const;
   bool guarded() const { return guarded_; }
+  int accounts() const { return accounts_; }
   QString adminAdo() const { return adminAdo_; }
   MoneyAndDays read(const QDate& today) const;
 
@@ -45,6 +46,7 @@ class ScaleDatabase {
   QString database_;
   QString host_;
   bool guarded_ = false;
+  int accounts_ = 0;
 };
 
 // The server process (postmaster) of the cluster adminAdo reaches; 0 when unknown.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "account/KeywordPurchase.h"
+#include "bench/database/BootstrapEndpoint.h"
 #include "bench/database/Faults.h"
 #include "bench/database/ScaleDatabase.h"
 #include "database/ServiceDatabase.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct Shared {
   std::function<QString(int)> adoOf;  // where client number i connects
+  std::function<QString(int)> bootstrapOf;
   QDate today;
   std::atomic<int> ready{0};
   std::atomic<int> connected{0};
@@ -39,7 +41,13 @@ struct Shared {
   std::vector<float> latency;
   std::vector<float> outage;
   QString firstError;
+  Tellings told;
 };
+
+void tell(Shared& s, const QString& transactionId, Told what) {
+  QMutexLocker l(&s.lock);
+  s.told.insert(transactionId, what);
+}
 
 void noteError(Shared& s, const QString& text) {
   ++s.errors;
@@ -51,7 +59,9 @@ void noteError(Shared& s, const QString& text) {
 bool settle(Shared& s, ServiceDatabase& db, std::optional<account::purchase::Order>& unsettled) {
   const auto r = account::purchase::settle(db, *unsettled);
   if (r.outcome == account::purchase::Outcome::Unknown) return false;
-  if (r.outcome == account::purchase::Outcome::Bought) ++s.purchases;
+  const bool bought = r.outcome == account::purchase::Outcome::Bought;
+  if (bought) ++s.purchases;
+  tell(s, unsettled->transactionId, bought ? Told::FoundBought : Told::FoundNotStored);
   unsettled.reset();
   return true;
 }
@@ -59,13 +69,20 @@ bool settle(Shared& s, ServiceDatabase& db, std::optional<account::purchase::Ord
 void client(Shared& s, int index) {
   const QString code = QStringLiteral("c%1").arg(index);
   const QString ado = s.adoOf(index);
+  const QString bootstrap = s.bootstrapOf ? s.bootstrapOf(index) : QString();
   StopFlag stop;
   ServiceDatabase db(stop);
   db.setAccount(code);
+  const auto connect = [&] {
+    if (bootstrap.isEmpty())
+      db.open(ado);
+    else
+      openThroughBootstrap(db, bootstrap);
+  };
   // A lost connection is opened again on the next operation, as the client's bootstrap does.
   db.setConnector([&] {
     try {
-      db.open(ado);
+      connect();
     } catch (const DbError& e) {
       noteError(s, QStringLiteral("open: ") + e.description());
       stop.set();
@@ -78,7 +95,7 @@ void client(Shared& s, int index) {
   bool open = false;
   s.signingIn.acquire();
   try {
-    db.open(ado);
+    connect();
     // The guarded deployment serves a session only: the sign-in by identification code, as the
     // login window's third mode runs it, gives its token, which every later call carries.
     if (db.guarded()) {
@@ -131,6 +148,7 @@ void client(Shared& s, int index) {
     took.start();
     stop.clear();
     bool served = true;
+    QString buying;  // the identifier of the purchase under way
     try {
       if (kind < 3) {
         served = db.query(db.rswork, keywordsql::rankKeywords(code));
@@ -145,11 +163,15 @@ void client(Shared& s, int index) {
       } else {
         const account::purchase::Order order{
             code, keyword, 1, kPrice, s.today, account::purchase::newTransactionId()};
+        buying = order.transactionId;
         const auto r = account::purchase::buy(db, order);
         if (r.outcome == account::purchase::Outcome::Bought) {
           ++s.purchases;
+          tell(s, buying, Told::Bought);
         } else {
           served = false;
+          tell(s, buying,
+               r.outcome == account::purchase::Outcome::Unknown ? Told::Unknown : Told::Failed);
           if (r.outcome == account::purchase::Outcome::Unknown) unsettled = order;
           if (r.outcome != account::purchase::Outcome::Stopped &&
               r.outcome != account::purchase::Outcome::Unknown)
@@ -158,6 +180,8 @@ void client(Shared& s, int index) {
       }
     } catch (const DbError& e) {
       served = false;
+      // buy() throws only once the purchase is known not to be stored: the user is told so.
+      if (!buying.isEmpty()) tell(s, buying, Told::Failed);
       noteError(s, e.description());
     }
     if (served) {
@@ -194,9 +218,11 @@ void client(Shared& s, int index) {
 }  // namespace
 
 RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
-                      const QDate& today, int postmaster, Fault* fault) {
+                      const QDate& today, int postmaster, Fault* fault,
+                      const std::function<QString(int)>& bootstrapOf) {
   Shared s;
   s.adoOf = adoOf;
+  s.bootstrapOf = bootstrapOf;
   s.today = today;
   s.clock.start();
   std::vector<std::unique_ptr<QThread>> threads;
@@ -236,6 +262,7 @@ RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int
   f.purchases = s.purchases;
   f.latencyMs = std::move(s.latency);
   f.firstError = s.firstError;
+  f.told = std::move(s.told);
   return f;
 }
 

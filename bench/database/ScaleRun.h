@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "bench/database/Truth.h"
+
 // N simulated clients, each a thread with its own connection through the client's database layer,
 // each offering one operation a second for a bounded time: the rank list, a rank update, the
 // keyword list, and in one case of ten a keyword purchase (one transaction).
@@ -23,6 +25,7 @@ struct RunFigures {
   std::vector<float> latencyMs;
   double peakServerMiB = 0;
   QString firstError;
+  Tellings told;  // what each purchase's user was told last
 };
 
 class Fault;
@@ -31,7 +34,11 @@ class Fault;
 // own, as the client does at sign-in. When the string names the guarded deployment, each client
 // signs in first (ScaleDatabase's digest) and signs out at its end. postmaster: the server process
 // whose cluster's memory is measured. fault, when given, is put to the running clients (Faults.h).
+// bootstrapOf, when given, names the bootstrap endpoint client i asks for its connection string
+// (BootstrapEndpoint.h) whenever it connects, the first time and after a lost connection, as the
+// client does.
 RunFigures runClients(const std::function<QString(int)>& adoOf, int clients, int seconds,
-                      const QDate& today, int postmaster, Fault* fault = nullptr);
+                      const QDate& today, int postmaster, Fault* fault = nullptr,
+                      const std::function<QString(int)>& bootstrapOf = {});
 
 }  // namespace scalebench

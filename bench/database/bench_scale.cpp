@@ -25,6 +25,7 @@
 
 #include "account/KeywordPurchase.h"
 #include "account/MoneyText.h"
+#include "bench/database/BootstrapEndpoint.h"
 #include "bench/database/Faults.h"
 #include "bench/database/ScaleDatabase.h"
 #include "bench/database/ScaleRun.h"
@@ -107,31 +108,54 @@ bool runFault(const QString& name, int clients, int seconds, int poolerPort) {
     std::printf("| %s | not measured: %s |\n", qPrintable(name), qPrintable(why));
     return false;
   }
-  auto fault = makeFault(name, database, poolerPort);
+  auto fault = makeFault(name, database, poolerPort, QCoreApplication::applicationFilePath());
+  seconds = std::max(seconds, fault->minimumSeconds());
   const QDate today = QDate::currentDate();
   const MoneyAndDays before = database.read(today);
-  const QString pooled = database.clientAdo({poolerPort});
+  const QList<int> poolers = fault->poolerPorts(poolerPort);
+  const QString pooled = database.clientAdo(poolers);
   const int relayPort = fault->clientPort(poolerPort, 0);
   const QString relayed = database.clientAdo({relayPort});
+  // Every client asks the bootstrap for its string whenever it connects, as the client does.
+  const BootstrapEndpoint pooledBootstrap(pooled);
+  const BootstrapEndpoint relayedBootstrap(relayed);
   Fault* const f0 = fault.get();
-  const auto adoOf = [=](int index) {
-    return f0->clientPort(poolerPort, index) == relayPort ? relayed : pooled;
+  const auto relays = [=](int index) {
+    return relayPort != poolerPort && f0->clientPort(poolerPort, index) == relayPort;
   };
-  RunFigures f =
-      runClients(adoOf, clients, seconds, today, postmasterOf(database.adminAdo()), fault.get());
+  const auto adoOf = [=](int index) { return relays(index) ? relayed : pooled; };
+  const QString pooledUrl = pooledBootstrap.url();
+  const QString relayedUrl = relayedBootstrap.url();
+  const auto bootstrapOf = [=](int index) { return relays(index) ? relayedUrl : pooledUrl; };
+  RunFigures f = runClients(adoOf, clients, seconds, today, postmasterOf(database.adminAdo()),
+                            fault.get(), bootstrapOf);
   const QString note = fault->note();
+  Tellings told = f.told;
+  const Tellings faultTold = fault->told();
+  qint64 purchases = f.purchases;
+  for (auto it = faultTold.cbegin(); it != faultTold.cend(); ++it) {
+    told.insert(it.key(), it.value());
+    if (it.value() == Told::Bought || it.value() == Told::FoundBought) ++purchases;
+  }
   fault.reset();  // ends what the fault still holds before the money is counted
   const MoneyAndDays after = database.read(today);
-  const QString check = moneyCheck(before, after, f.purchases);
+  const QString check = moneyCheck(before, after, purchases);
+  const Truth truth = judge(told, storedPurchases(database.adminAdo()));
   std::vector<float> outage = f.outageMs;
-  std::printf("| %-17s | %5d | %8.0f | %8.0f | %6lld | %5lld | %s |\n", qPrintable(name), clients,
-              percentile(outage, 0.5), percentile(outage, 1.0), static_cast<long long>(f.failed),
-              static_cast<long long>(f.purchases), qPrintable(check));
-  if (!note.isEmpty()) std::printf("|   %s\n", qPrintable(note));
+  std::printf("| %-17s | %5d | %8.0f | %8.0f | %6lld | %5lld | %s | %s |\n", qPrintable(name),
+              clients, percentile(outage, 0.5), percentile(outage, 1.0),
+              static_cast<long long>(f.failed), static_cast<long long>(purchases),
+              qPrintable(check), qPrintable(truth.text()));
+  const auto longOut =
+      std::count_if(outage.begin(), outage.end(), [](float ms) { return ms > 5000; });
+  std::printf("|   %d s; clients unserved over 5 s: %d; bootstrap requests %d", seconds,
+              int(longOut), pooledBootstrap.requests() + relayedBootstrap.requests());
+  if (!note.isEmpty()) std::printf("; %s", qPrintable(note));
+  std::printf("\n");
   if (!f.firstError.isEmpty())
     std::printf("|   first error: %s\n", qPrintable(f.firstError.simplified().left(200)));
   std::fflush(stdout);
-  return check.endsWith(QLatin1String("balanced"));
+  return check.endsWith(QLatin1String("balanced")) && truth.untrue() == 0;
 }
 
 }  // namespace
@@ -143,6 +167,9 @@ int main(int argc, char** argv) {
   int seconds = 15;
   int faultClients = 0;
   bool guarded = false;
+  if (argc == 5 && qstrcmp(argv[1], "--purchase-child") == 0)
+    return runPurchaseChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
   for (int i = 1; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a == QLatin1String("--guarded"))
@@ -167,10 +194,14 @@ int main(int argc, char** argv) {
         faultClients, poolerPort, seconds);
     std::printf(
         "| fault | clients | outage p50 ms | outage max ms | failed operations | purchases | "
-        "money check |\n|---|---|---|---|---|---|---|\n");
+        "money check | what the users were told |\n|---|---|---|---|---|---|---|---|\n");
     bool balanced = true;
+    // SEO_FAULTS: a comma list of the faults to put (default: every one).
+    const QStringList only =
+        qEnvironmentVariable("SEO_FAULTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : faultNames())
-      balanced &= runFault(name, faultClients, seconds, poolerPort);
+      if (only.isEmpty() || only.contains(name))
+        balanced &= runFault(name, faultClients, seconds, poolerPort);
     return balanced ? 0 : 1;
   }
   if (counts.empty()) counts.push_back(50);  // within the default server's 100 connections

@@ -57,20 +57,6 @@ struct PurchaseBench {
   }
 };
 
-// Makes every COMMIT that stores a money record take delayMs longer on the server (a deferred
-// trigger that sleeps, owned by the administrator so that the guarded client role runs it too).
-void slowCommits(const QString& ado, int delayMs) {
-  run(ado, QStringLiteral("CREATE OR REPLACE FUNCTION public.test_slow_commit() RETURNS trigger "
-                          "LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN PERFORM pg_sleep(%1); "
-                          "RETURN NULL; END $$")
-               .arg(delayMs / 1000.0));
-  run(ado, QStringLiteral("DROP TRIGGER IF EXISTS test_slow_commit ON public.lrecord"));
-  run(ado,
-      QStringLiteral("CREATE CONSTRAINT TRIGGER test_slow_commit AFTER INSERT ON public.lrecord "
-                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
-                     "EXECUTE FUNCTION public.test_slow_commit()"));
-}
-
 double balanceOf(const QString& ado) {
   return number(ado, QStringLiteral("select lmoneynow from luser_domain where lcode_disc='b200'"));
 }
@@ -599,7 +585,8 @@ class PurchaseTest : public QObject {
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     const QDate today = QDate::currentDate();
     seed(ado, 100, QStringLiteral("20"), today.addDays(-1));
-    if (commitDelayMs > 0) slowCommits(ado, commitDelayMs);
+    if (commitDelayMs > 0)
+      QCOMPARE(testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs), QString());
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));
@@ -677,7 +664,7 @@ class PurchaseTest : public QObject {
     QString ado;
     SEO_TEST_DATABASE(QStringLiteral("postgres"), dir_.path(), ado);
     seed(ado, 100, QStringLiteral("20"), QDate::currentDate().addDays(-1));
-    slowCommits(ado, commitDelayMs);
+    QCOMPARE(testsupport::slowCommits(ado, QStringLiteral("lrecord"), commitDelayMs), QString());
     const auto target = connectionTargetFor(ado, nullptr);
     QVERIFY(target);
     testsupport::CommitCutProxy proxy(quint16(target->port));

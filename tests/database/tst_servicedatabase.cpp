@@ -576,6 +576,39 @@ class ServiceDatabaseTest : public QObject {
     QCOMPARE(target->port, target->addresses.first().port);
   }
 
+  // Which server of several takes the session goes to libpq as its own word; any other text is
+  // refused, so nothing else reaches libpq's options through it.
+  void targetSessionAttrs_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("option");  // empty: refused
+    QTest::newRow("read-write") << "read-write"
+                                << "target_session_attrs=read-write";
+    QTest::newRow("any case") << " Prefer-Standby"
+                              << "target_session_attrs=prefer-standby";
+    QTest::newRow("unknown") << "primary-ish"
+                             << "";
+    QTest::newRow("another option smuggled") << "any host=10.9.9.9"
+                                             << "";
+  }
+  void targetSessionAttrs() {
+    QFETCH(QString, given);
+    QFETCH(QString, option);
+    QString error;
+    const auto target = connectionTargetFor(
+        QStringLiteral("Provider=PostgreSQL;Server=a,b;Port=1,2;Database=d;User ID=u;"
+                       "Target Session Attrs=%1")
+            .arg(given),
+        &error);
+    if (option.isEmpty()) {
+      QVERIFY(!target);
+      QCOMPARE(error, QStringLiteral("连接字符串的 Target Session Attrs 无效"));
+      return;
+    }
+    QVERIFY2(target, qPrintable(error));
+    QVERIFY2(target->connectOptions.split(QLatin1Char(';')).contains(option),
+             qPrintable(target->connectOptions));
+  }
+
   // An account keeps to one address; 3,000 accounts spread evenly over two or three; the rest
   // follow the account's own in turn.
   void accountsSpreadOverPoolers_data() {

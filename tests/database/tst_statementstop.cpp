@@ -5,11 +5,15 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
 #include "account/KeywordPurchase.h"
+#include "database/HostLookup.h"
 #include "database/PostgresExecution.h"
 #include "database/ServiceDatabase.h"
 #include "database/Timeouts.h"
@@ -78,6 +82,28 @@ class SilentListener {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A resolver whose server does not answer: every lookup waits until the resolver is destroyed
+// (the lookup's thread then ends), as a name lookup does while its DNS server is gone.
+class StalledResolver {
+ public:
+  ~StalledResolver() { state_->released = true; }
+  database::hostlookup::Resolver resolver() {
+    return [state = state_](const QString&) {
+      ++state->asked;
+      while (!state->released) QThread::msleep(5);
+      return QStringList{QStringLiteral("127.0.0.1")};
+    };
+  }
+  int asked() const { return state_->asked; }
+
+ private:
+  struct State {
+    std::atomic<bool> released{false};
+    std::atomic<int> asked{0};
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace
@@ -151,21 +177,31 @@ class StatementStopTest : public QObject {
   // Opening a PostgreSQL connection to a server that takes the connection and never answers:
   // the stop button ends the login within the bound while the window paints; left alone, the
   // login is given up after its own bound, not after the system's long TCP and login time-outs.
+  // The same while the server's name is being looked up and the lookup does not answer (a
+  // resolver whose server is gone): the lookup never holds the window either.
   void stopWhileOpening_data() {
     QTest::addColumn<int>("stopAtMs");  // < 0: no stop
-    QTest::newRow("stop pressed") << 300;
-    QTest::newRow("left to its bound") << -1;
+    QTest::addColumn<bool>("lookupStalls");
+    QTest::newRow("stop pressed") << 300 << false;
+    QTest::newRow("left to its bound") << -1 << false;
+    QTest::newRow("stop pressed while the name is looked up") << 300 << true;
+    QTest::newRow("name lookup left to its bound") << -1 << true;
   }
   void stopWhileOpening() {
     QFETCH(int, stopAtMs);
+    QFETCH(bool, lookupStalls);
     SilentListener silent;
     QVERIFY(silent.port() > 0);
-    const QString ado = QStringLiteral(
-                            "Provider=PostgreSQL;Server=127.0.0.1;Port=%1;Database=seo;"
-                            "User ID=seo_client;Password=x")
-                            .arg(silent.port());
+    const QString ado =
+        QStringLiteral(
+            "Provider=PostgreSQL;Server=%2;Port=%1;Database=seo;"
+            "User ID=seo_client;Password=x")
+            .arg(silent.port())
+            .arg(lookupStalls ? QStringLiteral("stalled.test") : QStringLiteral("127.0.0.1"));
     StopFlag stop;
     ServiceDatabase db(stop);
+    StalledResolver stalled;
+    db.setHostResolver(stalled.resolver());
     PaintCounter window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -184,6 +220,7 @@ class StatementStopTest : public QObject {
     QVERIFY(!db.isOpen());
     QVERIFY2(window.paints > paintsAtStart, "the window did not paint while it opened");
     qInfo() << "opening ended after" << took << "ms";
+    QCOMPARE(stalled.asked(), lookupStalls ? 1 : 0);
     if (press) {
       QCOMPARE(error, database::pgexec::stoppedText());
       QVERIFY2(press->afterStop() >= 0 && press->afterStop() <= kStopMs,
@@ -193,6 +230,61 @@ class StatementStopTest : public QObject {
       const qint64 bound = database::timeouts::kConnectSeconds * 1000;
       QVERIFY2(took >= bound - 50 && took <= bound + 1000, qPrintable(QString::number(took)));
     }
+  }
+
+  // A server named by a host name is looked up before the login, and every address of a list is
+  // tried in turn: a name without an address is passed over for the next, also when the string
+  // asks for the server that takes writes (a primary and its standby). localhost goes through
+  // the system's own resolver.
+  void namedServers_data() {
+    QTest::addColumn<QString>("servers");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("lookedUp");
+    const QString name = QStringLiteral("db.test");
+    const QString gone = QStringLiteral("gone.test");
+    QTest::newRow("a name") << "db.test"
+                            << "" << QStringList{name};
+    QTest::newRow("the system's resolver") << "localhost"
+                                           << "" << QStringList{QStringLiteral("localhost")};
+    QTest::newRow("a name without address, then one") << "gone.test,db.test"
+                                                      << "" << QStringList{gone, name};
+    QTest::newRow("the server that takes writes")
+        << "gone.test,db.test"
+        << ";Target Session Attrs=read-write" << QStringList{gone, name};
+    // An address is not looked up; the name after it is needed only when it fails.
+    QTest::newRow("an address, then a name") << "127.0.0.1,db.test"
+                                             << ";Target Session Attrs=any" << QStringList{};
+  }
+  void namedServers() {
+    QFETCH(QString, servers);
+    QFETCH(QString, extra);
+    QFETCH(QStringList, lookedUp);
+    QString why;
+    const auto created = testsupport::createPostgresDatabase(&why);
+    if (!created) {
+      if (testsupport::serversRequired()) QFAIL(qPrintable(why));
+      QSKIP(qPrintable(why));
+    }
+    const auto target = connectionTargetFor(*created, nullptr);
+    QVERIFY(target);
+    QCOMPARE(target->host, QStringLiteral("127.0.0.1"));
+    QString ado = *created;
+    ado.replace(QStringLiteral("Server=127.0.0.1"), QStringLiteral("Server=") + servers);
+    ado += extra;
+    StopFlag stop;
+    ServiceDatabase db(stop);
+    QStringList asked;
+    db.setHostResolver([&asked](const QString& host) {
+      asked << host;
+      if (host == QLatin1String("db.test")) return QStringList{QStringLiteral("127.0.0.1")};
+      if (host == QLatin1String("gone.test")) return QStringList{};
+      return database::hostlookup::systemResolver(host);
+    });
+    db.open(ado);
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.connectedPort(), target->port);
+    QCOMPARE(db.execute(Statement(QStringLiteral("select 1")), false), 1);
+    QCOMPARE(asked, lookedUp);
   }
 
   // A handler that starts while a statement waits finds the connection busy: a clear error, and

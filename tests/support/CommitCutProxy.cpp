@@ -1,5 +1,7 @@
 #include "tests/support/CommitCutProxy.h"
 
+#include "tests/support/TestDatabases.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -96,6 +98,24 @@ QString CommitCutProxy::through(const QString& adoConnectionString) const {
                                            QRegularExpression::CaseInsensitiveOption);
   out.replace(portItem, QStringLiteral("Port=%1").arg(port_));
   return out;
+}
+
+QString slowCommits(const QString& adoConnectionString, const QString& table, int delayMs) {
+  const QString trigger = QStringLiteral("test_slow_commit_") + table;
+  for (const QString& sql :
+       {QStringLiteral("CREATE OR REPLACE FUNCTION public.test_slow_commit() RETURNS trigger "
+                       "LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN PERFORM pg_sleep(%1); "
+                       "RETURN NULL; END $$")
+            .arg(delayMs / 1000.0),
+        QStringLiteral("DROP TRIGGER IF EXISTS %1 ON public.%2").arg(trigger, table),
+        QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON public.%2 "
+                       "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                       "EXECUTE FUNCTION public.test_slow_commit()")
+            .arg(trigger, table)}) {
+    const QString error = exec(adoConnectionString, sql);
+    if (!error.isEmpty()) return error;
+  }
+  return {};
 }
 
 void CommitCutProxy::cutNextStatement(const QByteArray& marker, Cut how) {

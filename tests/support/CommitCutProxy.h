@@ -52,4 +52,9 @@ class CommitCutProxy {
   std::thread thread_;
 };
 
+// Makes every COMMIT that stored a row in table take delayMs longer on the server (a deferred
+// trigger that sleeps, owned by the administrator so that the guarded client role runs it too),
+// so that a connection cut with the COMMIT leaves it running. The error text, or an empty text.
+QString slowCommits(const QString& adoConnectionString, const QString& table, int delayMs);
+
 }  // namespace testsupport
