@@ -87,6 +87,7 @@
 #include <functional>
 #include <optional>
 
+#include "browser/Bounds.h"
 #include "browser/SilentPage.h"
 #include "browser/Snapshot.h"
 #include "common/StopFlag.h"
@@ -95,9 +96,6 @@
 #include <QWebEngineView>
 
 namespace browser {
-
-inline constexpr int kScriptBoundMs = 10000;    // bound of one script round trip
-inline constexpr int kNavigateBoundMs = 60000;  // default bound of navigateAndWait / setHtml
 
 enum class Action {
   Ok,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "browser/Bounds.h"
 #include "common/StopFlag.h"
 #include "web/PageVerdict.h"
 
@@ -38,7 +39,7 @@ QList<EngineCheck> checkEngines(Browser& browser, const ClientSettings& settings
 
 // The command line's check: every engine address of settings, one line each on out, in a browser
 // of its own. True when every one showed organic entries.
-inline constexpr int kEngineCheckBoundMs = 30000;
+inline constexpr int kEngineCheckBoundMs = kResultsPageBoundMs;
 bool printEngineChecks(const ClientSettings& settings, QTextStream& out);
 
 }  // namespace browser

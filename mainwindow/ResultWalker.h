@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "browser/Bounds.h"
 #include "common/StopFlag.h"
 #include "web/PageVerdict.h"
 #include "web/RequestPacing.h"
@@ -26,7 +27,7 @@ using PageChecker = std::function<web::PageVerdict(int page, const QString& keyw
 // reached or the stop flag), with the address asked.
 class ResultWalker {
  public:
-  static constexpr int kPageBoundMs = 30000;
+  static constexpr int kPageBoundMs = browser::kResultsPageBoundMs;
 
   ResultWalker(browser::Browser& web0, StopFlag& stop);
 

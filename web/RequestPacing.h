@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "common/ClientSettings.h"
 #include "common/StopFlag.h"
 #include "common/Wait.h"
 
@@ -14,7 +15,7 @@ namespace web {
 // a request after a long idle time goes at once. The stop flag and quitting end it at once.
 class RequestPacing {
  public:
-  static constexpr int kMaxPauseMs = 120000;
+  static constexpr int kMaxPauseMs = ClientSettings::kMaxPaceMs;
 
   // Bounds in milliseconds, kept within [0, kMaxPauseMs]; a maximum below the minimum is the
   // minimum.
