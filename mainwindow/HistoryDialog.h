@@ -10,6 +10,7 @@
 
 #include "history/RankRecord.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -18,13 +19,14 @@ class EvidenceView;
 
 // lhistorygrid's columns; one column per competitor follows them.
 namespace mainwindow::historycol {
-enum Column : int { Time, Engine, Outcome, Source, Count };
+enum Column : int { Time, Engine, Outcome, Place, Overall, Source, Count };
 }  // namespace mainwindow::historycol
 
-// A keyword's rank history: the records (newest first) and a chart of the page over time,
-// page 1 at the top, one line per site (the target on each engine, each competitor), a gap where
-// it was not found. Without any record it says "暂无排名记录". "为什么是这个排名" shows the
-// results page the chosen record (or else the newest one with a page) was drawn from.
+// A keyword's rank history: the records (newest first) and a chart of the page (or the place in
+// the whole list) over time, the first at the top, one line per site (the target on each engine,
+// each competitor), a gap where it was not found. Without any record it says "暂无排名记录".
+// "为什么是这个排名" shows the results page the chosen record (or else the newest one with a page)
+// was drawn from.
 class HistoryDialog : public QDialog {
   Q_OBJECT
  public:
@@ -47,6 +49,7 @@ class HistoryDialog : public QDialog {
 
   QTableView* lhistorygrid = nullptr;
   QChartView* lhistorychart = nullptr;
+  QComboBox* lhistoryscale = nullptr;  // the chart's y axis: 按页码 or 按总排名
   QLabel* lhistoryempty = nullptr;
   QPushButton* lhistoryexport = nullptr;
   QPushButton* lhistoryevidence = nullptr;
