@@ -113,11 +113,11 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
     for (const history::SiteRank& c : r.competitors)
       if (!competitors_.contains(c.site)) competitors_ << c.site;
   auto* layout = new QVBoxLayout(this);
-  auto* caption =
+  caption_ =
       named(new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this),
             "lhistorycaption");
-  caption->setTextFormat(Qt::PlainText);
-  layout->addWidget(caption);
+  caption_->setTextFormat(Qt::PlainText);
+  layout->addWidget(caption_);
 
   if (records_.isEmpty()) {
     lhistoryempty = named(new QLabel(QStringLiteral("暂无排名记录"), this), "lhistoryempty");
@@ -170,6 +170,13 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
   resize(760, 620);
 }
 
+void HistoryDialog::setGroup(const QString& group) {
+  group_ = group;
+  caption_->setText(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword_, target_) +
+                    (group.isEmpty() ? QString() : QStringLiteral("  分组：") + group));
+  if (lhistorychart) buildChart();
+}
+
 void HistoryDialog::setEvidenceSource(EvidenceSource source) {
   evidence_ = std::move(source);
   if (!lhistoryevidence) return;
@@ -218,8 +225,9 @@ void HistoryDialog::buildChart() {
   const history::ChartData data = history::buildChart(
       records_, overall ? history::ChartScale::Overall : history::ChartScale::Page);
   auto* chart = new QChart;
-  chart->setTitle(overall ? QStringLiteral("总排名（第1名在上）")
-                          : QStringLiteral("排名页码（第1页在上）"));
+  chart->setTitle(
+      (overall ? QStringLiteral("总排名（第1名在上）") : QStringLiteral("排名页码（第1页在上）")) +
+      (group_.isEmpty() ? QString() : QStringLiteral("　分组：") + group_));
   auto* x = new QDateTimeAxis;
   x->setFormat(QStringLiteral("yyyy-MM-dd"));
   x->setTitleText(QStringLiteral("日期"));
@@ -304,11 +312,12 @@ int HistoryDialog::seriesPointCount() const {
 QVector<QStringList> HistoryDialog::tableRows() const {
   QVector<QStringList> rows;
   rows.reserve(records_.size() + 1);
-  rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders +
-              competitors_);
+  rows.append(
+      QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址"), QStringLiteral("分组")} +
+      kHeaders + competitors_);
   const int columns = int(kHeaders.size() + competitors_.size());
   for (const history::RankRecord& r : records_) {
-    QStringList row{r.keyword, r.target};
+    QStringList row{r.keyword, r.target, group_};
     for (int c = 0; c < columns; ++c) row << cell(r, c, competitors_, kCsvTime);
     rows.append(row);
   }

@@ -33,6 +33,9 @@ class HistoryDialog : public QDialog {
   HistoryDialog(const QString& keyword, const QString& target, QVector<history::RankRecord> records,
                 QWidget* parent = nullptr);
 
+  // The keyword's group (分组), named in the caption and the chart's title and written to the CSV.
+  void setGroup(const QString& group);
+
   // The table as CSV rows, header first, in the order shown.
   QVector<QStringList> tableRows() const;
   int seriesPointCount() const;   // points drawn on the chart, over every line
@@ -58,6 +61,8 @@ class HistoryDialog : public QDialog {
   void buildChart();
   QString keyword_;
   QString target_;
+  QString group_;
+  QLabel* caption_ = nullptr;
   QVector<history::RankRecord> records_;  // newest first
   QStringList competitors_;               // every competitor of the records, first seen first
   EvidenceSource evidence_;

@@ -80,6 +80,7 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
+  dialog->setGroup(grid1->cellText(row, mainwindow::keywordcol::Group));
   if (history_) {
     history::HistoryStore* store = history_;
     dialog->setEvidenceSource([store](qint64 record) { return store->evidenceFor(record); });

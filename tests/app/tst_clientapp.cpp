@@ -1,3 +1,5 @@
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -611,6 +613,14 @@ class ClientAppTest : public QObject {
                               QStringLiteral("SEO服务"), QString())
                  .size(),
              0);
+
+    // The history names the group; its CSV carries it.
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    QVERIFY(history->lhistorychart->chart()->title().endsWith(QStringLiteral("分组：外包词")));
+    QCOMPARE(history->tableRows().value(1).value(2), QStringLiteral("外包词"));
+    history->close();
 
     const QJsonArray rows = exportedGrid(main, capture, QStringLiteral("group.csv"));
     QCOMPARE(rows.size(), 2);

@@ -302,9 +302,10 @@ class TestHistoryView : public QObject {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("关键词"));
     QCOMPARE(rows[1].toArray()[0].toString(), QStringLiteral("'=cmd,\"引号\""));
-    QCOMPARE(rows[1].toArray()[4].toString(), QStringLiteral("第 4 页"));
+    QCOMPARE(rows[0].toArray()[2].toString(), QStringLiteral("分组"));
+    QCOMPARE(rows[1].toArray()[5].toString(), QStringLiteral("第 4 页"));
     // The time in ISO 8601, which a spreadsheet reads as a date and time in any locale.
-    const QString time = rows[1].toArray()[2].toString();
+    const QString time = rows[1].toArray()[3].toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
                  .match(time)
                  .hasMatch(),
