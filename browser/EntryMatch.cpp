@@ -140,8 +140,8 @@ QJsonObject entryQuery(const web::EngineRow& row) {
   return q;
 }
 
-std::optional<QList<bool>> sitesShown(Browser& browser, const web::EngineRow& row,
-                                      const QStringList& sites, StopFlag& stop) {
+std::optional<QList<int>> sitesShown(Browser& browser, const web::EngineRow& row,
+                                     const QStringList& sites, StopFlag& stop) {
   if (row.entryPatterns.isEmpty()) return std::nullopt;
   QJsonObject q = entryQuery(row);
   QJsonArray matches;
@@ -150,9 +150,10 @@ std::optional<QList<bool>> sitesShown(Browser& browser, const web::EngineRow& ro
   const QString js = QStringLiteral(R"JS((function (q, shows, organic) {
   var entries = organic(q).entries, out = [];
   for (var s = 0; s < q.sites.length; s++) {
-    var hit = false;
-    for (var i = 0; i < entries.length && !hit; i++) hit = shows(entries[i], q.sites[s], q.display);
-    out.push(hit);
+    var place = 0;
+    for (var i = 0; i < entries.length && !place; i++)
+      if (shows(entries[i], q.sites[s], q.display)) place = i + 1;
+    out.push(place);
   }
   return out;
 })(%1, %2, %3))JS")
@@ -161,8 +162,8 @@ std::optional<QList<bool>> sitesShown(Browser& browser, const web::EngineRow& ro
   if (!v || v->typeId() != QMetaType::QVariantList) return std::nullopt;
   const QVariantList list = v->toList();
   if (list.size() != sites.size()) return std::nullopt;
-  QList<bool> out;
-  for (const QVariant& b : list) out << b.toBool();
+  QList<int> out;
+  for (const QVariant& place : list) out << place.toInt();
   return out;
 }
 

@@ -28,10 +28,11 @@ QString entryShowsJs();
 QString organicEntriesJs();
 QJsonObject entryQuery(const web::EngineRow& row);
 
-// Which of the sites a result entry of the page shown shows, one answer per site, in one script
-// call; nullopt when the page cannot be read.
-std::optional<QList<bool>> sitesShown(Browser& browser, const web::EngineRow& row,
-                                      const QStringList& sites, StopFlag& stop);
+// Where each of the sites stands on the page shown: the place (from 1) of the first organic entry
+// that shows it, 0 when none does; one answer per site, in one script call; nullopt when the page
+// cannot be read.
+std::optional<QList<int>> sitesShown(Browser& browser, const web::EngineRow& row,
+                                     const QStringList& sites, StopFlag& stop);
 
 // Marks the result entries of the page shown that show the target (a frame and a background set
 // by the client, the page's own scripts play no part); the number marked, nullopt when the page

@@ -91,6 +91,7 @@ constexpr auto kProbeJs = R"JS((function (q, shows, organic) {
     var title = (h && (h.closest('a[href]') || h.querySelector('a[href]'))) ||
                 e.querySelector('a[href]') || (e.matches('a[href]') ? e : null);
     out.found = true;
+    out.place = i + 1;
     out.index = title ? Array.prototype.indexOf.call(document.all, title) : -1;
     out.href = title ? String(title.href) : '';
     break;
@@ -191,13 +192,14 @@ bool ResultsJudge::decide(const QVariant& v) {
   result_.titleLinkIndex = -1;
   result_.titleLinkHref.clear();
   if (entries > 0 && flag("found")) {
-    result_.verdict = web::PageVerdict::found(page_);
+    result_.verdict = web::PageVerdict::found(page_, r.value(QStringLiteral("place")).toInt());
     result_.titleLinkIndex = r.value(QStringLiteral("index"), -1).toInt();
     result_.titleLinkHref = r.value(QStringLiteral("href")).toString();
   } else {
     result_.verdict = web::PageVerdict::notFound(page_, flag("next"));
   }
   result_.verdict.pattern = r.value(QStringLiteral("pattern")).toString();
+  result_.verdict.entries = entries;
   result_.entries = entries;
   return true;
 }

@@ -10,7 +10,7 @@ int EngineLine::pointCount() const {
   return n;
 }
 
-ChartData buildChart(QVector<RankRecord> records) {
+ChartData buildChart(QVector<RankRecord> records, ChartScale scale) {
   std::stable_sort(records.begin(), records.end(),
                    [](const RankRecord& a, const RankRecord& b) { return a.time < b.time; });
   ChartData chart;
@@ -35,12 +35,17 @@ ChartData buildChart(QVector<RankRecord> records) {
       open[index] = false;
     }
   };
+  const bool overall = scale == ChartScale::Overall;
   for (const RankRecord& r : records) {
     if (r.outcome == Outcome::Unchecked) continue;
+    if (overall && r.isRank() && r.overall <= 0) continue;
     if (!chart.first.isValid() || r.time < chart.first) chart.first = r.time;
     if (!chart.last.isValid() || r.time > chart.last) chart.last = r.time;
-    add(r.engine, r.time, r.isRank() ? r.page : 0);
-    for (const SiteRank& c : r.competitors) add(c.site, r.time, c.page);
+    add(r.engine, r.time, r.isRank() ? (overall ? r.overall : r.page) : 0);
+    for (const SiteRank& c : r.competitors) {
+      if (overall && c.isRank() && c.overall <= 0) continue;
+      add(c.site, r.time, overall ? c.overall : c.page);
+    }
   }
   // A line that was never found has nothing to draw.
   chart.lines.erase(std::remove_if(chart.lines.begin(), chart.lines.end(),

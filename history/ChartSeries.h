@@ -22,11 +22,15 @@ struct EngineLine {
 struct ChartData {
   QVector<EngineLine> lines;  // in the order the sites first appear
   QDateTime first, last;      // span of the records drawn or gapped (invalid when none)
-  int deepestPage = 1;        // the largest page drawn
+  int deepestPage = 1;        // the largest page (or place overall) drawn
   bool isEmpty() const { return lines.isEmpty(); }
 };
 
+// What the y axis counts: the results page, or the place in the whole list (a found check whose
+// place overall is not known is left out like a check that could not be made).
+enum class ChartScale { Page, Overall };
+
 // Records in any order; they are taken oldest first.
-ChartData buildChart(QVector<RankRecord> records);
+ChartData buildChart(QVector<RankRecord> records, ChartScale scale = ChartScale::Page);
 
 }  // namespace history

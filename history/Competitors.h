@@ -18,14 +18,19 @@ inline constexpr int kMaxCompetitors = 5;
 
 QStringList competitorSchema();
 QStringList readCompetitors(const QSqlDatabase& db, const QString& account, qint64 keywordId);
-// Replaces the keyword's list in one transaction.
-bool writeCompetitors(const QSqlDatabase& db, const QString& account, qint64 keywordId,
-                      const QStringList& sites, QString* error);
+// Replaces the lists of these keywords by the same sites, all in one transaction.
+bool writeCompetitors(const QSqlDatabase& db, const QString& account,
+                      const QList<qint64>& keywordIds, const QStringList& sites, QString* error);
 // Inside the caller's transaction: the competitors' ranks of one record.
 bool insertSiteRanks(const QSqlDatabase& db, qint64 recordId, const QVector<SiteRank>& ranks,
                      QString* error);
 // The competitors' ranks of a keyword's records, by record.
 QHash<qint64, QVector<SiteRank>> readSiteRanks(const QSqlDatabase& db, const QString& account,
                                                qint64 keywordId);
+
+// The competitors' ranks of each keyword of the account at its latest check that recorded any,
+// by keyword id.
+QHash<qint64, QVector<SiteRank>> readLatestSiteRanks(const QSqlDatabase& db,
+                                                     const QString& account);
 
 }  // namespace history

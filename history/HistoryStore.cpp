@@ -86,7 +86,7 @@ QString stateMessage(HistoryStore::State state, const QString& name) {
 // The columns every read of records selects, in this order.
 const QString kRecordColumns = QStringLiteral(
     "time, keyword_id, keyword, target, engine, outcome, page, source, id, "
-    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id)");
+    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id), place, overall");
 
 RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
   RankRecord r;
@@ -102,6 +102,8 @@ RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
   r.source = static_cast<Source>(qBound(0, q.value(7).toInt(), 2));
   r.id = q.value(8).toLongLong();
   r.hasEvidence = q.value(9).toBool();
+  r.place = q.value(10).toInt();
+  r.overall = q.value(11).toInt();
   return r;
 }
 
@@ -239,11 +241,26 @@ HistoryStore::State HistoryStore::createOrUpgrade(QString* detail) {
     steps << QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion);
   // Tables beside the records are made when missing, without a new version: an older client
   // still opens the file and never reads them.
-  steps << evidenceSchema() << competitorSchema();
+  steps << evidenceSchema() << competitorSchema() << keywordTagSchema();
   for (const QString& step : steps) {
     if (!q.exec(step)) {
       const QSqlError e = q.lastError();
       return rollback(isReadOnly(e) ? State::ReadOnly : State::Damaged, QString());
+    }
+  }
+  // The places on the page and overall, of the target and of the competitors: columns an older
+  // client neither names nor reads.
+  for (const QString& table : {QStringLiteral("rank_record"), QStringLiteral("competitor_rank")}) {
+    QStringList present;
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+      return rollback(State::Damaged, QString());
+    while (q.next()) present << q.value(1).toString();
+    for (const QString& column : {QStringLiteral("place"), QStringLiteral("overall")}) {
+      if (present.contains(column)) continue;
+      if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER").arg(table, column))) {
+        const QSqlError e = q.lastError();
+        return rollback(isReadOnly(e) ? State::ReadOnly : State::Damaged, QString());
+      }
     }
   }
   if (!q.exec(QStringLiteral("COMMIT"))) {
@@ -257,8 +274,8 @@ bool HistoryStore::insert(const RankRecord& r, QString* error, qint64* id) {
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral(
       "INSERT INTO rank_record (time, account, keyword_id, keyword, target, engine, outcome, "
-      "page, source) VALUES (:time, :account, :keyword_id, :keyword, :target, :engine, :outcome, "
-      ":page, :source)"));
+      "page, source, place, overall) VALUES (:time, :account, :keyword_id, :keyword, :target, "
+      ":engine, :outcome, :page, :source, :place, :overall)"));
   const QDateTime time = r.time.isValid() ? r.time : QDateTime::currentDateTimeUtc();
   q.bindValue(QStringLiteral(":time"), time.toUTC().toString(Qt::ISODateWithMs));
   q.bindValue(QStringLiteral(":account"), r.account);
@@ -270,6 +287,12 @@ bool HistoryStore::insert(const RankRecord& r, QString* error, qint64* id) {
   q.bindValue(QStringLiteral(":page"),
               r.outcome == Outcome::Found ? QVariant(r.page) : QVariant(QMetaType(QMetaType::Int)));
   q.bindValue(QStringLiteral(":source"), static_cast<int>(r.source));
+  const auto known = [&r](int value) {
+    return r.outcome == Outcome::Found && value > 0 ? QVariant(value)
+                                                    : QVariant(QMetaType(QMetaType::Int));
+  };
+  q.bindValue(QStringLiteral(":place"), known(r.place));
+  q.bindValue(QStringLiteral(":overall"), known(r.overall));
   if (!q.exec()) {
     *error = q.lastError().text();
     return false;
@@ -346,8 +369,36 @@ bool HistoryStore::setCompetitors(const QString& account, qint64 keywordId,
     *error = message_;
     return false;
   }
-  return writeCompetitors(QSqlDatabase::database(connection_, false), account, keywordId, sites,
+  return setCompetitors(account, QList<qint64>{keywordId}, sites, error);
+}
+
+bool HistoryStore::setCompetitors(const QString& account, const QList<qint64>& keywordIds,
+                                  const QStringList& sites, QString* error) {
+  if (state_ != State::Open) {
+    *error = message_;
+    return false;
+  }
+  return writeCompetitors(QSqlDatabase::database(connection_, false), account, keywordIds, sites,
                           error);
+}
+
+QHash<qint64, QVector<SiteRank>> HistoryStore::latestCompetitorRanks(const QString& account) const {
+  if (state_ != State::Open) return {};
+  return readLatestSiteRanks(QSqlDatabase::database(connection_, false), account);
+}
+
+QHash<qint64, KeywordTag> HistoryStore::keywordTags(const QString& account) const {
+  if (state_ != State::Open) return {};
+  return readKeywordTags(QSqlDatabase::database(connection_, false), account);
+}
+
+bool HistoryStore::setKeywordTags(const QString& account, const QHash<qint64, KeywordTag>& tags,
+                                  QString* error) {
+  if (state_ != State::Open) {
+    *error = message_;
+    return false;
+  }
+  return writeKeywordTags(QSqlDatabase::database(connection_, false), account, tags, error);
 }
 
 bool HistoryStore::recordAll(const QVector<RankRecord>& records) {

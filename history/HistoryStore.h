@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "history/Evidence.h"
+#include "history/KeywordTags.h"
 
 #include "history/RankRecord.h"
 
@@ -50,6 +51,16 @@ class HistoryStore : public VerdictSink {
   // list could not be written; errorMessage() is not touched.
   QStringList competitors(const QString& account, qint64 keywordId) const;
   bool setCompetitors(const QString& account, qint64 keywordId, const QStringList& sites,
+                      QString* error);
+  // The same list for several keywords (a group, a target's keywords), in one transaction.
+  bool setCompetitors(const QString& account, const QList<qint64>& keywordIds,
+                      const QStringList& sites, QString* error);
+  // Each keyword's competitors' ranks at its latest check that recorded any, by keyword id.
+  QHash<qint64, QVector<SiteRank>> latestCompetitorRanks(const QString& account) const;
+  // The account's keywords' groups and devices, by keyword id (none kept: desktop, no group), and
+  // new tags for some of them in one transaction. False when they could not be written.
+  QHash<qint64, KeywordTag> keywordTags(const QString& account) const;
+  bool setKeywordTags(const QString& account, const QHash<qint64, KeywordTag>& tags,
                       QString* error);
   // The store's own connection, for what runs on the same file (tests, benchmarks).
   QString connectionName() const { return connection_; }

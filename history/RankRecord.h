@@ -23,12 +23,14 @@ enum class UncheckedReason {
 // Where the check was made.
 enum class Source { RankUpdate, Upload, Change };
 
-// Where a competitor's site stood in a check of the keyword: seen on a page among those walked,
-// or not within the first `pagesWalked` pages.
+// Where a competitor's site stood in a check of the keyword: first seen on `page` (every page
+// before it shown without it), or not within the first `pagesWalked` pages.
 struct SiteRank {
   QString site;
   int page = 0;         // > 0: the page it was seen on
   int pagesWalked = 0;  // page 0: pages 1 to this were walked without it
+  int place = 0;        // > 0: its place among that page's organic entries
+  int overall = 0;      // > 0: its place in the whole list (every page before it was shown)
   bool isRank() const { return page > 0; }
 };
 
@@ -40,7 +42,9 @@ struct RankRecord {
   QString target;
   QString engine;  // the engine's display name
   Outcome outcome = Outcome::Unchecked;
-  int page = 0;                                        // only meaningful for Found
+  int page = 0;     // only meaningful for Found
+  int place = 0;    // Found: the place among the page's organic entries; 0 when not read
+  int overall = 0;  // Found: the place in the whole list; 0 when not known
   UncheckedReason reason = UncheckedReason::NoAnswer;  // only meaningful for Unchecked
   Source source = Source::RankUpdate;
   QVector<SiteRank> competitors;  // the keyword's competitors in this check (observed checks)

@@ -30,6 +30,21 @@ QString RankSummary::changeText() const {
   return QString();
 }
 
+QString RankSummary::changeNumber() const {
+  switch (change) {
+    case Change::Up:
+      return QString::number(steps);
+    case Change::Down:
+      return steps > 0 ? QString::number(-steps) : QString();
+    case Change::Same:
+      return QStringLiteral("0");
+    case Change::New:
+    case Change::Unknown:
+      break;
+  }
+  return QString();
+}
+
 RankSummary summarise(QVector<RankRecord> records) {
   records.erase(std::remove_if(records.begin(), records.end(),
                                [](const RankRecord& r) { return r.outcome == Outcome::Unchecked; }),
@@ -45,6 +60,11 @@ RankSummary summarise(QVector<RankRecord> records) {
   }
   if (records.isEmpty()) return s;
   const RankRecord& last = records.last();
+  if (last.isRank()) {
+    s.lastPage = last.page;
+    s.place = last.place;
+    s.overall = last.overall;
+  }
   const RankRecord* before = records.size() >= 2 ? &records[records.size() - 2] : nullptr;
   const bool wasRanked = before && before->isRank();
   if (last.isRank()) {

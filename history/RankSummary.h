@@ -24,11 +24,19 @@ struct RankSummary {
   QDateTime bestTime;  // when the best page was first seen
   Change change = Change::Unknown;
   int steps = 0;
+  // The latest observed check: the page it was found on, its place there and overall; 0 when
+  // not found or not known.
+  int lastPage = 0;
+  int place = 0;
+  int overall = 0;
 
   // "3", or "" when never found.
   QString bestText() const;
   // "▲n", "▼n" ("▼" alone when the target left the list), "新", "–", or "" before any check.
   QString changeText() const;
+  // The change as a signed number of pages (up positive) for a spreadsheet; "" when it is no
+  // step (new, left the list, nothing observed).
+  QString changeNumber() const;
 };
 
 // Records in any order.

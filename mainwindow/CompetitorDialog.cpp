@@ -1,5 +1,6 @@
 #include "mainwindow/CompetitorDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -59,6 +60,9 @@ CompetitorDialog::CompetitorDialog(history::HistoryStore& store, QString account
     lcompetitor[i]->setText(sites.value(i));
     form->addRow(QStringLiteral("竞争对手%1").arg(i + 1), lcompetitor[i]);
   }
+  lcompetitorscope = named(new QComboBox(this), QStringLiteral("lcompetitorscope"));
+  lcompetitorscope->addItem(QStringLiteral("仅本关键词"));
+  form->addRow(QStringLiteral("保存到"), lcompetitorscope);
   layout->addLayout(form);
   auto* buttons = new QDialogButtonBox(this);
   lcompetitorsave = named(buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole),
@@ -69,17 +73,31 @@ CompetitorDialog::CompetitorDialog(history::HistoryStore& store, QString account
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+void CompetitorDialog::addScope(const Scope& scope) {
+  scopes_ << scope;
+  lcompetitorscope->addItem(
+      QStringLiteral("%1（%2个关键词）").arg(scope.name).arg(scope.keywords.size()));
+}
+
 bool CompetitorDialog::save() {
   QStringList typed;
   for (QLineEdit* box : lcompetitor) typed << box->text();
   const QStringList sites = CompetitorSites(typed);
-  const QString problem = CompetitorProblem(target_, sites);
-  if (!problem.isEmpty()) {
-    common::dialogs::showMessage(problem);
-    return false;
+  const int scope = lcompetitorscope->currentIndex() - 1;
+  const QList<QPair<qint64, QString>> keywords =
+      scope >= 0 && scope < scopes_.size() ? scopes_[scope].keywords
+                                           : QList<QPair<qint64, QString>>{{keywordId_, target_}};
+  QList<qint64> ids;
+  for (const auto& [id, target] : keywords) {
+    const QString problem = CompetitorProblem(target, sites);
+    if (!problem.isEmpty()) {
+      common::dialogs::showMessage(problem);
+      return false;
+    }
+    ids << id;
   }
   QString error;
-  if (!store_.setCompetitors(account_, keywordId_, sites, &error)) {
+  if (!store_.setCompetitors(account_, ids, sites, &error)) {
     common::dialogs::showMessage(QStringLiteral("竞争对手网址保存失败：") + error);
     return false;
   }

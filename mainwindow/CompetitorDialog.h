@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 namespace history {
@@ -16,17 +19,27 @@ QStringList CompetitorSites(const QStringList& typed);
 QString CompetitorProblem(const QString& target, const QStringList& sites);
 
 // "竞争对手网址" for the keyword chosen in grid1: its list in five boxes, saved into the rank
-// history (per account and keyword) by 保存.
+// history (per account and keyword) by 保存, for this keyword alone or for every keyword of a
+// scope the page offers (its group, its target).
 class CompetitorDialog : public QDialog {
   Q_OBJECT
  public:
   CompetitorDialog(history::HistoryStore& store, QString account, qint64 keywordId,
                    const QString& keyword, QString target, QWidget* parent = nullptr);
 
+  // Keywords the list may be saved for at once: a name ("本组全部关键词") and each keyword's id
+  // and target.
+  struct Scope {
+    QString name;
+    QList<QPair<qint64, QString>> keywords;
+  };
+  void addScope(const Scope& scope);
+
   // Checks and saves the list; true when saved (the dialog is then accepted).
   bool save();
 
   QLineEdit* lcompetitor[5] = {};
+  QComboBox* lcompetitorscope = nullptr;  // 仅本关键词, then the scopes added
   QPushButton* lcompetitorsave = nullptr;
 
  private:
@@ -34,4 +47,5 @@ class CompetitorDialog : public QDialog {
   QString account_;
   qint64 keywordId_;
   QString target_;
+  QList<Scope> scopes_;  // in the order of lcompetitorscope, after its first entry
 };

@@ -1,18 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 #include "history/RankRecord.h"
 
-// Where a keyword's competitors were seen on the results pages walked for it, which page to walk
-// next for those not seen yet, and their ranks once the walk is over. A competitor seen counts
-// with the first page it was seen on among those walked; one not seen is "not within pages
-// 1–N" only when every page from 1 to N (or to the list's end) was shown. A page that could not
-// be checked gives no verdict for the competitors it would have decided, and the walk for them
-// ends there.
+// Where a keyword's competitors stand, from the results pages walked for it, which page to walk
+// next, and their ranks once the walk is over. A competitor's rank is the first page it stands
+// on within pages 1 to N (competitor_pages, or the list's end before it): it counts only once
+// every page before it was shown without it, so it never depends on which other sites are
+// tracked or which pages the target's own search happened to show. One not seen is "not within
+// pages 1–N" once every page from 1 to N was shown. A page within 1..N that could not be checked
+// ends the walk; the competitors it would have decided get no verdict.
 class CompetitorWalk {
  public:
   CompetitorWalk() = default;
@@ -21,25 +22,28 @@ class CompetitorWalk {
   bool isEmpty() const { return sites_.isEmpty(); }
   const QStringList& sites() const { return sites_; }
 
-  // A results page was shown: which sites it shows (one answer per site, in order), and whether
-  // the list ends with it.
-  void pageShown(int page, const QList<bool>& shown, bool listEnds);
+  // A results page was shown: each site's place on it (one per site, in order; 0 when not on
+  // it), its organic entries, and whether the list ends with it.
+  void pageShown(int page, const QList<int>& places, int entries, bool listEnds);
   // A page that could not be checked, or whose entries could not be read.
   void pageUnchecked(int page);
 
   // The next page to walk for the competitors (from page 1 up), 0 when no page is needed.
   int nextPage() const;
-  // One rank per competitor that has a verdict, in the order of the sites.
+  // One rank per competitor that has a verdict, in the order of the sites; with its place on
+  // the page and overall.
   QVector<history::SiteRank> ranks() const;
 
  private:
-  int lastNeeded() const;  // N, or the list's last page when it ends before
-  bool allSeen() const;
+  int lastNeeded() const;         // N, or the list's last page when it ends before
+  int firstUnshown() const;       // the first page from 1 not shown yet
+  int firstSeen(int site) const;  // the first page within 1..N it was seen on; 0: none
+  bool settled(int site) const;
 
   QStringList sites_;
   int firstPages_ = 0;
-  QVector<int> seenOn_;  // per site: the first page seen on, 0 when not seen
-  QSet<int> shown_;
-  bool failed_ = false;  // a page within 1..N could not be checked
-  int listEnd_ = 0;      // 0: not known
+  QHash<int, QList<int>> places_;  // page shown -> each site's place on it
+  QHash<int, int> entries_;        // page shown -> its organic entries
+  bool failed_ = false;            // a page within 1..N could not be checked
+  int listEnd_ = 0;                // 0: not known
 };

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,8 +26,13 @@
 namespace {
 
 // One header per mainwindow::historycol::Column, in order.
-const QStringList kHeaders{QStringLiteral("时间"), QStringLiteral("引擎"), QStringLiteral("结果"),
-                           QStringLiteral("来源")};
+const QStringList kHeaders{QStringLiteral("时间"),   QStringLiteral("引擎"),
+                           QStringLiteral("结果"),   QStringLiteral("页内位置"),
+                           QStringLiteral("总排名"), QStringLiteral("来源")};
+
+QString number(int value) {
+  return value > 0 ? QString::number(value) : QString();
+}
 
 // Times as numbers in a fixed order, whatever the machine's locale (its month names may be
 // English); in the CSV file in ISO 8601, which spreadsheets read as a date and time.
@@ -49,6 +55,10 @@ QString cell(const history::RankRecord& r, int column, const QStringList& compet
       return r.engine;
     case mainwindow::historycol::Outcome:
       return history::outcomeText(r);
+    case mainwindow::historycol::Place:
+      return r.isRank() ? number(r.place) : QString();
+    case mainwindow::historycol::Overall:
+      return r.isRank() ? number(r.overall) : QString();
     default:
       return history::sourceText(r.source);
   }
@@ -103,11 +113,11 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
     for (const history::SiteRank& c : r.competitors)
       if (!competitors_.contains(c.site)) competitors_ << c.site;
   auto* layout = new QVBoxLayout(this);
-  auto* caption =
+  caption_ =
       named(new QLabel(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword, target), this),
             "lhistorycaption");
-  caption->setTextFormat(Qt::PlainText);
-  layout->addWidget(caption);
+  caption_->setTextFormat(Qt::PlainText);
+  layout->addWidget(caption_);
 
   if (records_.isEmpty()) {
     lhistoryempty = named(new QLabel(QStringLiteral("暂无排名记录"), this), "lhistoryempty");
@@ -118,6 +128,13 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
     return;
   }
 
+  lhistoryscale = named(new QComboBox(this), "lhistoryscale");
+  lhistoryscale->addItems({QStringLiteral("按页码"), QStringLiteral("按总排名")});
+  auto* scaleRow = new QHBoxLayout;
+  scaleRow->addWidget(new QLabel(QStringLiteral("纵轴："), this));
+  scaleRow->addWidget(lhistoryscale);
+  scaleRow->addStretch();
+  layout->addLayout(scaleRow);
   auto* split = new QSplitter(Qt::Vertical, this);
   lhistorychart = named(new QChartView(split), "lhistorychart");
   lhistorychart->setRenderHint(QPainter::Antialiasing);
@@ -149,7 +166,15 @@ HistoryDialog::HistoryDialog(const QString& keyword, const QString& target,
     history::exportCsv(tableRows(), QStringLiteral("排名历史-%1.csv").arg(keyword_));
   });
   connect(lhistoryevidence, &QPushButton::clicked, this, [this] { showEvidence(); });
+  connect(lhistoryscale, &QComboBox::currentIndexChanged, this, [this] { buildChart(); });
   resize(760, 620);
+}
+
+void HistoryDialog::setGroup(const QString& group) {
+  group_ = group;
+  caption_->setText(QStringLiteral("关键词：%1  目标网址：%2").arg(keyword_, target_) +
+                    (group.isEmpty() ? QString() : QStringLiteral("  分组：") + group));
+  if (lhistorychart) buildChart();
 }
 
 void HistoryDialog::setEvidenceSource(EvidenceSource source) {
@@ -196,9 +221,13 @@ int HistoryDialog::pageTickInterval(int deepestPage) {
 }
 
 void HistoryDialog::buildChart() {
-  const history::ChartData data = history::buildChart(records_);
+  const bool overall = lhistoryscale && lhistoryscale->currentIndex() == 1;
+  const history::ChartData data = history::buildChart(
+      records_, overall ? history::ChartScale::Overall : history::ChartScale::Page);
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("排名页码（第1页在上）"));
+  chart->setTitle(
+      (overall ? QStringLiteral("总排名（第1名在上）") : QStringLiteral("排名页码（第1页在上）")) +
+      (group_.isEmpty() ? QString() : QStringLiteral("　分组：") + group_));
   auto* x = new QDateTimeAxis;
   x->setFormat(QStringLiteral("yyyy-MM-dd"));
   x->setTitleText(QStringLiteral("日期"));
@@ -266,7 +295,10 @@ void HistoryDialog::buildChart() {
       delete dots;
     }
   }
+  // The view gives up the chart it showed without deleting it.
+  QChart* shown = lhistorychart->chart();
   lhistorychart->setChart(chart);
+  delete shown;
 }
 
 int HistoryDialog::seriesPointCount() const {
@@ -280,11 +312,12 @@ int HistoryDialog::seriesPointCount() const {
 QVector<QStringList> HistoryDialog::tableRows() const {
   QVector<QStringList> rows;
   rows.reserve(records_.size() + 1);
-  rows.append(QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址")} + kHeaders +
-              competitors_);
+  rows.append(
+      QStringList{QStringLiteral("关键词"), QStringLiteral("目标网址"), QStringLiteral("分组")} +
+      kHeaders + competitors_);
   const int columns = int(kHeaders.size() + competitors_.size());
   for (const history::RankRecord& r : records_) {
-    QStringList row{r.keyword, r.target};
+    QStringList row{r.keyword, r.target, group_};
     for (int c = 0; c < columns; ++c) row << cell(r, c, competitors_, kCsvTime);
     rows.append(row);
   }

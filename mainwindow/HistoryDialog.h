@@ -10,6 +10,7 @@
 
 #include "history/RankRecord.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -18,18 +19,22 @@ class EvidenceView;
 
 // lhistorygrid's columns; one column per competitor follows them.
 namespace mainwindow::historycol {
-enum Column : int { Time, Engine, Outcome, Source, Count };
+enum Column : int { Time, Engine, Outcome, Place, Overall, Source, Count };
 }  // namespace mainwindow::historycol
 
-// A keyword's rank history: the records (newest first) and a chart of the page over time,
-// page 1 at the top, one line per site (the target on each engine, each competitor), a gap where
-// it was not found. Without any record it says "暂无排名记录". "为什么是这个排名" shows the
-// results page the chosen record (or else the newest one with a page) was drawn from.
+// A keyword's rank history: the records (newest first) and a chart of the page (or the place in
+// the whole list) over time, the first at the top, one line per site (the target on each engine,
+// each competitor), a gap where it was not found. Without any record it says "暂无排名记录".
+// "为什么是这个排名" shows the results page the chosen record (or else the newest one with a page)
+// was drawn from.
 class HistoryDialog : public QDialog {
   Q_OBJECT
  public:
   HistoryDialog(const QString& keyword, const QString& target, QVector<history::RankRecord> records,
                 QWidget* parent = nullptr);
+
+  // The keyword's group (分组), named in the caption and the chart's title and written to the CSV.
+  void setGroup(const QString& group);
 
   // The table as CSV rows, header first, in the order shown.
   QVector<QStringList> tableRows() const;
@@ -47,6 +52,7 @@ class HistoryDialog : public QDialog {
 
   QTableView* lhistorygrid = nullptr;
   QChartView* lhistorychart = nullptr;
+  QComboBox* lhistoryscale = nullptr;  // the chart's y axis: 按页码 or 按总排名
   QLabel* lhistoryempty = nullptr;
   QPushButton* lhistoryexport = nullptr;
   QPushButton* lhistoryevidence = nullptr;
@@ -55,6 +61,8 @@ class HistoryDialog : public QDialog {
   void buildChart();
   QString keyword_;
   QString target_;
+  QString group_;
+  QLabel* caption_ = nullptr;
   QVector<history::RankRecord> records_;  // newest first
   QStringList competitors_;               // every competitor of the records, first seen first
   EvidenceSource evidence_;

@@ -26,7 +26,13 @@ QVector<GridColumn> keywordColumns() {
   c[Uploaded] = {QStringLiteral("上传日期"), 60};
   c[Updated] = {QStringLiteral("更新日期"), 80};
   c[PaidUntil] = {QStringLiteral("会员日期"), 90};
+  c[Place] = {QStringLiteral("位置"), 40};
+  c[Overall] = {QStringLiteral("总排名"), 50};
   c[Retry] = {QStringLiteral("重试"), 130};
   c[Update] = {QStringLiteral("更新"), -1};
+  c[Group] = {QStringLiteral("分组"), 60};
+  c[Device] = {QStringLiteral("设备"), 40};
+  for (int i = Competitor1; i <= Competitor5; ++i)
+    c[i] = {QStringLiteral("竞争对手%1").arg(i - Competitor1 + 1), 0};
   return c;
 }

@@ -30,14 +30,21 @@ enum Column : int {
   Uploaded,           // 19: date
   Updated,            // 20: date
   PaidUntil,          // 21: date
-  Spare22,            // 22
-  Spare23,            // 23
-  Spare24,            // 24
+  Place,              // 22: the target's place on its page at the latest observed check
+  Overall,            // 23: its place in the whole list (empty when a page before was not shown)
+  Group,              // 24: the keyword's group (分组), kept locally
   Retry,              // 25: "未能检查，hh:mm 重试" while a retry is queued
   Update,             // 26: "双击更新"
-  Spare27,            // 27
+  Device,             // 27: 电脑 or 手机, kept locally
+  Competitor1,        // 28-32: where the competitors stood at the latest check; hidden until
+  Competitor2,        //        the user shows them (the grid's context menu)
+  Competitor3,
+  Competitor4,
+  Competitor5,
   Count
 };
+// The competitor columns' width once shown.
+inline constexpr int kCompetitorWidth = 150;
 }  // namespace mainwindow::keywordcol
 
 // Headers and widths of grid1, one entry per mainwindow::keywordcol::Column.

@@ -27,10 +27,12 @@ std::optional<web::PageVerdict> KeywordEditing::searchFirstPage(const QString& k
                                                                 const QString& activity) {
   web::PageVerdict r = web::PageVerdict::notFound(0, true);
   shownPage_.reset();
+  positions_ = {};
   for (int p = 1; p <= kLastPage && !ctx_.stop.isSet(); ++p) {
     common::wait::yield();
     ctx_.status.showText(activity + QStringLiteral("\n关键词：%1，第 %2 页").arg(keyword).arg(p));
     r = check_(p, keyword, target, base);
+    positions_.note(r);
     if (!r.answered() && r.address.isEmpty()) r.address = base;
     if (!r.searchOn()) break;
   }
@@ -47,6 +49,7 @@ QString KeywordEditing::keepVerdict(qint64 id, const QString& keyword, const QSt
   v.target = target;
   v.engineBase = base;
   v.setFrom(r);
+  if (v.outcome == web::KeywordVerdict::Outcome::Found) v.overall = positions_.of(v.page, v.place);
   lastVerdict_ = v;
   qCInfo(lcWalker).noquote() << "upload:" << web::verdictLogText(v);
   return web::couldNotCheckText({v});
@@ -56,6 +59,22 @@ void KeywordEditing::finish() {
   ctx_.stop.set();
   if (ctx_.db.rsmain.isOpen()) ctx_.db.rsmain.close();
   ctx_.status.hideBox();
+}
+
+KeywordEditing::Added KeywordEditing::addKeyword(const QString& code, const KeywordInput& input,
+                                                 const QString& activity) {
+  const auto r = searchFirstPage(input.keyword, input.target, input.engineAddress, activity);
+  if (!r) return {};
+  keepVerdict(0, input.keyword, input.target, input.engineAddress, *r);
+  mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code,
+                                      input.engineName, lastVerdict_, {{}, shownPage_});
+  if (!lastVerdict_.observed()) return {Added::Kind::CouldNotCheck, 0};
+  if (!r->isFound()) return {Added::Kind::NotIndexed, 0};
+  const int stored =
+      ctx_.db.execute(keywordsql::insertKeyword(code, input.keyword, input.target, input.engineName,
+                                                input.engineAddress, web::StoredPage(*r)),
+                      false);
+  return {stored == 1 ? Added::Kind::Added : Added::Kind::NotStored, r->page};
 }
 
 KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) {
@@ -80,29 +99,24 @@ KeywordEditing::Result KeywordEditing::UploadKeyword(const KeywordInput& input) 
       common::dialogs::showMessage(QStringLiteral("请输入目标网址"));
       return {Focus::Target};
     }
-    const auto r = searchFirstPage(keyword, target, input.engineAddress, activity);
-    const QString unchecked =
-        r ? keepVerdict(0, keyword, target, input.engineAddress, *r) : QString();
-    if (r)
-      mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::Upload, code,
-                                          input.engineName, lastVerdict_, {{}, shownPage_});
-    if (!r) {
-      // Stopped by the user: nothing stored, nothing claimed about the engine.
-    } else if (!unchecked.isEmpty()) {
-      common::dialogs::showMessage(unchecked);  // no results page: nothing stored, nothing claimed
-    } else if (r->isFound()) {
-      const int stored =
-          ctx_.db.execute(keywordsql::insertKeyword(code, keyword, target, input.engineName,
-                                                    input.engineAddress, web::StoredPage(*r)),
-                          false);
-      if (stored == 1) {
+    const Added added =
+        addKeyword(code, {keyword, target, input.engineName, input.engineAddress}, activity);
+    switch (added.kind) {
+      case Added::Kind::Stopped:  // by the user: nothing stored, nothing claimed about the engine
+        break;
+      case Added::Kind::CouldNotCheck:  // no results page: nothing stored, nothing claimed
+        common::dialogs::showMessage(web::couldNotCheckText({lastVerdict_}));
+        break;
+      case Added::Kind::Added:
         if (showList_) showList_();
         common::dialogs::showMessage(QStringLiteral("所选关键词已上传成功"));
-      } else {
+        break;
+      case Added::Kind::NotStored:
         common::dialogs::showMessage(kUploadNotStored);
-      }
-    } else {
-      common::dialogs::showMessage(kNotIndexed);
+        break;
+      case Added::Kind::NotIndexed:
+        common::dialogs::showMessage(kNotIndexed);
+        break;
     }
   } catch (const DbError& e) {
     common::dialogs::showMessage(QStringLiteral("关键词上传错误发生，请重试：") + e.description());
@@ -194,7 +208,8 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
     }
     QList<qint64> ids;
     for (int row = 1; row < grid.rowCount() && !ctx_.stop.isSet(); ++row) {
-      if (!grid.isChecked(row, mainwindow::keywordcol::Select)) continue;
+      // A row the group filter hides is not deleted, whatever its check box says.
+      if (grid.isRowHidden(row) || !grid.isChecked(row, mainwindow::keywordcol::Select)) continue;
       bool ok = false;
       const qint64 id = grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(&ok);
       if (ok) ids.append(id);

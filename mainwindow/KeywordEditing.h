@@ -8,6 +8,7 @@
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
 #include "web/KeywordVerdict.h"
+#include "web/OverallPosition.h"
 
 class ResultGrid;
 
@@ -37,6 +38,18 @@ class KeywordEditing {
 
   // Accepted only when the engine lists the target within its first 100 pages.
   Result UploadKeyword(const KeywordInput& input);
+
+  // What adding one keyword came to, for the upload and each line of a bulk list.
+  struct Added {
+    enum class Kind { Stopped, Added, NotIndexed, CouldNotCheck, NotStored };
+    Kind kind = Kind::Stopped;
+    int page = 0;  // Added: the page the target was found on
+  };
+  // Searches pages 1..100 of the engine for the target (input trimmed and complete) and stores
+  // the keyword of account `code` when it is found there; the verdict goes to the history. No
+  // box, no rebuilt list; lastVerdict() says what was seen. Throws DbError.
+  Added addKeyword(const QString& code, const KeywordInput& input, const QString& activity);
+  const web::KeywordVerdict& lastVerdict() const { return lastVerdict_; }
   // idText: the caption of lid_hide.
   Result ChangeKeyword(const KeywordInput& input, const QString& idText);
   // Deletes the rows whose selection mark is set, sparing keywords with a running paid period.
@@ -68,4 +81,5 @@ class KeywordEditing {
   web::KeywordVerdict lastVerdict_;
   PageKeeper keepPage_;
   std::optional<history::EvidencePage> shownPage_;  // the page the last search ended on
+  web::OverallPosition positions_;                  // the pages of the last search
 };

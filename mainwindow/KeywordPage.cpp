@@ -210,8 +210,10 @@ void KeywordPage::buildLayout() {
   lwebgo = button(this, QStringLiteral("lwebgo"), QStringLiteral("开始优化"));
   lhistory = button(this, QStringLiteral("lhistory"), QStringLiteral("排名历史"));
   lexportkeys = button(this, QStringLiteral("lexportkeys"), QStringLiteral("导出CSV"));
+  lbulkadd = button(this, QStringLiteral("lbulkadd"), QStringLiteral("批量添加"));
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {lmykeylist, PushButton6, lactivekey, lwebgo, lhistory, lexportkeys})
+  for (QPushButton* b :
+       {lmykeylist, PushButton6, lactivekey, lwebgo, lhistory, lexportkeys, lbulkadd})
     buttons->addWidget(b);
   buttons->addStretch();
 
@@ -228,6 +230,7 @@ void KeywordPage::buildLayout() {
   right->addWidget(upload);
   right->addWidget(change);
   right->addWidget(buy);
+  right->addWidget(buildGroupBox());
   right->addStretch();
 
   auto* all = new QHBoxLayout(this);
@@ -250,10 +253,12 @@ void KeywordPage::wire() {
     ctx_.stop.set();
   });
   connect(lupkeyword, &QPushButton::clicked, this, &KeywordPage::UploadKeyword);
+  connect(lbulkadd, &QPushButton::clicked, this, [this] { BulkAddKeywords(); });
   connect(lrekey, &QPushButton::clicked, this, &KeywordPage::ChangeKeyword);
   connect(lactivekey, &QPushButton::clicked, this, &KeywordPage::DeleteSelectedKeywords);
   connect(grid1, &ResultGrid::cellDoubleClicked2, this, &KeywordPage::gridDoubleClicked);
   wireHistory();
+  wireGroups();
 }
 
 void KeywordPage::FillEngineAddresses(QComboBox* engineList, QComboBox* addressList) {

@@ -7,6 +7,7 @@
 
 #include "common/widgets/PurchaseWidgets.h"
 #include "history/RetryQueue.h"
+#include "mainwindow/BulkAdd.h"
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/RankUpdate.h"
 
@@ -26,6 +27,7 @@ class VerificationList;
 
 class HistoryDialog;
 class CompetitorDialog;
+class BulkAddDialog;
 namespace browser {
 class Browser;
 }
@@ -92,8 +94,20 @@ class KeywordPage : public QWidget {
   HistoryDialog* ShowKeywordHistory(bool modal = true);
   // The competitors of the keyword selected in grid1, in a dialog (modal unless told otherwise).
   CompetitorDialog* EditCompetitors(bool modal = true);
-  // grid1's visible columns to a CSV file the user chooses.
+  // grid1's competitor columns (hidden until shown; the grid's context menu).
+  void ShowCompetitorColumns(bool shown);
+  // grid1's rows shown to a CSV file the user chooses, ready for a spreadsheet.
   void ExportKeywordGrid();
+
+  // Groups (分组), kept in the rank history: the chosen keywords (check boxes, else the current
+  // row) get this group ("" removes it); the grid shows one group; the rank update runs for the
+  // group the filter shows.
+  void SetGroupOfChosen(const QString& group);
+  void ShowGroup(const QString& group);
+  void UpdateGroupRanks();
+  // 批量添加: the list dialog (modal unless told otherwise); its lines are added as the upload
+  // adds one keyword, each with its outcome, and the list is rebuilt once at the end.
+  BulkAddDialog* BulkAddKeywords(bool modal = true);
 
   // The monthly price of a keyword as the loaded configuration gives it.
   void showUnitPrice(const QString& price);
@@ -140,6 +154,12 @@ class KeywordPage : public QWidget {
   QPushButton* PushButton6;  // rank update
   QPushButton* lhistory;     // the selected keyword's rank history
   QPushButton* lexportkeys;  // grid1 to CSV
+  QPushButton* lbulkadd;     // 批量添加
+  // Groups.
+  QComboBox* lgroupfilter;    // 全部分组, the groups, 未分组
+  QLineEdit* lgroupname;      // the group to give the chosen keywords
+  QPushButton* lsetgroup;     // 设置分组
+  QPushButton* lgroupupdate;  // 更新本组排名
   // Optimisation run.
   QPushButton* lwebgo;
   // Keyword purchase.
@@ -154,6 +174,13 @@ class KeywordPage : public QWidget {
   void buildLayout();
   void wire();
   void wireHistory();
+  QWidget* buildGroupBox();
+  void wireGroups();
+  // After the list is filled: the tag columns from the history, the filter's groups, the filter.
+  void fillTags();
+  QList<BulkAdd::Outcome> runBulk(
+      const QList<mainwindow::bulk::BulkLine>& lines,
+      const std::function<void(int, int, const BulkAdd::Outcome&)>& shown);
   void onBlockPage();
   bool onVerificationPage(const QUrl& shown);
   bool engineSkipped() const;

@@ -11,10 +11,13 @@
 #include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/HistoryDialog.h"
 #include "mainwindow/KeywordColumns.h"
+#include "mainwindow/KeywordCsv.h"
 #include "mainwindow/KeywordList.h"
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/KeywordRankColumns.h"
+#include "mainwindow/PresentDialog.h"
 #include "mainwindow/RankExtras.h"
+#include "web/TargetMatch.h"
 
 namespace {
 
@@ -27,23 +30,13 @@ int chosenRow(const ResultGrid& grid) {
   return -1;
 }
 
-// Shows a dialog the page made: modal (nothing returned, it is gone once closed) or not.
-template <class Dialog>
-Dialog* present(Dialog* dialog, bool modal) {
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (modal) {
-    dialog->exec();
-    return nullptr;
-  }
-  dialog->show();
-  return dialog;
-}
-
 }  // namespace
 
 void KeywordPage::wireHistory() {
-  list_->setRowsFilled(
-      [this] { fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString()); });
+  list_->setRowsFilled([this] {
+    fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString());
+    fillTags();
+  });
   connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
   connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::ExportKeywordGrid);
   grid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -56,10 +49,14 @@ void KeywordPage::wireHistory() {
     QAction* competitors = menu.addAction(QStringLiteral("竞争对手网址…"));
     competitors->setEnabled(row >= 1);
     QAction* exportAll = menu.addAction(QStringLiteral("导出CSV"));
+    QAction* rivals = menu.addAction(QStringLiteral("显示竞争对手列"));
+    rivals->setCheckable(true);
+    rivals->setChecked(!grid1->isColumnHidden(mainwindow::keywordcol::Competitor1));
     QAction* chosen = menu.exec(grid1->viewport()->mapToGlobal(at));
     if (chosen == show) ShowKeywordHistory();
     if (chosen == competitors) EditCompetitors();
     if (chosen == exportAll) ExportKeywordGrid();
+    if (chosen == rivals) ShowCompetitorColumns(rivals->isChecked());
   });
 }
 
@@ -83,11 +80,12 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   QVector<history::RankRecord> records;
   if (history_ && accountCode_) records = history_->recordsFor(accountCode_(), id, keyword, target);
   auto* dialog = new HistoryDialog(keyword, target, std::move(records), this);
+  dialog->setGroup(grid1->cellText(row, mainwindow::keywordcol::Group));
   if (history_) {
     history::HistoryStore* store = history_;
     dialog->setEvidenceSource([store](qint64 record) { return store->evidenceFor(record); });
   }
-  return present(dialog, modal);
+  return mainwindow::present(dialog, modal);
 }
 
 CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
@@ -100,18 +98,37 @@ CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
                                      : QStringLiteral("没有排名历史文件，无法保存竞争对手网址"));
     return nullptr;
   }
-  return present(
+  auto* dialog =
       new CompetitorDialog(*history_, accountCode_(),
                            grid1->cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),
                            grid1->cellText(row, mainwindow::keywordcol::Keyword),
-                           grid1->cellText(row, mainwindow::keywordcol::Target), this),
-      modal);
+                           grid1->cellText(row, mainwindow::keywordcol::Target), this);
+  // The keyword's group, and every keyword of its target, may share its list.
+  const QString group = grid1->cellText(row, mainwindow::keywordcol::Group);
+  const QString target = grid1->cellText(row, mainwindow::keywordcol::Target);
+  CompetitorDialog::Scope ofGroup{QStringLiteral("本组（%1）全部关键词").arg(group), {}};
+  CompetitorDialog::Scope ofTarget{QStringLiteral("同一目标网址的全部关键词"), {}};
+  for (int r = 1; r < grid1->rowCount(); ++r) {
+    const qint64 id = grid1->cellText(r, mainwindow::keywordcol::Id).trimmed().toLongLong();
+    const QString own = grid1->cellText(r, mainwindow::keywordcol::Target);
+    if (id <= 0) continue;
+    if (!group.isEmpty() && grid1->cellText(r, mainwindow::keywordcol::Group) == group)
+      ofGroup.keywords.append({id, own});
+    if (web::TargetMatchStrings(own) == web::TargetMatchStrings(target))
+      ofTarget.keywords.append({id, own});
+  }
+  if (!ofGroup.keywords.isEmpty()) dialog->addScope(ofGroup);
+  dialog->addScope(ofTarget);
+  return mainwindow::present(dialog, modal);
+}
+
+void KeywordPage::ShowCompetitorColumns(bool shown) {
+  for (int c = mainwindow::keywordcol::Competitor1; c <= mainwindow::keywordcol::Competitor5; ++c) {
+    grid1->setColumnHidden(c, !shown);
+    if (shown) grid1->setColumnWidth(c, mainwindow::keywordcol::kCompetitorWidth);
+  }
 }
 
 void KeywordPage::ExportKeywordGrid() {
-  // The 双击… columns are hints for the grid, no data.
-  history::exportCsv(
-      history::gridRows(*grid1, {mainwindow::keywordcol::Buy, mainwindow::keywordcol::Activate,
-                                 mainwindow::keywordcol::Update}),
-      QStringLiteral("关键词列表.csv"));
+  history::exportCsv(keywordCsvRows(*grid1), QStringLiteral("关键词列表.csv"));
 }

@@ -25,7 +25,7 @@ void RankExtras::pageChecked(const web::PageVerdict& v) {
     walk_.pageUnchecked(v.page);
     return;
   }
-  walk_.pageShown(v.page, *shown, v.kind == web::PageVerdict::Kind::ListEnded);
+  walk_.pageShown(v.page, *shown, v.entries, v.kind == web::PageVerdict::Kind::ListEnded);
 }
 
 std::optional<history::EvidencePage> RankExtras::keepShownPage() {

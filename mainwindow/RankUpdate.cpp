@@ -9,6 +9,7 @@
 #include "mainwindow/KeywordStatements.h"
 #include "mainwindow/RankExtras.h"
 #include "mainwindow/VerdictRecording.h"
+#include "web/OverallPosition.h"
 
 namespace {
 const QString kRunning = QStringLiteral("正在进行关键词排名更新，请稍候。。。");
@@ -46,10 +47,12 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
     return v;
   }
   web::PageVerdict r = web::PageVerdict::notFound(s, true);
+  web::OverallPosition positions;
 
   // Returns true when the search of this keyword is over (found, list ended or no verdict).
   auto ask = [&](int page) {
     r = checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+    positions.note(r);
     if (extras_) extras_->pageChecked(r);
     return !r.searchOn();
   };
@@ -69,12 +72,17 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
     }
   }
   if (ctx_.stop.isSet()) return std::nullopt;
+  // The competitors' walk shows the first pages too: the target's place overall may follow.
   if (extras_ && !extras_->finishKeyword(r, [&](int page) {
-        return checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+        const web::PageVerdict walked =
+            checkPage(page, number, count, v.keyword, v.target, v.engineBase);
+        positions.note(walked);
+        return walked;
       }))
     return std::nullopt;
 
   v.setFrom(r);
+  if (v.outcome == web::KeywordVerdict::Outcome::Found) v.overall = positions.of(v.page, v.place);
   silent_.note(v.engineBase, v);
   return v;
 }
@@ -141,15 +149,26 @@ void RankUpdate::UpdateRanks(bool attended) {
       ctx_.status.hideBox();
       return;
     }
-    if (rs.recordCount() == 0) {
+    // A group's update asks only its keywords: the others are passed over, uncounted.
+    const auto takesPart = [&] {
+      return !only_ || only_(rs.value(QStringLiteral("lid")).toLongLong());
+    };
+    int count = 0;
+    for (rs.moveFirst(); !rs.eof() && !rs.bof(); rs.moveNext()) count += takesPart() ? 1 : 0;
+    if (count == 0) {
       summary.noKeywords = true;
-      tell(QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新"));
+      tell(rs.recordCount() == 0 || !only_
+               ? QStringLiteral("您尚未激活关键词，请先激活拟优化的关键词再进行更新")
+               : QStringLiteral("所选分组中没有已激活的关键词"));
     } else {
-      const int count = rs.recordCount();
       int number = 1;
       history::ProgressRun progress(ctx_.progress, count);
       rs.moveFirst();
       while (!rs.eof() && !rs.bof() && !ctx_.stop.isSet()) {
+        if (!takesPart()) {
+          rs.moveNext();
+          continue;
+        }
         int storedPage = 0;
         const auto verdict = searchOne(number, count, &storedPage);
         currentKeywordId_ = 0;

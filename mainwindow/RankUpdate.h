@@ -50,6 +50,9 @@ class RankUpdate {
   // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
   // (then *gone is set), the stop flag ended the check or a statement failed.
   std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId, bool* gone = nullptr);
+  // Only the keywords this accepts (by lid) take part in the next updates; none: every keyword.
+  // Used to update one group.
+  void setOnly(std::function<bool(qint64 keywordId)> only) { only_ = std::move(only); }
   // Keeps the page each verdict was drawn from and the competitors' ranks (null: none).
   void setExtras(RankExtras* extras) { extras_ = extras; }
 
@@ -79,4 +82,5 @@ class RankUpdate {
   QString currentAccount_;
   RankExtras* extras_ = nullptr;
   std::function<void(const Summary&)> report_;
+  std::function<bool(qint64)> only_;
 };

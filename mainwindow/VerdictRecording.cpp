@@ -20,6 +20,8 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
     case web::KeywordVerdict::Outcome::Found:
       r.outcome = history::Outcome::Found;
       r.page = verdict.page;
+      r.place = verdict.place;
+      r.overall = verdict.overall;
       break;
     case web::KeywordVerdict::Outcome::NotFound:
       r.outcome = history::Outcome::NotFound;

@@ -19,8 +19,10 @@ struct KeywordVerdict {
   QString target;
   QString engineBase;  // lsearchurl
   Outcome outcome = Outcome::CouldNotCheck;
-  int page = 0;                            // Found: the results page that lists the target
-  QString failedAddress;                   // CouldNotCheck: the address that gave no answer
+  int page = 0;           // Found: the results page that lists the target
+  int place = 0;          // Found: its place among that page's organic entries (0: not read)
+  int overall = 0;        // Found: its place in the whole list (0: a page before it was not shown)
+  QString failedAddress;  // CouldNotCheck: the address that gave no answer
   Unchecked reason = Unchecked::NoAnswer;  // CouldNotCheck: why
 
   bool observed() const { return outcome != Outcome::CouldNotCheck; }
@@ -38,6 +40,7 @@ struct KeywordVerdict {
     } else if (page.isFound()) {
       outcome = Outcome::Found;
       this->page = page.page;
+      place = page.place;
     } else {
       outcome = Outcome::NotFound;
     }

@@ -30,13 +30,19 @@ struct PageVerdict {
   // Found, NotFound, ListEnded: the entry pattern of the engine's row that recognised the page's
   // organic entries (web::EntryPattern::name); empty when the no-results block decided.
   QString pattern;
+  // Found: the target's place among the page's organic entries (1 for the first); 0 otherwise.
+  int place = 0;
+  // Found, NotFound, ListEnded: the organic entries recognised on the page.
+  int entries = 0;
 
-  static PageVerdict found(int page) { return {Kind::Found, page, Unchecked::NoAnswer, {}, {}}; }
+  static PageVerdict found(int page, int place = 0) {
+    return {Kind::Found, page, Unchecked::NoAnswer, {}, {}, place, 0};
+  }
   static PageVerdict notFound(int page, bool nextPage) {
-    return {nextPage ? Kind::NotFound : Kind::ListEnded, page, Unchecked::NoAnswer, {}, {}};
+    return {nextPage ? Kind::NotFound : Kind::ListEnded, page, Unchecked::NoAnswer, {}, {}, 0, 0};
   }
   static PageVerdict couldNotCheck(int page, Unchecked why, const QString& address) {
-    return {Kind::CouldNotCheck, page, why, address, {}};
+    return {Kind::CouldNotCheck, page, why, address, {}, 0, 0};
   }
 
   bool isFound() const { return kind == Kind::Found; }

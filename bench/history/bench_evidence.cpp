@@ -1,5 +1,6 @@
 // Prints: the rank update of N keywords keeping the results pages judged from against the same
-// update keeping none (rounds alternate; medians and the difference); the page loads of an update
+// update keeping none (rounds alternate; medians and the difference); the positions the update
+// recorded and its page loads (one a keyword: positions load no page); the page loads of an update
 // whose keywords' competitors stand on the pages walked for the targets, against one without
 // competitors; and the time to open the history view of a keyword whose records keep their pages,
 // and its "为什么是这个排名" view (shown and the target's entries marked); then the size of a
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -97,6 +99,24 @@ int main(int argc, char** argv) {
   rig.clearServed();
   kw.UpdateRanks();
   const int bare = rig.pagesServed();
+  // Positions: every record of the pass above carries the target's place on its page and, its
+  // page being page 1, overall; no page is loaded for them (one page a keyword, as before).
+  int placed = 0, overall = 0;
+  {
+    QHash<qint64, history::RankRecord> latest;
+    for (const history::RankRecord& r : store.observedRecords(rig.code)) latest[r.keywordId] = r;
+    for (const history::RankRecord& r : latest) {
+      placed += r.place == setup.position ? 1 : 0;
+      overall += r.overall == setup.position ? 1 : 0;
+    }
+  }
+  std::printf(
+      "positions, %d keywords (target at position %d, page 1): place recorded for %d, place "
+      "overall "
+      "for %d; page loads of the pass %d\n",
+      keywords, setup.position, placed, overall, bare);
+  std::snprintf(value, sizeof value, "%.2f", keywords > 0 ? double(bare) / keywords : 0.0);
+  bench::printSummaryLine("page loads a keyword of a pass recording positions", value, "1.00");
   for (int k = 0; k < keywords; ++k) {  // keyword k is record lid k + 1 of the fresh database
     QString error;
     store.setCompetitors(

@@ -1,12 +1,16 @@
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -20,12 +24,15 @@
 #include "bench/support/ClientFolder.h"
 #include "bench/support/ServiceProcess.h"
 #include "browser/Browser.h"
+#include "common/CodePage.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "config/ServiceConfigStore.h"
 #include "history/HistoryStore.h"
 #include "history/RankScheduler.h"
 #include "history/RetryQueue.h"
+#include "mainwindow/BulkAddDialog.h"
+#include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/EvidenceView.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/HistoryDialog.h"
@@ -36,6 +43,7 @@
 #include "mainwindow/VerificationWindow.h"
 #include "startup/SignUpWindow.h"
 #include "startup/fload.h"
+#include "tests/support/CsvReadBack.h"
 #include "testsites/WebEngineEnvironment.h"
 
 // Starts the client and presses the login button with the demo password and this name; false when
@@ -90,6 +98,28 @@ int rowOf(const ResultGrid& grid, const QString& keyword) {
   for (int row = 1; row < grid.rowCount(); ++row)
     if (grid.cellText(row, mainwindow::keywordcol::Keyword) == keyword) return row;
   return -1;
+}
+
+// Signs in as the seeded promoter (two keywords) and waits for its list; its grid, or null.
+ResultGrid* promoterKeywords(ClientApp& app) {
+  if (!pressLogin(app, 0, QStringLiteral("promoter"), QStringLiteral("promoter123")))
+    return nullptr;
+  Fdomain& main = app.mainWindow();
+  if (!QTest::qWaitFor([&] { return main.isVisible() && main.firstActivationMark() == 1; }, 15000))
+    return nullptr;
+  auto* grid = main.findChild<ResultGrid*>(QStringLiteral("grid1"));
+  return QTest::qWaitFor([&] { return grid->rowCount() == 3; }) ? grid : nullptr;
+}
+
+// Presses 导出CSV into `name` in the working folder and reads the file back; empty when the
+// export did not say it was written.
+QJsonArray exportedGrid(Fdomain& main, common::dialogs::DialogCapture& capture,
+                        const QString& name) {
+  const QString file = QDir::current().filePath(name);
+  capture.fileNames << file;
+  QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lexportkeys")), Qt::LeftButton);
+  if (capture.takeMessages() != QStringLiteral("已导出到 ") + file) return {};
+  return testsupport::readCsvWithPython(file);
 }
 
 // The composed client against the stand-in service: sign-in opens the main window, and a new
@@ -468,6 +498,324 @@ class ClientAppTest : public QObject {
       history->close();
     }
     QVERIFY(app.historyStore()->evidenceBytes() > 0);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // Positions through the client: the rank update records the target's place on its page, and
+  // its place overall where every page before it was shown (here by the competitor walk over
+  // pages 1 to 5); the grid, the history's table and chart and the grid's CSV carry them, the
+  // CSV's rank columns as bare numbers.
+  void positionsThroughTheClient() {
+    QFile::remove(history::HistoryStore::defaultFileName());
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+    Fdomain& main = app.mainWindow();
+    // 推广外包 stands 13th (page 2, third entry), SEO服务 44th (page 5, fourth); both are
+    // stored on those pages, so the update asks only them.
+    const int outsourcing = rowOf(*grid, QStringLiteral("推广外包"));
+    QString error;
+    QVERIFY2(app.historyStore()->setCompetitors(
+                 app.account().code,
+                 grid->cellText(outsourcing, mainwindow::keywordcol::Id).toLongLong(),
+                 {QStringLiteral("result-5.example.net")}, &error),
+             qPrintable(error));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton6")), Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 120000);
+    capture.messages.clear();
+    QTRY_VERIFY(grid->rowCount() == 3);
+    const int seo = rowOf(*grid, QStringLiteral("SEO服务"));
+    QCOMPARE(
+        grid->cellText(rowOf(*grid, QStringLiteral("推广外包")), mainwindow::keywordcol::Place),
+        QStringLiteral("3"));
+    QCOMPARE(
+        grid->cellText(rowOf(*grid, QStringLiteral("推广外包")), mainwindow::keywordcol::Overall),
+        QStringLiteral("13"));
+    QCOMPARE(grid->cellText(seo, mainwindow::keywordcol::Place), QStringLiteral("4"));
+    QCOMPARE(grid->cellText(seo, mainwindow::keywordcol::Overall), QString());  // pages 1–4 unseen
+    QVERIFY(!grid->isColumnHidden(mainwindow::keywordcol::Place));
+
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    const QVector<QStringList> table = history->tableRows();
+    QCOMPARE(table.size(), 2);
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("页内位置"))], QStringLiteral("3"));
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("总排名"))], QStringLiteral("13"));
+    const int pagePoints = history->seriesPointCount();
+    history->lhistoryscale->setCurrentIndex(1);  // 按总排名
+    QCOMPARE(history->seriesPointCount(), pagePoints);
+    QVERIFY(history->lineNames().contains(QStringLiteral("搜狗")));
+    history->close();
+
+    const QJsonArray rows = exportedGrid(main, capture, QStringLiteral("positions.csv"));
+    QCOMPARE(rows.size(), 3);
+    const QVariantList header = rows[0].toArray().toVariantList();
+    for (const char* numeric :
+         {"当前页", "页内位置", "总排名", "最佳排名", "变化", "累计", "剩余"}) {
+      const int column = int(header.indexOf(QString::fromUtf8(numeric)));
+      QVERIFY2(column >= 0, numeric);
+      for (int r = 1; r < rows.size(); ++r) {
+        const QString cell = rows[r].toArray()[column].toString();
+        bool isNumber = cell.isEmpty();
+        if (!isNumber) cell.toInt(&isNumber);
+        QVERIFY2(isNumber, qPrintable(QString::fromUtf8(numeric) + QLatin1Char('=') + cell));
+      }
+    }
+    for (const char* label : {"分组", "设备", "变化说明"})
+      QVERIFY2(header.contains(QString::fromUtf8(label)), label);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // Groups through the client: a group given to a chosen keyword is kept in the history file,
+  // shown in its column and offered by the filter; the filter hides the other rows, 更新本组排名
+  // checks only the group's keywords, and the CSV carries the group and only the rows shown.
+  void groupsThroughTheClient() {
+    QFile::remove(history::HistoryStore::defaultFileName());
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+    Fdomain& main = app.mainWindow();
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    main.findChild<QLineEdit*>(QStringLiteral("lgroupname"))->setText(QStringLiteral("外包词"));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lsetgroup")), Qt::LeftButton);
+    QCOMPARE(capture.takeMessages(), QStringLiteral("已将1个关键词设为分组“外包词”"));
+    QCOMPARE(
+        grid->cellText(rowOf(*grid, QStringLiteral("推广外包")), mainwindow::keywordcol::Group),
+        QStringLiteral("外包词"));
+    auto* filter = main.findChild<QComboBox*>(QStringLiteral("lgroupfilter"));
+    QVERIFY(filter->findText(QStringLiteral("外包词")) > 0);
+
+    // 全部分组 is no group to update.
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lgroupupdate")), Qt::LeftButton);
+    QCOMPARE(capture.takeMessages(), QStringLiteral("请先在“显示”中选择要更新的分组"));
+    filter->setCurrentText(QStringLiteral("外包词"));
+    QVERIFY(grid->isRowHidden(rowOf(*grid, QStringLiteral("SEO服务"))));
+    QVERIFY(!grid->isRowHidden(rowOf(*grid, QStringLiteral("推广外包"))));
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lgroupupdate")), Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 120000);
+    QVERIFY2(capture.messages.last().contains(QStringLiteral("检查1个")),
+             qPrintable(capture.messages.last()));
+    capture.messages.clear();
+    // The list was rebuilt: the group and the filter hold.
+    QTRY_VERIFY(grid->rowCount() == 3);
+    QCOMPARE(filter->currentText(), QStringLiteral("外包词"));
+    QVERIFY(grid->isRowHidden(rowOf(*grid, QStringLiteral("SEO服务"))));
+    QCOMPARE(app.historyStore()
+                 ->recordsFor(app.account().code,
+                              grid->cellText(rowOf(*grid, QStringLiteral("SEO服务")),
+                                             mainwindow::keywordcol::Id)
+                                  .toLongLong(),
+                              QStringLiteral("SEO服务"), QString())
+                 .size(),
+             0);
+
+    // The history names the group; its CSV carries it.
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    QVERIFY(history->lhistorychart->chart()->title().endsWith(QStringLiteral("分组：外包词")));
+    QCOMPARE(history->tableRows().value(1).value(2), QStringLiteral("外包词"));
+    history->close();
+
+    const QJsonArray rows = exportedGrid(main, capture, QStringLiteral("group.csv"));
+    QCOMPARE(rows.size(), 2);
+    const QVariantList header = rows[0].toArray().toVariantList();
+    QCOMPARE(rows[1].toArray()[int(header.indexOf(QStringLiteral("关键词")))].toString(),
+             QStringLiteral("推广外包"));
+    QCOMPARE(rows[1].toArray()[int(header.indexOf(QStringLiteral("分组")))].toString(),
+             QStringLiteral("外包词"));
+    QCOMPARE(rows[1].toArray()[int(header.indexOf(QStringLiteral("设备")))].toString(),
+             QStringLiteral("电脑"));
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // Competitors through the client, set for a whole group: "result-1.example.net" matches the
+  // entries at positions 1, 10 and 11–19, so it stands on pages 1 and 2. Each keyword records it
+  // where it first stands (page 1, first place) whatever its own search showed and whatever else
+  // is tracked; the grid's hidden competitor columns, the chart and the CSV carry it.
+  void competitorsThroughTheClient() {
+    QFile::remove(history::HistoryStore::defaultFileName());
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+    Fdomain& main = app.mainWindow();
+    for (int row = 1; row < grid->rowCount(); ++row)
+      grid->setChecked(row, mainwindow::keywordcol::Select, true);
+    app.keywords().SetGroupOfChosen(QStringLiteral("推广"));
+    QCOMPARE(capture.takeMessages(), QStringLiteral("已将2个关键词设为分组“推广”"));
+    for (int row = 1; row < grid->rowCount(); ++row)
+      grid->setChecked(row, mainwindow::keywordcol::Select, false);
+
+    auto runUpdate = [&] {
+      QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton6")),
+                        Qt::LeftButton);
+      return QTest::qWaitFor(
+          [&] { return capture.messages.filter(QStringLiteral("更新完成")).size() == 1; }, 120000);
+    };
+    const QString rival = QStringLiteral("result-1.example.net");
+    auto cellOf = [&](const QString& keyword) {
+      return grid->cellText(rowOf(*grid, keyword), mainwindow::keywordcol::Competitor1);
+    };
+    // Alone, for the whole group.
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    CompetitorDialog* dialog = app.keywords().EditCompetitors(false);
+    QVERIFY(dialog);
+    dialog->lcompetitor[0]->setText(rival);
+    dialog->lcompetitorscope->setCurrentIndex(1);
+    QVERIFY(dialog->lcompetitorscope->currentText().startsWith(
+        QStringLiteral("本组（推广）全部关键词")));
+    QVERIFY(dialog->save());
+    QVERIFY(runUpdate());
+    capture.messages.clear();
+    QTRY_VERIFY(grid->rowCount() == 3);
+    QVERIFY(grid->isColumnHidden(mainwindow::keywordcol::Competitor1));
+    app.keywords().ShowCompetitorColumns(true);
+    QVERIFY(!grid->isColumnHidden(mainwindow::keywordcol::Competitor1));
+    const QString seen = rival + QStringLiteral("：第 1 页 第 1 位（总第 1 名）");
+    QCOMPARE(cellOf(QStringLiteral("推广外包")), seen);  // its own search showed page 2 first
+    QCOMPARE(cellOf(QStringLiteral("SEO服务")), seen);   // and page 5 there
+
+    // With a second competitor on page 3 the first one stands where it stood.
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    dialog = app.keywords().EditCompetitors(false);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->lcompetitor[0]->text(), rival);
+    dialog->lcompetitor[1]->setText(QStringLiteral("result-25.example.net"));
+    QVERIFY(dialog->save());
+    QVERIFY(runUpdate());
+    capture.messages.clear();
+    QTRY_VERIFY(grid->rowCount() == 3);
+    QCOMPARE(cellOf(QStringLiteral("推广外包")), seen);
+    QCOMPARE(grid->cellText(rowOf(*grid, QStringLiteral("推广外包")),
+                            mainwindow::keywordcol::Competitor2),
+             QStringLiteral("result-25.example.net：第 3 页 第 5 位（总第 25 名）"));
+
+    grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    history->lhistoryscale->setCurrentIndex(1);  // 按总排名
+    QVERIFY(history->lineNames().contains(rival));
+    history->close();
+
+    const QJsonArray rows = exportedGrid(main, capture, QStringLiteral("rivals.csv"));
+    QCOMPARE(rows.size(), 3);
+    const QVariantList header = rows[0].toArray().toVariantList();
+    const QJsonArray row = rows[rowOf(*grid, QStringLiteral("推广外包"))].toArray();
+    QCOMPARE(row[int(header.indexOf(QStringLiteral("竞争对手1")))].toString(), rival);
+    QCOMPARE(row[int(header.indexOf(QStringLiteral("竞争对手1页")))].toString(),
+             QStringLiteral("1"));
+    QCOMPARE(row[int(header.indexOf(QStringLiteral("竞争对手2总排名")))].toString(),
+             QStringLiteral("25"));
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // 批量添加 through the client: a list of 300 lines imported from a GBK file, each line with its
+  // own outcome (added, a repeat, unreadable, not listed by the engine); exactly the lines reported
+  // added are in the rebuilt list, with their groups. Stopped during a second list, the line being
+  // searched and those after it add nothing.
+  void bulkAddThroughTheClient() {
+    QFile::remove(history::HistoryStore::defaultFileName());
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+
+    // 210 keywords the demo engines list on page 1, 50 repeats of them, 20 lines that cannot be
+    // read, 20 keywords no engine lists.
+    const QStringList keywords{QStringLiteral("网站优化"), QStringLiteral("关键词排名"),
+                               QStringLiteral("SEO服务"),  QStringLiteral("推广外包"),
+                               QStringLiteral("新品上市"), QStringLiteral("C++ 培训"),
+                               QStringLiteral("天气")};
+    QStringList lines;
+    for (const QString& k : keywords)
+      for (const QString& e :
+           {QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")})
+        for (int n = 1; n <= 10; ++n)
+          lines << QStringLiteral("%1,result-%2.example.net,%3,批量组").arg(k).arg(n).arg(e);
+    for (int i = 0; i < 50; ++i) lines << lines[i];
+    for (int i = 0; i < 20; ++i)
+      lines << (i % 2 ? QStringLiteral("坏行%1,www.x.example.com,必应").arg(i)
+                      : QStringLiteral("坏行%1").arg(i));
+    for (int i = 0; i < 20; ++i)
+      lines << QStringLiteral("无人收录%1\twww.nobody.example.com\t百度").arg(i);
+    QCOMPARE(lines.size(), 300);
+    const QString file = QDir::current().filePath(QStringLiteral("bulk-gbk.txt"));
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      bool ok = false;
+      f.write(common::codepage::encode(lines.join(QLatin1Char('\n')), "GBK", &ok));
+      QVERIFY(ok);
+    }
+    BulkAddDialog* bulk = app.keywords().BulkAddKeywords(false);
+    QVERIFY(bulk);
+    capture.fileNames << file;
+    QTest::mouseClick(bulk->lbulkimport, Qt::LeftButton);
+    QVERIFY(bulk->lbulktext->toPlainText().startsWith(
+        QStringLiteral("网站优化,result-1.example.net,谷歌")));
+    QTest::mouseClick(bulk->lbulkstart, Qt::LeftButton);
+    QCOMPARE(capture.messages, QStringList());
+    QCOMPARE(bulk->lbulkresults->rowCount(), 300);
+    QMap<QString, int> kinds;
+    for (int r = 0; r < 300; ++r) {
+      QCOMPARE(bulk->lbulkresults->item(r, 0)->text(), QString::number(r + 1));
+      kinds[bulk->lbulkresults->item(r, 2)->text().section(
+          QRegularExpression(QStringLiteral("[：（]")), 0, 0)] += 1;
+    }
+    // Position 8 of 关键词排名 is the demo shop's page, not the filler: those three are not listed.
+    QStringList notAdded;
+    for (int r = 0; r < 210; ++r)
+      if (!bulk->lbulkresults->item(r, 2)->text().startsWith(QStringLiteral("已添加")))
+        notAdded << lines[r] + QLatin1Char(' ') + bulk->lbulkresults->item(r, 2)->text();
+    QStringList unlisted;
+    for (const QString& e :
+         {QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")})
+      unlisted << QStringLiteral(
+                      "关键词排名,result-8.example.net,%1,批量组 "
+                      "未添加：所选关键词目前尚未被引擎收录")
+                      .arg(e);
+    QCOMPARE(notAdded, unlisted);
+    QCOMPARE(kinds.value(QStringLiteral("已添加")), 207);
+    QCOMPARE(kinds.value(QStringLiteral("重复")), 50);
+    QCOMPARE(kinds.value(QStringLiteral("格式错误")), 20);
+    QCOMPARE(kinds.value(QStringLiteral("未添加")), 23);
+    QCOMPARE(bulk->lbulkprogress->text(), QStringLiteral("共300行，已添加207个，未添加93行"));
+    QTRY_COMPARE(grid->rowCount(), 1 + 2 + 207);
+    int grouped = 0;
+    for (int row = 1; row < grid->rowCount(); ++row)
+      grouped += grid->cellText(row, mainwindow::keywordcol::Group) == QStringLiteral("批量组");
+    QCOMPARE(grouped, 207);
+
+    // A second list, stopped while its third line is searched.
+    QStringList more;
+    for (int n = 11; n <= 20; ++n)
+      more << QStringLiteral("网站优化,result-%1.example.net,百度").arg(n);  // page 2 each
+    bulk->lbulktext->setPlainText(more.join(QLatin1Char('\n')));
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, this, [&] {
+      if (bulk->lbulkresults->rowCount() == 2) {
+        stopper.stop();
+        QTest::mouseClick(bulk->lbulkstop, Qt::LeftButton);
+      }
+    });
+    stopper.start(5);
+    QTest::mouseClick(bulk->lbulkstart, Qt::LeftButton);
+    QCOMPARE(bulk->lbulkresults->rowCount(), 10);
+    int addedAfter = 0;
+    for (int r = 0; r < 10; ++r) {
+      const QString text = bulk->lbulkresults->item(r, 2)->text();
+      addedAfter += text.startsWith(QStringLiteral("已添加")) ? 1 : 0;
+      if (r >= 4) QCOMPARE(text, QStringLiteral("未处理（已停止）"));
+    }
+    QVERIFY2(addedAfter >= 2 && addedAfter <= 3, qPrintable(bulk->lbulkprogress->text()));
+    QTRY_COMPARE(grid->rowCount(), 1 + 2 + 207 + addedAfter);
+    bulk->close();
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 

@@ -54,29 +54,30 @@ class TstResultsJudge : public QObject {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("place");  // found: the target's place among the organic entries
     // clang-format off
     // Today's Google page: classless entries in #rso, a link around each h3; the ad in #tads and
     // the knowledge panel in #rhs link to targets of their own.
-    QTest::newRow("google today, organic entry")      << "谷歌" << "google-current" << 1 << "www.target-org.example.com"        << 1     << "google-rso";
-    QTest::newRow("google today, last entry")         << "谷歌" << "google-current" << 1 << "forum.bikes-three.example.net"     << 1     << "google-rso";
-    QTest::newRow("google today, ad only")            << "谷歌" << "google-current" << 1 << "www.target-ad.example.com"         << kNext << "google-rso";
-    QTest::newRow("google today, knowledge panel")    << "谷歌" << "google-current" << 1 << "www.target-side.example.com"       << kNext << "google-rso";
+    QTest::newRow("google today, organic entry")      << "谷歌" << "google-current" << 1 << "www.target-org.example.com"        << 1     << "google-rso" << 3;
+    QTest::newRow("google today, last entry")         << "谷歌" << "google-current" << 1 << "forum.bikes-three.example.net"     << 1     << "google-rso" << 4;
+    QTest::newRow("google today, ad only")            << "谷歌" << "google-current" << 1 << "www.target-ad.example.com"         << kNext << "google-rso" << 0;
+    QTest::newRow("google today, knowledge panel")    << "谷歌" << "google-current" << 1 << "www.target-side.example.com"       << kNext << "google-rso" << 0;
     // Baidu: "result c-container" entries behind its redirect links, the target in mu and the
     // displayed address; an ad labelled 广告 among them; a card in #content_right.
-    QTest::newRow("baidu c-container, mu")            << "百度" << "baidu-results"  << 2 << "www.target-org.example.com"        << 2     << "baidu-c-container";
-    QTest::newRow("baidu ad labelled 广告")           << "百度" << "baidu-results"  << 2 << "www.target-ad.example.com"         << kNext << "baidu-c-container";
-    QTest::newRow("baidu right column card")          << "百度" << "baidu-results"  << 2 << "www.target-side.example.com"       << kNext << "baidu-c-container";
-    QTest::newRow("baidu no results, card links")     << "百度" << "baidu-noresults" << 1 << "www.target-side.example.com"      << kEnd  << "";
+    QTest::newRow("baidu c-container, mu")            << "百度" << "baidu-results"  << 2 << "www.target-org.example.com"        << 2     << "baidu-c-container" << 3;
+    QTest::newRow("baidu ad labelled 广告")           << "百度" << "baidu-results"  << 2 << "www.target-ad.example.com"         << kNext << "baidu-c-container" << 0;
+    QTest::newRow("baidu right column card")          << "百度" << "baidu-results"  << 2 << "www.target-side.example.com"       << kNext << "baidu-c-container" << 0;
+    QTest::newRow("baidu no results, card links")     << "百度" << "baidu-noresults" << 1 << "www.target-side.example.com"      << kEnd  << "" << 0;
     // English interface, last page: the previous link has class n too, and is no next page.
-    QTest::newRow("baidu English, last page")         << "百度" << "baidu-last-page-en" << 7 << "www.target-org.example.com"    << kEnd  << "baidu-c-container";
-    QTest::newRow("sogou rb entry")                   << "搜狗" << "sogou-results"  << 1 << "www.target-org.example.com"        << 1     << "sogou-vrwrap";
-    QTest::newRow("sogou sponsored")                  << "搜狗" << "sogou-results"  << 1 << "www.target-ad.example.com"         << kNext << "sogou-vrwrap";
-    QTest::newRow("sogou side column")                << "搜狗" << "sogou-results"  << 1 << "www.target-side.example.com"       << kNext << "sogou-vrwrap";
+    QTest::newRow("baidu English, last page")         << "百度" << "baidu-last-page-en" << 7 << "www.target-org.example.com"    << kEnd  << "baidu-c-container" << 0;
+    QTest::newRow("sogou rb entry")                   << "搜狗" << "sogou-results"  << 1 << "www.target-org.example.com"        << 1     << "sogou-vrwrap" << 2;
+    QTest::newRow("sogou sponsored")                  << "搜狗" << "sogou-results"  << 1 << "www.target-ad.example.com"         << kNext << "sogou-vrwrap" << 0;
+    QTest::newRow("sogou side column")                << "搜狗" << "sogou-results"  << 1 << "www.target-side.example.com"       << kNext << "sogou-vrwrap" << 0;
     // A redesign nothing in the table knows: a pager, links, no container or heading.
-    QTest::newRow("google redesign, target linked")   << "谷歌" << "google-redesign" << 1 << "www.target-org.example.com"       << kNotUnderstood << "";
-    QTest::newRow("google redesign, not linked")      << "谷歌" << "google-redesign" << 1 << "www.elsewhere.example.com"        << kNotUnderstood << "";
+    QTest::newRow("google redesign, target linked")   << "谷歌" << "google-redesign" << 1 << "www.target-org.example.com"       << kNotUnderstood << "" << 0;
+    QTest::newRow("google redesign, not linked")      << "谷歌" << "google-redesign" << 1 << "www.elsewhere.example.com"        << kNotUnderstood << "" << 0;
     // A verification page in German at the results address: no container, a challenge script.
-    QTest::newRow("verification in German")           << "百度" << "verification-de" << 1 << "www.target-org.example.com"       << kVerification  << "";
+    QTest::newRow("verification in German")           << "百度" << "verification-de" << 1 << "www.target-org.example.com"       << kVerification  << "" << 0;
     // clang-format on
   }
   void judge() {
@@ -86,12 +87,15 @@ class TstResultsJudge : public QObject {
     QFETCH(QString, target);
     QFETCH(int, expected);
     QFETCH(QString, pattern);
+    QFETCH(int, place);
     const web::EngineRow& row = web::rowOfName(engine);
     const QString at = address(row, fx);
     const browser::ResultsPage shown =
         browser::AskResultsPage(web_, at, row, target, page, stop_, 4000);
     QCOMPARE(code(shown.verdict), expected);
     QCOMPARE(shown.verdict.pattern, pattern);
+    QCOMPARE(shown.verdict.place, place);
+    if (shown.verdict.answered()) QVERIFY(shown.verdict.entries > 0 || expected == kEnd);
     if (!shown.verdict.answered()) QCOMPARE(shown.verdict.address, at);
     if (shown.verdict.isFound()) {
       // The link the run would click is the organic entry's own title link.
@@ -119,7 +123,8 @@ class TstResultsJudge : public QObject {
          QStringLiteral("www.target-side.example.com"), QStringLiteral("baike.example.org")},
         stop_);
     QVERIFY(shown);
-    QCOMPARE(*shown, (QList<bool>{true, false, false, true}));
+    // Their places among the organic entries: the ad before them does not count.
+    QCOMPARE(*shown, (QList<int>{3, 0, 0, 2}));
   }
 };
 

@@ -22,6 +22,7 @@ class TestHistoryFigures : public QObject {
  private slots:
   void chartLines_data();
   void chartLines();
+  void chartByOverall();
   void bestAndChange_data();
   void bestAndChange();
   void summariesJoinUploadRecords();
@@ -34,7 +35,8 @@ class TestHistoryFigures : public QObject {
 
 namespace {
 
-// "B3" Baidu found on page 3, "BX" Baidu not found, "B?" Baidu could not check; G = Google.
+// "B3" Baidu found on page 3 ("B3/24": and 24th overall), "BX" Baidu not found, "B?" Baidu could
+// not check; G = Google.
 QVector<RankRecord> recordsFrom(const QString& script) {
   QVector<RankRecord> out;
   const QDateTime start(QDate(2026, 11, 1), QTime(9, 0), Qt::UTC);
@@ -49,8 +51,10 @@ QVector<RankRecord> recordsFrom(const QString& script) {
     } else if (rest == QLatin1String("?")) {
       r.outcome = Outcome::Unchecked;
     } else {
+      // "B3/24": page 3, 24th overall.
       r.outcome = Outcome::Found;
-      r.page = rest.toInt();
+      r.page = rest.section(u'/', 0, 0).toInt();
+      r.overall = rest.section(u'/', 1, 1).toInt();
     }
     out.append(r);
   }
@@ -106,36 +110,58 @@ void TestHistoryFigures::chartLines() {
       for (int i = 1; i < run.size(); ++i) QVERIFY(run[i - 1].x() < run[i].x());
 }
 
+// By place overall: a found check whose place overall is not known draws nothing and breaks
+// nothing; a "not found" is a gap as on the page scale.
+void TestHistoryFigures::chartByOverall() {
+  QVector<RankRecord> list = recordsFrom(QStringLiteral("B2/13 B2 B3/24 BX B1/4"));
+  QCOMPARE(describe(buildChart(list, ChartScale::Overall)), QStringLiteral("百度:13,24|4"));
+  QCOMPARE(buildChart(list, ChartScale::Overall).deepestPage, 24);
+  QCOMPARE(describe(buildChart(list)), QStringLiteral("百度:2,2,3|1"));
+}
+
 // The grid's 最佳排名 and 变化 from histories written as in chartLines (day n is the n-th record).
 void TestHistoryFigures::bestAndChange_data() {
   QTest::addColumn<QString>("records");
   QTest::addColumn<QString>("best");
   QTest::addColumn<int>("bestDay");  // -1: no date
   QTest::addColumn<QString>("change");
+  QTest::addColumn<QString>("changeNumber");  // for the spreadsheet: up positive
   QTest::newRow("no history") << ""
-                              << "" << -1 << "";
+                              << "" << -1 << ""
+                              << "";
   QTest::newRow("only could-not-check") << "B? B?"
-                                        << "" << -1 << "";
+                                        << "" << -1 << ""
+                                        << "";
   QTest::newRow("first found") << "B4"
-                               << "4" << 0 << "新";
+                               << "4" << 0 << "新"
+                               << "";
   QTest::newRow("first not found") << "BX"
-                                   << "" << -1 << "–";
+                                   << "" << -1 << "–"
+                                   << "0";
   QTest::newRow("up two") << "B5 B3"
-                          << "3" << 1 << "▲2";
+                          << "3" << 1 << "▲2"
+                          << "2";
   QTest::newRow("down one") << "B2 B3"
-                            << "2" << 0 << "▼1";
+                            << "2" << 0 << "▼1"
+                            << "-1";
   QTest::newRow("same page") << "B3 B3"
-                             << "3" << 0 << "–";
+                             << "3" << 0 << "–"
+                             << "0";
   QTest::newRow("could-not-check is skipped") << "B6 B? B? B4 B?"
-                                              << "4" << 3 << "▲2";
+                                              << "4" << 3 << "▲2"
+                                              << "2";
   QTest::newRow("found again after not found") << "B2 BX B7"
-                                               << "2" << 0 << "新";
+                                               << "2" << 0 << "新"
+                                               << "";
   QTest::newRow("left the list") << "B2 B5 BX"
-                                 << "2" << 0 << "▼";
+                                 << "2" << 0 << "▼"
+                                 << "";
   QTest::newRow("still not found") << "B2 BX B? BX"
-                                   << "2" << 0 << "–";
+                                   << "2" << 0 << "–"
+                                   << "0";
   QTest::newRow("best date is its first sighting") << "B3 B1 B1 B2"
-                                                   << "1" << 1 << "▼1";
+                                                   << "1" << 1 << "▼1"
+                                                   << "-1";
 }
 
 void TestHistoryFigures::bestAndChange() {
@@ -143,11 +169,13 @@ void TestHistoryFigures::bestAndChange() {
   QFETCH(QString, best);
   QFETCH(int, bestDay);
   QFETCH(QString, change);
+  QFETCH(QString, changeNumber);
   QVector<RankRecord> list = recordsFrom(records);
   std::reverse(list.begin(), list.end());  // taken in time order whatever the order given
   const RankSummary s = summarise(list);
   QCOMPARE(s.bestText(), best);
   QCOMPARE(s.changeText(), change);
+  QCOMPARE(s.changeNumber(), changeNumber);
   const QDateTime start(QDate(2026, 11, 1), QTime(9, 0), Qt::UTC);
   QCOMPARE(s.bestTime, bestDay < 0 ? QDateTime() : start.addDays(bestDay));
 }

@@ -171,6 +171,31 @@ void TestHistoryStore::olderFileIsUpgraded() {
   QCOMPARE(records.size(), 2);
   QVERIFY(!records[0].hasEvidence);
   QCOMPARE(store.evidenceFor(records[1].id)->html, QStringLiteral("<p>page</p>"));
+  // The places on the page and overall get columns of their own in the older file; a record
+  // from before them has neither, and a place overall that was not known stays unknown.
+  RankRecord placed = sample(3, Outcome::Found, 2, QDateTime::currentDateTimeUtc().addSecs(5));
+  placed.place = 3;
+  store.record(placed);
+  placed.overall = 13;
+  placed.time = placed.time.addSecs(5);
+  store.record(placed);
+  records = store.recordsFor(QStringLiteral("A1001"), 3, QString(), QString());
+  QCOMPARE(records.size(), 4);
+  QCOMPARE(QList<int>({records[0].place, records[0].overall}), QList<int>({0, 0}));
+  QCOMPARE(QList<int>({records[2].place, records[2].overall}), QList<int>({3, 0}));
+  QCOMPARE(QList<int>({records[3].place, records[3].overall}), QList<int>({3, 13}));
+  // Keyword groups and devices live in the file too.
+  QString error;
+  QVERIFY2(store.setKeywordTags(QStringLiteral("A1001"),
+                                {{3, KeywordTag{QStringLiteral("品牌词"), Device::Mobile}},
+                                 {4, KeywordTag{QString(), Device::Desktop}}},
+                                &error),
+           qPrintable(error));
+  const auto tags = store.keywordTags(QStringLiteral("A1001"));
+  QCOMPARE(tags.size(), 1);  // a keyword with neither keeps no row
+  QCOMPARE(tags.value(3).group, QStringLiteral("品牌词"));
+  QCOMPARE(tags.value(3).device, Device::Mobile);
+  QVERIFY(store.keywordTags(QStringLiteral("B2002")).isEmpty());
   store.close();
 
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
@@ -448,7 +473,7 @@ void TestHistoryStore::competitorsAndTheirRanks() {
     QVERIFY(
         store.setCompetitors(QStringLiteral("B2002"), 4, {QStringLiteral("x.example")}, &error));
     RankRecord r = sample(4, Outcome::Found, 3, QDateTime::currentDateTimeUtc());
-    r.competitors = {SiteRank{sites[0], 2, 0}, SiteRank{sites[1], 0, 5}};
+    r.competitors = {SiteRank{sites[0], 2, 0, 4, 14}, SiteRank{sites[1], 0, 5, 0, 0}};
     store.record(r);
   }
   HistoryStore store(path);
@@ -459,6 +484,8 @@ void TestHistoryStore::competitorsAndTheirRanks() {
   QCOMPARE(records.size(), 1);
   QCOMPARE(records[0].competitors.size(), 2);
   QCOMPARE(siteRankText(records[0].competitors[0]), QStringLiteral("第 2 页"));
+  QCOMPARE(records[0].competitors[0].place, 4);
+  QCOMPARE(records[0].competitors[0].overall, 14);
   QCOMPARE(siteRankText(records[0].competitors[1]), QStringLiteral("第1–5页内未找到"));
   QString error;
   QVERIFY(store.setCompetitors(QStringLiteral("A1001"), 4, {sites[1]}, &error));

@@ -240,7 +240,7 @@ class TestHistoryView : public QObject {
     QCOMPARE(capture.messages, QStringList{QStringLiteral("请先在关键词列表中选择关键词")});
   }
 
-  // The keyword grid's visible columns, and a keyword's history, read back by Python's csv.
+  // The keyword grid, ready for a spreadsheet, and a keyword's history, read back by Python's csv.
   void exportsReadBack() {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
       QSKIP("python3 is not installed");
@@ -289,7 +289,9 @@ class TestHistoryView : public QObject {
     const QVariantList names = ranked[0].toArray().toVariantList();
     QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("最佳排名")))].toString(),
              QStringLiteral("4"));
-    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化")))].toString(),
+    // A change is a number (none for a first sighting); its word stands in a label column.
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化")))].toString(), QString());
+    QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化说明")))].toString(),
              QStringLiteral("新"));
     fx_->child<ResultGrid>("grid1")->selectRow(1);
     std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
@@ -300,9 +302,10 @@ class TestHistoryView : public QObject {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].toArray()[0].toString(), QStringLiteral("关键词"));
     QCOMPARE(rows[1].toArray()[0].toString(), QStringLiteral("'=cmd,\"引号\""));
-    QCOMPARE(rows[1].toArray()[4].toString(), QStringLiteral("第 4 页"));
+    QCOMPARE(rows[0].toArray()[2].toString(), QStringLiteral("分组"));
+    QCOMPARE(rows[1].toArray()[5].toString(), QStringLiteral("第 4 页"));
     // The time in ISO 8601, which a spreadsheet reads as a date and time in any locale.
-    const QString time = rows[1].toArray()[2].toString();
+    const QString time = rows[1].toArray()[3].toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
                  .match(time)
                  .hasMatch(),

@@ -23,7 +23,9 @@ QStringList rankTexts(const QStringList& sites, const QVector<history::SiteRank>
   for (const QString& site : sites) {
     QString text = QStringLiteral("-");
     for (const history::SiteRank& r : ranks)
-      if (r.site == site) text = history::siteRankText(r);
+      if (r.site == site)
+        text = history::siteRankText(r) +
+               (r.overall > 0 ? QStringLiteral(" #%1").arg(r.overall) : QString());
     out << text;
   }
   return out;
@@ -77,16 +79,24 @@ class TstCompetitors : public QObject {
     QTest::addColumn<QString>("events");  // "|" between events
     QTest::addColumn<int>("next");
     QTest::addColumn<QString>("ranks");  // "|" between sites
-    QTest::newRow("seen on a page walked") << 1 << 5 << "3 1" << 0 << "第 3 页";
+    // Events: "page places" (one digit per site: its place, 0 when not on the page; ten entries
+    // a page), "page ?" for a page not checked, "end" when the list ends there.
+    QTest::newRow("seen on a later page: the pages before are walked")
+        << 1 << 5 << "3 1" << 1 << "-";
+    QTest::newRow("seen, the pages before shown without it")
+        << 1 << 5 << "3 1|1 0|2 0" << 0 << "第 3 页 #21";
     QTest::newRow("not seen: from page 1") << 1 << 5 << "3 0" << 1 << "-";
-    QTest::newRow("the first page seen on counts") << 1 << 5 << "3 1|2 1" << 0 << "第 2 页";
+    QTest::newRow("the first page seen on counts") << 1 << 5 << "3 1|2 4|1 0" << 0 << "第 2 页 #14";
+    // The fault this rule mends: alone, a rival on pages 1 and 4 came out on page 4.
+    QTest::newRow("a rival on pages 1 and 4, alone") << 1 << 5 << "4 2|1 7" << 0 << "第 1 页 #7";
     QTest::newRow("pages 1 to N walked without it")
         << 1 << 3 << "3 0|1 0|2 0" << 0 << "第1–3页内未找到";
+    QTest::newRow("seen beyond N only") << 1 << 2 << "3 5|1 0|2 0" << 0 << "第1–2页内未找到";
     QTest::newRow("the list ends before N") << 1 << 5 << "1 0|2 0 end" << 0 << "第1–2页内未找到";
     QTest::newRow("walks on past the pages walked")
-        << 2 << 5 << "3 10|1 00|2 00" << 4 << "第 3 页|-";
+        << 2 << 5 << "3 10|1 00|2 00" << 4 << "第 3 页 #21|-";
     QTest::newRow("a page not checked ends the walk, no verdict from it")
-        << 2 << 5 << "3 10|1 ?" << 0 << "第 3 页|-";
+        << 2 << 5 << "3 10|1 ?" << 0 << "-|-";
     QTest::newRow("a page not checked beyond N is no gap")
         << 1 << 2 << "3 ?|1 0|2 0" << 0 << "第1–2页内未找到";
   }
@@ -106,9 +116,9 @@ class TstCompetitors : public QObject {
         w.pageUnchecked(page);
         continue;
       }
-      QList<bool> shown;
-      for (QChar c : parts[1]) shown << (c == u'1');
-      w.pageShown(page, shown, parts.size() > 2);
+      QList<int> places;
+      for (QChar c : parts[1]) places << c.digitValue();
+      w.pageShown(page, places, 10, parts.size() > 2);
     }
     QCOMPARE(w.nextPage(), next);
     QCOMPARE(rankTexts(names, w.ranks()).join(u'|'), ranks);
@@ -124,15 +134,15 @@ class TstCompetitors : public QObject {
     QTest::addColumn<QList<int>>("asked");
     QTest::addColumn<QString>("ranks");  // "|" between sites
     // clang-format off
-    QTest::newRow("seen on the page of the target: no page more")
-        << "seo优化" << 3 << "result-25.example.net" << 5 << QList<int>{3}
-        << "第 3 页";
-    QTest::newRow("seen on the way down: no page more")
-        << "seo优化" << 5 << "result-45.example.net" << 5 << QList<int>{5, 4, 3}
-        << "第 5 页";
+    QTest::newRow("seen on the page of the target: the pages before it are walked")
+        << "seo优化" << 3 << "result-25.example.net" << 5 << QList<int>{3, 1, 2}
+        << "第 3 页 #25";
+    QTest::newRow("seen on the way down: the pages below are walked")
+        << "seo优化" << 5 << "result-45.example.net" << 5 << QList<int>{5, 4, 3, 1, 2}
+        << "第 5 页 #45";
     QTest::newRow("walks on from page 1 until both are seen")
         << "seo优化" << 3 << "result-5.example.net|http://www.result-45.example.net" << 5
-        << QList<int>{3, 1, 2, 4, 5} << "第 1 页|第 5 页";
+        << QList<int>{3, 1, 2, 4, 5} << "第 1 页 #5|第 5 页 #45";
     QTest::newRow("not within the first N pages")
         << "seo优化" << 3 << "rival.example.org" << 2 << QList<int>{3, 1, 2}
         << "第1–2页内未找到";

@@ -42,15 +42,16 @@ class TstKeywordList : public QObject {
 
   void layout() {
     QVERIFY(fx_->open(testsupport::createSqliteDatabase(fx_->dir.path())));
-    QCOMPARE(grid()->columnCount(), 28);
+    QCOMPARE(grid()->columnCount(), 33);
     QCOMPARE(grid()->objectName(), QStringLiteral("grid1"));
     QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Keyword), QStringLiteral("关键词"));
     QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Update), QStringLiteral("更新"));
     QCOMPARE(grid()->cellText(0, mainwindow::keywordcol::Retry), QStringLiteral("重试"));
     for (int c = 0; c < mainwindow::keywordcol::Count; ++c) {
       // Column 25 shows the retry of a keyword that could not be checked; 13 and 14 the best page
-      // and the change.
-      const bool hidden = c == 3 || c == 11 || c == 12 || (c >= 22 && c <= 24) || c == 27;
+      // and the change; 22 and 23 the place on the page and overall; 24 the group, 27 the device.
+      // 28 to 32 the competitors, hidden until the user shows them.
+      const bool hidden = c == 3 || c == 11 || c == 12 || c >= 28;
       QCOMPARE(grid()->isColumnHidden(c), hidden);
     }
     // Columns 13 and 14 show the rank history's best page and change.
@@ -127,7 +128,12 @@ class TstKeywordList : public QObject {
                                   QStringLiteral(""),
                                   QStringLiteral(""),
                                   QStringLiteral("双击更新"),
-                                  QStringLiteral("")};
+                                  QStringLiteral("电脑"),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString(),
+                                  QString()};
     for (int c = 0; c < mainwindow::keywordcol::Count; ++c)
       QCOMPARE(grid()->cellText(1, c), expected[c]);
     QVERIFY(!grid()->isChecked(1, mainwindow::keywordcol::Select));
