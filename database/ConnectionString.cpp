@@ -137,6 +137,11 @@ std::optional<ConnectionTarget> connectionTargetFor(const QString& adoString, QS
     t.user = first(ado, {QStringLiteral("user id"), QStringLiteral("uid"), QStringLiteral("user")});
     t.password = first(ado, {QStringLiteral("password"), QStringLiteral("pwd")});
     t.connectOptions = QStringLiteral("connect_timeout=%1").arg(kLoginTimeoutSeconds);
+    // A high-availability pair lists both nodes: only the one that takes writes (the primary) is
+    // kept, a standby's login is refused and the next address tried.
+    const QString attrs = ado.value(QStringLiteral("target session attrs")).trimmed().toLower();
+    if (attrs == QLatin1String("read-write") || attrs == QLatin1String("primary"))
+      t.connectOptions += QStringLiteral(";target_session_attrs=") + attrs;
     t.guarded = ado.value(QStringLiteral("service mode"))
                     .trimmed()
                     .compare(QLatin1String("guarded"), Qt::CaseInsensitive) == 0;

@@ -79,11 +79,16 @@ struct Options {
       QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
                      "statement, with a session from the sign-in.")};
 
+  const QCommandLineOption ha{
+      QStringLiteral("ha"),
+      QStringLiteral("PostgreSQL: a high-availability pair; --pg-host and --pg-port list both "
+                     "nodes (h1,h2 and p1,p2). Clients get both, the poolers follow the primary.")};
+
   QList<QCommandLineOption> all() const {
     return {port,       backend,    db,          pgHost,         pgPort,    pgUser,
             pgPassword, pgDatabase, pgRole,      pgRolePassword, seed,      formUser,
             formPass,   printPort,  initOnly,    siteBase,       noMarkers, pooler,
-            poolerPort, poolSize,   guardedMode, pgSocketDir};
+            poolerPort, poolSize,   guardedMode, pgSocketDir,    ha};
   }
 };
 
@@ -128,6 +133,20 @@ std::optional<ServiceCommand> parseCommandLine(const QCoreApplication& app, QStr
     *error = QStringLiteral("--guarded needs --backend postgres");
     return std::nullopt;
   }
+  if (parser.isSet(o.ha)) {
+    const QStringList hosts = setup.pgHost.split(QLatin1Char(','));
+    const QStringList ports = parser.value(o.pgPort).split(QLatin1Char(','));
+    bool portsOk = ports.size() >= 2;
+    for (const QString& p : ports) portsOk = portsOk && p.trimmed().toInt() > 0;
+    if (!isPostgres(setup.backend) || !portsOk ||
+        (hosts.size() > 1 && hosts.size() != ports.size())) {
+      *error = QStringLiteral(
+          "--ha needs --backend postgres and --pg-port p1,p2 (with --pg-host h or h1,h2)");
+      return std::nullopt;
+    }
+    setup.pgPorts = ports.join(QLatin1Char(','));
+    setup.pgPort = ports.first().trimmed().toInt();
+  }
   setup.sitePort =
       parser.isSet(o.siteBase) ? quint16(parser.value(o.siteBase).toUInt()) : command.port;
 
@@ -146,6 +165,10 @@ std::optional<ServiceCommand> parseCommandLine(const QCoreApplication& app, QStr
   command.firstPoolerPort = parser.value(o.poolerPort).toUInt();
   command.poolSize = qMax(1, parser.value(o.poolSize).toInt());
   command.pgSocketDir = parser.value(o.pgSocketDir);
+  if (setup.ha() && !command.pgSocketDir.isEmpty()) {
+    *error = QStringLiteral("--pg-socket-dir names one server's socket; not with --ha");
+    return std::nullopt;
+  }
   return command;
 }
 

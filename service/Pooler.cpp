@@ -124,6 +124,7 @@ Pooler::~Pooler() {
 
 void Pooler::start(const PoolerOptions& o) {
   stop();
+  options_ = o;
   dir_ =
       std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("seo-pooler-XXXXXX")));
   if (!dir_->isValid()) fail(QStringLiteral("cannot make the pooler's folder"));
@@ -184,6 +185,20 @@ void Pooler::start(const PoolerOptions& o) {
     }
     QThread::msleep(100);
   }
+}
+
+void Pooler::repoint(const QString& host, int port) {
+  if (!process_ || !dir_) fail(QStringLiteral("the pooler does not run"));
+  options_.serverHost = host;
+  options_.serverPort = port;
+  const QString folder = dir_->path();
+  writeFile(folder + QStringLiteral("/pgbouncer.ini"),
+            poolerConfiguration(options_, port_, folder).toUtf8());
+  QFile pidFile(folder + QStringLiteral("/pgbouncer.pid"));
+  const pid_t pid =
+      pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+  if (pid <= 1 || ::kill(pid, SIGHUP) != 0)
+    fail(QStringLiteral("pgbouncer could not be told to reload"));
 }
 
 void Pooler::stop() {
