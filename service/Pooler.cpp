@@ -166,8 +166,15 @@ void Pooler::start(const PoolerOptions& o) {
   const QString outputFile = folder + QStringLiteral("/pgbouncer.out");
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->setStandardOutputFile(outputFile);
-  // Ends with this process even when it is killed.
-  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  // Ends with this process even when it is killed. seo-service blocks the stop signals in all
+  // its threads (it waits for them with sigwait) and a blocked mask survives exec: unblocked here,
+  // or PgBouncer would hear neither SIGTERM nor the SIGHUP that reloads it.
+  process_->setChildProcessModifier([] {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+  });
   process_->start(program, arguments);
   if (!process_->waitForStarted(10000)) fail(QStringLiteral("pgbouncer did not start"));
   QElapsedTimer clock;
