@@ -61,7 +61,8 @@ bool pairWhileServing(const QStringList& arguments) {
 // starts (a monitor, a primary, a synchronous secondary; failure detection tuned): the primary's
 // whole node is lost between purchases, and the client carries on on the promoted node through
 // the service's pooler. Whatever the user was told, every purchase told successful is stored
-// once, none is charged twice, and the lost node rejoins. Needs postgresql-15-auto-failover and
+// once, none is charged twice, and the lost node rejoins. The guarded run (SEO_PG_GUARDED=1) does
+// the same against seo-service --ha --guarded. Needs postgresql-15-auto-failover and
 // pg-auto-failover-cli (scripts/install-deps.sh); skipped without them, a failure under CI=true.
 class ClientAppHaTest : public QObject {
   Q_OBJECT
@@ -141,9 +142,11 @@ class ClientAppHaTest : public QObject {
     QCOMPARE(nodePorts_.size(), 2);
     database_ = QStringLiteral("ha_%1").arg(QCoreApplication::applicationPid());
     QString why;
-    QVERIFY2(service_.start(QStringLiteral("postgres"), dir_.path(), &why,
-                            {QStringLiteral("--ha"), QStringLiteral("--pooler"),
-                             QStringLiteral("1"), QStringLiteral("--pg-database"), database_}),
+    QStringList options{QStringLiteral("--ha"), QStringLiteral("--pooler"), QStringLiteral("1"),
+                        QStringLiteral("--pg-database"), database_};
+    if (qEnvironmentVariable("SEO_PG_GUARDED") == QLatin1String("1"))
+      options << QStringLiteral("--guarded");
+    QVERIFY2(service_.start(QStringLiteral("postgres"), dir_.path(), &why, options),
              qPrintable(why));
     const QString folder = dir_.filePath(QStringLiteral("client"));
     QVERIFY(QDir().mkpath(folder));
