@@ -27,7 +27,8 @@ struct ConnectionTarget {
   QString connectOptions;
   // PostgreSQL: every address the string lists, in its order. Several poolers are written as
   // libpq writes several hosts, "Server=h1,h2;Port=p1,p2" (a lone host or port serves every
-  // entry); host and port hold the first. Empty for the other backends.
+  // entry); host and port hold the first. Empty for the other backends. "Target Session
+  // Attrs=read-write" (a high-availability pair's nodes) keeps only a node that takes writes.
   QList<ServerAddress> addresses;
   // PostgreSQL's guarded deployment ("Service Mode=Guarded"): every statement is its function
   // call, carrying the session token (database/GuardedApi.h).

@@ -126,6 +126,22 @@ QString retryWhileBusy(StopFlag& stop, const std::function<QSqlError()>& attempt
   }
 }
 
+// The server went away under the statement (shut down, crashed, or now a standby that takes no
+// writes): as after a restart, this connection is done with and the next query reconnects, to
+// whichever node is primary by then.
+bool serverWentAway(const DbError& error) {
+  static const QStringList states{QStringLiteral("(57P01)"), QStringLiteral("(57P02)"),
+                                  QStringLiteral("(57P03)"), QStringLiteral("(25006)"),
+                                  QStringLiteral("(08")};
+  for (const QString& state : states)
+    if (error.description().contains(state)) return true;
+  return false;
+}
+
+// The transaction id of a transaction is only its own on the timeline it was given on: a standby
+// promoted after the old primary was lost hands out again the ids that never reached it.
+const QString kTimelineNow = QStringLiteral("substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8)");
+
 }  // namespace
 
 ServiceDatabase::ServiceDatabase(StopFlag& stop) : stop_(stop) {}
@@ -431,14 +447,14 @@ database::pgexec::Outcome ServiceDatabase::runPostgres(const QString& sql,
       outcome = database::pgexec::run(conn, sql, parameters, watch);
     running_ = false;
     return outcome;
-  } catch (const DbError&) {
+  } catch (const DbError& e) {
     running_ = false;
     // The server aborts the transaction at the first failed statement: nothing of it can commit.
     if (inTransaction_) transactionFailed_ = true;
     // A connection the server or the pooler has dropped, or one whose cancelled statement never
     // answered, is closed here, so the next query reconnects through the bootstrap instead of
     // failing for ever.
-    if (watch.abandoned || database::pgexec::isBroken(conn)) {
+    if (watch.abandoned || database::pgexec::isBroken(conn) || serverWentAway(e)) {
       // One that stopped answering (or went away) is not the first one tried again.
       if (addressCount_ > 1) avoidAddress_ = addressIndex_;
       inTransaction_ = false;
@@ -539,8 +555,8 @@ int ServiceDatabase::connectedPort() const {
 
 QString ServiceDatabase::transactionId() {
   if (dialect_ != Dialect::PostgreSql || !inTransaction_) return {};
-  const database::pgexec::Outcome outcome =
-      runPostgres(QStringLiteral("select txid_current()::text"), {}, true);
+  const database::pgexec::Outcome outcome = runPostgres(
+      QStringLiteral("select txid_current()::text || '@' || ") + kTimelineNow, {}, true);
   if (outcome.rows.size() != 1 || outcome.rows.first().isEmpty())
     throw DbError(QStringLiteral("无法取得事务编号"));
   return outcome.rows.first().first().toString();
@@ -556,8 +572,18 @@ ServiceDatabase::TransactionState ServiceDatabase::transactionState(const QStrin
       if (stop_.isSet() || !isOpen()) return TransactionState::Unreachable;
     }
     try {
+      // "id@timeline": asked only where the timeline is still the same, an id from before a
+      // promotion is forgotten (then the caller looks for what the transaction wrote, which is
+      // sound: the lost primary can no longer commit it). A bare id: as it is.
+      const QString id = transactionId.section(QLatin1Char('@'), 0, 0);
+      const QString timeline = transactionId.section(QLatin1Char('@'), 1, 1);
       const database::pgexec::Outcome outcome =
-          runPostgres(QStringLiteral("select txid_status($1::bigint)"), {transactionId}, true);
+          timeline.isEmpty()
+              ? runPostgres(QStringLiteral("select txid_status($1::bigint)"), {id}, true)
+              : runPostgres(QStringLiteral("select case when %1 = $2 then txid_status($1::bigint) "
+                                           "else 'other timeline' end")
+                                .arg(kTimelineNow),
+                            {id, timeline}, true);
       const QString state =
           outcome.rows.isEmpty() ? QString() : outcome.rows.first().value(0).toString();
       if (state == QLatin1String("committed")) return TransactionState::Committed;

@@ -83,12 +83,13 @@ class ServiceDatabase {
   void commit();
   void rollback();
 
-  // PostgreSQL: the open transaction's id (txid_current()), asked just before its COMMIT, so that
-  // a commit whose answer is lost can be looked up by it. Empty on the other backends.
+  // PostgreSQL: the open transaction's id (txid_current()) with the server's timeline
+  // ("id@timeline"), asked just before its COMMIT, so that a commit whose answer is lost can be
+  // looked up by it, also after a failover. Empty on the other backends.
   QString transactionId();
   // The fate of a transaction by its id, asked on the server (txid_status), reconnecting first
   // when the connection is closed. Unreachable: no connection or no answer; Forgotten: the server
-  // keeps no status for an id that old.
+  // keeps no status for an id that old, or a promotion since has made the id another's.
   enum class TransactionState { Committed, Aborted, InProgress, Unreachable, Forgotten };
   TransactionState transactionState(const QString& transactionId);
 

@@ -14,6 +14,8 @@ PACKAGES=(
   tdsodbc unixodbc qt6-translations-l10n
   # tests and the stand-in: PostgreSQL server and its pooler; tests: virtual display, fonts for Chinese text, session bus and keyring
   postgresql pgbouncer xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
+  # high availability: monitor, primary and synchronous secondary (scripts/pg-ha.sh, the ha tests)
+  postgresql-15-auto-failover pg-auto-failover-cli
   # format check of the sources
   clang-format
   # package test: answers a message box

@@ -84,6 +84,11 @@ struct Options {
       QStringLiteral("PostgreSQL: clients get no table rights and call one function per "
                      "statement, with a session from the sign-in.")};
 
+  const QCommandLineOption ha{
+      QStringLiteral("ha"),
+      QStringLiteral("PostgreSQL: a high-availability pair; --pg-host and --pg-port list both "
+                     "nodes (h1,h2 and p1,p2). Clients get both, the poolers follow the primary.")};
+
   QList<QCommandLineOption> all() const {
     return {port,
             backend,
@@ -107,7 +112,8 @@ struct Options {
             poolSize,
             guardedMode,
             pgSocketDir,
-            clientConnections};
+            clientConnections,
+            ha};
   }
 };
 
@@ -152,6 +158,20 @@ std::optional<ServiceCommand> parseCommandLine(const QCoreApplication& app, QStr
     *error = QStringLiteral("--guarded needs --backend postgres");
     return std::nullopt;
   }
+  if (parser.isSet(o.ha)) {
+    const QStringList hosts = setup.pgHost.split(QLatin1Char(','));
+    const QStringList ports = parser.value(o.pgPort).split(QLatin1Char(','));
+    bool portsOk = ports.size() >= 2;
+    for (const QString& p : ports) portsOk = portsOk && p.trimmed().toInt() > 0;
+    if (!isPostgres(setup.backend) || !portsOk ||
+        (hosts.size() > 1 && hosts.size() != ports.size())) {
+      *error = QStringLiteral(
+          "--ha needs --backend postgres and --pg-port p1,p2 (with --pg-host h or h1,h2)");
+      return std::nullopt;
+    }
+    setup.pgPorts = ports.join(QLatin1Char(','));
+    setup.pgPort = ports.first().trimmed().toInt();
+  }
   setup.sitePort =
       parser.isSet(o.siteBase) ? quint16(parser.value(o.siteBase).toUInt()) : command.port;
 
@@ -174,6 +194,10 @@ std::optional<ServiceCommand> parseCommandLine(const QCoreApplication& app, QStr
   // PgBouncer opens its replacement.
   setup.poolerConnections = command.poolers * (command.poolSize + 1);
   setup.clientConnections = qMax(0, parser.value(o.clientConnections).toInt());
+  if (setup.ha() && !command.pgSocketDir.isEmpty()) {
+    *error = QStringLiteral("--pg-socket-dir names one server's socket; not with --ha");
+    return std::nullopt;
+  }
   return command;
 }
 

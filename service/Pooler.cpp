@@ -127,6 +127,7 @@ Pooler::~Pooler() {
 
 void Pooler::start(const PoolerOptions& o) {
   stop();
+  options_ = o;
   dir_ =
       std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("seo-pooler-XXXXXX")));
   if (!dir_->isValid()) fail(QStringLiteral("cannot make the pooler's folder"));
@@ -168,8 +169,15 @@ void Pooler::start(const PoolerOptions& o) {
   const QString outputFile = folder + QStringLiteral("/pgbouncer.out");
   process_->setProcessChannelMode(QProcess::MergedChannels);
   process_->setStandardOutputFile(outputFile);
-  // Ends with this process even when it is killed.
-  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  // Ends with this process even when it is killed. seo-service blocks the stop signals in all
+  // its threads (it waits for them with sigwait) and a blocked mask survives exec: unblocked here,
+  // or PgBouncer would hear neither SIGTERM nor the SIGHUP that reloads it.
+  process_->setChildProcessModifier([] {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+  });
   process_->start(program, arguments);
   if (!process_->waitForStarted(10000)) fail(QStringLiteral("pgbouncer did not start"));
   QElapsedTimer clock;
@@ -187,6 +195,20 @@ void Pooler::start(const PoolerOptions& o) {
     }
     QThread::msleep(100);
   }
+}
+
+void Pooler::repoint(const QString& host, int port) {
+  if (!process_ || !dir_) fail(QStringLiteral("the pooler does not run"));
+  options_.serverHost = host;
+  options_.serverPort = port;
+  const QString folder = dir_->path();
+  writeFile(folder + QStringLiteral("/pgbouncer.ini"),
+            poolerConfiguration(options_, port_, folder).toUtf8());
+  QFile pidFile(folder + QStringLiteral("/pgbouncer.pid"));
+  const pid_t pid =
+      pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+  if (pid <= 1 || ::kill(pid, SIGHUP) != 0)
+    fail(QStringLiteral("pgbouncer could not be told to reload"));
 }
 
 void Pooler::stop() {

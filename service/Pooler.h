@@ -42,8 +42,13 @@ class Pooler {
   void start(const PoolerOptions& options);
   void stop();
   quint16 port() const { return port_; }
+  // Sends it to another server (the newly promoted node of a pair): its configuration rewritten
+  // and reloaded (SIGHUP); PgBouncer closes the server connections of the old one as they come
+  // back and logs in to the new one. Throws std::runtime_error when it cannot.
+  void repoint(const QString& host, int port);
 
  private:
+  PoolerOptions options_;
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<QProcess> process_;
   quint16 port_ = 0;

@@ -29,6 +29,10 @@ void PoolerFleet::start(const ServiceCommand& command, const SetupResult& prepar
   }
 }
 
+void PoolerFleet::repoint(const ServerNode& server) {
+  for (auto& pooler : poolers_) pooler->repoint(server.host, server.port);
+}
+
 void PoolerFleet::stop() {
   for (auto& pooler : poolers_) pooler->stop();
 }

@@ -16,6 +16,8 @@ class PoolerFleet {
   // std::runtime_error with the reason when one cannot start or the backend is not PostgreSQL.
   void start(const ServiceCommand& command, const SetupResult& prepared);
   void stop();
+  // Every pooler to this server from now on (the pair's new primary).
+  void repoint(const ServerNode& server);
 
   // The connection string a client is handed for each pooler, in order.
   const QStringList& connectionStrings() const { return connectionStrings_; }

@@ -72,12 +72,10 @@ QString randomPassword() {
 
 QSqlDatabase openPostgres(const QString& name, const SetupOptions& o, const QString& database) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-  db.setHostName(o.pgHost);
-  db.setPort(o.pgPort);
+  pointAtServer(db, o, QStringLiteral("connect_timeout=15"));
   db.setUserName(o.pgUser);
   db.setPassword(o.pgPassword);
   db.setDatabaseName(database);
-  db.setConnectOptions(QStringLiteral("connect_timeout=15"));
   if (!db.open())
     fail(QStringLiteral("cannot open PostgreSQL database %1").arg(database), db.lastError());
   exec(db, QStringLiteral("SET client_min_messages TO warning"));  // no "already exists" notices
@@ -261,14 +259,71 @@ QString passwordDigest(const QString& password) {
   return *digest;
 }
 
-QString postgresConnectionString(const QString& host, int port, const QString& database,
-                                 const QString& role, const QString& password, bool guarded) {
+namespace {
+
+// host and ports may list several, as libpq writes them ("h1,h2", "p1,p2").
+QString connectionStringFor(const QString& hosts, const QString& ports, const QString& database,
+                            const QString& role, const QString& password, bool guarded) {
   return QStringLiteral("Provider=PostgreSQL;Server=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
-             .arg(quoteAdoValue(host))
-             .arg(port)
-             .arg(database, role, quoteAdoValue(password)) +
+             .arg(quoteAdoValue(hosts), ports, database, role, quoteAdoValue(password)) +
          (guarded ? QStringLiteral(";Service Mode=Guarded") : QString());
 }
+
+}  // namespace
+
+QString postgresConnectionString(const QString& host, int port, const QString& database,
+                                 const QString& role, const QString& password, bool guarded) {
+  return connectionStringFor(host, QString::number(port), database, role, password, guarded);
+}
+
+namespace {
+
+// The pair's hosts and ports as libpq lists them: "h1,h2" and "p1,p2".
+std::pair<QString, QString> listedNodes(const SetupOptions& o) {
+  QStringList hosts, ports;
+  for (const ServerNode& node : serverNodes(o)) {
+    hosts << node.host;
+    ports << QString::number(node.port);
+  }
+  return {hosts.join(QLatin1Char(',')), ports.join(QLatin1Char(','))};
+}
+
+}  // namespace
+
+QList<ServerNode> serverNodes(const SetupOptions& o) {
+  if (!o.ha()) return {ServerNode{o.pgHost, o.pgPort}};
+  const QStringList hosts = o.pgHost.split(QLatin1Char(','));
+  const QStringList ports = o.pgPorts.split(QLatin1Char(','));
+  QList<ServerNode> nodes;
+  for (qsizetype i = 0; i < ports.size(); ++i)
+    nodes << ServerNode{hosts.value(hosts.size() > 1 ? i : 0).trimmed(),
+                        ports[i].trimmed().toInt()};
+  return nodes;
+}
+
+void pointAtServer(QSqlDatabase& db, const SetupOptions& o, const QString& connectOptions) {
+  if (!o.ha()) {
+    db.setHostName(o.pgHost);
+    db.setPort(o.pgPort);
+    db.setConnectOptions(connectOptions);
+    return;
+  }
+  const auto [hosts, ports] = listedNodes(o);
+  db.setHostName(hosts);
+  db.setConnectOptions(connectOptions + QStringLiteral(";port=") + ports +
+                       QStringLiteral(";target_session_attrs=read-write"));
+}
+
+namespace {
+
+// The clients' string for the pair: both nodes, only the one that takes writes kept.
+QString pairConnectionString(const SetupOptions& o, const QString& password) {
+  const auto [hosts, ports] = listedNodes(o);
+  return connectionStringFor(hosts, ports, o.pgDatabase, o.clientRole, password, o.guarded) +
+         QStringLiteral(";Target Session Attrs=read-write");
+}
+
+}  // namespace
 
 QString withMarkers(const QString& connectionString) {
   QString out = QStringLiteral("57_region") + connectionString;
@@ -325,8 +380,10 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       if (o.guarded)
         for (const QString& sql : database::guarded::setupStatements(o.clientRole)) exec(db, sql);
       result.clientPassword = password;
-      result.connectionString = postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase,
-                                                         o.clientRole, password, o.guarded);
+      result.connectionString = o.ha()
+                                    ? pairConnectionString(o, password)
+                                    : postgresConnectionString(o.pgHost, o.pgPort, o.pgDatabase,
+                                                               o.clientRole, password, o.guarded);
     }
     db.close();
   }

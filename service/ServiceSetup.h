@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,8 @@
 // the PostgreSQL database when missing), creates or upgrades the schema, seeds the demo rows
 // when asked, and on PostgreSQL prepares the limited client role. Errors are thrown as
 // std::runtime_error with the driver's text.
+class QSqlDatabase;
+
 namespace service {
 
 struct SetupOptions {
@@ -32,10 +35,29 @@ struct SetupOptions {
   // PostgreSQL: direct logins of the client role at most; 0: what the server's max_connections
   // leaves beside its superuser reserve, the poolers' room and the administrator's own.
   int clientConnections = 0;
+  // --ha: the port of every node of a high-availability pair, "p1,p2" (pgHost lists their hosts,
+  // or one host for all). The service's own connections and the clients' go to whichever node
+  // takes writes (libpq's read-write targeting); pgPort holds the first.
+  QString pgPorts;
+  bool ha() const { return !pgPorts.isEmpty(); }
 };
 
 // The poolers' role beside a client role.
 QString poolerRoleOf(const QString& clientRole);
+
+// One PostgreSQL server of the pair.
+struct ServerNode {
+  QString host;
+  int port = 5432;
+  bool operator==(const ServerNode&) const = default;
+};
+
+// The nodes options name: the pair's with --ha, else the one server.
+QList<ServerNode> serverNodes(const SetupOptions& options);
+
+// Points a QPSQL connection at the server (with --ha: at every node, read-write only) with the
+// given libpq connection options (";"-separated).
+void pointAtServer(QSqlDatabase& db, const SetupOptions& options, const QString& connectOptions);
 
 // The seeded accounts.
 struct SeedAccounts {

@@ -45,12 +45,11 @@ void TransactionWatchdog::run(SetupOptions o) {
   const QString name = QStringLiteral("seo-service-watchdog");
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(o.pgHost);
-    db.setPort(o.pgPort);
+    // With --ha on whichever node is primary: a standby runs no transactions of clients.
+    pointAtServer(db, o, QStringLiteral("connect_timeout=5"));
     db.setUserName(o.pgUser);
     db.setPassword(o.pgPassword);
     db.setDatabaseName(o.pgDatabase);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     const QString sql = overdueTransactionsStatement()
                             .replace(QStringLiteral("$1"), QStringLiteral("?"))
                             .replace(QStringLiteral("$2"), QStringLiteral("?"))

@@ -5,11 +5,13 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "service/BootstrapSite.h"
 #include "service/CommandLine.h"
 #include "service/PoolerFleet.h"
+#include "service/PrimaryFollower.h"
 #include "service/ServiceSetup.h"
 #include "service/TransactionWatchdog.h"
 #include "testsites/SiteServer.h"
@@ -82,13 +84,38 @@ int main(int argc, char** argv) {
   // No client transaction outlives its bound, whatever the client has SET (both deployments).
   service::TransactionWatchdog watchdog;
   if (prepared.dialect == Dialect::PostgreSql) watchdog.start(command->setup);
+  // A high-availability pair: the poolers go to its primary and follow it to the node promoted
+  // after a failover; clients that go straight get both nodes (read-write targeting).
+  service::ServiceCommand fleetCommand = *command;
+  std::optional<service::ServerNode> primary;
+  if (command->setup.ha()) {
+    primary = service::findPrimary(command->setup);
+    if (!primary) {
+      say(QStringLiteral("no node of the pair takes writes"));
+      return 1;
+    }
+    fleetCommand.setup.pgHost = primary->host;
+    fleetCommand.setup.pgPort = primary->port;
+    fleetCommand.setup.pgPorts.clear();
+    say(QStringLiteral("primary of the pair: %1:%2").arg(primary->host).arg(primary->port));
+  }
   service::PoolerFleet poolers;
   try {
-    poolers.start(*command, prepared);
+    poolers.start(fleetCommand, prepared);
   } catch (const std::exception& e) {
     say(QStringLiteral("pooler: %1").arg(QString::fromLocal8Bit(e.what())));
     return 1;
   }
+  service::PrimaryFollower follower;
+  if (primary && !poolers.ports().empty())
+    follower.start(command->setup, *primary, [&poolers](const service::ServerNode& node) {
+      try {
+        poolers.repoint(node);
+        say(QStringLiteral("poolers follow the new primary %1:%2").arg(node.host).arg(node.port));
+      } catch (const std::exception& e) {
+        say(QStringLiteral("poolers not moved: %1").arg(QString::fromLocal8Bit(e.what())));
+      }
+    });
   for (const quint16 poolerPort : poolers.ports())
     say(QStringLiteral("PgBouncer (transaction mode) on 127.0.0.1:%1").arg(poolerPort));
   if (prepared.dialect == Dialect::PostgreSql)
@@ -132,6 +159,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signalNumber);
   say(QStringLiteral("signal %1, stopping").arg(signalNumber));
   server.stop();
+  follower.stop();
   poolers.stop();
   watchdog.stop();
   return 0;
