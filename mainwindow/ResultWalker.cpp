@@ -12,8 +12,12 @@ ResultWalker::ResultWalker(browser::Browser& web0, StopFlag& stop)
 
 web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
                                                const QString& target, const QString& base) {
-  const web::EngineRow& row = web::rowOfAddress(base);
-  QString address = web::resultsAddress(base, keyword, page);
+  const bool mobile = device_ == history::Device::Mobile;
+  const web::EngineRow row =
+      mobile ? web::mobileRowOf(web::rowOfAddress(base)) : web::rowOfAddress(base);
+  QString address = mobile ? web::mobileResultsAddress(base, keyword, page)
+                           : web::resultsAddress(base, keyword, page);
+  web0_.setMobile(mobile);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
   if (!common::wait::ok(pacing_.before(stop_)))
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);
