@@ -627,6 +627,14 @@ class ClientAppTest : public QObject {
     QCOMPARE(desktop.size(), 1);
     QVERIFY(desktop[0].device == history::Device::Desktop);
     QCOMPARE(desktop[0].page, 5);
+    grid->selectRow(rowOf(*grid, phoneKeyword));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    const QVector<QStringList> table = history->tableRows();
+    QCOMPARE(table.size(), 2);
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("设备"))], QStringLiteral("手机"));
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("页内位置"))], QStringLiteral("3"));
+    history->close();
 
     // The engine's mobile pages change to a markup the client does not know.
     QFile file(dir_.filePath(QStringLiteral("engine-scenarios.json")));
