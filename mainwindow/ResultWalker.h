@@ -46,8 +46,9 @@ class ResultWalker {
 
   void setPageBound(int ms) { pageBoundMs_ = ms; }
   // The device the next pages are asked for: a phone's pages are the engine's mobile results
-  // pages, asked as a phone and read by the engine's mobile entry patterns.
-  void setDevice(history::Device device) { device_ = device; }
+  // pages, asked as a phone and read by the engine's mobile entry patterns. Web0 asks as that
+  // device until the next switch (the user's own clicks in it too).
+  void setDevice(history::Device device);
   // The pause between two results pages asked (client.ini's pace_min_ms / pace_max_ms).
   web::RequestPacing& pacing() { return pacing_; }
 

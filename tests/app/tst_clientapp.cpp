@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -650,10 +651,10 @@ class ClientAppTest : public QObject {
       scenarios[i] = o;
     }
     root.insert(QStringLiteral("scenarios"), scenarios);
+    // Replaced whole, so the engines, which read the file again as it changes, never see half.
     const auto write = [&](const QByteArray& bytes) {
-      QFile out(file.fileName());
-      return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-             out.write(bytes) == bytes.size();
+      QSaveFile out(file.fileName());
+      return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     };
     QVERIFY(write(QJsonDocument(root).toJson()));
     const bool updated = update();
