@@ -253,6 +253,11 @@ void Browser::setRemoteLoadsEnabled(bool on) {
   if (page_) page_->applyOptions(options_);
 }
 
+void Browser::setMobile(bool on) {
+  options_.mobile = on;
+  if (page_) page_->applyOptions(options_);
+}
+
 void Browser::setNewWindowTarget(Browser* target) {
   newWindowTarget_ = target;
 }

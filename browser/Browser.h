@@ -189,6 +189,9 @@ class Browser : public QObject {
 
   void setScriptsEnabled(bool on);      // page scripts (the facade's own still run)
   void setRemoteLoadsEnabled(bool on);  // off: no http(s)/ftp/ws/file requests, no navigations
+  // On: this page's requests go as a phone's (kMobileUserAgent); other pages are not touched.
+  void setMobile(bool on);
+  bool isMobile() const { return options_.mobile; }
   // Both off at once: the article preview.
   void makePreview() {
     setScriptsEnabled(false);

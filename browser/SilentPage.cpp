@@ -9,6 +9,7 @@
 namespace browser {
 
 void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (mobile) info.setHttpHeader(QByteArrayLiteral("User-Agent"), QByteArray(kMobileUserAgent));
   if (!blocking) return;
   const QString scheme = info.requestUrl().scheme().toLower();
   if (scheme == u"data" || scheme == u"about" || scheme == u"blob") return;
@@ -40,6 +41,7 @@ void SilentPage::applyOptions(const PageOptions& options) {
                            options.remoteLoads);
   settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
   blocker_->blocking = !options.remoteLoads;
+  blocker_->mobile = options.mobile;
 }
 
 QWebEnginePage* SilentPage::createWindow(WebWindowType) {

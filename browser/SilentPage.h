@@ -11,15 +11,24 @@ struct PageOptions {
   bool acceptBadCertificates = false;
   bool scriptsEnabled = true;
   bool remoteLoads = true;
+  // Requests carry a phone's user agent, so engines answer with their mobile results pages.
+  bool mobile = false;
 };
 
-// Blocks every network request of its page while remote loads are off.
+// The phone the mobile results pages are asked as.
+inline constexpr char kMobileUserAgent[] =
+    "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/118.0.0.0 Mobile Safari/537.36";
+
+// Blocks every network request of its page while remote loads are off; sets the phone's user agent
+// on each one while the page asks as a phone.
 class RequestBlocker : public QWebEngineUrlRequestInterceptor {
   Q_OBJECT
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
   bool blocking = false;
+  bool mobile = false;
   int blocked = 0;
 };
 

@@ -86,7 +86,8 @@ QString stateMessage(HistoryStore::State state, const QString& name) {
 // The columns every read of records selects, in this order.
 const QString kRecordColumns = QStringLiteral(
     "time, keyword_id, keyword, target, engine, outcome, page, source, id, "
-    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id), place, overall");
+    "EXISTS (SELECT 1 FROM evidence_page e WHERE e.record_id = rank_record.id), place, overall, "
+    "device");
 
 RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
   RankRecord r;
@@ -104,6 +105,7 @@ RankRecord recordFrom(const QSqlQuery& q, const QString& account) {
   r.hasEvidence = q.value(9).toBool();
   r.place = q.value(10).toInt();
   r.overall = q.value(11).toInt();
+  r.device = q.value(12).toInt() == 1 ? Device::Mobile : Device::Desktop;
   return r;
 }
 
@@ -263,6 +265,16 @@ HistoryStore::State HistoryStore::createOrUpgrade(QString* detail) {
       }
     }
   }
+  // The device a check was made for (1: a phone); an older file's records are all desktop's.
+  if (!q.exec(QStringLiteral("PRAGMA table_info(rank_record)")))
+    return rollback(State::Damaged, QString());
+  bool hasDevice = false;
+  while (q.next()) hasDevice = hasDevice || q.value(1).toString() == u"device";
+  if (!hasDevice && !q.exec(QStringLiteral(
+                        "ALTER TABLE rank_record ADD COLUMN device INTEGER NOT NULL DEFAULT 0"))) {
+    const QSqlError e = q.lastError();
+    return rollback(isReadOnly(e) ? State::ReadOnly : State::Damaged, QString());
+  }
   if (!q.exec(QStringLiteral("COMMIT"))) {
     const QSqlError e = q.lastError();
     return rollback(isReadOnly(e) ? State::ReadOnly : State::Failed, e.text());
@@ -274,8 +286,8 @@ bool HistoryStore::insert(const RankRecord& r, QString* error, qint64* id) {
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   q.prepare(QStringLiteral(
       "INSERT INTO rank_record (time, account, keyword_id, keyword, target, engine, outcome, "
-      "page, source, place, overall) VALUES (:time, :account, :keyword_id, :keyword, :target, "
-      ":engine, :outcome, :page, :source, :place, :overall)"));
+      "page, source, place, overall, device) VALUES (:time, :account, :keyword_id, :keyword, "
+      ":target, :engine, :outcome, :page, :source, :place, :overall, :device)"));
   const QDateTime time = r.time.isValid() ? r.time : QDateTime::currentDateTimeUtc();
   q.bindValue(QStringLiteral(":time"), time.toUTC().toString(Qt::ISODateWithMs));
   q.bindValue(QStringLiteral(":account"), r.account);
@@ -293,6 +305,7 @@ bool HistoryStore::insert(const RankRecord& r, QString* error, qint64* id) {
   };
   q.bindValue(QStringLiteral(":place"), known(r.place));
   q.bindValue(QStringLiteral(":overall"), known(r.overall));
+  q.bindValue(QStringLiteral(":device"), r.device == Device::Mobile ? 1 : 0);
   if (!q.exec()) {
     *error = q.lastError().text();
     return false;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include "history/KeywordTags.h"
+
 namespace history {
 
 // What one check of a keyword's results pages showed.
@@ -47,9 +49,10 @@ struct RankRecord {
   int overall = 0;  // Found: the place in the whole list; 0 when not known
   UncheckedReason reason = UncheckedReason::NoAnswer;  // only meaningful for Unchecked
   Source source = Source::RankUpdate;
-  QVector<SiteRank> competitors;  // the keyword's competitors in this check (observed checks)
-  qint64 id = 0;                  // the store's row, once read back
-  bool hasEvidence = false;       // the results page judged from is kept (read back)
+  Device device = Device::Desktop;  // the device whose results pages were asked
+  QVector<SiteRank> competitors;    // the keyword's competitors in this check (observed checks)
+  qint64 id = 0;                    // the store's row, once read back
+  bool hasEvidence = false;         // the results page judged from is kept (read back)
 
   bool isRank() const { return outcome == Outcome::Found && page > 0; }
 };

@@ -87,8 +87,6 @@ QList<BulkLine> parseLines(const QString& text, bool* cut) {
       line.error = QStringLiteral("引擎应为谷歌、百度或搜狗");
     else if (!deviceOk)
       line.error = QStringLiteral("设备应为电脑或手机");
-    else if (line.device == history::Device::Mobile)  // no mobile results pages are read yet
-      line.error = QStringLiteral("暂不支持手机排名，设备请填电脑或留空");
     else if (f.size() > 5)
       line.error = QStringLiteral("字段过多");
     out << line;

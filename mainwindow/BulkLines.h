@@ -8,8 +8,9 @@
 
 // The lines of a 批量添加 list: one keyword a line, "关键词,目标网址,引擎[,分组[,设备]]", fields
 // split by a comma or a tab (a field in double quotes may hold either), the engine by its name
-// (谷歌, 百度, 搜狗), the device 电脑 (the default; 手机 is refused until mobile results pages are
-// read). Blank lines and lines starting with "#" are passed over.
+// (谷歌, 百度, 搜狗), the device 电脑 (the default) or 手机 (its ranks are then checked on the
+// engine's mobile results pages; the line is added by its desktop page, as every keyword). Blank
+// lines and lines starting with "#" are passed over.
 namespace mainwindow::bulk {
 
 inline constexpr int kMostLines = 2000;

@@ -28,7 +28,8 @@ namespace {
 // One header per mainwindow::historycol::Column, in order.
 const QStringList kHeaders{QStringLiteral("时间"),   QStringLiteral("引擎"),
                            QStringLiteral("结果"),   QStringLiteral("页内位置"),
-                           QStringLiteral("总排名"), QStringLiteral("来源")};
+                           QStringLiteral("总排名"), QStringLiteral("来源"),
+                           QStringLiteral("设备")};
 
 QString number(int value) {
   return value > 0 ? QString::number(value) : QString();
@@ -59,8 +60,10 @@ QString cell(const history::RankRecord& r, int column, const QStringList& compet
       return r.isRank() ? number(r.place) : QString();
     case mainwindow::historycol::Overall:
       return r.isRank() ? number(r.overall) : QString();
-    default:
+    case mainwindow::historycol::Source:
       return history::sourceText(r.source);
+    default:
+      return history::deviceText(r.device);
   }
 }
 

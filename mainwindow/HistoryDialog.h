@@ -19,7 +19,7 @@ class EvidenceView;
 
 // lhistorygrid's columns; one column per competitor follows them.
 namespace mainwindow::historycol {
-enum Column : int { Time, Engine, Outcome, Place, Overall, Source, Count };
+enum Column : int { Time, Engine, Outcome, Place, Overall, Source, Device, Count };
 }  // namespace mainwindow::historycol
 
 // A keyword's rank history: the records (newest first) and a chart of the page (or the place in

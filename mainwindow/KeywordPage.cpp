@@ -19,6 +19,7 @@
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "common/widgets/ViewOnFirstLoad.h"
+#include "history/HistoryStore.h"
 #include "mainwindow/CompetitorDialog.h"
 #include "mainwindow/EngineTable.h"
 #include "mainwindow/HistoryDialog.h"
@@ -84,6 +85,13 @@ KeywordPage::KeywordPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, Sta
   rankUpdate_ = std::make_unique<RankUpdate>(ctx_, check, showList);
   rankExtras_ = std::make_unique<RankExtras>(*web0Browser_, stop);
   rankUpdate_->setExtras(rankExtras_.get());
+  rankUpdate_->setDevices(
+      [this](qint64 keywordId) {
+        return history_ && accountCode_
+                   ? history_->keywordTags(accountCode_()).value(keywordId).device
+                   : history::Device::Desktop;
+      },
+      [this](history::Device device) { walker_->setDevice(device); });
   editing_ = std::make_unique<KeywordEditing>(ctx_, check, showList);
   editing_->setPageKeeper([this] { return rankExtras_->keepShownPage(); });
   wire();

@@ -103,6 +103,8 @@ class KeywordPage : public QWidget {
   // row) get this group ("" removes it); the grid shows one group; the rank update runs for the
   // group the filter shows.
   void SetGroupOfChosen(const QString& group);
+  // 设置设备: the chosen keywords' ranks are checked on that device's results pages from now on.
+  void SetDeviceOfChosen(history::Device device);
   void ShowGroup(const QString& group);
   void UpdateGroupRanks();
   // 批量添加: the list dialog (modal unless told otherwise); its lines are added as the upload
@@ -159,6 +161,8 @@ class KeywordPage : public QWidget {
   QComboBox* lgroupfilter;    // 全部分组, the groups, 未分组
   QLineEdit* lgroupname;      // the group to give the chosen keywords
   QPushButton* lsetgroup;     // 设置分组
+  QComboBox* ldevice;         // 电脑 / 手机, to give the chosen keywords
+  QPushButton* lsetdevice;    // 设置设备
   QPushButton* lgroupupdate;  // 更新本组排名
   // Optimisation run.
   QPushButton* lwebgo;
@@ -178,6 +182,9 @@ class KeywordPage : public QWidget {
   void wireGroups();
   // After the list is filled: the tag columns from the history, the filter's groups, the filter.
   void fillTags();
+  // Changes one tag (what: 分组, 设备) of the chosen keywords in the history file; the number
+  // changed, 0 when none was (the user told why).
+  int retagChosen(const std::function<void(history::KeywordTag&)>& change, const QString& what);
   QList<BulkAdd::Outcome> runBulk(
       const QList<mainwindow::bulk::BulkLine>& lines,
       const std::function<void(int, int, const BulkAdd::Outcome&)>& shown);

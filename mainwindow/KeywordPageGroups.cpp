@@ -1,5 +1,5 @@
-// The keyword tab's groups (分组): the filter above the grid, the group given to the chosen
-// keywords and the rank update of one group. Groups are kept in the rank history file.
+// The keyword tab's groups (分组): the filter above the grid, the group or device (设备) given to
+// the chosen keywords and the rank update of one group. Both are kept in the rank history file.
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +27,11 @@ QWidget* KeywordPage::buildGroupBox() {
   lsetgroup = named(new QPushButton(QStringLiteral("设置分组"), box), QStringLiteral("lsetgroup"));
   lgroupupdate =
       named(new QPushButton(QStringLiteral("更新本组排名"), box), QStringLiteral("lgroupupdate"));
+  ldevice = named(new QComboBox(box), QStringLiteral("ldevice"));
+  ldevice->addItems({history::deviceText(history::Device::Desktop),
+                     history::deviceText(history::Device::Mobile)});
+  lsetdevice =
+      named(new QPushButton(QStringLiteral("设置设备"), box), QStringLiteral("lsetdevice"));
   auto* gl = new QGridLayout(box);
   gl->addWidget(new QLabel(QStringLiteral("显示"), box), 0, 0);
   gl->addWidget(lgroupfilter, 0, 1);
@@ -34,6 +39,9 @@ QWidget* KeywordPage::buildGroupBox() {
   gl->addWidget(new QLabel(QStringLiteral("分组"), box), 2, 0);
   gl->addWidget(lgroupname, 2, 1);
   gl->addWidget(lsetgroup, 3, 1);
+  gl->addWidget(new QLabel(QStringLiteral("设备"), box), 4, 0);
+  gl->addWidget(ldevice, 4, 1);
+  gl->addWidget(lsetdevice, 5, 1);
   return box;
 }
 
@@ -42,6 +50,10 @@ void KeywordPage::wireGroups() {
           [this](const QString& group) { ShowGroup(group); });
   connect(lsetgroup, &QPushButton::clicked, this,
           [this] { SetGroupOfChosen(lgroupname->text().trimmed()); });
+  connect(lsetdevice, &QPushButton::clicked, this, [this] {
+    SetDeviceOfChosen(ldevice->currentIndex() == 1 ? history::Device::Mobile
+                                                   : history::Device::Desktop);
+  });
   connect(lgroupupdate, &QPushButton::clicked, this, [this] {
     UpdateGroupRanks();  // clears the stop flag as it starts
     ctx_.stop.set();
@@ -74,37 +86,53 @@ void KeywordPage::ShowGroup(const QString& group) {
   groups::showGroup(*grid1, group);
 }
 
-void KeywordPage::SetGroupOfChosen(const QString& group) {
-  if (ctx_.listBusy()) return;
+int KeywordPage::retagChosen(const std::function<void(history::KeywordTag&)>& change,
+                             const QString& what) {
+  if (ctx_.listBusy()) return 0;
   const QList<qint64> ids = groups::chosenIds(*grid1);
   if (ids.isEmpty()) {
     common::dialogs::showMessage(QStringLiteral("请先在关键词列表中选择关键词"));
-    return;
+    return 0;
   }
   if (!history_ || !history_->isOpen() || !accountCode_) {
     common::dialogs::showMessage(history_ && !history_->errorMessage().isEmpty()
                                      ? history_->errorMessage()
-                                     : QStringLiteral("没有排名历史文件，无法保存分组"));
-    return;
+                                     : QStringLiteral("没有排名历史文件，无法保存") + what);
+    return 0;
   }
-  // The device stays as it is: only the group changes.
+  // Only the one tag changes: the other stays as it is.
   const QString account = accountCode_();
   const QHash<qint64, history::KeywordTag> before = history_->keywordTags(account);
   QHash<qint64, history::KeywordTag> tags;
   for (qint64 id : ids) {
     history::KeywordTag tag = before.value(id);
-    tag.group = group;
+    change(tag);
     tags.insert(id, tag);
   }
   QString error;
   if (!history_->setKeywordTags(account, tags, &error)) {
-    common::dialogs::showMessage(QStringLiteral("分组未能保存：") + error);
-    return;
+    common::dialogs::showMessage(what + QStringLiteral("未能保存：") + error);
+    return 0;
   }
   fillTags();
+  return int(ids.size());
+}
+
+void KeywordPage::SetGroupOfChosen(const QString& group) {
+  const int n =
+      retagChosen([&](history::KeywordTag& tag) { tag.group = group; }, QStringLiteral("分组"));
+  if (n == 0) return;
   common::dialogs::showMessage(
-      group.isEmpty() ? QStringLiteral("已取消%1个关键词的分组").arg(ids.size())
-                      : QStringLiteral("已将%1个关键词设为分组“%2”").arg(ids.size()).arg(group));
+      group.isEmpty() ? QStringLiteral("已取消%1个关键词的分组").arg(n)
+                      : QStringLiteral("已将%1个关键词设为分组“%2”").arg(n).arg(group));
+}
+
+void KeywordPage::SetDeviceOfChosen(history::Device device) {
+  const int n =
+      retagChosen([&](history::KeywordTag& tag) { tag.device = device; }, QStringLiteral("设备"));
+  if (n == 0) return;
+  common::dialogs::showMessage(
+      QStringLiteral("已将%1个关键词的设备设为%2").arg(n).arg(history::deviceText(device)));
 }
 
 void KeywordPage::UpdateGroupRanks() {

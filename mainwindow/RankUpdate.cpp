@@ -1,5 +1,7 @@
 #include "mainwindow/RankUpdate.h"
 
+#include <QScopeGuard>
+
 #include "common/Logging.h"
 #include "common/StatusBox.h"
 #include "common/Wait.h"
@@ -39,8 +41,16 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   v.engineBase = rs.text(QStringLiteral("lsearchurl"));
   currentKeywordId_ = v.keywordId;
   currentAccount_ = rs.text(QStringLiteral("lcode_disc"));
-  if (extras_)
-    extras_->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase);
+  device_ = deviceOf_ ? deviceOf_(v.keywordId) : history::Device::Desktop;
+  if (switchTo_) switchTo_(device_);
+  // Whatever way the search ends, the next pages (an upload's, another keyword's) are desktop's.
+  const auto backToDesktop = qScopeGuard([this] {
+    if (switchTo_) switchTo_(history::Device::Desktop);
+  });
+  // The competitor walk and the kept page read desktop pages: a phone keyword goes without them.
+  RankExtras* const extras = device_ == history::Device::Desktop ? extras_ : nullptr;
+  if (extras)
+    extras->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase);
   if (silent_.givenUp(v.engineBase)) {
     // This engine gave no answer twice in a row: its other keywords are not asked again.
     v.setUnchecked(web::PageVerdict::couldNotCheck(s, web::Unchecked::NoAnswer, v.engineBase));
@@ -53,7 +63,7 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   auto ask = [&](int page) {
     r = checkPage(page, number, count, v.keyword, v.target, v.engineBase);
     positions.note(r);
-    if (extras_) extras_->pageChecked(r);
+    if (extras) extras->pageChecked(r);
     return !r.searchOn();
   };
   for (int page = s; page >= 1; --page) {
@@ -73,7 +83,7 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   }
   if (ctx_.stop.isSet()) return std::nullopt;
   // The competitors' walk shows the first pages too: the target's place overall may follow.
-  if (extras_ && !extras_->finishKeyword(r, [&](int page) {
+  if (extras && !extras->finishKeyword(r, [&](int page) {
         const web::PageVerdict walked =
             checkPage(page, number, count, v.keyword, v.target, v.engineBase);
         positions.note(walked);
@@ -93,11 +103,14 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   qCInfo(lcWalker).noquote() << "rank update:"
                              << web::verdictLogText(v, rs.text(QStringLiteral("lkind")));
   mainwindow::verdicts::CheckFindings findings;
-  if (extras_) findings = {extras_->competitorRanks(), extras_->evidence()};
+  if (extras_ && device_ == history::Device::Desktop)
+    findings = {extras_->competitorRanks(), extras_->evidence()};
+  findings.device = device_;
   mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
                                       rs.text(QStringLiteral("lcode_disc")),
                                       rs.text(QStringLiteral("lkind")), v, findings);
-  if (!v.observed()) return true;
+  // The service's row keeps the keyword's desktop page: a phone's page stays in the history.
+  if (!v.observed() || device_ == history::Device::Mobile) return true;
   // A rank change: a keyword newly suspended, moved, or back from its suspension.
   const bool wasSuspended = rs.value(QStringLiteral("lup")).toInt() != 0;
   if (v.outcome == web::KeywordVerdict::Outcome::NotFound ? !wasSuspended

@@ -53,6 +53,14 @@ class RankUpdate {
   // Only the keywords this accepts (by lid) take part in the next updates; none: every keyword.
   // Used to update one group.
   void setOnly(std::function<bool(qint64 keywordId)> only) { only_ = std::move(only); }
+  // Each keyword's device (kept by the client), and the switch of the pages' device before its
+  // pages are asked; after the keyword the pages go back to the desktop. A phone keyword's
+  // verdict is kept in the local history only: the service's row keeps its desktop page.
+  void setDevices(std::function<history::Device(qint64 keywordId)> deviceOf,
+                  std::function<void(history::Device)> switchTo) {
+    deviceOf_ = std::move(deviceOf);
+    switchTo_ = std::move(switchTo);
+  }
   // Keeps the page each verdict was drawn from and the competitors' ranks (null: none).
   void setExtras(RankExtras* extras) { extras_ = extras; }
 
@@ -83,4 +91,7 @@ class RankUpdate {
   RankExtras* extras_ = nullptr;
   std::function<void(const Summary&)> report_;
   std::function<bool(qint64)> only_;
+  std::function<history::Device(qint64)> deviceOf_;
+  std::function<void(history::Device)> switchTo_;
+  history::Device device_ = history::Device::Desktop;  // the keyword being checked
 };

@@ -10,10 +10,18 @@
 ResultWalker::ResultWalker(browser::Browser& web0, StopFlag& stop)
     : web0_(web0), stop_(stop), blockHandler_([] { common::dialogs::showMessage(web::kWrong); }) {}
 
+void ResultWalker::setDevice(history::Device device) {
+  device_ = device;
+  web0_.setMobile(device == history::Device::Mobile);
+}
+
 web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
                                                const QString& target, const QString& base) {
-  const web::EngineRow& row = web::rowOfAddress(base);
-  QString address = web::resultsAddress(base, keyword, page);
+  const bool mobile = device_ == history::Device::Mobile;
+  const web::EngineRow row =
+      mobile ? web::mobileRowOf(web::rowOfAddress(base)) : web::rowOfAddress(base);
+  QString address = mobile ? web::mobileResultsAddress(base, keyword, page)
+                           : web::resultsAddress(base, keyword, page);
   if (address.isEmpty()) address = base;  // an unknown engine: named as it is, nothing loaded
   if (!common::wait::ok(pacing_.before(stop_)))
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);

@@ -6,6 +6,7 @@
 
 #include "browser/Bounds.h"
 #include "common/StopFlag.h"
+#include "history/KeywordTags.h"
 #include "web/PageVerdict.h"
 #include "web/RequestPacing.h"
 
@@ -44,6 +45,10 @@ class ResultWalker {
   void setVerifier(Verifier verifier) { verifier_ = std::move(verifier); }
 
   void setPageBound(int ms) { pageBoundMs_ = ms; }
+  // The device the next pages are asked for: a phone's pages are the engine's mobile results
+  // pages, asked as a phone and read by the engine's mobile entry patterns. Web0 asks as that
+  // device until the next switch (the user's own clicks in it too).
+  void setDevice(history::Device device);
   // The pause between two results pages asked (client.ini's pace_min_ms / pace_max_ms).
   web::RequestPacing& pacing() { return pacing_; }
 
@@ -59,5 +64,6 @@ class ResultWalker {
   std::function<void()> blockHandler_;
   Verifier verifier_;
   int pageBoundMs_ = kPageBoundMs;
+  history::Device device_ = history::Device::Desktop;
   web::RequestPacing pacing_;
 };

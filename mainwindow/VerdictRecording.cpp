@@ -16,6 +16,7 @@ void recordVerdict(history::VerdictSink* sink, history::Source source, const QSt
   r.target = verdict.target;
   r.engine = engine;
   r.source = source;
+  r.device = findings.device;
   switch (verdict.outcome) {
     case web::KeywordVerdict::Outcome::Found:
       r.outcome = history::Outcome::Found;

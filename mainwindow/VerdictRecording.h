@@ -18,6 +18,7 @@ namespace mainwindow::verdicts {
 struct CheckFindings {
   QVector<history::SiteRank> competitors;
   std::optional<history::EvidencePage> evidence;
+  history::Device device = history::Device::Desktop;  // the device the pages were asked for
 };
 
 // account: lcode_disc of the keyword's owner; engine: the engine's name (lkind).

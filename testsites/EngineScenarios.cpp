@@ -213,7 +213,8 @@ QByteArray scenariosToJson(const QList<EngineScenario>& scenarios) {
                   "remove it to move or drop a target. \"shown\": results, verification, consent, "
                   "error503, home, late-entries, current-markup, renamed, unrecognised, "
                   "unrecognised-nopager, pager-first, english, hanging-image, verification-en, "
-                  "verification-de or soft-block; \"sideCard\": an address linked from the side "
+                  "verification-de, soft-block or mobile-unrecognised (the mobile pages only); "
+                  "\"sideCard\": an address linked from the side "
                   "column. Read again on every request."));
   root.insert(QLatin1String("scenarios"), list);
   return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -39,6 +39,8 @@ struct EngineScenario {
   //   "pager-first"   the pager and footer at once, the entries by script 2.5 s later
   //   "english"       the engine's interface in English ("Next page >")
   //   "hanging-image" one image from a host that never answers
+  //   "mobile-unrecognised"  the desktop pages as usual, the mobile pages (a phone's user agent)
+  //                   in unrecognised markup
   //   "verification-en", "verification-de", "soft-block"  a verification page in English, in
   //                   German, or a script challenge, at the results address, known only by its
   //                   captcha frame, captcha form or challenge script; cleared like the others

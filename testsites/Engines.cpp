@@ -63,6 +63,14 @@ QString pageHref(const QString& engineId, const QString& keyword, int page) {
   return QStringLiteral("/web?query=%1&page=%2&ie=utf8").arg(k, QString::number(page));
 }
 
+// The same for the engine's mobile results pages.
+QString mobilePageHref(const QString& engineId, const QString& keyword, int page) {
+  const web::EngineRow& row = engineRowOf(*shapeOf(engineId));
+  return row.mobile.resultsPath + QLatin1Char('?') + row.mobile.queryKey + QLatin1Char('=') +
+         enc(keyword) + row.pagingKey + QString::number(web::pageValue(row.engine, page)) +
+         row.addressTail;
+}
+
 QString searchForm(const EngineShape& s, const QString& keyword) {
   return QStringLiteral(
              "<form id=\"%1\" name=\"%1\" action=\"%2\" method=\"get\">"
@@ -267,8 +275,12 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
         QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
     return Response::text(gif, "image/gif");
   }
-  if (request.path != engineRowOf(s).resultsPath) return Response::notFound();
-  const QString keyword = request.query.value(engineRowOf(s).queryKey);
+  // A phone (its user agent says "Mobile") is answered with the mobile results pages, at their
+  // own path and keyword parameter.
+  const bool mobile = request.header("User-Agent").contains("Mobile");
+  const web::EngineRow row = mobile ? web::mobileRowOf(engineRowOf(s)) : engineRowOf(s);
+  if (request.path != row.resultsPath) return Response::notFound();
+  const QString keyword = request.query.value(row.queryKey);
   int p = 1;
   if (family == QLatin1String("sogou")) {
     p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);
@@ -277,11 +289,11 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
         family == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
     p = request.boundedQuery(key, 0, 0, (kMaxPage - 1) * 10) / 10 + 1;
   }
-  return resultsPage(engine, keyword, p, request);
+  return resultsPage(engine, keyword, p, request, mobile);
 }
 
 Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p,
-                                       const Request& request) {
+                                       const Request& request, bool mobile) {
   const EngineShape& s = *shapeOf(engine);
   const QString family = QLatin1String(s.family);
   EngineScenario scenario;
@@ -289,7 +301,9 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
   bool blocked = false;
   {
     std::lock_guard lock(mutex_);
-    served_[engine + QLatin1Char('\n') + keyword.toLower()].append(p);
+    served_[engine + (mobile ? QStringLiteral("-mobile\n") : QStringLiteral("\n")) +
+            keyword.toLower()]
+        .append(p);
     if (const EngineScenario* found = find(engine, keyword)) {
       scenario = *found;
       known = true;
@@ -342,7 +356,11 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     scenario.pages = 1;
     scenario.placed.insert(1, QString());  // no results at all
   }
-  const markup::Shape shape = markup::shapeOf(scenario.shown);
+  // "mobile-unrecognised": the desktop pages as usual, the mobile ones in markup nobody reads.
+  const bool mobileOnly = scenario.shown == QLatin1String("mobile-unrecognised");
+  const markup::Shape shape = mobileOnly
+                                  ? (mobile ? markup::Shape::Unrecognised : markup::Shape::Usual)
+                                  : markup::shapeOf(scenario.shown);
   const bool baiduLinks = family == QLatin1String("baidu") && !scenario.redirectLinks;
   auto entryOf = [&](const QString& address, const QString& title) {
     markup::Entry e;
@@ -393,6 +411,13 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     nav = markup::pager(family, p, numbers, p > 1 ? pageHref(engine, keyword, p - 1) : QString(),
                         p < last ? pageHref(engine, keyword, p + 1) : QString(),
                         QString::fromUtf8(s.next), scenario.shown == QLatin1String("english"));
+  if (mobile) {
+    // A phone sees no ads or side column here, and a "下一页" link instead of page numbers.
+    results = entries.isEmpty() ? markup::mobileNoResults(family)
+                                : markup::mobileResultList(family, shape, entries);
+    nav =
+        markup::mobilePager(family, p < last ? mobilePageHref(engine, keyword, p + 1) : QString());
+  }
   const QString footer = QStringLiteral("<p id=\"foot\">%1</p>").arg(QString::fromUtf8(s.footer));
   const bool lateEntries = scenario.shown == QLatin1String("late-entries");
   const bool pagerFirst = scenario.shown == QLatin1String("pager-first");

@@ -63,7 +63,8 @@ class SimulatedEngines {
   void resetBlocks();
   // Forgets which verification pages the user cleared (their "完成验证" button).
   void resetVerification();
-  // Result pages served per engine ("google"/"baidu"/"sogou") and keyword, in order: page numbers.
+  // Result pages served per engine ("google"/"baidu"/"sogou", "sogou-mobile" for the mobile pages)
+  // and keyword, in order: page numbers.
   // Keywords match without regard to letter case, as on the real engines: the optimisation run
   // asks its stored page through a lower-cased page-2 link.
   QList<int> pagesServed(const QString& engine, const QString& keyword) const;
@@ -85,7 +86,7 @@ class SimulatedEngines {
  private:
   Response answer(const QString& engine, const Request& request);
   Response resultsPage(const QString& engine, const QString& keyword, int page,
-                       const Request& request);
+                       const Request& request, bool mobile);
   Response verificationRedirect(const QString& engine, const QString& keyword, const QString& back);
   Response verificationPage(const QString& engine, const Request& request);
   Response challengeInPlace(const QString& engine, const QString& kind, const QString& keyword,

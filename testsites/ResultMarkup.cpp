@@ -150,4 +150,63 @@ QString pager(const QString& family, int current, const QList<PagerLink>& number
   return html + QStringLiteral("</div>");
 }
 
+namespace {
+
+QString mobileEntry(const QString& family, const Entry& e) {
+  const QString link = QStringLiteral("<a href=\"%1\"%2>").arg(esc(e.href), e.linkAttributes);
+  if (is(family, "google"))
+    return QStringLiteral("<div class=\"MjjYud\"%1>%2<h3>%3</h3></a><cite>%4</cite></div>")
+        .arg(e.entryAttributes, link, esc(e.title), esc(e.shownAddress));
+  if (is(family, "baidu"))
+    return QStringLiteral(
+               "<div class=\"c-result result\"%1>%2<h3 class=\"c-title\">%3</h3></a>"
+               "<span class=\"c-showurl\">%4</span></div>")
+        .arg(e.entryAttributes, link, esc(e.title), esc(e.shownAddress));
+  return QStringLiteral(
+             "<div class=\"vrResult\"%1>%2<h3>%3</h3></a><cite class=\"citeurl\">%4</cite></div>")
+      .arg(e.entryAttributes, link, esc(e.title), esc(e.shownAddress));
+}
+
+QString mobileContainer(const QString& family, const QString& content) {
+  if (is(family, "google"))
+    return QStringLiteral("<div id=\"main\"><div id=\"rso\">%1</div></div>").arg(content);
+  if (is(family, "baidu"))
+    return QStringLiteral("<div id=\"page-bd\"><div id=\"results\">%1</div></div>").arg(content);
+  return QStringLiteral("<div id=\"mainBody\">%1</div>").arg(content);
+}
+
+}  // namespace
+
+QString mobileResultList(const QString& family, Shape shape, const QList<Entry>& entries) {
+  QString list;
+  if (shape == Shape::Unrecognised) {
+    for (const Entry& e : entries) list += entry(family, shape, e, QString());
+    return container(family, shape, list);
+  }
+  for (const Entry& e : entries) list += mobileEntry(family, e);
+  return mobileContainer(family, list);
+}
+
+QString mobileNoResults(const QString& family) {
+  const QString text = is(family, "baidu")    ? QStringLiteral("抱歉，未找到相关结果。")
+                       : is(family, "google") ? QStringLiteral("找不到和您查询的相关结果")
+                                              : QStringLiteral("抱歉，没有找到与相关的网页。");
+  return mobileContainer(family, QStringLiteral("<p class=\"no-result\">%1</p>").arg(text));
+}
+
+QString mobilePager(const QString& family, const QString& nextHref) {
+  if (nextHref.isEmpty()) return QString();
+  if (is(family, "google"))
+    return QStringLiteral("<div id=\"page\"><a id=\"pnnext\" href=\"%1\">下一页</a></div>")
+        .arg(esc(nextHref));
+  if (is(family, "baidu"))
+    return QStringLiteral(
+               "<div id=\"page-controller\"><a class=\"new-nextpage-only\" href=\"%1\">"
+               "下一页</a></div>")
+        .arg(esc(nextHref));
+  return QStringLiteral(
+             "<div class=\"pagebar\"><a id=\"ajax_next_page\" href=\"%1\">下一页</a></div>")
+      .arg(esc(nextHref));
+}
+
 }  // namespace testsites::markup

@@ -47,4 +47,11 @@ QString pager(const QString& family, int current, const QList<PagerLink>& number
               const QString& previousHref, const QString& nextHref, const QString& nextCaption,
               bool english);
 
+// The engines' mobile results pages (asked with a phone's user agent): Google's blocks in #rso of
+// #main, Baidu's .c-result in #results, Sogou's .vrResult in #mainBody; Shape::Unrecognised as on
+// the desktop. The pager holds the mobile next-page link.
+QString mobileResultList(const QString& family, Shape shape, const QList<Entry>& entries);
+QString mobileNoResults(const QString& family);
+QString mobilePager(const QString& family, const QString& nextHref);
+
 }  // namespace testsites::markup

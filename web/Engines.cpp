@@ -39,6 +39,14 @@ QList<EngineRow> makeTable() {
                               QStringLiteral("異常流量"), QStringLiteral("trafic exceptionnel")};
   google.verificationHtml = {BlockMarker(), QStringLiteral("/httpservice/retry/enablejs"),
                              QStringLiteral("recaptcha")};
+  google.mobile = {
+      QStringLiteral("/search"),
+      QStringLiteral("q"),
+      {{QStringLiteral("google-mobile"), QStringLiteral("#rso .MjjYud, #rso div.g")},
+       {QStringLiteral("structure"), QStringLiteral("#rso, #main"), true}},
+      QStringLiteral("cite, .qzEoUe"),
+      QStringLiteral("#botstuff [role=navigation], #foot, #page"),
+      QStringLiteral("#pnnext, a[aria-label='更多结果'], a[aria-label='More results']")};
   table << google;
 
   EngineRow baidu;
@@ -72,6 +80,13 @@ QList<EngineRow> makeTable() {
   baidu.verificationTexts = {QStringLiteral("百度安全验证"),
                              QStringLiteral("请完成下方验证后继续操作")};
   baidu.verificationHtml = {QStringLiteral("wappass.baidu."), QStringLiteral("/static/captcha")};
+  baidu.mobile = {QStringLiteral("/s"),
+                  QStringLiteral("word"),
+                  {{QStringLiteral("baidu-mobile"), QStringLiteral("#results .c-result")},
+                   {QStringLiteral("structure"), QStringLiteral("#results, #page-bd"), true}},
+                  QStringLiteral(".c-showurl, .c-color-source, cite"),
+                  QStringLiteral("#page-controller, .new-pagenav"),
+                  QStringLiteral("a.new-nextpage-only, a.new-nextpage")};
   table << baidu;
 
   EngineRow sogou;
@@ -99,6 +114,13 @@ QList<EngineRow> makeTable() {
   sogou.verificationPaths = {QStringLiteral("/antispider")};
   sogou.verificationTexts = {QStringLiteral("验证码"), QStringLiteral("antispider")};
   sogou.verificationHtml = {QStringLiteral("/antispider")};
+  sogou.mobile = {QStringLiteral("/web/searchList.jsp"),
+                  QStringLiteral("keyword"),
+                  {{QStringLiteral("sogou-mobile"), QStringLiteral("#mainBody .vrResult")},
+                   {QStringLiteral("structure"), QStringLiteral("#mainBody, .results"), true}},
+                  QStringLiteral(".citeurl, cite"),
+                  QStringLiteral("#pagebar_container, .pagebar"),
+                  QStringLiteral("#ajax_next_page, #sogou_next")};
   table << sogou;
   return table;
 }
@@ -170,6 +192,18 @@ QStringList patternNames(const EngineRow& row) {
   return names;
 }
 
+EngineRow mobileRowOf(const EngineRow& row) {
+  EngineRow m = row;
+  if (row.mobile.resultsPath.isEmpty()) return m;  // no engine: nothing to swap
+  m.resultsPath = row.mobile.resultsPath;
+  m.queryKey = row.mobile.queryKey;
+  m.entryPatterns = row.mobile.entryPatterns;
+  m.entryDisplay = row.mobile.entryDisplay;
+  m.pagerSelector = row.mobile.pagerSelector;
+  m.nextSelector = row.mobile.nextSelector;
+  return m;
+}
+
 QString BlockMarker() {
   return QStringLiteral("/sorry/image");
 }
@@ -182,14 +216,23 @@ int pageValue(Engine engine, int page) {
   return rowOf(engine).pagesByNumber ? page : (page - 1) * 10;
 }
 
-QString resultsAddress(const QString& base, const QString& rawKeyword, int page) {
-  const EngineRow& s = rowOfAddress(base);
+namespace {
+QString addressOf(const EngineRow& s, const QString& base, const QString& rawKeyword, int page) {
   if (s.engine == Engine::Unknown) return {};
   // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
   // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.
   return base + s.resultsPath + QLatin1Char('?') + s.queryKey + QLatin1Char('=') +
          encodeKeyword(rawKeyword) + s.pagingKey + QString::number(pageValue(s.engine, page)) +
          s.addressTail;
+}
+}  // namespace
+
+QString resultsAddress(const QString& base, const QString& keyword, int page) {
+  return addressOf(rowOfAddress(base), base, keyword, page);
+}
+
+QString mobileResultsAddress(const QString& base, const QString& keyword, int page) {
+  return addressOf(mobileRowOf(rowOfAddress(base)), base, keyword, page);
 }
 
 namespace {

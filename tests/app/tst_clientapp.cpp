@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -566,6 +570,107 @@ class ClientAppTest : public QObject {
     }
     for (const char* label : {"分组", "设备", "变化说明"})
       QVERIFY2(header.contains(QString::fromUtf8(label)), label);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // Mobile ranks through the client: a keyword set to 手机 (设置设备) is checked on the simulated
+  // engine's mobile results pages, asked as a phone (the engine serves them only to a phone's user
+  // agent, read only by the mobile entry patterns); its page and place go to the history under the
+  // phone. When the mobile pages turn unreadable the keyword could not be checked, named by its
+  // mobile address, and no rank is recorded.
+  void mobileThroughTheClient() {
+    QFile::remove(history::HistoryStore::defaultFileName());
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+    Fdomain& main = app.mainWindow();
+    const QString phoneKeyword = QStringLiteral("推广外包");
+    grid->selectRow(rowOf(*grid, phoneKeyword));
+    main.findChild<QComboBox*>(QStringLiteral("ldevice"))->setCurrentIndex(1);
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("lsetdevice")), Qt::LeftButton);
+    QCOMPARE(capture.takeMessages(), QStringLiteral("已将1个关键词的设备设为手机"));
+    QCOMPARE(grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Device),
+             QStringLiteral("手机"));
+    QCOMPARE(
+        grid->cellText(rowOf(*grid, QStringLiteral("SEO服务")), mainwindow::keywordcol::Device),
+        QStringLiteral("电脑"));
+    const qint64 phoneId =
+        grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Id).toLongLong();
+    const qint64 desktopId =
+        grid->cellText(rowOf(*grid, QStringLiteral("SEO服务")), mainwindow::keywordcol::Id)
+            .toLongLong();
+    const auto records = [&](qint64 id) {
+      return app.historyStore()->recordsFor(app.account().code, id, QString(), QString());
+    };
+    const auto update = [&] {
+      capture.messages.clear();
+      QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton6")),
+                        Qt::LeftButton);
+      return QTest::qWaitFor(
+          [&] { return capture.messages.filter(QStringLiteral("更新完成")).size() == 1; }, 120000);
+    };
+
+    QVERIFY2(update(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+    QVERIFY2(capture.messages.filter(QStringLiteral("以下关键词未能检查")).isEmpty(),
+             qPrintable(capture.messages.join(QLatin1Char('|'))));
+    QTRY_VERIFY(grid->rowCount() == 3);
+    // Page 2, third entry, on the phone's page as on the desktop's.
+    QCOMPARE(grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Place),
+             QStringLiteral("3"));
+    QVector<history::RankRecord> phone = records(phoneId);
+    QCOMPARE(phone.size(), 1);
+    QVERIFY(phone[0].device == history::Device::Mobile);
+    QVERIFY(phone[0].isRank());
+    QCOMPARE(phone[0].page, 2);
+    QCOMPARE(phone[0].place, 3);
+    const QVector<history::RankRecord> desktop = records(desktopId);
+    QCOMPARE(desktop.size(), 1);
+    QVERIFY(desktop[0].device == history::Device::Desktop);
+    QCOMPARE(desktop[0].page, 5);
+    grid->selectRow(rowOf(*grid, phoneKeyword));
+    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    QVERIFY(history);
+    const QVector<QStringList> table = history->tableRows();
+    QCOMPARE(table.size(), 2);
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("设备"))], QStringLiteral("手机"));
+    QCOMPARE(table[1][table[0].indexOf(QStringLiteral("页内位置"))], QStringLiteral("3"));
+    history->close();
+
+    // The engine's mobile pages change to a markup the client does not know.
+    QFile file(dir_.filePath(QStringLiteral("engine-scenarios.json")));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray before = file.readAll();
+    file.close();
+    QJsonObject root = QJsonDocument::fromJson(before).object();
+    QJsonArray scenarios = root.value(QStringLiteral("scenarios")).toArray();
+    for (int i = 0; i < scenarios.size(); ++i) {
+      QJsonObject o = scenarios[i].toObject();
+      if (o.value(QStringLiteral("keyword")).toString() != phoneKeyword) continue;
+      o.insert(QStringLiteral("shown"), QStringLiteral("mobile-unrecognised"));
+      scenarios[i] = o;
+    }
+    root.insert(QStringLiteral("scenarios"), scenarios);
+    // Replaced whole, so the engines, which read the file again as it changes, never see half.
+    const auto write = [&](const QByteArray& bytes) {
+      QSaveFile out(file.fileName());
+      return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    };
+    QVERIFY(write(QJsonDocument(root).toJson()));
+    const bool updated = update();
+    const QStringList said = capture.messages;
+    QVERIFY(write(before));  // the other tests' engines as they were
+    QVERIFY2(updated, qPrintable(said.join(QLatin1Char('|'))));
+    const QStringList failed = said.filter(QStringLiteral("以下关键词未能检查"));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].contains(phoneKeyword) &&
+                 failed[0].contains(QStringLiteral("/web/searchList.jsp?keyword=")),
+             qPrintable(failed[0]));
+    QVERIFY2(!failed[0].contains(QStringLiteral("SEO服务")), qPrintable(failed[0]));
+    phone = records(phoneId);
+    QCOMPARE(phone.size(), 2);
+    QVERIFY(phone[1].device == history::Device::Mobile);
+    QVERIFY(phone[1].outcome == history::Outcome::Unchecked);
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QSet>
 #include <QtTest>
 
 #include "browser/Browser.h"
@@ -38,12 +39,13 @@ class TstResultsJudge : public QObject {
  private slots:
   void initTestCase() {
     for (const web::EngineRow& row : web::engineTable())
-      server_.route(QStringLiteral("www") + row.hostMarker + QStringLiteral("localhost"),
-                    row.resultsPath, [](const testsites::Request& r) {
-                      const QByteArray page = fixture(r.query.value(QStringLiteral("fx")));
-                      return page.isEmpty() ? testsites::Response::notFound()
-                                            : testsites::Response::html(QString::fromUtf8(page));
-                    });
+      for (const QString& path : QSet<QString>{row.resultsPath, row.mobile.resultsPath})
+        server_.route(QStringLiteral("www") + row.hostMarker + QStringLiteral("localhost"), path,
+                      [](const testsites::Request& r) {
+                        const QByteArray page = fixture(r.query.value(QStringLiteral("fx")));
+                        return page.isEmpty() ? testsites::Response::notFound()
+                                              : testsites::Response::html(QString::fromUtf8(page));
+                      });
     QVERIFY(server_.start());
   }
 
@@ -73,6 +75,12 @@ class TstResultsJudge : public QObject {
     QTest::newRow("sogou rb entry")                   << "搜狗" << "sogou-results"  << 1 << "www.target-org.example.com"        << 1     << "sogou-vrwrap" << 2;
     QTest::newRow("sogou sponsored")                  << "搜狗" << "sogou-results"  << 1 << "www.target-ad.example.com"         << kNext << "sogou-vrwrap" << 0;
     QTest::newRow("sogou side column")                << "搜狗" << "sogou-results"  << 1 << "www.target-side.example.com"       << kNext << "sogou-vrwrap" << 0;
+    // The mobile pages (engine name + 手机: read by the row's mobile patterns): Baidu's .c-result
+    // in #results with an ad among them, Sogou's .vrResult; the desktop patterns read neither.
+    QTest::newRow("baidu mobile c-result")            << "百度手机" << "baidu-mobile" << 1 << "www.target-org.example.com"    << 1     << "baidu-mobile" << 2;
+    QTest::newRow("baidu mobile ad")                  << "百度手机" << "baidu-mobile" << 1 << "www.target-ad.example.com"     << kNext << "baidu-mobile" << 0;
+    QTest::newRow("baidu mobile, desktop patterns")   << "百度"     << "baidu-mobile" << 1 << "www.target-org.example.com"    << kNotUnderstood << "" << 0;
+    QTest::newRow("sogou mobile vrResult")            << "搜狗手机" << "sogou-mobile" << 1 << "www.target-org.example.com"    << 1     << "sogou-mobile" << 1;
     // A redesign nothing in the table knows: a pager, links, no container or heading.
     QTest::newRow("google redesign, target linked")   << "谷歌" << "google-redesign" << 1 << "www.target-org.example.com"       << kNotUnderstood << "" << 0;
     QTest::newRow("google redesign, not linked")      << "谷歌" << "google-redesign" << 1 << "www.elsewhere.example.com"        << kNotUnderstood << "" << 0;
@@ -88,7 +96,9 @@ class TstResultsJudge : public QObject {
     QFETCH(int, expected);
     QFETCH(QString, pattern);
     QFETCH(int, place);
-    const web::EngineRow& row = web::rowOfName(engine);
+    const bool mobile = engine.endsWith(QStringLiteral("手机"));
+    const web::EngineRow row =
+        mobile ? web::mobileRowOf(web::rowOfName(engine.chopped(2))) : web::rowOfName(engine);
     const QString at = address(row, fx);
     const browser::ResultsPage shown =
         browser::AskResultsPage(web_, at, row, target, page, stop_, 4000);

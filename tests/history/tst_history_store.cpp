@@ -178,12 +178,17 @@ void TestHistoryStore::olderFileIsUpgraded() {
   store.record(placed);
   placed.overall = 13;
   placed.time = placed.time.addSecs(5);
+  placed.device = Device::Mobile;
   store.record(placed);
   records = store.recordsFor(QStringLiteral("A1001"), 3, QString(), QString());
   QCOMPARE(records.size(), 4);
   QCOMPARE(QList<int>({records[0].place, records[0].overall}), QList<int>({0, 0}));
   QCOMPARE(QList<int>({records[2].place, records[2].overall}), QList<int>({3, 0}));
   QCOMPARE(QList<int>({records[3].place, records[3].overall}), QList<int>({3, 13}));
+  // So does the device a check was made for: the older records were all the desktop's.
+  QCOMPARE(records[0].device, Device::Desktop);
+  QCOMPARE(records[2].device, Device::Desktop);
+  QCOMPARE(records[3].device, Device::Mobile);
   // Keyword groups and devices live in the file too.
   QString error;
   QVERIFY2(store.setKeywordTags(QStringLiteral("A1001"),

@@ -25,9 +25,9 @@ class TstBulkLines : public QObject {
     QTest::addColumn<QString>("error");
     QTest::newRow("commas") << "网站优化,www.a.com,百度"
                             << utf8({"网站优化", "www.a.com", "百度", "", "电脑"}) << "";
-    QTest::newRow("tabs, group, phone") << "seo\twww.a.com/x\t谷歌\t品牌\t手机"
-                                        << utf8({"seo", "www.a.com/x", "谷歌", "品牌", "手机"})
-                                        << "暂不支持手机排名，设备请填电脑或留空";
+    QTest::newRow("tabs, group, phone")
+        << "seo\twww.a.com/x\t谷歌\t品牌\t手机"
+        << utf8({"seo", "www.a.com/x", "谷歌", "品牌", "手机"}) << "";
     QTest::newRow("full-width comma, blanks")
         << " 推广 ， www.a.com ，搜狗 " << utf8({"推广", "www.a.com", "搜狗", "", "电脑"}) << "";
     QTest::newRow("quoted comma and quote")

@@ -34,12 +34,24 @@ class TstEngines : public QObject {
       QVERIFY(row.entryPatterns.last().byHeading);  // the structural fallback comes last
       QVERIFY(!row.nextSelector.isEmpty() && !row.sideColumn.isEmpty());
       QVERIFY(!row.noResults.isEmpty() && !row.verificationTexts.isEmpty());
+      // The mobile pages: their own address and patterns, the same paging and verification.
+      const web::EngineRow mobile = web::mobileRowOf(row);
+      QVERIFY(web::mobileResultsAddress(base, QStringLiteral("k"), 2)
+                  .startsWith(base + row.mobile.resultsPath + QLatin1Char('?') +
+                              row.mobile.queryKey + QStringLiteral("=k") + row.pagingKey));
+      QCOMPARE(mobile.entryPatterns.first().selector, row.mobile.entryPatterns.first().selector);
+      QVERIFY(mobile.entryPatterns.last().byHeading);
+      QVERIFY(!mobile.nextSelector.isEmpty() && mobile.nextSelector != row.nextSelector);
+      QCOMPARE(mobile.verificationTexts, row.verificationTexts);
     }
     QCOMPARE(names,
              (QStringList{QStringLiteral("谷歌"), QStringLiteral("百度"), QStringLiteral("搜狗")}));
     QCOMPARE(web::rowOfName(QStringLiteral("必应")).engine, web::Engine::Unknown);
     QCOMPARE(web::resultsAddress(QStringLiteral("http://www.bing.com"), QStringLiteral("k"), 1),
              QString());
+    QCOMPARE(
+        web::mobileResultsAddress(QStringLiteral("http://www.bing.com"), QStringLiteral("k"), 1),
+        QString());
   }
 
   void storedPage() {
