@@ -31,7 +31,8 @@ inline QByteArray withDefaultSwitches(const QByteArray& flags) {
     const int eq = candidate.indexOf('=');
     const QByteArray name = eq < 0 ? candidate : candidate.left(eq);
     bool named = false;
-    for (const QByteArray& g : given) named = named || g == name || g.startsWith(name + '=');
+    for (const QByteArray& g : given)
+      named = named || g == name || g.startsWith(QByteArray(name + '='));
     if (named) continue;
     if (!result.isEmpty()) result += ' ';
     result += candidate;

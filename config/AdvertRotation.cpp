@@ -15,13 +15,9 @@ int advertPosition(int count, double x) {
 
 AdvertTick RotateAdvert(ServiceDatabase& db, const std::function<double()>& draw) {
   AdvertTick tick;
-  const Statement previousQuery = db.currentQuery;
   try {
     if (!db.isOpen()) db.EnsureConnected();
-    if (!db.isOpen()) {
-      db.currentQuery = previousQuery;
-      return tick;
-    }
+    if (!db.isOpen()) return tick;
     db.query(db.rsad, advertsql::selectAdverts(), false);
     tick.count = db.rsad.recordCount();
     if (tick.count > 0) {
@@ -41,6 +37,5 @@ AdvertTick RotateAdvert(ServiceDatabase& db, const std::function<double()>& draw
   } catch (const DbError&) {
     tick = AdvertTick{};
   }
-  db.currentQuery = previousQuery;
   return tick;
 }

@@ -23,7 +23,7 @@ struct AdvertTick {
 int advertPosition(int count, double x);
 
 // One tick on rsad. Connects when the connection is closed; never touches the stop flag itself
-// (a stop request must survive the tick) and leaves the current query text as it found it, since
-// the tick runs between the steps of a long operation. Errors end the tick silently.
+// (a stop request must survive the tick), since the tick runs between the steps of a long
+// operation. Errors end the tick silently.
 // draw gives x in [0, 1); by default the global generator.
 AdvertTick RotateAdvert(ServiceDatabase& db, const std::function<double()>& draw = {});

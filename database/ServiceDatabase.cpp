@@ -312,7 +312,6 @@ bool ServiceDatabase::query(Recordset& rs, const Statement& statement, bool conn
                   statement.sql());
   }
 #endif
-  currentQuery = statement;
   if (connectFirst && !isOpen()) {
     EnsureConnected();
     if (stop_.isSet()) return false;
@@ -323,7 +322,6 @@ bool ServiceDatabase::query(Recordset& rs, const Statement& statement, bool conn
 }
 
 int ServiceDatabase::execute(const Statement& statement, bool connectFirst) {
-  currentQuery = statement;
   if (connectFirst && !isOpen()) {
     EnsureConnected();
     if (stop_.isSet()) return 0;
@@ -333,16 +331,6 @@ int ServiceDatabase::execute(const Statement& statement, bool connectFirst) {
   openRecordset(rsmain, statement, &affected);
   rsmain.close();
   return affected;
-}
-
-void ServiceDatabase::RunStatement() {
-  if (currentQuery.sql().size() <= 5) {
-    if (rsmain.isOpen()) rsmain.close();
-    return;
-  }
-  if (!isOpen()) EnsureConnected();
-  if (stop_.isSet()) return;
-  execute(Statement(currentQuery), false);
 }
 
 void ServiceDatabase::openRecordset(Recordset& rs, const Statement& statement, int* affected) {

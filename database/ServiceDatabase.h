@@ -12,8 +12,8 @@
 #include "database/Statement.h"
 #include "database/Timeouts.h"
 
-// The shared database objects of the client: the one connection (conn), the four recordsets,
-// the current query text and the stop flag.
+// The shared database objects of the client: the one connection (conn), the four recordsets and
+// the stop flag.
 //
 // The query pattern a handler runs, with its own try/catch around it:
 //   if (!db.query(db.rslist, Statement("select ... where lid=:id").bind("id", id))) return;
@@ -59,19 +59,15 @@ class ServiceDatabase {
   // Runs the bootstrap when conn is closed; callers look at the stop flag.
   void EnsureConnected();
 
-  // One way to read, one way to write. query() reads: it stores the statement as the current
-  // query text; when connectFirst and conn is closed, connects; returns false when the stop flag
-  // is then set; closes the recordset if open and opens it on the statement. A debug build
-  // refuses a write (Statement::isWrite) with DbError, so that no write takes this path.
+  // One way to read, one way to write. query() reads: when connectFirst and conn is closed,
+  // connects; returns false when the stop flag is then set; closes the recordset if open and opens
+  // it on the statement. A debug build refuses a write (Statement::isWrite) with DbError, so that
+  // no write takes this path.
   bool query(Recordset& rs, const Statement& statement, bool connectFirst = true);
 
   // execute() writes: the same pattern on rsmain (closed afterwards); returns the number of rows
   // the statement changed, 0 when the stop flag is set by the connection attempt. Throws DbError.
   int execute(const Statement& statement, bool connectFirst = true);
-
-  // The original's name for execute() of the current query text; a text of five characters or
-  // fewer runs nothing.
-  void RunStatement();
 
   // Transactions on conn (for steps that must stand or fall together). lockMilliseconds bounds
   // each wait for a row another transaction holds (PostgreSQL and SQL Server; 0: the usual
@@ -96,7 +92,6 @@ class ServiceDatabase {
   StopFlag& stopFlag() { return stop_; }
   QString connectionName() const { return connectionName_; }
 
-  Statement currentQuery;
   Recordset rsmain;
   Recordset rslist;
   Recordset rsad;

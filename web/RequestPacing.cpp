@@ -17,11 +17,8 @@ common::wait::Result RequestPacing::before(StopFlag& stop) {
                   : int(QRandomGenerator::global()->bounded(minMs_, maxMs_ + 1));
   const qint64 left = pause - sinceLast_.elapsed();
   if (left <= 0) return common::wait::Result::Done;
-  QElapsedTimer paused;
-  paused.start();
   const common::wait::Result r = common::wait::forMs(int(left), stop);
   ++pauses_;
-  pausedMs_ += paused.elapsed();
   return r;
 }
 

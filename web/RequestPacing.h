@@ -30,9 +30,8 @@ class RequestPacing {
   // After a request (answered or not).
   void after() { sinceLast_.start(); }
 
-  // Pauses waited (some time was left to wait) and their total, since the start.
+  // Pauses waited (some time was left to wait) since the start.
   int pausesTaken() const { return pauses_; }
-  qint64 pausedMs() const { return pausedMs_; }
 
  private:
   int minMs_ = 0;
@@ -40,7 +39,6 @@ class RequestPacing {
   std::function<int(int, int)> draw_;
   QElapsedTimer sinceLast_;
   int pauses_ = 0;
-  qint64 pausedMs_ = 0;
 };
 
 }  // namespace web

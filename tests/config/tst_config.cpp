@@ -269,20 +269,15 @@ class ConfigTest : public QObject {
     QCOMPARE(texts, shown);
   }
 
-  void tickLeavesStopRequestAndQueryAlone() {
+  void tickLeavesStopRequestAlone() {
     QString ado;
     SERVICE_DB(QStringLiteral("sqlite"), QStringList{advertRow(1, QStringLiteral("a"))}, ado);
     Service s(ado);
-    s.db.currentQuery =
-        Statement(QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id"))
-            .bind(QStringLiteral("id"), 9);
     s.stop.set();  // a user's stop request made just before the tick
     const AdvertTick tick = RotateAdvert(s.db);
     QVERIFY(tick.ran);
     QCOMPARE(tick.count, 1);
     QVERIFY(s.stop.isSet());
-    QCOMPARE(s.db.currentQuery.sql(),
-             QStringLiteral("update lkeyrecordsql set lnowpage=1 where lid=:id"));
   }
 
   void tickWithoutConnectionEndsQuietly() {

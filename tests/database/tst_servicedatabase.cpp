@@ -61,8 +61,7 @@ class ServiceDatabaseTest : public QObject {
         .bind(QStringLiteral("pass"), QStringLiteral("abcd1234"))
         .bind(QStringLiteral("mail"), QStringLiteral("a@b.cn"))
         .bind(QStringLiteral("from"), QStringLiteral("P1"));
-    db.currentQuery = insert;
-    db.RunStatement();
+    db.execute(insert);
     QCOMPARE(connects, 1);
     QVERIFY(!db.rsmain.isOpen());
 
@@ -88,41 +87,8 @@ class ServiceDatabaseTest : public QObject {
     });
     QVERIFY(!db.query(db.rsmain, Statement(QStringLiteral("select * from lad where lkind=1"))));
     QVERIFY(!db.rsmain.isOpen());
-    db.currentQuery = Statement(QStringLiteral("delete from lad"));
-    db.RunStatement();
+    QCOMPARE(db.execute(Statement(QStringLiteral("delete from lad"))), 0);
     QCOMPARE(shown.size(), 2);  // one per attempt, nothing of its own
-  }
-
-  // Five characters or fewer run nothing (not even the connection); six connect and run. Either
-  // way rsmain, open beforehand, is closed afterwards.
-  void statementLength_data() {
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("connects");
-    QTest::newRow("5 characters, not SQL") << "abcde" << 0;
-    QTest::newRow("6 characters") << "vacuum" << 1;
-  }
-  void statementLength() {
-    QFETCH(QString, sql);
-    QFETCH(int, connects);
-    const QString ado = testsupport::createSqliteDatabase(dir_.path());
-    StopFlag stop;
-    ServiceDatabase db(stop);
-    db.InitDatabaseObjects();
-    db.open(ado);
-    QVERIFY(db.query(db.rsmain, Statement(QStringLiteral("select lid from luser_domain")), false));
-    QVERIFY(db.rsmain.isOpen());
-    db.close();
-    int opened = 0;
-    db.setConnector([&] {
-      ++opened;
-      db.open(ado);
-    });
-    db.currentQuery = Statement(sql);
-    db.RunStatement();  // "abcde" would throw if it reached the database
-    QCOMPARE(opened, connects);
-    QCOMPARE(db.isOpen(), connects > 0);
-    QVERIFY(!db.rsmain.isOpen());
-    QVERIFY(!stop.isSet());
   }
 
   // One way to write: a debug build refuses a write through query() before it connects or runs;

@@ -92,7 +92,7 @@ class Fixture {
         Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,lemail) "
                                  "values (:c,:u,'abcdef12',:e)"))
             .bind(QStringLiteral("c"), code)
-            .bind(QStringLiteral("u"), QStringLiteral("u") + code.toLower())
+            .bind(QStringLiteral("u"), QString(QStringLiteral("u") + code.toLower()))
             .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@demo.test"));
     rows().execute(insert);
     rows().query(rows().rsmain,

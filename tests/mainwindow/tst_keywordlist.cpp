@@ -91,8 +91,9 @@ class TstKeywordList : public QObject {
               .bind(QStringLiteral("e"), end));
     };
     add(QStringLiteral("他说\"好\" 100% & 'x'"), QStringLiteral("失活"), 0,
-        yesterday + QStringLiteral(" 10:00:00"));
-    add(QStringLiteral("今天到期"), QStringLiteral("失活"), 2, today + QStringLiteral(" 00:00:00"));
+        QString(yesterday + QStringLiteral(" 10:00:00")));
+    add(QStringLiteral("今天到期"), QStringLiteral("失活"), 2,
+        QString(today + QStringLiteral(" 00:00:00")));
     add(QStringLiteral("没有日期"), QStringLiteral("失活"), QVariant(), QVariant());
     add(longKeyword, QStringLiteral("激活"), 1, QStringLiteral("2000-01-01 00:00:00"));
     common::dialogs::DialogCapture capture;

@@ -243,7 +243,8 @@ class FloadTest : public QObject {
     for (const QString& user : {QStringLiteral("demouser"), QStringLiteral("张三丰用户")}) {
       db.execute(Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lpass,"
                                           "lemail,lcode_disc_from) values (:c,:u,:p,:e,'P1234')"))
-                     .bind(QStringLiteral("c"), QStringLiteral("S") + QString::number(user.size()))
+                     .bind(QStringLiteral("c"),
+                           QString(QStringLiteral("S") + QString::number(user.size())))
                      .bind(QStringLiteral("u"), user)
                      .bind(QStringLiteral("p"), *digest)
                      .bind(QStringLiteral("e"), user + QStringLiteral("@mail.example")));

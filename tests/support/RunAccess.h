@@ -48,7 +48,7 @@ class RunAccess {
         r.execute(Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,"
                                            "lpass) values (:c,:u,:e,:p)"))
                       .bind(QStringLiteral("c"), code)
-                      .bind(QStringLiteral("u"), QStringLiteral("u") + code.toLower())
+                      .bind(QStringLiteral("u"), QString(QStringLiteral("u") + code.toLower()))
                       .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@run.test"))
                       .bind(QStringLiteral("p"), digest));
     }
