@@ -9,7 +9,7 @@
 #
 #   bash scripts/bench-ha.sh [clients ...] [--seconds S] [--only NAME]   (default 300, 40 s)
 #
-# Failure detection is tuned (SEO_PG_HA_FAST=1, the README names the settings); ENGINE_DEFAULTS=1
+# Failure detection is tuned (SEO_PG_HA_FAST=1, docs/scaling.md names the settings); ENGINE_DEFAULTS=1
 # keeps pg_auto_failover's own (give --seconds 100: a failover then takes about a minute).
 # Expects a built build-bench/ (scripts/run-benchmarks.sh) or BUILD_DIR=build.
 set -euo pipefail

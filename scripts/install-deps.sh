@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12's own archive, every package the build, the tests and the demo need.
 # Does nothing when all of them are present. Runs apt-get as root, or through sudo otherwise.
-# The README lists why each package is here.
+# docs/packages.md lists why each package is here.
 set -euo pipefail
 
 PACKAGES=(

@@ -17,7 +17,7 @@
 # needs its password (scram-sha-256), the administrator's is generated and printed as
 # SEO_PG_PASSWORD, so nobody who only knows the port reaches the superuser.
 #
-# Both carry the deployment's limits (README, "Recovery and limits"): the server ends a transaction
+# Both carry the deployment's limits (docs/scaling.md, "Recovery and limits"): the server ends a transaction
 # left idle for 10 s and starts every session with bytea_output escape (what Qt's driver sets when
 # it opens, so that SET changes nothing on a pooled server connection); the pooler does the same
 # to idle transactions, ends a query after 60 s, retries a failed server login after 1 s and resets
@@ -31,8 +31,8 @@
 # administrator (the open deployment's pooled test runs) and the client role through one entry,
 # and PgBouncer forces one server role per database entry, not per client role. So the test
 # cluster's seo_client has no bound on sessions of its own (the tests and benchmarks open many
-# direct client connections); seo-service's deployments carry the bound (README, "Recovery and
-# limits").
+# direct client connections); seo-service's deployments carry the bound (docs/scaling.md, "Recovery
+# and limits").
 #
 #   bash scripts/pg-cluster.sh checkpoint [DIR]       # a CHECKPOINT, as before a planned restart
 #   bash scripts/pg-cluster.sh restart-server [DIR]   # a fast stop and start of PostgreSQL only

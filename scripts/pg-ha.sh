@@ -22,8 +22,8 @@
 # same server limits as scripts/pg-cluster.sh (idle transactions ended after 10 s, bytea_output
 # escape, SEO_PG_MAX_CONNECTIONS, default 200), and a watchdog per node ends the client role's
 # transactions past 15 s (it only acts where the node is primary; a standby has none).
-# SEO_PG_HA_FAST=1 sets the monitor's failure detection to its tuned values (README, "High
-# availability"); the default keeps pg_auto_failover's own.
+# SEO_PG_HA_FAST=1 sets the monitor's failure detection to its tuned values (docs/scaling.md,
+# "High availability"); the default keeps pg_auto_failover's own.
 set -euo pipefail
 
 PG_BIN=${PG_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
@@ -129,7 +129,7 @@ start() {
   fi
   run_node "$dir" monitor
   wait_for 60 "the monitor" on_monitor "$dir" "select 1" || { stop "$dir"; exit 1; }
-  # Failure detection: the engine's defaults, or the tuned values (named in the README).
+  # Failure detection: the engine's defaults, or the tuned values (named in docs/scaling.md).
   if [ -n "${SEO_PG_HA_FAST:-}" ]; then
     as_postgres "$PG_BIN/psql" -X -qAt -h 127.0.0.1 -p "$mport" -U postgres -d pg_auto_failover \
       -c "ALTER SYSTEM SET pgautofailover.health_check_period = 1000" \

@@ -21,8 +21,8 @@
 
 // What a user can do with the credentials every client receives, tried as psql would (each
 // statement sent as it stands), against both deployments: the guarded one refuses every action,
-// the open one allows what its design allows (the README's table lists them). Then the guarded
-// deployment's own rules: sessions, the purchase on the server, the exchange's audit.
+// the open one allows what its design allows (docs/guarded-deployment.md lists them). Then the
+// guarded deployment's own rules: sessions, the purchase on the server, the exchange's audit.
 class GuardedTest : public QObject {
   Q_OBJECT
 
