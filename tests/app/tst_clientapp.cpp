@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,6 +28,7 @@
 #include "bench/support/ServiceProcess.h"
 #include "browser/Browser.h"
 #include "common/CodePage.h"
+#include "common/FileSave.h"
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ResultGrid.h"
 #include "config/ServiceConfigStore.h"
@@ -653,8 +653,7 @@ class ClientAppTest : public QObject {
     root.insert(QStringLiteral("scenarios"), scenarios);
     // Replaced whole, so the engines, which read the file again as it changes, never see half.
     const auto write = [&](const QByteArray& bytes) {
-      QSaveFile out(file.fileName());
-      return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+      return common::filesave::saveWholeFile(file.fileName(), bytes);
     };
     QVERIFY(write(QJsonDocument(root).toJson()));
     const bool updated = update();
