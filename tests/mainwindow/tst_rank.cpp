@@ -14,6 +14,23 @@
 #include "tests/mainwindow/KeywordFixture.h"
 #include "web/Engines.h"
 
+// Counts every time the verification window is shown. Watching its visibility from a timer misses
+// a window hidden and shown again between two ticks (the next keyword's page can load that fast).
+class WindowShows : public QObject {
+ public:
+  WindowShows() { qApp->installEventFilter(this); }
+  ~WindowShows() override { qApp->removeEventFilter(this); }
+  WindowShows(const WindowShows&) = delete;
+  WindowShows& operator=(const WindowShows&) = delete;
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<VerificationWindow*>(watched)) ++count;
+    return false;
+  }
+};
+
 // The rank update on the keyword tab: real browser, simulated engines, SQLite.
 class TstRank : public QObject {
   Q_OBJECT
@@ -330,19 +347,18 @@ class TstRank : public QObject {
                          QStringLiteral("target-k.example.com"), QStringLiteral("百度"),
                          engines_.url(QStringLiteral("baidu")), 3, QStringLiteral("激活"), 0});
     common::dialogs::DialogCapture capture;
+    const WindowShows shows;
     int shown = 0;
-    bool busy = false, cleared = false, wasVisible = false;
+    bool busy = false, cleared = false;
     QString prompt;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       VerificationWindow* w = kw->verificationWindow();
-      const bool visible = w && w->isVisible();
-      if (visible && !wasVisible) {
-        ++shown;
+      if (!w || !w->isVisible() || busy) return;
+      if (shows.count != shown) {
+        shown = shows.count;
         cleared = false;
       }
-      wasVisible = visible;
-      if (!visible || busy) return;
       busy = true;  // the page reads below wait in event loops of their own
       prompt = w->findChild<QLabel*>(QStringLiteral("verificationPrompt"))->text();
       auto press = [w](const char* name) {
@@ -367,7 +383,7 @@ class TstRank : public QObject {
     fx_->kw->UpdateRanks();
     poll.stop();
     QCOMPARE(prompt, QStringLiteral("请在页面中完成验证，然后点击“继续”"));
-    QCOMPARE(shown, windows);
+    QCOMPARE(shows.count, windows);
     QStringList seen;
     for (const QString& m : capture.messages) {
       if (m == QLatin1String("wrong")) continue;
@@ -402,24 +418,22 @@ class TstRank : public QObject {
                        QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3,
                        QStringLiteral("激活"), 0});
     common::dialogs::DialogCapture capture;
+    const WindowShows shows;
     int shown = 0;
-    bool wasVisible = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       VerificationWindow* w = kw->verificationWindow();
-      const bool visible = w && w->isVisible();
-      if (visible && !wasVisible) {
-        ++shown;
+      if (w && w->isVisible() && shows.count != shown) {
+        shown = shows.count;
         w->findChild<QPushButton*>(QStringLiteral("verificationSkip"))->click();
       }
-      wasVisible = visible;
     });
     poll.start(50);
     for (int update = 1; update <= 2; ++update) {
       capture.messages.clear();
       kw->UpdateRanks();
       fx_->stop.set();
-      QCOMPARE(shown, update);
+      QCOMPARE(shows.count, update);
       QCOMPARE(capture.messages.count(QStringLiteral("wrong")), 1);
       QCOMPARE(capture.messages.last(), done(0, 0, 2));
     }
