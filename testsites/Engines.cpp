@@ -80,7 +80,7 @@ QString searchForm(const EngineShape& s, const QString& keyword) {
            keyword.toHtmlEscaped());
 }
 
-QString page(const EngineShape& s, const QString& title, const QString& body) {
+QString page(const QString& title, const QString& body) {
   return QStringLiteral(
              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
              "<body>%2</body></html>")
@@ -248,7 +248,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
                  "</script>")
                  .arg(enc(form));
     }
-    return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
+    return Response::html(page(QString::fromUtf8(s.title), form + footer));
   }
   if (request.path == QLatin1String("/link")) {
     const QUrl to(request.query.value(QStringLiteral("url")));
@@ -340,7 +340,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     }
     if (scenario.shown == QLatin1String("error503")) {
       return Response::html(
-          page(s, QStringLiteral("503"),
+          page(QStringLiteral("503"),
                QStringLiteral("<p>服务暂时不可用，请稍后再试。</p><p id=\"foot\">%1</p>")
                    .arg(QString::fromUtf8(s.footer))),
           503);
@@ -440,7 +440,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     body += QStringLiteral("<div id=\"res\">") + late + QStringLiteral("</div>");
   }
   Response r =
-      Response::html(page(s, keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
+      Response::html(page(keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
   r.delayMs = scenario.answerDelayMs;
   return r;
 }
@@ -499,7 +499,7 @@ Response SimulatedEngines::challengeInPlace(const QString& engine, const QString
         "\"></noscript><div>Click <a href=\"/httpservice/retry/enablejs\">here</a> if you are "
         "not redirected within a few seconds.</div><script src=\"/xjs/challenge.js\"></script>");
   }
-  return Response::html(page(s, QString::fromUtf8(s.title), text + button));
+  return Response::html(page(QString::fromUtf8(s.title), text + button));
 }
 
 Response SimulatedEngines::verificationPage(const QString& engine, const Request& request) {
@@ -528,7 +528,7 @@ Response SimulatedEngines::verificationPage(const QString& engine, const Request
             "<p><a id=\"verify-ok\" href=\"http://www.%1/verify-cleared?k=%2&amp;"
             "back=%3\">Tout accepter</a></p>")
             .arg(host.mid(host.indexOf(QLatin1String("google."))), enc(keyword), enc(back));
-    return Response::html(page(s, title, text + accept + footer));
+    return Response::html(page(title, text + accept + footer));
   }
   if (family == QLatin1String("google")) {
     title = QStringLiteral("https://www.google.com/search");
@@ -552,7 +552,7 @@ Response SimulatedEngines::verificationPage(const QString& engine, const Request
         "<p>此验证码用于确认这些请求是您的正常行为而不是自动程序发出的。</p>"
         "<img src=\"/antispider/util/seccode.php\" alt=\"验证码\">");
   }
-  return Response::html(page(s, title, text + button + footer), status);
+  return Response::html(page(title, text + button + footer), status);
 }
 
 }  // namespace testsites
