@@ -37,7 +37,7 @@ HeldOut holdOut(const QString& article, const QStringList& keywords) {
     qsizetype at = 0;
     const int n = int(out.pieces.size());
     int uses = 0;
-    auto replaced = [&](const QString& part) {
+    auto replaced = [&](const QString& part) -> QString {
       QString result;
       qsizetype rest = 0;
       for (qsizetype i = part.indexOf(keyword); i >= 0; i = part.indexOf(keyword, rest)) {
