@@ -767,12 +767,15 @@ class TstBrowser : public QObject {
     QVERIFY(first && second);
     const int head = byId(*first, QStringLiteral("head"));
     // (setValue on a heading gives it a property the page never shows: the answer is what counts.)
+    auto headValue = [&b]() -> QString {
+      const auto v =
+          b.evaluate(QStringLiteral("String(document.getElementById('head').value || '')"));
+      return v ? v->toString() : QStringLiteral("<unreadable>");
+    };
     QCOMPARE(b.setValue(*first, head, QStringLiteral("changed")), Action::Stale);
-    QCOMPARE(b.evaluate(QStringLiteral("document.getElementById('head').value"))->toString(),
-             QString());
+    QCOMPARE(headValue(), QString());
     QCOMPARE(b.setValue(*second, head, QStringLiteral("changed")), Action::Ok);
-    QCOMPARE(b.evaluate(QStringLiteral("document.getElementById('head').value"))->toString(),
-             QStringLiteral("changed"));
+    QCOMPARE(headValue(), QStringLiteral("changed"));
     QCOMPARE(b.click(*second, -1), Action::Failed);
     QCOMPARE(b.click(*second, second->size()), Action::Failed);
     // Same address again: a new document replaces the old one, the snapshot is stale.
