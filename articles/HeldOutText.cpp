@@ -37,15 +37,15 @@ HeldOut holdOut(const QString& article, const QStringList& keywords) {
     qsizetype at = 0;
     const int n = int(out.pieces.size());
     int uses = 0;
-    auto replaced = [&](const QString& part) {
+    auto replaced = [&](const QString& part) -> QString {
       QString result;
-      qsizetype from = 0;
-      for (qsizetype i = part.indexOf(keyword); i >= 0; i = part.indexOf(keyword, from)) {
-        result += part.mid(from, i - from) + heldOutMark(n);
-        from = i + keyword.size();
+      qsizetype rest = 0;
+      for (qsizetype i = part.indexOf(keyword); i >= 0; i = part.indexOf(keyword, rest)) {
+        result += part.mid(rest, i - rest) + heldOutMark(n);
+        rest = i + keyword.size();
         ++uses;
       }
-      return result + part.mid(from);
+      return result + part.mid(rest);
     };
     for (const QRegularExpressionMatch& m : mark.globalMatch(text)) {
       next += replaced(text.mid(at, m.capturedStart() - at)) + m.captured();

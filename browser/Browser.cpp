@@ -352,13 +352,6 @@ bool Browser::pageShown() {
   return v && v->toBool();
 }
 
-std::optional<bool> Browser::htmlContains(const QString& text, StopFlag& stop, int boundMs) {
-  const auto v = evaluate(QStringLiteral("(String(%1).indexOf(%2) >= 0)").arg(htmlJs(), js(text)),
-                          stop, boundMs);
-  if (!v) return std::nullopt;
-  return v->toBool();
-}
-
 std::optional<LinkLookup> Browser::findLinkByText(const QString& text,
                                                   const QString& orHtmlContains, StopFlag& stop,
                                                   int boundMs) {
@@ -631,23 +624,9 @@ Action Browser::setValue(const Snapshot& snap, int index, const QString& value) 
              QStringLiteral("a = %1; ").arg(js(value)) + QString::fromLatin1(kSetValueBody));
 }
 
-Action Browser::fireMouseDown(const Snapshot& snap, int index) {
-  return act(snap, index, QString::fromLatin1(kMouseDownBody));
-}
-
-Action Browser::setInnerText(const Snapshot& snap, int index, const QString& text) {
-  return act(snap, index,
-             QStringLiteral("a = %1; ").arg(js(text)) + QString::fromLatin1(kSetInnerTextBody));
-}
-
 Action Browser::actById(const QString& id, const QString& body) {
   return parseAction(
       evaluate(QString::fromLatin1(kByIdJs).arg(js(id), QStringLiteral("null"), body)));
-}
-
-Action Browser::submitForm(const QString& formId) {
-  return actById(formId, QStringLiteral("if (!(e instanceof HTMLFormElement)) return 'failed';"
-                                        " HTMLFormElement.prototype.submit.call(e);"));
 }
 
 std::optional<FormFill> Browser::fillAndSubmit(const QString& inputName, const QString& value,
@@ -744,15 +723,6 @@ common::wait::Result Browser::waitForScript(const QString& script, StopFlag& sto
         return v && v->toBool();
       },
       stop, boundMs);
-}
-
-common::wait::Result Browser::waitForBodyText(const std::function<bool(const QString&)>& predicate,
-                                              StopFlag& stop, int boundMs) {
-  return waitOnPage([&] { return predicate(bodyText()); }, stop, boundMs);
-}
-
-common::wait::Result Browser::waitForLocationChange(const QUrl& from, StopFlag& stop, int boundMs) {
-  return waitOnPage([&] { return location() != from; }, stop, boundMs);
 }
 
 }  // namespace browser

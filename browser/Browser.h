@@ -34,7 +34,6 @@
 //                                            a PageTest; answers "shown" and one flag per needle
 //   QString html()                           document.documentElement.outerHTML; "" for a page that
 //                                            was cleared / has no content
-//   optional<bool> htmlContains(text, stop)  html() contains text, tested in the page
 //   optional<LinkLookup> findLinkByText(text, orHtmlContains, stop)
 //                                            first A whose inner text is exactly text, else whether
 //                                            html() contains the other text (one round trip)
@@ -45,11 +44,10 @@
 //                                            error page)
 //   std::optional<Snapshot> snapshot(stop)   ALL elements (document.all order) in ONE script call;
 //                                            optional field mask (browser::Field) for big pages
-//   Action click(snap, index) / setValue / fireMouseDown / setInnerText(snap, index, ...)
+//   Action click(snap, index) / setValue(snap, index, value)
 //                                            act on snap.elements[index] in the page; Action::Stale
 //                                            when a newer snapshot was taken or the document was
 //                                            replaced, Action::Gone when the element left the DOM
-//   Action submitForm(formId)                HTMLFormElement.submit() of the form with that id
 //   optional<FormFill> fillAndSubmit(inputName, value, formId, stop)
 //                                            first INPUT of that name: value set, form submitted
 //   Action clickLink(allIndex, href, mouseDownFirst, stop)
@@ -57,8 +55,8 @@
 //   ElementInfo elementById(id[, stop])      exists, style.visibility, computed visibility, texts
 //   Action clickById(id), setInnerTextById(id, text)
 //   common::wait::Result waitForScript(js, stop, bound)          poll until the expression is truthy
-//   common::wait::Result waitForBodyText(pred, stop, bound)      poll body text (engine markers, page text)
-//   common::wait::Result waitForLocationChange(from, stop, bound)
+//   common::wait::Result waitOnPage(pred, stop, bound)           poll a test of the page (its body text,
+//                                                                its location), woken by its signals
 //   std::optional<QVariant> evaluate(js, stop, bound)    one script, result (nullopt on failure)
 // clang-format on
 //
@@ -209,7 +207,6 @@ class Browser : public QObject {
   bool navigate(const QString& url);
   bool navigate(const QUrl& url);
   void stopLoading();
-  bool lastLoadOk() const { return lastLoadOk_; }
   bool isLoading() const { return loading_; }
 
   // --- sync (wait helper) ------------------------------------------------------------------
@@ -247,10 +244,6 @@ class Browser : public QObject {
   // The one test of "a real page was shown": false on Chromium's own error page, for a document
   // without a body, and when the page cannot be read. Verdicts are drawn only from a shown page.
   bool pageShown();
-  // Whether html() contains the text (case-sensitive), asked in the page so that a large page's
-  // HTML never leaves it; nullopt when the page cannot be read.
-  std::optional<bool> htmlContains(const QString& text, StopFlag& stop,
-                                   int boundMs = kScriptBoundMs);
   // The first A (document order) whose inner text is exactly `text`; without one, whether html()
   // contains `orHtmlContains`. One round trip; nullopt when the page cannot be read.
   std::optional<LinkLookup> findLinkByText(const QString& text, const QString& orHtmlContains,
@@ -261,13 +254,9 @@ class Browser : public QObject {
   std::optional<Snapshot> snapshot(StopFlag& stop, int boundMs = kScriptBoundMs,
                                    unsigned fields = AllFields);
   std::optional<Snapshot> snapshot(unsigned fields = AllFields);
-  quint64 generation() const { return generation_; }
 
   Action click(const Snapshot& snap, int index);
   Action setValue(const Snapshot& snap, int index, const QString& value);
-  Action fireMouseDown(const Snapshot& snap, int index);
-  Action setInnerText(const Snapshot& snap, int index, const QString& text);
-  Action submitForm(const QString& formId);
   // One round trip: the first INPUT (document order) whose name is inputName gets the value, then
   // the form with id formId is submitted. nullopt when the page cannot be read.
   std::optional<FormFill> fillAndSubmit(const QString& inputName, const QString& value,
@@ -287,10 +276,6 @@ class Browser : public QObject {
 
   common::wait::Result waitForScript(const QString& js, StopFlag& stop,
                                      int boundMs = common::wait::kNoBound);
-  common::wait::Result waitForBodyText(const std::function<bool(const QString&)>& predicate,
-                                       StopFlag& stop, int boundMs = common::wait::kNoBound);
-  common::wait::Result waitForLocationChange(const QUrl& from, StopFlag& stop,
-                                             int boundMs = common::wait::kNoBound);
   // A wait on this page: the predicate is tested at once, whenever a load finishes or the
   // location changes, and on the poll (for what no signal announces: late content, a document
   // whose load never finishes).

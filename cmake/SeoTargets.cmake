@@ -2,21 +2,28 @@
 add_library(seo_options INTERFACE)
 target_compile_features(seo_options INTERFACE cxx_std_20)
 # Aggregates are filled in part on purpose: every member has a default initializer.
-target_compile_options(seo_options INTERFACE -Wall -Wextra -Wno-unused-parameter
-                                             -Wno-missing-field-initializers)
+# A shadowed name, an unused parameter and a C cast each hid a fault once; pedantic keeps the
+# code to the language, not to one compiler's extensions.
+target_compile_options(seo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wunused-parameter
+                                             -Wold-style-cast -Wno-missing-field-initializers)
 # The CI build (scripts/build.sh under CI=true) turns every warning into an error.
 option(SEO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(SEO_WARNINGS_AS_ERRORS)
   target_compile_options(seo_options INTERFACE -Werror)
 endif()
-# Text never turns into a QString or back without saying its encoding, and every connection to a
-# lambda names the object whose life bounds it (Qt enforces the last one from 6.7 on).
+# Text never turns into a QString, a QUrl or back without saying its encoding, a connection never
+# narrows an argument silently, every connection to a lambda names the object whose life bounds it
+# (Qt enforces that one from 6.7 on), and joined strings are built in one allocation.
 target_compile_definitions(seo_options INTERFACE
   QT_NO_FOREACH
   QT_DISABLE_DEPRECATED_BEFORE=0x060000
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
-  QT_NO_CONTEXTLESS_CONNECT)
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER
+  QT_NO_URL_CAST_FROM_STRING)
 target_include_directories(seo_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 # seo_library(name SOURCES ... PUBLIC ... PRIVATE ...): one static library per folder.

@@ -399,14 +399,14 @@ Outcome run(void* conn, const QString& sql, const QVariantList& parameters, Watc
       }
       out.rows.reserve(rows);
       for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> values(columns);
+        QVector<QVariant> fields(columns);
         for (int c = 0; c < columns; ++c) {
           if (PQgetisnull(r, row, c))
-            values[c] = QVariant(QMetaType(qtTypeOf(columnTypes[c])));
+            fields[c] = QVariant(QMetaType(qtTypeOf(columnTypes[c])));
           else
-            values[c] = decode(columnTypes[c], PQgetvalue(r, row, c), PQgetlength(r, row, c));
+            fields[c] = decode(columnTypes[c], PQgetvalue(r, row, c), PQgetlength(r, row, c));
         }
-        out.rows.append(std::move(values));
+        out.rows.append(std::move(fields));
       }
       out.returnsRows = true;
       out.affected = rows;

@@ -74,7 +74,7 @@ void setOdbcQueryTimeout(const QSqlQuery& q) {
 
 // The libpq connection options Qt's driver builds from the same target.
 QString libpqOptions(const ConnectionTarget& t) {
-  auto quoted = [](QString v) {
+  auto quoted = [](QString v) -> QString {
     v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     v.replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');

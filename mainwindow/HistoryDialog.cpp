@@ -225,7 +225,7 @@ int HistoryDialog::pageTickInterval(int deepestPage) {
 
 void HistoryDialog::buildChart() {
   const bool overall = lhistoryscale && lhistoryscale->currentIndex() == 1;
-  const history::ChartData data = history::buildChart(
+  const history::ChartData chartData = history::buildChart(
       records_, overall ? history::ChartScale::Overall : history::ChartScale::Page);
   auto* chart = new QChart;
   chart->setTitle(
@@ -237,17 +237,17 @@ void HistoryDialog::buildChart() {
   auto* y = new QValueAxis;
   y->setReverse(true);
   y->setLabelFormat(QStringLiteral("%d"));
-  y->setRange(0.5, data.deepestPage + 0.5);
+  y->setRange(0.5, chartData.deepestPage + 0.5);
   y->setTickType(QValueAxis::TicksDynamic);
   y->setTickAnchor(1);
-  y->setTickInterval(pageTickInterval(data.deepestPage));
+  y->setTickInterval(pageTickInterval(chartData.deepestPage));
   // A short chart leaves each label less height than a line: Qt would shorten every label to
   // "…". A page number is short enough to stand whole.
   y->setTruncateLabels(false);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
-  QDateTime first = data.first.isValid() ? data.first : records_.last().time;
-  QDateTime last = data.last.isValid() ? data.last : records_.first().time;
+  QDateTime first = chartData.first.isValid() ? chartData.first : records_.last().time;
+  QDateTime last = chartData.last.isValid() ? chartData.last : records_.first().time;
   if (first == last) {
     first = first.addDays(-1);
     last = last.addDays(1);
@@ -256,10 +256,10 @@ void HistoryDialog::buildChart() {
 
   // Dots on every point help a short history; on thousands they only cost painting time.
   int points = 0;
-  for (const history::EngineLine& line : data.lines) points += line.pointCount();
+  for (const history::EngineLine& line : chartData.lines) points += line.pointCount();
   const bool dotted = points <= 400;
-  for (int i = 0; i < data.lines.size(); ++i) {
-    const history::EngineLine& line = data.lines[i];
+  for (int i = 0; i < chartData.lines.size(); ++i) {
+    const history::EngineLine& line = chartData.lines[i];
     const QColor colour = kEngineColours[i % kEngineColours.size()];
     // A lone rank between two gaps has no line to show it: it gets a dot.
     auto* dots = new QScatterSeries;

@@ -15,7 +15,8 @@ QVariant one(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
   q.prepare(sql);
   for (const QVariant& v : values) q.addBindValue(v);
   if (!q.exec())
-    throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    throw std::runtime_error(
+        QString(sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
   return q.next() ? q.value(0) : QVariant();
 }
 

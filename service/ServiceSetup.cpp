@@ -27,7 +27,7 @@ const QString kConnection = QStringLiteral("seo-service");
 const QString kAdminConnection = QStringLiteral("seo-service-admin");
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error) {
-  throw std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
+  throw std::runtime_error(QString(what + QStringLiteral(": ") + error.text()).toStdString());
 }
 
 void exec(QSqlDatabase& db, const QString& sql) {
@@ -138,37 +138,37 @@ void seedConfiguration(QSqlDatabase& db, quint16 port) {
   const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
   const QList<QPair<QString, QVariant>> values = {
       {QStringLiteral("lver_seo"), QStringLiteral("1")},
-      {QStringLiteral("ldownurl_seo"), base + QStringLiteral("/download.html")},
-      {QStringLiteral("ldomainurl"), base + QStringLiteral("/")},
-      {QStringLiteral("lqqimg"), base + QStringLiteral("/img/qq.png")},
-      {QStringLiteral("lqqurl"), base + QStringLiteral("/qq.html")},
-      {QStringLiteral("ltaobaoimg"), base + QStringLiteral("/img/shop.png")},
-      {QStringLiteral("ltaobaourl"), base + QStringLiteral("/shop.html")},
-      {QStringLiteral("lbuyurl"), base + QStringLiteral("/buy.html")},
-      {QStringLiteral("llinkurl"), base + QStringLiteral("/links.html")},
-      {QStringLiteral("lwhoisurl"), base + QStringLiteral("/whois.html")},
-      {QStringLiteral("lipurl"), base + QStringLiteral("/ip.php")},
-      {QStringLiteral("lipmessurl"), base + QStringLiteral("/ipmess.html")},
+      {QStringLiteral("ldownurl_seo"), QString(base + QStringLiteral("/download.html"))},
+      {QStringLiteral("ldomainurl"), QString(base + QStringLiteral("/"))},
+      {QStringLiteral("lqqimg"), QString(base + QStringLiteral("/img/qq.png"))},
+      {QStringLiteral("lqqurl"), QString(base + QStringLiteral("/qq.html"))},
+      {QStringLiteral("ltaobaoimg"), QString(base + QStringLiteral("/img/shop.png"))},
+      {QStringLiteral("ltaobaourl"), QString(base + QStringLiteral("/shop.html"))},
+      {QStringLiteral("lbuyurl"), QString(base + QStringLiteral("/buy.html"))},
+      {QStringLiteral("llinkurl"), QString(base + QStringLiteral("/links.html"))},
+      {QStringLiteral("lwhoisurl"), QString(base + QStringLiteral("/whois.html"))},
+      {QStringLiteral("lipurl"), QString(base + QStringLiteral("/ip.php"))},
+      {QStringLiteral("lipmessurl"), QString(base + QStringLiteral("/ipmess.html"))},
       {QStringLiteral("lbaktext"), QStringLiteral("演示服务的备用说明")},
-      {QStringLiteral("lregtransurl"), base + QStringLiteral("/getpass.html")},
-      {QStringLiteral("lmailurl"), base + QStringLiteral("/mail.html")},
-      {QStringLiteral("lpaybyalipay"), base + QStringLiteral("/pay.php")},
-      {QStringLiteral("lcndnsregurl"), base + QStringLiteral("/cndns.html")},
+      {QStringLiteral("lregtransurl"), QString(base + QStringLiteral("/getpass.html"))},
+      {QStringLiteral("lmailurl"), QString(base + QStringLiteral("/mail.html"))},
+      {QStringLiteral("lpaybyalipay"), QString(base + QStringLiteral("/pay.php"))},
+      {QStringLiteral("lcndnsregurl"), QString(base + QStringLiteral("/cndns.html"))},
       {QStringLiteral("lcndnspass"), QStringLiteral("demo-pass")},
       {QStringLiteral("lcndnsuser"), QStringLiteral("demo-user")},
       {QStringLiteral("lmoneyone_seo"), 20},
-      {QStringLiteral("lip"), base + QStringLiteral("/ip.php")},
+      {QStringLiteral("lip"), QString(base + QStringLiteral("/ip.php"))},
       {QStringLiteral("lmail"), QStringLiteral("support@demo.test")},
-      {QStringLiteral("lhomeurl"), base + QStringLiteral("/")},
+      {QStringLiteral("lhomeurl"), QString(base + QStringLiteral("/"))},
       {QStringLiteral("lqq"), QStringLiteral("10000")},
       {QStringLiteral("ltaobao"), QStringLiteral("演示小店")},
       // Ends in "/": the help address is this followed directly by "download/help.asp".
-      {QStringLiteral("lweburl_seo"), base + QStringLiteral("/web/")},
+      {QStringLiteral("lweburl_seo"), QString(base + QStringLiteral("/web/"))},
       {QStringLiteral("lbakuser"), QStringLiteral("bakuser")},
       {QStringLiteral("lbakpass"), QStringLiteral("bakpass")},
-      {QStringLiteral("lseolist"), base + QStringLiteral("/|") + base +
-                                       QStringLiteral("/links.html|") + base +
-                                       QStringLiteral("/web/")},
+      {QStringLiteral("lseolist"),
+       QString(base + QStringLiteral("/|") + base + QStringLiteral("/links.html|") + base +
+               QStringLiteral("/web/"))},
       {QStringLiteral("lnumevery_seo"), 10},
   };
   QStringList columns, marks;
@@ -203,11 +203,13 @@ void seedAdvertisements(QSqlDatabase& db, quint16 port) {
   if (count(db, QStringLiteral("SELECT count(*) FROM lad")) > 0) return;
   const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
   const QList<QVariantList> ads = {
-      {1, QStringLiteral("欢迎使用演示服务：关键词排名一目了然"), base + QStringLiteral("/")},
+      {1, QStringLiteral("欢迎使用演示服务：关键词排名一目了然"),
+       QString(base + QStringLiteral("/"))},
       {1, QStringLiteral("推广有奖：推荐新用户购买关键词可获提成"),
-       base + QStringLiteral("/links.html")},
-      {1, QStringLiteral("代理招募中，累计充值即享折扣"), base + QStringLiteral("/buy.html")},
-      {2, QStringLiteral("（其他类别的广告，客户端不显示）"), base + QStringLiteral("/")},
+       QString(base + QStringLiteral("/links.html"))},
+      {1, QStringLiteral("代理招募中，累计充值即享折扣"),
+       QString(base + QStringLiteral("/buy.html"))},
+      {2, QStringLiteral("（其他类别的广告，客户端不显示）"), QString(base + QStringLiteral("/"))},
   };
   for (const auto& a : ads)
     run(db, QStringLiteral("INSERT INTO lad (lkind, ltext, laddress) VALUES (?, ?, ?)"), a);
@@ -353,7 +355,8 @@ SetupResult prepareDatabase(const SetupOptions& o) {
       ensurePostgresDatabase(o);
       db = openPostgres(kConnection, o, o.pgDatabase);
     } else {
-      throw std::runtime_error((QStringLiteral("unknown backend: ") + o.backend).toStdString());
+      throw std::runtime_error(
+          QString(QStringLiteral("unknown backend: ") + o.backend).toStdString());
     }
 
     applySchema(db, result.dialect, result);

@@ -52,23 +52,23 @@ QString enc(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// The address of result page p as the engine writes it into its own links.
+// The address of result page p as the engine writes it into its own links: the client's own
+// results address, from the same row.
 QString pageHref(const QString& engineId, const QString& keyword, int page) {
-  const QString engine = QLatin1String(shapeOf(engineId)->family);
-  const QString k = enc(keyword);
-  if (engine == QLatin1String("google"))
-    return QStringLiteral("/search?q=%1&start=%2").arg(k, QString::number((page - 1) * 10));
-  if (engine == QLatin1String("baidu"))
-    return QStringLiteral("/s?wd=%1&pn=%2&usm=2").arg(k, QString::number((page - 1) * 10));
-  return QStringLiteral("/web?query=%1&page=%2&ie=utf8").arg(k, QString::number(page));
+  return web::resultsPathOf(engineRowOf(*shapeOf(engineId)), keyword, page);
 }
 
 // The same for the engine's mobile results pages.
 QString mobilePageHref(const QString& engineId, const QString& keyword, int page) {
-  const web::EngineRow& row = engineRowOf(*shapeOf(engineId));
-  return row.mobile.resultsPath + QLatin1Char('?') + row.mobile.queryKey + QLatin1Char('=') +
-         enc(keyword) + row.pagingKey + QString::number(web::pageValue(row.engine, page)) +
-         row.addressTail;
+  return web::resultsPathOf(web::mobileRowOf(engineRowOf(*shapeOf(engineId))), keyword, page);
+}
+
+// The results page a request asks for, read from the row's paging key ("&pn=" asks "pn").
+int askedPage(const web::EngineRow& row, const Request& request, int maxPage) {
+  QString key = row.pagingKey;
+  key.remove(QLatin1Char('&')).remove(QLatin1Char('='));
+  if (row.pagesByNumber) return request.boundedQuery(key, 1, 1, maxPage);
+  return request.boundedQuery(key, 0, 0, (maxPage - 1) * 10) / 10 + 1;
 }
 
 QString searchForm(const EngineShape& s, const QString& keyword) {
@@ -80,7 +80,7 @@ QString searchForm(const EngineShape& s, const QString& keyword) {
            keyword.toHtmlEscaped());
 }
 
-QString page(const EngineShape& s, const QString& title, const QString& body) {
+QString page(const QString& title, const QString& body) {
   return QStringLiteral(
              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
              "<body>%2</body></html>")
@@ -229,7 +229,6 @@ QString SimulatedEngines::baseUrl(const QString& engine, quint16 port, const QSt
 Response SimulatedEngines::answer(const QString& engine, const Request& request) {
   reloadIfChanged();
   const EngineShape& s = *shapeOf(engine);
-  const QString family = QLatin1String(s.family);
   if (request.host.startsWith(QLatin1String("silent."))) {
     Response never;
     never.silent = true;  // takes the connection and never answers
@@ -248,7 +247,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
                  "</script>")
                  .arg(enc(form));
     }
-    return Response::html(page(s, QString::fromUtf8(s.title), form + footer));
+    return Response::html(page(QString::fromUtf8(s.title), form + footer));
   }
   if (request.path == QLatin1String("/link")) {
     const QUrl to(request.query.value(QStringLiteral("url")));
@@ -281,15 +280,7 @@ Response SimulatedEngines::answer(const QString& engine, const Request& request)
   const web::EngineRow row = mobile ? web::mobileRowOf(engineRowOf(s)) : engineRowOf(s);
   if (request.path != row.resultsPath) return Response::notFound();
   const QString keyword = request.query.value(row.queryKey);
-  int p = 1;
-  if (family == QLatin1String("sogou")) {
-    p = request.boundedQuery(QStringLiteral("page"), 1, 1, kMaxPage);
-  } else {
-    const QString key =
-        family == QLatin1String("google") ? QStringLiteral("start") : QStringLiteral("pn");
-    p = request.boundedQuery(key, 0, 0, (kMaxPage - 1) * 10) / 10 + 1;
-  }
-  return resultsPage(engine, keyword, p, request, mobile);
+  return resultsPage(engine, keyword, askedPage(row, request, kMaxPage), request, mobile);
 }
 
 Response SimulatedEngines::resultsPage(const QString& engine, const QString& keyword, int p,
@@ -340,7 +331,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     }
     if (scenario.shown == QLatin1String("error503")) {
       return Response::html(
-          page(s, QStringLiteral("503"),
+          page(QStringLiteral("503"),
                QStringLiteral("<p>服务暂时不可用，请稍后再试。</p><p id=\"foot\">%1</p>")
                    .arg(QString::fromUtf8(s.footer))),
           503);
@@ -361,7 +352,8 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
   const markup::Shape shape = mobileOnly
                                   ? (mobile ? markup::Shape::Unrecognised : markup::Shape::Usual)
                                   : markup::shapeOf(scenario.shown);
-  const bool baiduLinks = family == QLatin1String("baidu") && !scenario.redirectLinks;
+  // An engine that counts clicks by mousedown turns its links into its counting address then.
+  const bool mouseDownLinks = engineRowOf(s).clickByMouseDown && !scenario.redirectLinks;
   auto entryOf = [&](const QString& address, const QString& title) {
     markup::Entry e;
     e.title = title;
@@ -370,7 +362,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     e.shownAddress.remove(QRegularExpression(QStringLiteral("^[A-Za-z]+://")));
     e.href = address;
     if (scenario.newWindow) e.linkAttributes += QStringLiteral(" target=\"_blank\"");
-    if (baiduLinks)
+    if (mouseDownLinks)
       e.linkAttributes +=
           QStringLiteral(" onmousedown=\"this.href='/link?url='+encodeURIComponent(this.href)\"");
     if (scenario.redirectLinks) {
@@ -440,7 +432,7 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     body += QStringLiteral("<div id=\"res\">") + late + QStringLiteral("</div>");
   }
   Response r =
-      Response::html(page(s, keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
+      Response::html(page(keyword + QStringLiteral(" - ") + QString::fromUtf8(s.title), body));
   r.delayMs = scenario.answerDelayMs;
   return r;
 }
@@ -499,7 +491,7 @@ Response SimulatedEngines::challengeInPlace(const QString& engine, const QString
         "\"></noscript><div>Click <a href=\"/httpservice/retry/enablejs\">here</a> if you are "
         "not redirected within a few seconds.</div><script src=\"/xjs/challenge.js\"></script>");
   }
-  return Response::html(page(s, QString::fromUtf8(s.title), text + button));
+  return Response::html(page(QString::fromUtf8(s.title), text + button));
 }
 
 Response SimulatedEngines::verificationPage(const QString& engine, const Request& request) {
@@ -528,7 +520,7 @@ Response SimulatedEngines::verificationPage(const QString& engine, const Request
             "<p><a id=\"verify-ok\" href=\"http://www.%1/verify-cleared?k=%2&amp;"
             "back=%3\">Tout accepter</a></p>")
             .arg(host.mid(host.indexOf(QLatin1String("google."))), enc(keyword), enc(back));
-    return Response::html(page(s, title, text + accept + footer));
+    return Response::html(page(title, text + accept + footer));
   }
   if (family == QLatin1String("google")) {
     title = QStringLiteral("https://www.google.com/search");
@@ -552,7 +544,7 @@ Response SimulatedEngines::verificationPage(const QString& engine, const Request
         "<p>此验证码用于确认这些请求是您的正常行为而不是自动程序发出的。</p>"
         "<img src=\"/antispider/util/seccode.php\" alt=\"验证码\">");
   }
-  return Response::html(page(s, title, text + button + footer), status);
+  return Response::html(page(title, text + button + footer), status);
 }
 
 }  // namespace testsites

@@ -13,9 +13,9 @@
 
 // Simulated Google, Baidu and Sogou on www.google.localhost, www.baidu.localhost and
 // www.sogou.localhost (any port): home pages with the search forms, result pages built from a
-// scenario table (keyword -> ordered results, ten a page), each engine's paging parameters,
-// page-number links and next-page caption, the engine-loaded text in the body, and Google's block
-// page ("/sorry/image") on demand.
+// scenario table (keyword -> ordered results, ten a page), each engine's results address, paging
+// and search form from its row in the client's engine table (web/Engines.h), page-number links
+// and next-page caption, and Google's block page ("/sorry/image") on demand.
 //
 //   Google  /search?q=KW&start=(p-1)*10   next ">下一頁"   form id "f",  input "q"
 //           (the French host www.google.fr.localhost: next ">Suivant")
@@ -34,8 +34,9 @@
 // home page, or entries added by script after the footer; or results in another shape (today's
 // Google markup, renamed classes, a pager first, an English interface, a hanging image) and
 // verification pages known only by their structure (testsites/ResultMarkup.h, EngineScenario).
-// Baidu's result links carry an onmousedown handler that turns them into its own counting
-// address "/link?url=..." (answered with a redirect to the result), as Baidu does.
+// The result links of an engine whose row counts clicks by mousedown (Baidu) carry an onmousedown
+// handler that turns them into its own counting address "/link?url=..." (answered with a redirect
+// to the result), as Baidu does.
 namespace testsites {
 
 class SimulatedEngines {

@@ -19,7 +19,6 @@ QList<EngineRow> makeTable() {
   google.pagingKey = QStringLiteral("&start=");
   google.formInput = QStringLiteral("q");
   google.formId = QStringLiteral("f");
-  google.loadedMarkers = {QStringLiteral("google ")};
   google.entryPatterns = {
       {QStringLiteral("google-g"), QStringLiteral("#rso div.g, #search div.g")},
       // Today's markup: no class on the entries, a link around an h3 in #rso.
@@ -61,7 +60,7 @@ QList<EngineRow> makeTable() {
   baidu.addressTail = QStringLiteral("&usm=2");
   baidu.formInput = QStringLiteral("wd");
   baidu.formId = QStringLiteral("f");
-  baidu.loadedMarkers = {QStringLiteral("baidu ")};
+  baidu.clickByMouseDown = true;
   baidu.entryPatterns = {
       {QStringLiteral("baidu-c-container"),
        QStringLiteral("#content_left .result.c-container, #content_left .result-op.c-container, "
@@ -101,7 +100,6 @@ QList<EngineRow> makeTable() {
   sogou.pagesByNumber = true;
   sogou.formInput = QStringLiteral("query");
   sogou.formId = QStringLiteral("sf");
-  sogou.loadedMarkers = {QStringLiteral("sogou.")};
   sogou.entryPatterns = {
       {QStringLiteral("sogou-vrwrap"), QStringLiteral(".results .vrwrap, .results .rb")},
       {QStringLiteral("structure"), QStringLiteral(".results, #main"), true}};
@@ -212,27 +210,27 @@ QString encodeKeyword(const QString& keyword) {
   return QString::fromLatin1(QUrl::toPercentEncoding(keyword));
 }
 
-int pageValue(Engine engine, int page) {
-  return rowOf(engine).pagesByNumber ? page : (page - 1) * 10;
+int pageValue(const EngineRow& row, int page) {
+  return row.pagesByNumber ? page : (page - 1) * 10;
 }
 
-namespace {
-QString addressOf(const EngineRow& s, const QString& base, const QString& rawKeyword, int page) {
-  if (s.engine == Engine::Unknown) return {};
+QString resultsPathOf(const EngineRow& row, const QString& keyword, int page) {
+  if (row.engine == Engine::Unknown) return {};
   // Typed into the engine's own form, "C++ 培训" reaches it as "C%2B%2B%20%E5%9F%B9%E8%AE%AD";
   // inserted as it is, the engine would read "C   培训", and "A&B" or "C#" would lose their tail.
-  return base + s.resultsPath + QLatin1Char('?') + s.queryKey + QLatin1Char('=') +
-         encodeKeyword(rawKeyword) + s.pagingKey + QString::number(pageValue(s.engine, page)) +
-         s.addressTail;
+  return row.resultsPath + QLatin1Char('?') + row.queryKey + QLatin1Char('=') +
+         encodeKeyword(keyword) + row.pagingKey + QString::number(pageValue(row, page)) +
+         row.addressTail;
 }
-}  // namespace
 
 QString resultsAddress(const QString& base, const QString& keyword, int page) {
-  return addressOf(rowOfAddress(base), base, keyword, page);
+  const QString path = resultsPathOf(rowOfAddress(base), keyword, page);
+  return path.isEmpty() ? QString() : QString(base + path);
 }
 
 QString mobileResultsAddress(const QString& base, const QString& keyword, int page) {
-  return addressOf(mobileRowOf(rowOfAddress(base)), base, keyword, page);
+  const QString path = resultsPathOf(mobileRowOf(rowOfAddress(base)), keyword, page);
+  return path.isEmpty() ? QString() : QString(base + path);
 }
 
 namespace {
@@ -247,22 +245,6 @@ Engine EngineOf(const QString& baseAddress) {
   for (const EngineRow& row : engineTable())
     if (markerAfterFirst(baseAddress, row.hostMarker)) return row.engine;
   return Engine::Unknown;
-}
-
-const QStringList& enginePageTexts() {
-  static const QStringList texts = [] {
-    QStringList all;
-    for (const EngineRow& row : engineTable()) all << row.loadedMarkers;
-    return all;
-  }();
-  return texts;
-}
-
-bool enginePageLoaded(const QString& bodyText) {
-  const QString t = bodyText.toLower();
-  for (const QString& text : enginePageTexts())
-    if (t.contains(text)) return true;
-  return false;
 }
 
 }  // namespace web

@@ -27,20 +27,20 @@ struct KeywordVerdict {
 
   bool observed() const { return outcome != Outcome::CouldNotCheck; }
   // Takes the address and reason of a page that could not be checked.
-  void setUnchecked(const PageVerdict& page) {
+  void setUnchecked(const PageVerdict& seen) {
     outcome = Outcome::CouldNotCheck;
-    failedAddress = page.address;
-    reason = page.reason;
+    failedAddress = seen.address;
+    reason = seen.reason;
   }
   // Takes what the page that ended the search showed: found there, not found (the list ended
   // or went on without the target), or could not check.
-  void setFrom(const PageVerdict& page) {
-    if (!page.answered()) {
-      setUnchecked(page);
-    } else if (page.isFound()) {
+  void setFrom(const PageVerdict& seen) {
+    if (!seen.answered()) {
+      setUnchecked(seen);
+    } else if (seen.isFound()) {
       outcome = Outcome::Found;
-      this->page = page.page;
-      place = page.place;
+      page = seen.page;
+      place = seen.place;
     } else {
       outcome = Outcome::NotFound;
     }

@@ -199,10 +199,10 @@ int main(int argc, char** argv) {
       printMemory("main window stands");
       {
         const bench::HelperMemory helpers = bench::browserHelperMemory();
-        const double client = bench::peakRssKb() / 1024.0, rest = helpers.rssKb / 1024.0;
+        const double clientMb = bench::peakRssKb() / 1024.0, rest = helpers.rssKb / 1024.0;
         char value[96];
         std::snprintf(value, sizeof value, "%.0f MiB (client %.0f + %d helpers %.0f)",
-                      client + rest, client, helpers.processes, rest);
+                      clientMb + rest, clientMb, helpers.processes, rest);
         const QByteArray figure =
             "client plus browser helpers, main window standing (" + backend.toLatin1() + ")";
         bench::printSummaryLine(figure.constData(), value, "<= 300 MiB");

@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
     }));
     syncMs.push_back(timeMs([&] { ::fdatasync(t.handle()); }));
     t.close();
-    renameMs.push_back(timeMs([&] { ::rename(QFile::encodeName(temp), QFile::encodeName(out)); }));
+    renameMs.push_back(timeMs([&] {
+      ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(out).constData());
+    }));
   }
   const double conversion = median(decodeMs) + median(articleMs) + median(encodeMs);
   std::printf(

@@ -257,8 +257,8 @@ class ClientAppTest : public QObject {
     QVERIFY(!price->text().isEmpty());
     // Both keyword editors offer the first engine's addresses, the first one chosen.
     const QString google = ClientSettings::current().googleUrl();
-    for (const char* name : {"lsearchurl", "slsearchurl"}) {
-      const auto* urls = app.mainWindow().findChild<QComboBox*>(QLatin1String(name));
+    for (const char* box : {"lsearchurl", "slsearchurl"}) {
+      const auto* urls = app.mainWindow().findChild<QComboBox*>(QLatin1String(box));
       QVERIFY(urls);
       QTRY_COMPARE(urls->currentText(), google);
       QCOMPARE(urls->count(), 2);

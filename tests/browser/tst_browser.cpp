@@ -21,6 +21,17 @@ using browser::PageTest;
 
 namespace {
 // A snapshot's index of the first element matching.
+// The facade's users wait on the page's body text or its location through waitOnPage.
+common::wait::Result waitForBodyText(Browser& b, const std::function<bool(const QString&)>& test,
+                                     StopFlag& stop, int boundMs = common::wait::kNoBound) {
+  return b.waitOnPage([&] { return test(b.bodyText()); }, stop, boundMs);
+}
+
+common::wait::Result waitForLocationChange(Browser& b, const QUrl& from, StopFlag& stop,
+                                           int boundMs = common::wait::kNoBound) {
+  return b.waitOnPage([&] { return b.location() != from; }, stop, boundMs);
+}
+
 int find(const browser::Snapshot& s, const std::function<bool(const browser::Element&)>& f) {
   for (const auto& e : s.elements)
     if (f(e)) return e.index;
@@ -160,10 +171,11 @@ class TstBrowser : public QObject {
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QVERIFY(!b.isDiscarded());
-    QCOMPARE(b.waitForBodyText(
-                 [](const QString& text) { return text.contains(QStringLiteral("Hello plain")); },
-                 stop, 20000),
-             common::wait::Result::Done);
+    QCOMPARE(
+        waitForBodyText(
+            b, [](const QString& text) { return text.contains(QStringLiteral("Hello plain")); },
+            stop, 20000),
+        common::wait::Result::Done);
     QCOMPARE(b.location(), QUrl(plain));
 
     host.hide();
@@ -196,18 +208,17 @@ class TstBrowser : public QObject {
     const QUrl before = b.location();
     QCOMPARE(b.click(*snap, rel), Action::Ok);
     StopFlag stop;
-    QCOMPARE(b.waitForLocationChange(before, stop, 10000), common::wait::Result::Done);
-    QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:rel")); },
-                          stop, 10000),
-        common::wait::Result::Done);
+    QCOMPARE(waitForLocationChange(b, before, stop, 10000), common::wait::Result::Done);
+    QCOMPARE(waitForBodyText(
+                 b, [](const QString& t) { return t.contains(QStringLiteral("result:rel")); }, stop,
+                 10000),
+             common::wait::Result::Done);
   }
   void snapshotFields() {
     Browser b;
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), 20000));
     auto s = b.snapshot();
     QVERIFY(s);
-    QCOMPARE(s->generation, b.generation());
     QCOMPARE(s->url, QUrl(url(QStringLiteral("/plain"))));
     const int meta = find(*s, [](const auto& e) {
       return e.tagName == QStringLiteral("META") && e.name == QStringLiteral("Description");
@@ -427,7 +438,6 @@ class TstBrowser : public QObject {
     t.start();
     QVERIFY(!b.navigateAndWait(address, stop, 20000));
     QVERIFY(t.elapsed() < 15000);
-    QVERIFY(!b.lastLoadOk());
   }
 
   // The browser's own pages speak the client's language (--lang=zh-CN among the engine
@@ -479,7 +489,8 @@ class TstBrowser : public QObject {
     QElapsedTimer t;
     t.start();
     QCOMPARE(
-        b.waitForBodyText(
+        waitForBodyText(
+            b,
             [](const QString& text) { return text.toLower().contains(QStringLiteral("baidu ")); },
             stop, 10000),
         common::wait::Result::Done);
@@ -590,11 +601,15 @@ class TstBrowser : public QObject {
     QVERIFY(none && !none->found && none->htmlContains);
     const auto neither = b.findLinkByText(QStringLiteral("3"), QStringLiteral("nowhere"), stop);
     QVERIFY(neither && !neither->found && !neither->htmlContains);
-    QCOMPARE(b.htmlContains(QStringLiteral("<h1 id=\"head\">Hello plain</h1>"), stop),
-             std::optional<bool>(true));
-    QCOMPARE(b.htmlContains(QStringLiteral("hello plain"), stop), std::optional<bool>(false));
+    // The HTML is searched as it stands: markup included, letter case kept.
+    const auto markup = b.findLinkByText(QStringLiteral("3"),
+                                         QStringLiteral("<h1 id=\"head\">Hello plain</h1>"), stop);
+    QVERIFY(markup && markup->htmlContains);
+    const auto lower = b.findLinkByText(QStringLiteral("3"), QStringLiteral("hello plain"), stop);
+    QVERIFY(lower && !lower->htmlContains);
     QVERIFY(b.clear(stop, 20000));
-    QCOMPARE(b.htmlContains(QStringLiteral("Hello plain"), stop), std::optional<bool>(false));
+    const auto cleared = b.findLinkByText(QStringLiteral("3"), QStringLiteral("Hello plain"), stop);
+    QVERIFY(cleared && !cleared->htmlContains);
   }
 
   void stopEndsEachWait_data() {
@@ -618,14 +633,15 @@ class TstBrowser : public QObject {
         QVERIFY(!b.navigateAndWait(url(QStringLiteral("/never")), stop));
         break;
       case 1:
-        QCOMPARE(b.waitForBodyText([](const QString&) { return false; }, stop),
+        QCOMPARE(waitForBodyText(
+                     b, [](const QString&) { return false; }, stop),
                  common::wait::Result::Stopped);
         break;
       case 2:
         QCOMPARE(b.waitForScript(QStringLiteral("false"), stop), common::wait::Result::Stopped);
         break;
       case 3:
-        QCOMPARE(b.waitForLocationChange(b.location(), stop), common::wait::Result::Stopped);
+        QCOMPARE(waitForLocationChange(b, b.location(), stop), common::wait::Result::Stopped);
         break;
       case 4:
         b.navigate(url(QStringLiteral("/never")));
@@ -718,9 +734,9 @@ class TstBrowser : public QObject {
     QCOMPARE(
         common::wait::until([&] { return webgo.location() == QUrl(url(expected)); }, stop, 10000),
         common::wait::Result::Done);
-    QCOMPARE(webgo.waitForBodyText(
-                 [](const QString& t) { return t.contains(QStringLiteral("Hello plain")); }, stop,
-                 10000),
+    QCOMPARE(waitForBodyText(
+                 webgo, [](const QString& t) { return t.contains(QStringLiteral("Hello plain")); },
+                 stop, 10000),
              common::wait::Result::Done);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(web0.newWindowCount(), 1);
@@ -750,16 +766,22 @@ class TstBrowser : public QObject {
     auto second = b.snapshot();
     QVERIFY(first && second);
     const int head = byId(*first, QStringLiteral("head"));
-    QCOMPARE(b.setInnerText(*first, head, QStringLiteral("changed")), Action::Stale);
-    QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("Hello plain"));
-    QCOMPARE(b.setInnerText(*second, head, QStringLiteral("changed")), Action::Ok);
-    QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("changed"));
+    // (setValue on a heading gives it a property the page never shows: the answer is what counts.)
+    auto headValue = [&b]() -> QString {
+      const auto v =
+          b.evaluate(QStringLiteral("String(document.getElementById('head').value || '')"));
+      return v ? v->toString() : QStringLiteral("<unreadable>");
+    };
+    QCOMPARE(b.setValue(*first, head, QStringLiteral("changed")), Action::Stale);
+    QCOMPARE(headValue(), QString());
+    QCOMPARE(b.setValue(*second, head, QStringLiteral("changed")), Action::Ok);
+    QCOMPARE(headValue(), QStringLiteral("changed"));
     QCOMPARE(b.click(*second, -1), Action::Failed);
     QCOMPARE(b.click(*second, second->size()), Action::Failed);
     // Same address again: a new document replaces the old one, the snapshot is stale.
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
     QCOMPARE(b.elementById(QStringLiteral("head")).innerText, QStringLiteral("Hello plain"));
-    QCOMPARE(b.setInnerText(*second, head, QStringLiteral("again")), Action::Stale);
+    QCOMPARE(b.setValue(*second, head, QStringLiteral("again")), Action::Stale);
     // A snapshot from another facade's counter is refused too.
     Browser other;
     QVERIFY(other.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
@@ -780,7 +802,7 @@ class TstBrowser : public QObject {
     QCOMPARE(b.click(*s, byId(*s, QStringLiteral("rm"))), Action::Ok);
     QCOMPARE(b.waitForScript(QStringLiteral("!document.getElementById('victim')"), stop, 5000),
              common::wait::Result::Done);
-    QCOMPARE(b.setInnerText(*s, victim, QStringLiteral("back?")), Action::Gone);
+    QCOMPARE(b.setValue(*s, victim, QStringLiteral("back?")), Action::Gone);
     QCOMPARE(b.clickById(QStringLiteral("victim")), Action::Gone);
   }
 
@@ -798,36 +820,19 @@ class TstBrowser : public QObject {
     const QString keyword =
         QStringLiteral("关键词a&b'\"\\</script>");  // (the test server keeps '+' for a space)
     QCOMPARE(b.setValue(*s, input, keyword), Action::Ok);
-    QCOMPARE(b.submitForm(QStringLiteral("nope")), Action::Gone);
-    QCOMPARE(b.submitForm(QStringLiteral("f")), Action::Ok);
-    QCOMPARE(
-        b.waitForBodyText([&](const QString& t) { return t.startsWith(QStringLiteral("result:")); },
-                          stop, 10000),
-        common::wait::Result::Done);
+    const int submit = find(*s, [](const auto& e) { return e.name == QStringLiteral("submit"); });
+    QCOMPARE(b.click(*s, submit), Action::Ok);
+    QCOMPARE(waitForBodyText(
+                 b, [&](const QString& t) { return t.startsWith(QStringLiteral("result:")); }, stop,
+                 10000),
+             common::wait::Result::Done);
     QCOMPARE(b.bodyText().trimmed(), QStringLiteral("result:") + keyword);
     QVERIFY(b.location().toString().contains(QStringLiteral("/result?wd=")));
   }
 
-  void mouseDown() {
-    Browser b;
-    StopFlag stop;
-    QVERIFY(b.navigateAndWait(url(QStringLiteral("/mousedown")), stop, 20000));
-    auto s = b.snapshot();
-    const int m = byId(*s, QStringLiteral("m"));
-    QCOMPARE(s->elements[m].href, url(QStringLiteral("/result?wd=plain")));
-    QCOMPARE(b.fireMouseDown(*s, m), Action::Ok);
-    QCOMPARE(b.elementById(QStringLiteral("s")).innerText, QStringLiteral("down"));
-    auto again = b.snapshot();
-    QCOMPARE(again->elements[m].href, url(QStringLiteral("/result?wd=md")));
-    QCOMPARE(b.click(*again, m), Action::Ok);
-    QCOMPARE(
-        b.waitForBodyText([](const QString& t) { return t.contains(QStringLiteral("result:md")); },
-                          stop, 10000),
-        common::wait::Result::Done);
-  }
-
   // The run's click in one script: only while the element there is still that link, the
-  // mousedown (which rewrites the link here) before the click when asked.
+  // mousedown (which rewrites the link here, as Baidu's counting links do) before the click when
+  // asked.
   void clickLink_data() {
     QTest::addColumn<QString>("href");
     QTest::addColumn<bool>("mouseDown");
@@ -849,7 +854,8 @@ class TstBrowser : public QObject {
     QVERIFY(b.navigateAndWait(url(QStringLiteral("/mousedown")), stop, 20000));
     const int m = byId(*b.snapshot(), QStringLiteral("m"));
     QCOMPARE(int(b.clickLink(m, url(href), mouseDown, stop)), action);
-    QCOMPARE(b.waitForBodyText([&](const QString& t) { return t.contains(landed); }, stop, 10000),
+    QCOMPARE(waitForBodyText(
+                 b, [&](const QString& t) { return t.contains(landed); }, stop, 10000),
              common::wait::Result::Done);
   }
 
@@ -865,8 +871,8 @@ class TstBrowser : public QObject {
     const auto fill = b.fillAndSubmit(QStringLiteral("wd"), typed, QStringLiteral("f"), stop);
     QVERIFY(fill && fill->filled);
     QCOMPARE(fill->previous, QStringLiteral("ok"));
-    QCOMPARE(b.waitForBodyText(
-                 [&](const QString& t) { return t.contains(QStringLiteral("result:") + typed); },
+    QCOMPARE(waitForBodyText(
+                 b, [&](const QString& t) { return t.contains(QStringLiteral("result:") + typed); },
                  stop, 10000),
              common::wait::Result::Done);
     // Chromium's error page: no box, and nothing shown, so that the run stops waiting for one.
@@ -1010,10 +1016,11 @@ class TstBrowser : public QObject {
     Browser lax;
     lax.setAcceptBadCertificates(true);
     QVERIFY(lax.navigateAndWait(address, stop, 20000));
-    QCOMPARE(lax.waitForBodyText(
-                 [](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
-                 stop, 5000),
-             common::wait::Result::Done);
+    QCOMPARE(
+        waitForBodyText(
+            lax, [](const QString& t) { return t.contains(QStringLiteral("secret over tls")); },
+            stop, 5000),
+        common::wait::Result::Done);
   }
 };
 

@@ -85,30 +85,30 @@ class CodePageTest : public QObject {
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
       for (int trail = 0; trail <= 0xFF; ++trail) {
         const QByteArray pair{char(lead), char(trail)};
-        if (iconvAll(pair, charset, "UTF-8")) all += pair + "a ";
+        if (iconvAll(pair, charset.constData(), "UTF-8")) all += pair + "a ";
       }
     }
     QVERIFY(all.size() > 40000);
     bool ok = false;
     const QString text = common::codepage::decode(all, charset, &ok);
     QVERIFY(ok);
-    QCOMPARE(text.toUtf8(), *iconvAll(all, charset, "UTF-8"));
+    QCOMPARE(text.toUtf8(), *iconvAll(all, charset.constData(), "UTF-8"));
     const QByteArray back = common::codepage::encode(text, charset, &ok);
     QVERIFY(ok);
-    QCOMPARE(back, *iconvAll(text.toUtf8(), "UTF-8", charset));
+    QCOMPARE(back, *iconvAll(text.toUtf8(), "UTF-8", charset.constData()));
 
     // A lone lead byte at the end, a byte no character has, a character outside the code page.
-    for (const QByteArray& bad : {all + "\x81",
+    for (const QByteArray& bad : {QByteArray(all + "\x81"),
                                   QByteArray("a\xFF\xFF"
                                              "b"),
                                   QByteArray("\x80")}) {
-      const auto expected = iconvAll(bad, charset, "UTF-8");
+      const auto expected = iconvAll(bad, charset.constData(), "UTF-8");
       const QString got = common::codepage::decode(bad, charset, &ok);
       QCOMPARE(ok, bool(expected));
       if (expected) QCOMPARE(got.toUtf8(), *expected);
     }
     const QString foreign = text.left(100) + QStringLiteral("\u0E01\U0001F600");
-    const auto expected = iconvAll(foreign.toUtf8(), "UTF-8", charset);
+    const auto expected = iconvAll(foreign.toUtf8(), "UTF-8", charset.constData());
     const QByteArray got = common::codepage::encode(foreign, charset, &ok);
     QCOMPARE(ok, bool(expected));
     if (expected) QCOMPARE(got, *expected);

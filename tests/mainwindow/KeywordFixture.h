@@ -93,7 +93,7 @@ class Fixture {
                                  "values (:c,:u,'abcdef12',:e)"))
             .bind(QStringLiteral("c"), code)
             .bind(QStringLiteral("u"), QString(QStringLiteral("u") + code.toLower()))
-            .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@demo.test"));
+            .bind(QStringLiteral("e"), QString(code.toLower() + QStringLiteral("@demo.test")));
     rows().execute(insert);
     rows().query(rows().rsmain,
                  Statement(QStringLiteral("select lid from luser_domain where lcode_disc=:c"))
@@ -121,8 +121,8 @@ class Fixture {
   }
 
   qint64 addKeyword(const Keyword& k) {
-    ServiceDatabase& db = rows();
-    db.execute(
+    ServiceDatabase& records = rows();
+    records.execute(
         Statement(QStringLiteral(
                       "insert into lkeyrecordsql(lcode_disc,lkeyword,ltarget,lkind,lsearchurl,"
                       "lnowpage,lstate,lup,lmemtimeend) values (:c,:k,:t,:kind,:url,:p,:s,:up,:m)"))
@@ -135,27 +135,30 @@ class Fixture {
             .bind(QStringLiteral("s"), k.state)
             .bind(QStringLiteral("up"), k.up)
             .bind(QStringLiteral("m"), k.memEnd));
-    db.query(db.rsmain, Statement(QStringLiteral("select max(lid) as m from lkeyrecordsql")));
-    db.rsmain.moveFirst();
-    return db.rsmain.value(QStringLiteral("m")).toLongLong();
+    records.query(records.rsmain,
+                  Statement(QStringLiteral("select max(lid) as m from lkeyrecordsql")));
+    records.rsmain.moveFirst();
+    return records.rsmain.value(QStringLiteral("m")).toLongLong();
   }
 
   // One column of one keyword record, as text.
   QString field(qint64 lid, const QString& column) {
-    ServiceDatabase& db = rows();
-    db.query(db.rsmain, Statement(QStringLiteral("select * from lkeyrecordsql where lid=:id"))
-                            .bind(QStringLiteral("id"), lid));
-    if (db.rsmain.recordCount() != 1) return QStringLiteral("<no row>");
-    db.rsmain.moveFirst();
-    return db.rsmain.text(column);
+    ServiceDatabase& records = rows();
+    records.query(records.rsmain,
+                  Statement(QStringLiteral("select * from lkeyrecordsql where lid=:id"))
+                      .bind(QStringLiteral("id"), lid));
+    if (records.rsmain.recordCount() != 1) return QStringLiteral("<no row>");
+    records.rsmain.moveFirst();
+    return records.rsmain.text(column);
   }
 
   int count(const QString& where = QStringLiteral("1=1")) {
-    ServiceDatabase& db = rows();
-    db.query(db.rsmain,
-             Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + where));
-    db.rsmain.moveFirst();
-    return db.rsmain.value(QStringLiteral("n")).toInt();
+    ServiceDatabase& records = rows();
+    records.query(
+        records.rsmain,
+        Statement(QStringLiteral("select count(*) as n from lkeyrecordsql where ") + where));
+    records.rsmain.moveFirst();
+    return records.rsmain.value(QStringLiteral("n")).toInt();
   }
 
   static QString day(int offset) {

@@ -247,7 +247,7 @@ class FloadTest : public QObject {
                            QString(QStringLiteral("S") + QString::number(user.size())))
                      .bind(QStringLiteral("u"), user)
                      .bind(QStringLiteral("p"), *digest)
-                     .bind(QStringLiteral("e"), user + QStringLiteral("@mail.example")));
+                     .bind(QStringLiteral("e"), QString(user + QStringLiteral("@mail.example"))));
     }
     db.close();
 

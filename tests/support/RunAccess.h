@@ -45,12 +45,13 @@ class RunAccess {
                       .bind(QStringLiteral("p"), digest)
                       .bind(QStringLiteral("c"), code));
       else
-        r.execute(Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,"
-                                           "lpass) values (:c,:u,:e,:p)"))
-                      .bind(QStringLiteral("c"), code)
-                      .bind(QStringLiteral("u"), QString(QStringLiteral("u") + code.toLower()))
-                      .bind(QStringLiteral("e"), code.toLower() + QStringLiteral("@run.test"))
-                      .bind(QStringLiteral("p"), digest));
+        r.execute(
+            Statement(QStringLiteral("insert into luser_domain(lcode_disc,lusername,lemail,"
+                                     "lpass) values (:c,:u,:e,:p)"))
+                .bind(QStringLiteral("c"), code)
+                .bind(QStringLiteral("u"), QString(QStringLiteral("u") + code.toLower()))
+                .bind(QStringLiteral("e"), QString(code.toLower() + QStringLiteral("@run.test")))
+                .bind(QStringLiteral("p"), digest));
     }
     client_.query(client_.rslist, loginsql::findAccount(2, code, digest));
     const bool in = client_.rslist.recordCount() == 1;

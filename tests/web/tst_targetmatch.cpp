@@ -105,21 +105,6 @@ class TstTargetMatch : public QObject {
     QFETCH(int, engine);
     QCOMPARE(int(web::EngineOf(base)), engine);
   }
-
-  void loadedMarkers_data() {
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("loaded");
-    QTest::newRow("google") << "Google Search results" << true;
-    QTest::newRow("baidu") << "百度一下 Baidu 搜索" << true;
-    QTest::newRow("sogou") << "© Sogou.com" << true;
-    QTest::newRow("google without blank") << "googlesearch" << false;
-    QTest::newRow("blank") << "" << false;
-  }
-  void loadedMarkers() {
-    QFETCH(QString, body);
-    QFETCH(bool, loaded);
-    QCOMPARE(web::enginePageLoaded(body), loaded);
-  }
 };
 
 QTEST_GUILESS_MAIN(TstTargetMatch)
