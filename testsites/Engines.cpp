@@ -14,6 +14,8 @@ namespace {
 
 // Highest result page a query may ask for; keeps every page and position count far from overflow.
 constexpr int kMaxPage = 1000;
+// The widest layout the mobile pages still take for a phone's.
+constexpr int kPhoneLayoutMax = 600;
 
 struct EngineShape {
   const char* id;
@@ -436,6 +438,17 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
                      QString::number(scenario.scriptDelayMs));
     if (lateEntries) body += footer;
     if (pagerFirst) body += nav + footer;
+  } else if (mobile) {
+    // A phone's page as the mobile engines build it: the list goes in only when the page is laid
+    // out at a phone's width and its scripts see a phone; a wide window is sent to the home page.
+    body += QStringLiteral(
+                "<div id=\"res\"></div><template id=\"phone\">%1</template><script>"
+                "if (window.innerWidth <= %2 && /Mobile/.test(navigator.userAgent))"
+                " document.getElementById('res').appendChild("
+                "document.getElementById('phone').content.cloneNode(true));"
+                " else location.replace('/?wide=' + window.innerWidth);</script>")
+                .arg(late)
+                .arg(kPhoneLayoutMax);
   } else {
     body += QStringLiteral("<div id=\"res\">") + late + QStringLiteral("</div>");
   }
