@@ -140,15 +140,13 @@ class TstBrowser : public QObject {
         "document.documentElement.dataset.seen);"
         " return [location.pathname, document.querySelectorAll('#res .vrResult').length,"
         " innerWidth, page[0], page[1], matchMedia('(max-width: 600px)').matches]; })()");
-    const QString settled = wide ? QStringLiteral("location.pathname == '/'")
-                                 : QStringLiteral(
-                                       "document.querySelectorAll('#res .vrResult')"
-                                       ".length > 0");
-    QCOMPARE(b.waitForScript(settled, stop, 20000), common::wait::Result::Done);
-    const QVariantList seen = b.evaluate(read, stop).value_or(QVariant()).toList();
-    QCOMPARE(seen.size(), 6);
-    QCOMPARE(seen[0].toString(),
-             wide ? QStringLiteral("/") : QStringLiteral("/web/searchList.jsp"));
+    // Read until the page settled: the list put in, or the home page shown.
+    const QString path = wide ? QStringLiteral("/") : QStringLiteral("/web/searchList.jsp");
+    QVariantList seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen = b.evaluate(read, stop).value_or(QVariant()).toList()).size() == 6 &&
+            seen[0].toString() == path && (wide || seen[1].toInt() > 0),
+        20000);
     QCOMPARE(seen[1].toInt(), wide ? 0 : 10);
     QCOMPARE(seen[2].toInt() <= browser::kPhoneWidth, !wide);
     QVERIFY(seen[3].toBool());
