@@ -8,10 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "bench/mainwindow/KeywordBenchRig.h"
+#include "bench/support/Figures.h"
 #include "bench/support/SummaryLine.h"
 #include "history/HistoryStore.h"
 #include "mainwindow/KeywordPage.h"
@@ -19,13 +20,6 @@
 #include "mainwindow/VerdictRecording.h"
 #include "testsites/WebEngineEnvironment.h"
 #include "web/OverallPosition.h"
-
-namespace {
-qint64 median(QVector<qint64> v) {
-  std::sort(v.begin(), v.end());
-  return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
@@ -77,8 +71,7 @@ int main(int argc, char** argv) {
     }
   };
 
-  QVector<qint64> without, with;
-  QVector<double> ratios;
+  std::vector<double> without, with, ratios;
   QElapsedTimer clock;
   for (int round = 0; round < rounds; ++round) {
     qint64 ms[2] = {0, 0};
@@ -89,19 +82,18 @@ int main(int argc, char** argv) {
       pass(positions);
       ms[positions ? 1 : 0] = clock.elapsed();
     }
-    without << ms[0];
-    with << ms[1];
-    ratios << (ms[0] > 0 ? double(ms[1]) / double(ms[0]) : 0.0);
+    without.push_back(double(ms[0]));
+    with.push_back(double(ms[1]));
+    ratios.push_back(bench::ratio(double(ms[1]), double(ms[0])));
     std::printf("round %d: %d keywords x 2 pages: without positions %lld ms, with %lld ms; %.3f\n",
-                round + 1, keywords, ms[0], ms[1], ratios.last());
+                round + 1, keywords, ms[0], ms[1], ratios.back());
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double ratio = ratios[ratios.size() / 2];
-  const qint64 a = median(without), b = median(with);
+  const double ratio = bench::median(ratios);
+  const double a = bench::median(without), b = bench::median(with);
   std::printf(
-      "pass with positions against the pass without, %d rounds: median %lld ms against %lld ms "
+      "pass with positions against the pass without, %d rounds: median %.0f ms against %.0f ms "
       "(%.3f); median of the rounds' ratios %.3f; place overall recorded %d of %d\n",
-      rounds, b, a, a > 0 ? double(b) / double(a) : 0.0, ratio, placedOverall, keywords * rounds);
+      rounds, b, a, bench::ratio(b, a), ratio, placedOverall, keywords * rounds);
   bench::printSummaryRatio("rank pass recording positions, against recording the page alone", ratio,
                            "<= 1.05");
   return 0;
