@@ -105,7 +105,19 @@ QList<EngineScenario> SimulatedEngines::scenarios() const {
   return scenarios_;
 }
 
+namespace {
+// What tells a change of the scenario file: its time and size, read before its bytes, so that a
+// file replaced while it is read is read again at the next request, and a rewrite within the
+// clock's tick that changes the size is seen.
+QString fileStampOf(const QString& path) {
+  const QFileInfo info(path);
+  return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
+         QString::number(info.size());
+}
+}  // namespace
+
 bool SimulatedEngines::loadFile(const QString& path, QString* error) {
+  const QString stamp = fileStampOf(path);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = f.errorString();
@@ -120,7 +132,7 @@ bool SimulatedEngines::loadFile(const QString& path, QString* error) {
   std::lock_guard lock(mutex_);
   scenarios_ = table;
   file_ = path;
-  fileStamp_ = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+  fileStamp_ = stamp;
   return true;
 }
 
@@ -139,7 +151,7 @@ void SimulatedEngines::reloadIfChanged() {
     std::lock_guard lock(mutex_);
     path = file_;
     if (path.isEmpty()) return;
-    if (QFileInfo(path).lastModified().toMSecsSinceEpoch() == fileStamp_) return;
+    if (fileStampOf(path) == fileStamp_) return;
   }
   loadFile(path);
 }
