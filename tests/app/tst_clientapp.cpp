@@ -632,8 +632,17 @@ class ClientAppTest : public QObject {
       return QTest::qWaitFor(
           [&] { return capture.messages.filter(QStringLiteral("更新完成")).size() == 1; }, 120000);
     };
+    // What the client was doing when an update told nothing: its messages, whether it was
+    // stopped, the status panel's last text and the page Web0 shows.
+    const auto state = [&](const QStringList& said) {
+      return said.join(QLatin1Char('|')) +
+             QStringLiteral(" | stopped=%1 | status=%2 | web0=%3")
+                 .arg(app.stopFlag().isSet())
+                 .arg(main.findChild<QLabel*>(QStringLiteral("floadtxt"))->text(),
+                      app.keywords().web0Browser().location().toString());
+    };
 
-    QVERIFY2(update(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+    QVERIFY2(update(), qPrintable(state(capture.messages)));
     QVERIFY2(capture.messages.filter(QStringLiteral("以下关键词未能检查")).isEmpty(),
              qPrintable(capture.messages.join(QLatin1Char('|'))));
     QTRY_VERIFY(grid->rowCount() == 3);
@@ -699,7 +708,7 @@ class ClientAppTest : public QObject {
     const bool updated = update();
     const QStringList said = capture.messages;
     QVERIFY(write(before));  // the other tests' engines as they were
-    QVERIFY2(updated, qPrintable(said.join(QLatin1Char('|'))));
+    QVERIFY2(updated, qPrintable(state(said)));
     const QStringList failed = said.filter(QStringLiteral("以下关键词未能检查"));
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed[0].contains(phoneKeyword) &&
