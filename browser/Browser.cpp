@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -256,6 +257,16 @@ void Browser::setRemoteLoadsEnabled(bool on) {
 void Browser::setMobile(bool on) {
   options_.mobile = on;
   if (page_) page_->applyOptions(options_);
+  if (!view_) return;
+  // The page lays out at its view's width: held to a phone's, media queries and innerWidth are a
+  // phone's. Resized now, so the renderer has the width before the next document asks for it.
+  view_->setMaximumWidth(on ? kPhoneWidth : QWIDGETSIZE_MAX);
+  if (on && view_->width() > kPhoneWidth) view_->resize(kPhoneWidth, view_->height());
+  QLayout* around = view_->parentWidget() ? view_->parentWidget()->layout() : nullptr;
+  if (!on && around) {  // widened again by the layout it stands in
+    around->invalidate();
+    around->activate();
+  }
 }
 
 void Browser::setNewWindowTarget(Browser* target) {

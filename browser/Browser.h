@@ -187,7 +187,9 @@ class Browser : public QObject {
 
   void setScriptsEnabled(bool on);      // page scripts (the facade's own still run)
   void setRemoteLoadsEnabled(bool on);  // off: no http(s)/ftp/ws/file requests, no navigations
-  // On: this page's requests go as a phone's (kMobileUserAgent); other pages are not touched.
+  // On: this page asks and lays out as a phone: its requests carry kMobileUserAgent, its new
+  // documents see the phone (phoneScript()), and its view, if it has one, is held to the phone's
+  // width (kPhoneWidth). Other pages are not touched. A page without a view keeps its own size.
   void setMobile(bool on);
   bool isMobile() const { return options_.mobile; }
   // Both off at once: the article preview.

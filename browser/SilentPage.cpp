@@ -1,6 +1,8 @@
 #include "browser/SilentPage.h"
 
 #include <QWebEngineCertificateError>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 
@@ -15,6 +17,30 @@ void RequestBlocker::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (scheme == u"data" || scheme == u"about" || scheme == u"blob") return;
   ++blocked;
   info.block(true);
+}
+
+namespace {
+const QString kPhoneScriptName = QStringLiteral("phone");
+}
+
+QString phoneScript() {
+  return QStringLiteral(
+             "(function () {"
+             " var ua = '%1';"
+             " function as(o, k, v) {"
+             "  try { Object.defineProperty(o, k, {get: function () { return v; },"
+             " configurable: true}); } catch (e) {}"
+             " }"
+             " as(Navigator.prototype, 'userAgent', ua);"
+             " as(Navigator.prototype, 'appVersion', ua.slice(8));"
+             " as(Navigator.prototype, 'platform', 'Linux armv8l');"
+             " as(Navigator.prototype, 'maxTouchPoints', 5);"
+             " as(Screen.prototype, 'width', %2); as(Screen.prototype, 'availWidth', %2);"
+             " as(Screen.prototype, 'height', %3); as(Screen.prototype, 'availHeight', %3);"
+             "})();")
+      .arg(QLatin1String(kMobileUserAgent))
+      .arg(kPhoneWidth)
+      .arg(kPhoneHeight);
 }
 
 SilentPage::SilentPage(QObject* parent)
@@ -42,6 +68,20 @@ void SilentPage::applyOptions(const PageOptions& options) {
   settings()->setAttribute(QWebEngineSettings::AutoLoadImages, true);
   blocker_->blocking = !options.remoteLoads;
   blocker_->mobile = options.mobile;
+  // Taken up by the next document; the one shown keeps what it was made with.
+  QWebEngineScriptCollection& all = scripts();
+  const QList<QWebEngineScript> present = all.find(kPhoneScriptName);
+  if (options.mobile && present.isEmpty()) {
+    QWebEngineScript phone;
+    phone.setName(kPhoneScriptName);
+    phone.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    phone.setWorldId(QWebEngineScript::MainWorld);
+    phone.setRunsOnSubFrames(true);
+    phone.setSourceCode(phoneScript());
+    all.insert(phone);
+  } else if (!options.mobile) {
+    for (const QWebEngineScript& s : present) all.remove(s);
+  }
 }
 
 QWebEnginePage* SilentPage::createWindow(WebWindowType) {

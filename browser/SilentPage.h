@@ -11,7 +11,9 @@ struct PageOptions {
   bool acceptBadCertificates = false;
   bool scriptsEnabled = true;
   bool remoteLoads = true;
-  // Requests carry a phone's user agent, so engines answer with their mobile results pages.
+  // The page asks and lays out as a phone: requests carry the phone's user agent, so engines
+  // answer with their mobile results pages, and each new document's scripts see the phone
+  // (phoneScript()); the view's width is the facade's part (Browser::setMobile).
   bool mobile = false;
 };
 
@@ -19,6 +21,15 @@ struct PageOptions {
 inline constexpr char kMobileUserAgent[] =
     "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/118.0.0.0 Mobile Safari/537.36";
+
+// The layout width of the phone, in CSS pixels, that a view showing a phone's page is held to.
+inline constexpr int kPhoneWidth = 412;
+inline constexpr int kPhoneHeight = 915;
+
+// Run in each new document of a page that asks as a phone, before the page's own scripts: the
+// navigator and screen a script reads say the same phone as the user agent the requests carry.
+// Qt WebEngine has no per-page device emulation; the layout width comes from the view.
+QString phoneScript();
 
 // Blocks every network request of its page while remote loads are off; sets the phone's user agent
 // on each one while the page asks as a phone.

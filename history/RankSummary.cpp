@@ -92,8 +92,12 @@ RankSummaries::RankSummaries(const QVector<RankRecord>& records) {
 }
 
 RankSummary RankSummaries::summaryFor(qint64 keywordId, const QString& keyword,
-                                      const QString& target) const {
-  return summarise(byId_.value(keywordId) + byText_.value(textKey(keyword, target)));
+                                      const QString& target, Device device) const {
+  QVector<RankRecord> records = byId_.value(keywordId) + byText_.value(textKey(keyword, target));
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [device](const RankRecord& r) { return r.device != device; }),
+                records.end());
+  return summarise(std::move(records));
 }
 
 }  // namespace history

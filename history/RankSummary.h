@@ -47,7 +47,10 @@ RankSummary summarise(QVector<RankRecord> records);
 class RankSummaries {
  public:
   explicit RankSummaries(const QVector<RankRecord>& records);
-  RankSummary summaryFor(qint64 keywordId, const QString& keyword, const QString& target) const;
+  // From the records of the device's results pages only: a phone's rank and a desktop's are
+  // two ranks, and neither is the other's best or change.
+  RankSummary summaryFor(qint64 keywordId, const QString& keyword, const QString& target,
+                         Device device = Device::Desktop) const;
 
  private:
   QHash<qint64, QVector<RankRecord>> byId_;

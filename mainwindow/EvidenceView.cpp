@@ -35,7 +35,7 @@ EvidenceView::~EvidenceView() {
 }
 
 bool EvidenceView::showPage(const history::EvidencePage& page, const QString& engine,
-                            const QString& target) {
+                            const QString& target, history::Device device) {
   QString info = QStringLiteral("页面地址：%1\n保存时间：%2")
                      .arg(page.address,
                           page.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -51,7 +51,8 @@ bool EvidenceView::showPage(const history::EvidencePage& page, const QString& en
   const web::EngineRow& byAddress = web::rowOfAddress(page.address);
   const web::EngineRow& row =
       byAddress.engine != web::Engine::Unknown ? byAddress : web::rowOfName(engine);
-  const auto marked = browser::markTargetEntries(*browser_, row, target, stop_);
+  const auto marked = browser::markTargetEntries(
+      *browser_, device == history::Device::Mobile ? web::mobileRowOf(row) : row, target, stop_);
   marked_ = marked ? *marked : -1;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "common/StopFlag.h"
 #include "history/Evidence.h"
+#include "history/KeywordTags.h"
 
 class QLabel;
 class QWebEngineView;
@@ -22,8 +23,10 @@ class EvidenceView : public QDialog {
   EvidenceView(const QString& keyword, QWidget* parent = nullptr);
   ~EvidenceView() override;
 
-  // Shows the page and marks the target's entries; false when the page could not be shown.
-  bool showPage(const history::EvidencePage& page, const QString& engine, const QString& target);
+  // Shows the page and marks the target's entries (by the device's results pages' selectors);
+  // false when the page could not be shown.
+  bool showPage(const history::EvidencePage& page, const QString& engine, const QString& target,
+                history::Device device = history::Device::Desktop);
   // Entries marked as the target's (-1 before a page was shown or when they could not be read).
   int markedEntries() const { return marked_; }
   browser::Browser& browser() { return *browser_; }

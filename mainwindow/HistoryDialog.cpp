@@ -212,7 +212,7 @@ EvidenceView* HistoryDialog::showEvidence() {
   auto* view = new EvidenceView(keyword_, this);
   view->setAttribute(Qt::WA_DeleteOnClose);
   view->show();
-  view->showPage(*page, chosen->engine, target_);
+  view->showPage(*page, chosen->engine, target_, chosen->device);
   return view;
 }
 

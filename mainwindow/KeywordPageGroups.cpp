@@ -13,6 +13,7 @@
 #include "history/HistoryStore.h"
 #include "mainwindow/KeywordGroups.h"
 #include "mainwindow/KeywordPage.h"
+#include "mainwindow/KeywordRankColumns.h"
 #include "mainwindow/RankUpdate.h"
 
 namespace groups = mainwindow::groups;
@@ -115,6 +116,7 @@ int KeywordPage::retagChosen(const std::function<void(history::KeywordTag&)>& ch
     return 0;
   }
   fillTags();
+  fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString());  // by the device
   return int(ids.size());
 }
 

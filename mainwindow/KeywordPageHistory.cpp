@@ -34,8 +34,8 @@ int chosenRow(const ResultGrid& grid) {
 
 void KeywordPage::wireHistory() {
   list_->setRowsFilled([this] {
+    fillTags();  // first: the rank columns are read by each row's device
     fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString());
-    fillTags();
   });
   connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
   connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::ExportKeywordGrid);

@@ -15,6 +15,27 @@ QString competitorText(const history::SiteRank& r) {
   return text;
 }
 
+// 当前页: the service's page for a desktop row; for a phone row the page of its latest phone
+// check (empty without one), saying so, with the service's page beside.
+void showDevicePage(ResultGrid& grid, int row, history::Device device,
+                    const history::RankSummary& s) {
+  QTableWidgetItem* it = grid.item(row, mainwindow::keywordcol::Page);
+  if (!it) return;
+  if (!it->data(kServicePage).isValid()) it->setData(kServicePage, it->text());
+  const QString service = it->data(kServicePage).toString();
+  if (device == history::Device::Desktop) {
+    grid.setCellText(row, mainwindow::keywordcol::Page, service);
+    it->setToolTip(QString());
+    return;
+  }
+  grid.setCellText(row, mainwindow::keywordcol::Page,
+                   s.lastPage > 0 ? QString::number(s.lastPage) : QString());
+  it->setToolTip((s.lastPage > 0 ? QStringLiteral("手机结果页的排名")
+                                 : QStringLiteral("手机结果页上尚无排名")) +
+                 QStringLiteral("；服务记录的电脑排名：%1")
+                     .arg(service.isEmpty() ? QStringLiteral("无") : service));
+}
+
 }  // namespace
 
 void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const QString& account) {
@@ -25,10 +46,13 @@ void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const
       kept ? store->latestCompetitorRanks(account) : QHash<qint64, QVector<history::SiteRank>>();
   const ResultGrid::QuietRows quiet(grid, 1, grid.rowCount() - 1);
   for (int row = 1; row < grid.rowCount(); ++row) {
+    const history::Device shown =
+        history::deviceFromText(grid.cellText(row, mainwindow::keywordcol::Device));
     const history::RankSummary s =
         summaries.summaryFor(grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),
                              grid.cellText(row, mainwindow::keywordcol::Keyword),
-                             grid.cellText(row, mainwindow::keywordcol::Target));
+                             grid.cellText(row, mainwindow::keywordcol::Target), shown);
+    showDevicePage(grid, row, shown, s);
     grid.setCellText(row, mainwindow::keywordcol::BestPage, s.bestText());
     grid.setCellText(row, mainwindow::keywordcol::Change, s.changeText());
     // The change as a number, for the spreadsheet export.

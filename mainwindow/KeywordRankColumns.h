@@ -13,8 +13,11 @@ class HistoryStore;
 inline constexpr int kCompetitorSite = Qt::UserRole + 1;
 inline constexpr int kCompetitorPage = Qt::UserRole + 2;
 inline constexpr int kCompetitorOverall = Qt::UserRole + 3;
+// The 当前页 cell's role: the page the service keeps (the desktop's), whatever the cell shows.
+inline constexpr int kServicePage = Qt::UserRole + 4;
 
 // grid1's 最佳排名, 变化, 位置, 总排名 and competitor columns, drawn from the local rank history of
-// the signed-in account (left empty when no history is kept). One read of the history for the whole
-// list.
+// the signed-in account (left empty when no history is kept), each from the records of the row's
+// device (its 设备 cell, filled before). A 手机 row's 当前页 is its latest phone page, with the
+// service's desktop page in its tooltip and kServicePage. One read of the history for the list.
 void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const QString& account);

@@ -4,10 +4,11 @@
 #include "browser/EntryMatch.h"
 #include "common/ClientSettings.h"
 #include "history/HistoryStore.h"
-#include "web/Engines.h"
 
-void RankExtras::beginKeyword(const QString& account, qint64 keywordId, const QString& base) {
-  base_ = base;
+void RankExtras::beginKeyword(const QString& account, qint64 keywordId, const QString& base,
+                              history::Device device) {
+  row_ = device == history::Device::Mobile ? web::mobileRowOf(web::rowOfAddress(base))
+                                           : web::rowOfAddress(base);
   evidence_.reset();
   const bool kept = store_ && store_->isOpen();
   walk_ = CompetitorWalk(kept ? store_->competitors(account, keywordId) : QStringList(),
@@ -20,7 +21,7 @@ void RankExtras::pageChecked(const web::PageVerdict& v) {
     walk_.pageUnchecked(v.page);
     return;
   }
-  const auto shown = browser::sitesShown(web0_, web::rowOfAddress(base_), walk_.sites(), stop_);
+  const auto shown = browser::sitesShown(web0_, row_, walk_.sites(), stop_);
   if (!shown) {
     walk_.pageUnchecked(v.page);
     return;

@@ -7,7 +7,9 @@
 
 #include "common/StopFlag.h"
 #include "history/Evidence.h"
+#include "history/KeywordTags.h"
 #include "mainwindow/CompetitorWalk.h"
+#include "web/Engines.h"
 #include "web/PageVerdict.h"
 
 namespace browser {
@@ -26,8 +28,10 @@ class RankExtras {
   RankExtras(browser::Browser& web0, StopFlag& stop) : web0_(web0), stop_(stop) {}
   void setStore(history::HistoryStore* store) { store_ = store; }
 
-  // A keyword's search starts on base (its engine).
-  void beginKeyword(const QString& account, qint64 keywordId, const QString& base);
+  // A keyword's search starts on base (its engine), on the device's results pages: a phone's
+  // pages are read by the engine's mobile patterns, for the competitors as for the verdict.
+  void beginKeyword(const QString& account, qint64 keywordId, const QString& base,
+                    history::Device device = history::Device::Desktop);
   // A page of its search was checked; the browser still shows it.
   void pageChecked(const web::PageVerdict& verdict);
   // The search ended on `last`, still shown: keeps that page when it gave the verdict, then walks
@@ -46,7 +50,7 @@ class RankExtras {
   browser::Browser& web0_;
   StopFlag& stop_;
   history::HistoryStore* store_ = nullptr;
-  QString base_;
+  web::EngineRow row_;
   CompetitorWalk walk_;
   std::optional<history::EvidencePage> evidence_;
 };

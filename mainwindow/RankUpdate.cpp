@@ -47,10 +47,10 @@ std::optional<web::KeywordVerdict> RankUpdate::searchOne(int number, int count, 
   const auto backToDesktop = qScopeGuard([this] {
     if (switchTo_) switchTo_(history::Device::Desktop);
   });
-  // The competitor walk and the kept page read desktop pages: a phone keyword goes without them.
-  RankExtras* const extras = device_ == history::Device::Desktop ? extras_ : nullptr;
+  // The competitor walk and the kept page read the keyword's own device's pages.
+  RankExtras* const extras = extras_;
   if (extras)
-    extras->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase);
+    extras->beginKeyword(rs.text(QStringLiteral("lcode_disc")), v.keywordId, v.engineBase, device_);
   if (silent_.givenUp(v.engineBase)) {
     // This engine gave no answer twice in a row: its other keywords are not asked again.
     v.setUnchecked(web::PageVerdict::couldNotCheck(s, web::Unchecked::NoAnswer, v.engineBase));
@@ -103,8 +103,7 @@ bool RankUpdate::record(const web::KeywordVerdict& v, int storedPage) {
   qCInfo(lcWalker).noquote() << "rank update:"
                              << web::verdictLogText(v, rs.text(QStringLiteral("lkind")));
   mainwindow::verdicts::CheckFindings findings;
-  if (extras_ && device_ == history::Device::Desktop)
-    findings = {extras_->competitorRanks(), extras_->evidence()};
+  if (extras_) findings = {extras_->competitorRanks(), extras_->evidence()};
   findings.device = device_;
   mainwindow::verdicts::recordVerdict(ctx_.verdicts, history::Source::RankUpdate,
                                       rs.text(QStringLiteral("lcode_disc")),

@@ -14,6 +14,8 @@ namespace {
 
 // Highest result page a query may ask for; keeps every page and position count far from overflow.
 constexpr int kMaxPage = 1000;
+// The widest layout the mobile pages still take for a phone's.
+constexpr int kPhoneLayoutMax = 600;
 
 struct EngineShape {
   const char* id;
@@ -103,7 +105,19 @@ QList<EngineScenario> SimulatedEngines::scenarios() const {
   return scenarios_;
 }
 
+namespace {
+// What tells a change of the scenario file: its time and size, read before its bytes, so that a
+// file replaced while it is read is read again at the next request, and a rewrite within the
+// clock's tick that changes the size is seen.
+QString fileStampOf(const QString& path) {
+  const QFileInfo info(path);
+  return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
+         QString::number(info.size());
+}
+}  // namespace
+
 bool SimulatedEngines::loadFile(const QString& path, QString* error) {
+  const QString stamp = fileStampOf(path);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = f.errorString();
@@ -118,7 +132,7 @@ bool SimulatedEngines::loadFile(const QString& path, QString* error) {
   std::lock_guard lock(mutex_);
   scenarios_ = table;
   file_ = path;
-  fileStamp_ = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+  fileStamp_ = stamp;
   return true;
 }
 
@@ -137,7 +151,7 @@ void SimulatedEngines::reloadIfChanged() {
     std::lock_guard lock(mutex_);
     path = file_;
     if (path.isEmpty()) return;
-    if (QFileInfo(path).lastModified().toMSecsSinceEpoch() == fileStamp_) return;
+    if (fileStampOf(path) == fileStamp_) return;
   }
   loadFile(path);
 }
@@ -428,6 +442,17 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
                      QString::number(scenario.scriptDelayMs));
     if (lateEntries) body += footer;
     if (pagerFirst) body += nav + footer;
+  } else if (mobile) {
+    // A phone's page as the mobile engines build it: the list goes in only when the page is laid
+    // out at a phone's width and its scripts see a phone; a wide window is sent to the home page.
+    body += QStringLiteral(
+                "<div id=\"res\"></div><template id=\"phone\">%1</template><script>"
+                "if (window.innerWidth <= %2 && /Mobile/.test(navigator.userAgent))"
+                " document.getElementById('res').appendChild("
+                "document.getElementById('phone').content.cloneNode(true));"
+                " else location.replace('/?wide=' + window.innerWidth);</script>")
+                .arg(late)
+                .arg(kPhoneLayoutMax);
   } else {
     body += QStringLiteral("<div id=\"res\">") + late + QStringLiteral("</div>");
   }

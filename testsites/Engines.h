@@ -102,7 +102,7 @@ class SimulatedEngines {
   QMap<QString, QList<int>> served_;
   QSet<QString> cleared_;  // engine + keyword whose verification page was cleared
   QString file_;
-  qint64 fileStamp_ = 0;
+  QString fileStamp_;  // the file's time and size when it was read
 };
 
 // The demo's engines: the scenario file is written with the demo table when it is missing and

@@ -575,9 +575,11 @@ class ClientAppTest : public QObject {
 
   // Mobile ranks through the client: a keyword set to 手机 (设置设备) is checked on the simulated
   // engine's mobile results pages, asked as a phone (the engine serves them only to a phone's user
-  // agent, read only by the mobile entry patterns); its page and place go to the history under the
-  // phone. When the mobile pages turn unreadable the keyword could not be checked, named by its
-  // mobile address, and no rank is recorded.
+  // agent, and gives its list only to a page laid out at a phone's width whose scripts see a
+  // phone; read only by the mobile entry patterns); its page, place, competitor and kept page go
+  // to the history under the phone, and the grid's 当前页 shows the phone's page, not the
+  // service's desktop one. When the mobile pages turn unreadable the keyword could not be
+  // checked, named by its mobile address, and no rank is recorded.
   void mobileThroughTheClient() {
     QFile::remove(history::HistoryStore::defaultFileName());
     common::dialogs::DialogCapture capture;
@@ -595,8 +597,28 @@ class ClientAppTest : public QObject {
     QCOMPARE(
         grid->cellText(rowOf(*grid, QStringLiteral("SEO服务")), mainwindow::keywordcol::Device),
         QStringLiteral("电脑"));
+    // No phone check yet: 当前页 shows none, and says where the service's page went.
+    const auto pageCell = [&] {
+      return grid->item(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Page);
+    };
+    QCOMPARE(pageCell()->text(), QString());
+    QCOMPARE(pageCell()->toolTip(), QStringLiteral("手机结果页上尚无排名；服务记录的电脑排名：2"));
     const qint64 phoneId =
         grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Id).toLongLong();
+    // A window wide enough that Web0, shown by a first page, lays out as a desktop's: the
+    // phone's width is the client's doing.
+    auto* web0 = main.findChild<QWebEngineView*>(QStringLiteral("Web0"));
+    main.window()->resize(2400, 1000);
+    StopFlag wait;
+    QVERIFY(app.keywords().web0Browser().navigateAndWait(
+        grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::EngineAddress), wait,
+        20000));
+    QTRY_VERIFY(web0->isVisible() && web0->width() > 600);
+    // The fifth entry of page 1: the competitor walk shows the phone's page 1 too.
+    QString error;
+    QVERIFY2(app.historyStore()->setCompetitors(app.account().code, phoneId,
+                                                {QStringLiteral("result-5.example.net")}, &error),
+             qPrintable(error));
     const qint64 desktopId =
         grid->cellText(rowOf(*grid, QStringLiteral("SEO服务")), mainwindow::keywordcol::Id)
             .toLongLong();
@@ -610,8 +632,17 @@ class ClientAppTest : public QObject {
       return QTest::qWaitFor(
           [&] { return capture.messages.filter(QStringLiteral("更新完成")).size() == 1; }, 120000);
     };
+    // What the client was doing when an update told nothing: its messages, whether it was
+    // stopped, the status panel's last text and the page Web0 shows.
+    const auto state = [&](const QStringList& said) {
+      return said.join(QLatin1Char('|')) +
+             QStringLiteral(" | stopped=%1 | status=%2 | web0=%3")
+                 .arg(app.stopFlag().isSet())
+                 .arg(main.findChild<QLabel*>(QStringLiteral("floadtxt"))->text(),
+                      app.keywords().web0Browser().location().toString());
+    };
 
-    QVERIFY2(update(), qPrintable(capture.messages.join(QLatin1Char('|'))));
+    QVERIFY2(update(), qPrintable(state(capture.messages)));
     QVERIFY2(capture.messages.filter(QStringLiteral("以下关键词未能检查")).isEmpty(),
              qPrintable(capture.messages.join(QLatin1Char('|'))));
     QTRY_VERIFY(grid->rowCount() == 3);
@@ -624,6 +655,16 @@ class ClientAppTest : public QObject {
     QVERIFY(phone[0].isRank());
     QCOMPARE(phone[0].page, 2);
     QCOMPARE(phone[0].place, 3);
+    QCOMPARE(phone[0].overall, 13);  // page 1's ten entries were shown by the walk
+    QVERIFY(phone[0].hasEvidence);
+    QCOMPARE(pageCell()->text(), QStringLiteral("2"));
+    QCOMPARE(pageCell()->toolTip(), QStringLiteral("手机结果页的排名；服务记录的电脑排名：2"));
+    app.keywords().ShowCompetitorColumns(true);
+    QCOMPARE(grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Competitor1),
+             QStringLiteral("result-5.example.net：第 1 页 第 5 位（总第 5 名）"));
+    // Web0 is a desktop's again.
+    QCOMPARE(web0->maximumWidth(), QWIDGETSIZE_MAX);
+    QTRY_VERIFY(web0->width() > 600);
     const QVector<history::RankRecord> desktop = records(desktopId);
     QCOMPARE(desktop.size(), 1);
     QVERIFY(desktop[0].device == history::Device::Desktop);
@@ -635,6 +676,14 @@ class ClientAppTest : public QObject {
     QCOMPARE(table.size(), 2);
     QCOMPARE(table[1][table[0].indexOf(QStringLiteral("设备"))], QStringLiteral("手机"));
     QCOMPARE(table[1][table[0].indexOf(QStringLiteral("页内位置"))], QStringLiteral("3"));
+    // The kept page is the phone's, its entries marked by the mobile patterns.
+    history->lhistorygrid->selectRow(0);
+    QTest::mouseClick(history->lhistoryevidence, Qt::LeftButton);
+    auto* view = history->findChild<EvidenceView*>();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->markedEntries() == 1, 20000);
+    QVERIFY2(view->levidenceinfo->text().contains(QStringLiteral("/web/searchList.jsp?keyword=")),
+             qPrintable(view->levidenceinfo->text()));
     history->close();
 
     // The engine's mobile pages change to a markup the client does not know.
@@ -659,7 +708,7 @@ class ClientAppTest : public QObject {
     const bool updated = update();
     const QStringList said = capture.messages;
     QVERIFY(write(before));  // the other tests' engines as they were
-    QVERIFY2(updated, qPrintable(said.join(QLatin1Char('|'))));
+    QVERIFY2(updated, qPrintable(state(said)));
     const QStringList failed = said.filter(QStringLiteral("以下关键词未能检查"));
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed[0].contains(phoneKeyword) &&

@@ -10,9 +10,11 @@
 #include "common/widgets/Dialogs.h"
 #include "common/widgets/ViewOnFirstLoad.h"
 #include "testsites/BrowserPages.h"
+#include "testsites/Engines.h"
 #include "testsites/SiteServer.h"
 #include "testsites/TlsSite.h"
 #include "testsites/WebEngineEnvironment.h"
+#include "web/Engines.h"
 
 using browser::Action;
 using browser::Browser;
@@ -50,6 +52,7 @@ class TstBrowser : public QObject {
 
  private:
   testsites::SiteServer server_;
+  testsites::SimulatedEngines engines_;
   QString url(const QString& path, const QString& host = QStringLiteral("pages.localhost")) const {
     return server_.baseUrl(host) + path;
   }
@@ -57,6 +60,7 @@ class TstBrowser : public QObject {
  private slots:
   void initTestCase() {
     testsites::registerBrowserPages(server_);
+    engines_.registerOn(server_);
     // 250 alerts, the last one long, then a marker.
     server_.route(
         QString(), QStringLiteral("/alert-loop"),
@@ -103,6 +107,72 @@ class TstBrowser : public QObject {
     QCOMPARE(view->page(), b.page());
     QVERIFY(view->isVisible());
     QVERIFY(b.bodyText().contains(QStringLiteral("Hello plain")));
+  }
+
+  // A page that asks as a phone lays out as one: its view held to the phone's width, its
+  // scripts reading the phone's navigator and screen. The simulated mobile engine gives its list
+  // only to such a page; the same phone's request from a wide window is sent to the home page.
+  // Back on the desktop, the view widens again and the page asks as a desktop.
+  void phoneAsksAndLaysOutAsAPhone_data() {
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("held to the phone's width") << false;
+    QTest::newRow("a wide window") << true;
+  }
+  void phoneAsksAndLaysOutAsAPhone() {
+    QFETCH(bool, wide);
+    QWidget host;
+    auto* view = new QWebEngineView;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(showViewOnFirstLoad(view, &host));
+    Browser b(view);
+    host.resize(1000, 500);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    StopFlag stop;
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QVERIFY(view->width() > 600);
+    b.setMobile(true);
+    QCOMPARE(view->width(), browser::kPhoneWidth);
+    if (wide) {  // the width lost, the user agent kept
+      view->setMaximumWidth(QWIDGETSIZE_MAX);
+      view->resize(1000, view->height());
+      QVERIFY(view->width() > 600);
+    }
+    const QString base =
+        testsites::SimulatedEngines::baseUrl(QStringLiteral("sogou"), server_.port());
+    QVERIFY(b.navigate(web::mobileResultsAddress(base, QStringLiteral("seo优化"), 1)));
+    // The facade's scripts run in a world of their own: the page's navigator and screen are read
+    // by a script of the page's.
+    const QString read = QStringLiteral(
+        "(function () { var s = document.createElement('script');"
+        " s.textContent = 'document.documentElement.dataset.seen = JSON.stringify("
+        "[navigator.userAgent.indexOf(\\'Mobile\\') >= 0, screen.width])';"
+        " document.documentElement.appendChild(s); var page = JSON.parse("
+        "document.documentElement.dataset.seen);"
+        " return [location.pathname, document.querySelectorAll('#res .vrResult').length,"
+        " innerWidth, page[0], page[1], matchMedia('(max-width: 600px)').matches]; })()");
+    // Read until the page settled: the list put in, or the home page shown.
+    const QString path = wide ? QStringLiteral("/") : QStringLiteral("/web/searchList.jsp");
+    QVariantList seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen = b.evaluate(read, stop).value_or(QVariant()).toList()).size() == 6 &&
+            seen[0].toString() == path && (wide || seen[1].toInt() > 0),
+        20000);
+    QCOMPARE(seen[1].toInt(), wide ? 0 : 10);
+    QCOMPARE(seen[2].toInt() <= browser::kPhoneWidth, !wide);
+    QVERIFY(seen[3].toBool());
+    QCOMPARE(seen[4].toInt(), browser::kPhoneWidth);
+    QCOMPARE(seen[5].toBool(), !wide);
+
+    b.setMobile(false);
+    QCOMPARE(view->maximumWidth(), QWIDGETSIZE_MAX);
+    QVERIFY(b.navigateAndWait(url(QStringLiteral("/plain")), stop, 20000));
+    QTRY_VERIFY(view->width() > 600);
+    QTRY_VERIFY(b.evaluate(QStringLiteral("innerWidth"), stop).value_or(QVariant()).toInt() > 600);
+    const QVariantList desktop = b.evaluate(read, stop).value_or(QVariant()).toList();
+    QCOMPARE(desktop.size(), 6);
+    QVERIFY(!desktop[3].toBool());
+    QVERIFY(desktop[4].toInt() > browser::kPhoneWidth);
   }
 
   // A page given back goes with its renderer: the view waits behind its panel again and the next
