@@ -1,6 +1,7 @@
 #include "mainwindow/RankUpdate.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "common/Logging.h"
 #include "common/StatusBox.h"
@@ -16,7 +17,18 @@
 
 namespace {
 const QString kRunning = QStringLiteral("正在进行关键词排名更新，请稍候。。。");
+
+// Sorts the entries from `from` on by the keyword each belongs to.
+template <typename T>
+void inListOrder(QList<T>& entries, qsizetype from, const QList<int>& jobs) {
+  QList<std::pair<int, T>> keyed;
+  for (qsizetype i = from; i < entries.size() && i - from < jobs.size(); ++i)
+    keyed.append({jobs[i - from], entries[i]});
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < keyed.size(); ++i) entries[from + i] = keyed[i].second;
 }
+}  // namespace
 
 web::PageVerdict RankUpdate::checkPage(Lane& lane, int page, int number, int count,
                                        const QString& keyword, const QString& target,
@@ -187,8 +199,14 @@ bool RankUpdate::pass(const QList<Row>& rows) {
     found[job] = searchOne(rows[job], *open[l], numbers[job], count);
     return found[job].has_value();
   };
+  // The closing texts list the keywords in the list's order, whatever order they ended in.
+  QList<int> verdictJobs, changeJobs;
+  const qsizetype verdictsBefore = verdicts_.size(), changesBefore = changes_.size();
   runner.write = [&](int job) {
+    const qsizetype changes = changes_.size();
     const bool ok = record(rows[job], *found[job]);
+    verdictJobs << job;
+    if (changes_.size() > changes) changeJobs << job;
     found[job].reset();
     if (ok) progress.advance(++written);
     return ok;
@@ -203,6 +221,8 @@ bool RankUpdate::pass(const QList<Row>& rows) {
     };
   const lanes::End end = runner.run(grouped);
   currentKeywordId_ = 0;
+  inListOrder(verdicts_, verdictsBefore, verdictJobs);
+  inListOrder(changes_, changesBefore, changeJobs);
   return end == lanes::End::Done;
 }
 
