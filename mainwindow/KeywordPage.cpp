@@ -148,6 +148,10 @@ void KeywordPage::setEngineLanes(bool on,
     engineLanes_.reset();
     return;
   }
+  if (engineLanes_) {  // a pass may run now: its pages stay
+    engineLanes_->setPacing(std::move(pacing));
+    return;
+  }
   // Each engine's verification pages go to a window of its own: one lane waiting for the user
   // holds up no other.
   engineLanes_ = std::make_unique<EngineLanes>(
