@@ -295,4 +295,9 @@ void ClientApp::applyClientSettings() {
   schedule_->setSchedule(s.scheduleEnabled(), s.scheduleTime());
   retries_->setRules(s.retryMinutes(), s.retryPerDay());
   keywords_->walker().pacing().setRange(s.paceMinMs(), s.paceMaxMs());
+  // Each engine at its own pace, side by side; the pause read when an engine's lane starts.
+  keywords_->setEngineLanes(true, [](const QString& engineId) {
+    const ClientSettings& now = ClientSettings::current();
+    return std::pair{now.paceMinMs(engineId), now.paceMaxMs(engineId)};
+  });
 }

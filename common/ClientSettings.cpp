@@ -138,6 +138,25 @@ int ClientSettings::paceMaxMs() const {
   return qMax(paceMinMs(), number(QStringLiteral("pace_max_ms"), 0, kMaxPaceMs));
 }
 
+namespace {
+// A number of one engine's key, or the general one when it is absent or no number.
+int engineNumber(const ClientSettings& s, const QString& key, const QString& engineId,
+                 int general) {
+  bool ok = false;
+  const int n = s.value(key + QLatin1Char('_') + engineId).trimmed().toInt(&ok);
+  return ok ? qBound(0, n, ClientSettings::kMaxPaceMs) : general;
+}
+}  // namespace
+
+int ClientSettings::paceMinMs(const QString& engineId) const {
+  return engineNumber(*this, QStringLiteral("pace_min_ms"), engineId, paceMinMs());
+}
+
+int ClientSettings::paceMaxMs(const QString& engineId) const {
+  return qMax(paceMinMs(engineId),
+              engineNumber(*this, QStringLiteral("pace_max_ms"), engineId, paceMaxMs()));
+}
+
 int ClientSettings::evidenceCapMib() const {
   return number(QStringLiteral("evidence_cap_mib"), 0, 1024 * 1024);
 }

@@ -63,6 +63,10 @@ class ClientSettings {
   // The pause between two engine requests of a walk: none (0), fixed (equal) or random within.
   int paceMinMs() const;
   int paceMaxMs() const;
+  // One engine's own pause in the rank update's lanes ("baidu": pace_min_ms_baidu,
+  // pace_max_ms_baidu); without them, the pause above.
+  int paceMinMs(const QString& engineId) const;
+  int paceMaxMs(const QString& engineId) const;
 
   // "HH:mm" (or "H:mm") as a time; an invalid QTime for anything else.
   static QTime parseTime(const QString& text);

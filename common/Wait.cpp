@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "common/Fiber.h"
+
 namespace common::wait {
 namespace {
 
@@ -35,16 +37,24 @@ const char* toString(Result r) {
 
 void yield() {
   const Nested nested;
+  // In a fiber, the others and the event loop take their turn.
+  if (Fiber* fiber = Fiber::current()) {
+    fiber->resumeSoon();
+    Fiber::suspend();
+    return;
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void Loop::finish() {
   finished_ = true;
+  if (fiber_) fiber_->resumeSoon();
   loop_.quit();
 }
 
 void Loop::wake() {
   woken_ = true;
+  if (fiber_) fiber_->resumeSoon();
   loop_.quit();
 }
 
@@ -78,6 +88,7 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
     return false;
   };
   if (check()) return result;
+  if (Fiber* fiber = Fiber::current()) return runInFiber(fiber, check, pollMs, result);
 
   QTimer poll;
   poll.setTimerType(Qt::PreciseTimer);
@@ -109,6 +120,29 @@ Result Loop::run(StopFlag* stop, int boundMs, const std::function<bool()>& predi
     if (!over && check()) over = true;
   }
   poll.stop();
+  return result;
+}
+
+Result Loop::runInFiber(Fiber* fiber, const std::function<bool()>& check, int pollMs,
+                        Result& result) {
+  // No event loop of its own: the fiber gives its turn back, and the thread's loop resumes it on
+  // a wake-up, on finish() or at the next poll.
+  fiber_ = fiber;
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  poll.setInterval(qMax(1, pollMs));
+  QObject::connect(&poll, &QTimer::timeout, &context_, [fiber] { fiber->resumeSoon(); });
+  poll.start();
+  for (;;) {
+    Fiber::suspend();
+    woken_ = false;
+    if (check()) break;
+    if (QCoreApplication::closingDown()) {
+      result = Result::Stopped;
+      break;
+    }
+  }
+  fiber_ = nullptr;
   return result;
 }
 

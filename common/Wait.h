@@ -9,6 +9,10 @@
 
 #include "common/StopFlag.h"
 
+namespace common {
+class Fiber;
+}
+
 // The wait helper: every long operation of the client waits through here, on the UI thread.
 //
 // clang-format off
@@ -69,10 +73,14 @@ class Loop {
              int pollMs = kPollMs);
 
  private:
+  // Inside a fiber (common/Fiber.h) the wait gives its turn back instead of nesting an event loop.
+  Result runInFiber(Fiber* fiber, const std::function<bool()>& check, int pollMs, Result& result);
+
   QEventLoop loop_;
   QObject context_;  // ends the wakeOn connections with the loop
   bool finished_ = false;
   bool woken_ = false;
+  Fiber* fiber_ = nullptr;
 };
 
 // Polls the predicate (at once, then every pollMs) until it holds.

@@ -106,34 +106,64 @@ bool KeywordPage::askVerification(const QUrl& page) {
 }
 
 void KeywordPage::installVerificationHandlers() {
-  walker_->setBlockHandler([this] { onBlockPage(); });
-  walker_->setVerifier([this](const QUrl& shown) { return onVerificationPage(shown); });
+  walker_->setBlockHandler([this] { onBlockPage(checkingInWeb0().engine); });
+  walker_->setVerifier([this](const QUrl& shown) {
+    return onVerificationPage(checkingInWeb0(), shown, verification_);
+  });
 }
 
-bool KeywordPage::engineSkipped() const {
-  return skippedEngines_.contains(web::rowOfAddress(checkingBase_).displayName);
-}
-
-void KeywordPage::onBlockPage() {
+void KeywordPage::onBlockPage(const QString& engine) {
   // The system's "wrong" box only for the user's own operation, and once per engine skipped.
-  if (unattended_ || engineSkipped()) return;
+  if (unattended_ || skippedEngines_.contains(engine)) return;
   common::dialogs::showMessage(web::kWrong);
 }
 
-bool KeywordPage::onVerificationPage(const QUrl& shown) {
-  const QString engine = web::rowOfAddress(checkingBase_).displayName;
+bool KeywordPage::onVerificationPage(const EngineLanes::Checking& checking, const QUrl& shown,
+                                     std::unique_ptr<VerificationWindow>& window) {
+  const QString& engine = checking.engine;
   if (unattended_) {
-    pending_->add({rankUpdate_->currentAccount(), rankUpdate_->currentKeywordId(), checkingKeyword_,
-                   engine, shown, QDateTime::currentDateTime()});
-    qCInfo(lcWalker).noquote() << "verification page queued:" << engine << checkingKeyword_
+    pending_->add({checking.account, checking.keywordId, checking.keyword, engine, shown,
+                   QDateTime::currentDateTime()});
+    qCInfo(lcWalker).noquote() << "verification page queued:" << engine << checking.keyword
                                << shown.toString();
     return false;
   }
-  if (engineSkipped()) return false;
-  const bool again = askVerification(shown);
+  if (skippedEngines_.contains(engine)) return false;
+  if (!window) window = std::make_unique<VerificationWindow>(ctx_.stop, this->window());
+  const bool again = window->ask(shown);
   // 跳过 (or closing the window) holds for this engine's other keywords of the operation.
   if (!again && !ctx_.stop.isSet()) skippedEngines_ << engine;
   return again;
+}
+
+EngineLanes::Checking KeywordPage::checkingInWeb0() const {
+  return {web::rowOfAddress(checkingBase_).displayName, rankUpdate_->currentKeywordId(),
+          rankUpdate_->currentAccount(), checkingKeyword_};
+}
+
+void KeywordPage::setEngineLanes(bool on,
+                                 std::function<std::pair<int, int>(const QString&)> pacing) {
+  if (!on) {
+    rankUpdate_->setLanes({}, {});
+    engineLanes_.reset();
+    return;
+  }
+  if (engineLanes_) {  // a pass may run now: its pages stay
+    engineLanes_->setPacing(std::move(pacing));
+    return;
+  }
+  // Each engine's verification pages go to a window of its own: one lane waiting for the user
+  // holds up no other.
+  engineLanes_ = std::make_unique<EngineLanes>(
+      ctx_.stop,
+      [this](const EngineLanes::Checking& checking, const QUrl& shown) {
+        return onVerificationPage(checking, shown, laneVerification_[checking.engine]);
+      },
+      [this](const EngineLanes::Checking& checking) { onBlockPage(checking.engine); });
+  engineLanes_->setStore(history_);
+  engineLanes_->setPacing(std::move(pacing));
+  rankUpdate_->setLanes([this](const QString& engine) { return engineLanes_->open(engine); },
+                        [this](const QString& engine) { engineLanes_->close(engine); });
 }
 
 void KeywordPage::buildLayout() {

@@ -3,11 +3,13 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "common/widgets/PurchaseWidgets.h"
 #include "history/RetryQueue.h"
 #include "mainwindow/BulkAdd.h"
+#include "mainwindow/EngineLanes.h"
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/RankUpdate.h"
 
@@ -126,6 +128,11 @@ class KeywordPage : public QWidget {
   // the "wrong" box and the window for the user's operations, the 待验证 list for the rest.
   void installVerificationHandlers();
   browser::Browser& web0Browser() { return *web0Browser_; }
+  // On: the rank update (manual, scheduled, retry) goes one lane per engine, each on a page of
+  // its own with the pause pacing gives the engine's id ("baidu"); verification pages of a lane
+  // go to a window of that engine's own. Off: one after the other in Web0.
+  void setEngineLanes(bool on, std::function<std::pair<int, int>(const QString&)> pacing = {});
+  EngineLanes* engineLanes() const { return engineLanes_.get(); }
   browser::Browser& webgoBrowser() { return *webgoBrowser_; }
 
  signals:
@@ -188,9 +195,11 @@ class KeywordPage : public QWidget {
   QList<BulkAdd::Outcome> runBulk(
       const QList<mainwindow::bulk::BulkLine>& lines,
       const std::function<void(int, int, const BulkAdd::Outcome&)>& shown);
-  void onBlockPage();
-  bool onVerificationPage(const QUrl& shown);
-  bool engineSkipped() const;
+  void onBlockPage(const QString& engine);
+  bool onVerificationPage(const EngineLanes::Checking& checking, const QUrl& shown,
+                          std::unique_ptr<VerificationWindow>& window);
+  // The engine and keyword of the page Web0 asked last.
+  EngineLanes::Checking checkingInWeb0() const;
 
   KeywordContext ctx_;
   std::unique_ptr<browser::Browser> web0Browser_;
@@ -206,6 +215,8 @@ class KeywordPage : public QWidget {
   std::unique_ptr<RankExtras> rankExtras_;
   std::unique_ptr<RankUpdate> rankUpdate_;
   std::unique_ptr<KeywordEditing> editing_;
+  std::unique_ptr<EngineLanes> engineLanes_;
+  std::map<QString, std::unique_ptr<VerificationWindow>> laneVerification_;  // by engine
   history::HistoryStore* history_ = nullptr;
   std::function<QString()> accountCode_;
 };

@@ -65,6 +65,7 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
   accountCode_ = std::move(accountCode);
   ctx_.verdicts = store;
   rankExtras_->setStore(store);
+  if (engineLanes_) engineLanes_->setStore(store);
 }
 
 HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {

@@ -8,6 +8,7 @@
 
 #include "mainwindow/KeywordContext.h"
 #include "mainwindow/ResultWalker.h"
+#include "mainwindow/VerdictRecording.h"
 #include "web/KeywordVerdict.h"
 
 class RankExtras;
@@ -18,6 +19,10 @@ class RankExtras;
 // target is not found. A keyword whose engine gave no results page is left as it is and named to
 // the user with the address that failed; an engine that gave no answer twice in a row is not
 // asked again in the same update.
+//
+// With lanes (setLanes), each engine's keywords go in a lane of their own, with the engine's own
+// page and pause, side by side with the other engines' (mainwindow/RankLanes.h); each keyword is
+// searched and written exactly as one after the other, the writes in the order the searches end.
 class RankUpdate {
  public:
   static constexpr int kLastPage = 100;
@@ -64,6 +69,22 @@ class RankUpdate {
   // Keeps the page each verdict was drawn from and the competitors' ranks (null: none).
   void setExtras(RankExtras* extras) { extras_ = extras; }
 
+  // What one engine's lane searches with: its page's checker, the switch of that page's device,
+  // its extras (null: none).
+  struct Lane {
+    mainwindow::walker::PageChecker check;
+    std::function<void(history::Device)> switchTo;
+    RankExtras* extras = nullptr;
+    std::function<void(qint64 keywordId, const QString& account)> starting;  // a keyword starts
+  };
+  // open: made when the engine's first keyword starts (engine: lkind); close: once its last
+  // keyword is done. Without: one lane, the constructor's checker, the keywords in list order.
+  void setLanes(std::function<Lane(const QString& engine)> open,
+                std::function<void(const QString& engine)> close) {
+    openLane_ = std::move(open);
+    closeLane_ = std::move(close);
+  }
+
   // The verdicts of the last update, one per keyword searched to the end, in order.
   const QList<web::KeywordVerdict>& verdicts() const { return verdicts_; }
 
@@ -72,11 +93,28 @@ class RankUpdate {
   static QString DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges);
 
  private:
+  // A keyword as the list query gave it (read before the searches: the lanes share no cursor).
+  struct Row {
+    qint64 id = 0;
+    QString keyword, target, base, account, kind;
+    QVariant stored;  // lnowpage
+    bool wasSuspended = false;
+  };
+  // What a search came to, kept for its write.
+  struct Checked {
+    web::KeywordVerdict verdict;
+    mainwindow::verdicts::CheckFindings findings;
+  };
+  // The keywords that take part (all of the list, or the one asked).
+  QList<Row> readRows(qint64 onlyId);
+  // Searches the rows side by side (or one after the other) and writes each; false when the
+  // stop flag or a statement ended the pass.
+  bool pass(const QList<Row>& rows);
   // Nothing when the stop flag ended the search.
-  std::optional<web::KeywordVerdict> searchOne(int number, int count, int* storedPage);
+  std::optional<Checked> searchOne(const Row& row, Lane& lane, int number, int count);
   // Writes what the verdict observed; a keyword that could not be checked is not written.
-  bool record(const web::KeywordVerdict& verdict, int storedPage);
-  web::PageVerdict checkPage(int page, int number, int count, const QString& keyword,
+  bool record(const Row& row, const Checked& checked);
+  web::PageVerdict checkPage(Lane& lane, int page, int number, int count, const QString& keyword,
                              const QString& target, const QString& base);
 
   KeywordContext& ctx_;
@@ -93,5 +131,7 @@ class RankUpdate {
   std::function<bool(qint64)> only_;
   std::function<history::Device(qint64)> deviceOf_;
   std::function<void(history::Device)> switchTo_;
-  history::Device device_ = history::Device::Desktop;  // the keyword being checked
+  std::function<Lane(const QString&)> openLane_;
+  std::function<void(const QString&)> closeLane_;
+  bool laneProgress_ = false;  // the status shows the lanes, not the page asked
 };

@@ -46,6 +46,9 @@ echo "== summary ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
 # The figures the table always shows; one that no benchmark printed keeps its row.
 expected=(
   "rank update, 5 keywords x 10 pages, against bare navigation|<= 1.15"
+  "rank update, 3 x 50 keywords in lanes, against the slowest lane alone|<= 1.15"
+  "rank update, 3 x 50 keywords one after the other, against the same floor|for the record"
+  "memory during the 3-lane pass (client + browser helpers)|<= 450 MiB"
   "optimisation run per keyword against its bare navigations|<= 1.25"
   "dead-link check, 200 loopback links, against a plain GET loop|<= 1.2"
   "facade navigateAndWait against a bare view load|<= 1.05"

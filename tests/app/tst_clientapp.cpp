@@ -37,6 +37,7 @@
 #include "history/RetryQueue.h"
 #include "mainwindow/BulkAddDialog.h"
 #include "mainwindow/CompetitorDialog.h"
+#include "mainwindow/EngineLanes.h"
 #include "mainwindow/EvidenceView.h"
 #include "mainwindow/Fdomain.h"
 #include "mainwindow/HistoryDialog.h"
@@ -570,6 +571,43 @@ class ClientAppTest : public QObject {
     }
     for (const char* label : {"分组", "设备", "变化说明"})
       QVERIFY2(header.contains(QString::fromUtf8(label)), label);
+    app.stopFlag().set();  // ending the event loop here would end the test run
+  }
+
+  // The rank update as composed goes one lane per engine: its progress names each lane and its
+  // count ("百度 0/1 · 搜狗 1/1"), both lanes' pages live side by side, and each is given back
+  // once its engine's keywords are done.
+  void laneProgressThroughTheClient() {
+    common::dialogs::DialogCapture capture;
+    ClientApp app;
+    ResultGrid* grid = promoterKeywords(app);
+    QVERIFY(grid);
+    Fdomain& main = app.mainWindow();
+    StatusBox& status = main.statusBox();
+    QStringList seen;
+    int pagesAtOnce = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (seen.value(seen.size() - 1) != status.text()) seen << status.text();
+      if (const EngineLanes* lanes = app.keywords().engineLanes())
+        pagesAtOnce = qMax(pagesAtOnce, lanes->pagesOpen());
+    });
+    watch.start(5);
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("PushButton6")), Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(capture.messages.filter(QStringLiteral("更新完成")).size() == 1,
+                              qPrintable(capture.messages.join(QLatin1Char('|'))), 120000);
+    watch.stop();
+    const QString running = QStringLiteral("正在进行关键词排名更新，请稍候。。。\n");
+    const QString all = seen.join(QLatin1Char('|'));
+    QVERIFY2(seen.contains(running + QStringLiteral("百度 0/1 · 搜狗 0/1")), qPrintable(all));
+    QVERIFY2(seen.contains(running + QStringLiteral("百度 1/1 · 搜狗 0/1")) ||
+                 seen.contains(running + QStringLiteral("百度 0/1 · 搜狗 1/1")),
+             qPrintable(all));
+    QCOMPARE(pagesAtOnce, 2);
+    QCOMPARE(app.keywords().engineLanes()->pagesOpen(), 0);
+    QVERIFY2(
+        capture.messages.contains(QStringLiteral("更新完成\n检查2个，名次变化0个，未能检查0个")),
+        qPrintable(capture.messages.join(QLatin1Char('|'))));
     app.stopFlag().set();  // ending the event loop here would end the test run
   }
 

@@ -66,11 +66,16 @@ class ClientSettingsTest : public QObject {
     QTest::addColumn<int>("retryPerDay");
     QTest::addColumn<int>("paceMin");
     QTest::addColumn<int>("paceMax");
+    QTest::addColumn<int>("baiduMin");
+    QTest::addColumn<int>("baiduMax");
     // clang-format off
-    QTest::newRow("defaults")          << QByteArray("[client]\n")                                                     << false << "09:00" << 60 << 3 << 0   << 0;
-    QTest::newRow("set")               << QByteArray("[client]\nschedule_enabled=1\nschedule_time=7:05\nretry_minutes=30\nretry_per_day=5\npace_min_ms=500\npace_max_ms=2000\n") << true << "07:05" << 30 << 5 << 500 << 2000;
-    QTest::newRow("not a time, not numbers") << QByteArray("[client]\nschedule_time=25:99\nretry_minutes=x\npace_min_ms=-3\n") << false << "09:00" << 60 << 3 << 0 << 0;
-    QTest::newRow("fixed pause, max below min") << QByteArray("[client]\npace_min_ms=800\npace_max_ms=100\n") << false << "09:00" << 60 << 3 << 800 << 800;
+    QTest::newRow("defaults")          << QByteArray("[client]\n")                                                     << false << "09:00" << 60 << 3 << 0   << 0 << 0 << 0;
+    QTest::newRow("set")               << QByteArray("[client]\nschedule_enabled=1\nschedule_time=7:05\nretry_minutes=30\nretry_per_day=5\npace_min_ms=500\npace_max_ms=2000\n") << true << "07:05" << 30 << 5 << 500 << 2000 << 500 << 2000;
+    QTest::newRow("not a time, not numbers") << QByteArray("[client]\nschedule_time=25:99\nretry_minutes=x\npace_min_ms=-3\n") << false << "09:00" << 60 << 3 << 0 << 0 << 0 << 0;
+    QTest::newRow("fixed pause, max below min") << QByteArray("[client]\npace_min_ms=800\npace_max_ms=100\n") << false << "09:00" << 60 << 3 << 800 << 800 << 800 << 800;
+    // One engine's own pause; the others keep the general one.
+    QTest::newRow("an engine's own pause") << QByteArray("[client]\npace_min_ms=300\npace_max_ms=300\npace_min_ms_baidu=900\npace_max_ms_baidu=x\n") << false << "09:00" << 60 << 3 << 300 << 300 << 900 << 900;
+    QTest::newRow("an engine's own pause, max alone") << QByteArray("[client]\npace_min_ms=100\npace_max_ms=200\npace_max_ms_baidu=150000\n") << false << "09:00" << 60 << 3 << 100 << 200 << 100 << ClientSettings::kMaxPaceMs;
     // clang-format on
   }
   void trackingKeys() {
@@ -84,6 +89,10 @@ class ClientSettingsTest : public QObject {
     QTEST(s.retryPerDay(), "retryPerDay");
     QTEST(s.paceMinMs(), "paceMin");
     QTEST(s.paceMaxMs(), "paceMax");
+    QTEST(s.paceMinMs(QStringLiteral("baidu")), "baiduMin");
+    QTEST(s.paceMaxMs(QStringLiteral("baidu")), "baiduMax");
+    QCOMPARE(s.paceMinMs(QStringLiteral("sogou")), s.paceMinMs());
+    QCOMPARE(s.paceMaxMs(QStringLiteral("sogou")), s.paceMaxMs());
   }
 
   // A save changes the keys' lines and nothing else: comments, other sections, unknown keys,

@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "common/Fiber.h"
 #include "common/Wait.h"
 
 class TstWait : public QObject {
@@ -157,6 +158,51 @@ class TstWait : public QObject {
     QCOMPARE(second, common::wait::Result::Stopped);
     QVERIFY2(took >= 0 && took < 15000, qPrintable(QString::number(took)));
     QVERIFY(!stop.isSet());
+  }
+
+  // Waits in fibers take turns instead of nesting: a short wait ends when its condition holds, even
+  // though a longer one started after it in another fiber; nested, it would end only after it.
+  // The stop flag and the bound end a fiber's wait as they end any other.
+  void fibersWaitSideBySide_data() {
+    QTest::addColumn<int>("stopAtMs");  // < 0: never
+    QTest::addColumn<int>("boundMs");
+    QTest::addColumn<QStringList>("ends");
+    using R = common::wait::Result;
+    auto name = [](R r) { return QString::fromLatin1(common::wait::toString(r)); };
+    QTest::newRow("short wait first") << -1 << 5000
+                                      << QStringList{QStringLiteral("short ") + name(R::Done),
+                                                     QStringLiteral("long ") + name(R::Done)};
+    QTest::newRow("stop ends both") << 60 << 5000
+                                    << QStringList{QStringLiteral("short ") + name(R::Stopped),
+                                                   QStringLiteral("long ") + name(R::Stopped)};
+    QTest::newRow("bound of the short one")
+        << -1 << 30
+        << QStringList{QStringLiteral("short ") + name(R::TimedOut),
+                       QStringLiteral("long ") + name(R::Done)};
+  }
+  void fibersWaitSideBySide() {
+    QFETCH(int, stopAtMs);
+    QFETCH(int, boundMs);
+    StopFlag stop;
+    bool flag = false;
+    QStringList ends;
+    common::Fiber shortWait([&] {
+      const auto r = common::wait::until([&] { return flag; }, stop, boundMs);
+      ends << QStringLiteral("short ") + QString::fromLatin1(common::wait::toString(r));
+    });
+    common::Fiber longWait([&] {
+      const auto r = common::wait::forMs(400, stop);
+      ends << QStringLiteral("long ") + QString::fromLatin1(common::wait::toString(r));
+    });
+    QObject timers;  // no timer outlives its row
+    QTimer::singleShot(100, &timers, [&] { flag = true; });
+    if (stopAtMs >= 0) QTimer::singleShot(stopAtMs, &timers, [&] { stop.set(); });
+    // The long wait starts while the short one waits, as a lane's page answers during another's.
+    QTimer::singleShot(10, &timers, [&] { longWait.resume(); });
+    shortWait.resume();
+    QVERIFY(common::wait::until([&] { return shortWait.done() && longWait.done(); }, 5000) ==
+            common::wait::Result::Done);
+    QTEST(ends, "ends");
   }
 
   void eventsFlowDuringWait() {

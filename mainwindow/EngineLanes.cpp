@@ -1,0 +1,53 @@
+#include "mainwindow/EngineLanes.h"
+
+#include "browser/Browser.h"
+#include "mainwindow/RankExtras.h"
+#include "mainwindow/ResultWalker.h"
+#include "web/Engines.h"
+
+struct EngineLanes::Page {
+  Page(StopFlag& stop) : walker(browser, stop), extras(browser, stop) {}
+  browser::Browser browser;
+  ResultWalker walker;
+  RankExtras extras;
+  Checking checking;
+};
+
+EngineLanes::EngineLanes(StopFlag& stop, Verifier verifier, BlockHandler block)
+    : stop_(stop), verifier_(std::move(verifier)), block_(std::move(block)) {}
+
+EngineLanes::~EngineLanes() = default;
+
+RankUpdate::Lane EngineLanes::open(const QString& engine) {
+  auto& slot = lanes_[engine];
+  if (!slot) slot = std::make_unique<Page>(stop_);
+  mostOpen_ = qMax(mostOpen_, int(lanes_.size()));
+  Page* page = slot.get();
+  page->checking.engine = engine;
+  page->extras.setStore(store_);
+  if (pacing_) {
+    const auto [low, high] = pacing_(web::rowOfName(engine).id);
+    page->walker.pacing().setRange(low, high);
+  }
+  if (verifier_)
+    page->walker.setVerifier(
+        [this, page](const QUrl& shown) { return verifier_(page->checking, shown); });
+  if (block_) page->walker.setBlockHandler([this, page] { block_(page->checking); });
+  RankUpdate::Lane lane;
+  lane.check = [page](int p, const QString& keyword, const QString& target, const QString& base) {
+    page->checking.keyword = keyword;
+    return page->walker.CheckResultPage(p, keyword, target, base);
+  };
+  lane.switchTo = [page](history::Device device) { page->walker.setDevice(device); };
+  lane.starting = [page](qint64 keywordId, const QString& account) {
+    page->checking.keywordId = keywordId;
+    page->checking.account = account;
+  };
+  lane.extras = store_ ? &page->extras : nullptr;
+  return lane;
+}
+
+void EngineLanes::close(const QString& engine) {
+  const auto it = lanes_.find(engine);
+  if (it != lanes_.end()) lanes_.erase(it);
+}
