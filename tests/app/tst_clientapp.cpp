@@ -951,7 +951,7 @@ class ClientAppTest : public QObject {
     QVERIFY(bulk->lbulktext->toPlainText().startsWith(
         QStringLiteral("网站优化,result-1.example.net,谷歌")));
     QTest::mouseClick(bulk->lbulkstart, Qt::LeftButton);
-    QCOMPARE(capture.messages, QStringList());
+    QVERIFY2(capture.messages.isEmpty(), qPrintable(capture.messages.join(QLatin1Char('\n'))));
     QCOMPARE(bulk->lbulkresults->rowCount(), 300);
     QMap<QString, int> kinds;
     for (int r = 0; r < 300; ++r) {
