@@ -21,21 +21,21 @@ class TstLanes : public QObject {
  private:
   kwtest::Engines engines_;
 
-  struct Spec {
+  struct KeywordCase {
     QString engine;  // "baidu", "google", "sogou"
     QString keyword;
     int stored = 1;
   };
   // Each engine's keywords: one found where it stands, one moved, one gone (suspended), one found
   // on the last page of a short list; behind a verification page on the engines named.
-  static QList<Spec> specs() {
-    QList<Spec> all;
+  static QList<KeywordCase> cases() {
+    QList<KeywordCase> all;
     for (const char* e : {"baidu", "google", "sogou"}) {
       const QString engine = QLatin1String(e);
-      all << Spec{engine, QStringLiteral("原位-") + engine, 2}
-          << Spec{engine, QStringLiteral("移动-") + engine, 4}
-          << Spec{engine, QStringLiteral("消失-") + engine, 1}
-          << Spec{engine, QStringLiteral("短表-") + engine, 3};
+      all << KeywordCase{engine, QStringLiteral("原位-") + engine, 2}
+          << KeywordCase{engine, QStringLiteral("移动-") + engine, 4}
+          << KeywordCase{engine, QStringLiteral("消失-") + engine, 1}
+          << KeywordCase{engine, QStringLiteral("短表-") + engine, 3};
     }
     return all;
   }
@@ -45,7 +45,7 @@ class TstLanes : public QObject {
   static QList<testsites::EngineScenario> scenarios(const QStringList& verifying,
                                                     const Latency& latency) {
     QList<testsites::EngineScenario> table;
-    for (const Spec& s : specs()) {
+    for (const KeywordCase& s : cases()) {
       testsites::EngineScenario sc;
       sc.keyword = s.keyword;
       sc.engines = {s.engine};
@@ -79,7 +79,7 @@ class TstLanes : public QObject {
     if (!fx.dir.isValid() || !fx.open(testsupport::createSqliteDatabase(fx.dir.path()))) return out;
     if (lanes) fx.kw->setEngineLanes(true);
     QList<qint64> ids;
-    for (const Spec& s : specs())
+    for (const KeywordCase& s : cases())
       ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
                             web::rowOfAddress(engines_.url(s.engine)).displayName,
                             engines_.url(s.engine), s.stored});
@@ -90,7 +90,7 @@ class TstLanes : public QObject {
       fx.kw->UpdateRanksUnattended();
     for (int i = 0; i < ids.size(); ++i)
       out.rows << QStringLiteral("%1 page=%2 up=%3 last=%4")
-                      .arg(specs()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
+                      .arg(cases()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
                            fx.field(ids[i], QStringLiteral("lup")),
                            fx.field(ids[i], QStringLiteral("ltimelast")));
     out.boxes = capture.messages;
@@ -124,7 +124,7 @@ class TstLanes : public QObject {
     QFETCH(bool, attended);
     const Outcome sequential = runPass(false, verifying, latency, attended);
     const Outcome lanes = runPass(true, verifying, latency, attended);
-    QCOMPARE(sequential.rows.size(), specs().size());
+    QCOMPARE(sequential.rows.size(), cases().size());
     QVERIFY(sequential.rows.join(QLatin1Char('\n')).contains(QStringLiteral("page=6")));
     QCOMPARE(lanes.rows, sequential.rows);
     QCOMPARE(lanes.boxes, sequential.boxes);
@@ -147,7 +147,7 @@ class TstLanes : public QObject {
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->setEngineLanes(true);
     QList<qint64> ids;
-    for (const Spec& s : specs())
+    for (const KeywordCase& s : cases())
       ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
                             web::rowOfAddress(engines_.url(s.engine)).displayName,
                             engines_.url(s.engine), s.stored});
@@ -176,14 +176,14 @@ class TstLanes : public QObject {
     int untouched = 0;
     for (int i = 0; i < ids.size(); ++i) {
       const QString row = QStringLiteral("%1 page=%2 up=%3 last=%4")
-                              .arg(specs()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
+                              .arg(cases()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
                                    fx.field(ids[i], QStringLiteral("lup")),
                                    fx.field(ids[i], QStringLiteral("ltimelast")));
       if (row == whole.rows[i]) {
         ++written;
       } else {
         QCOMPARE(fx.field(ids[i], QStringLiteral("ltimelast")), QString());
-        QCOMPARE(fx.field(ids[i], QStringLiteral("lnowpage")), QString::number(specs()[i].stored));
+        QCOMPARE(fx.field(ids[i], QStringLiteral("lnowpage")), QString::number(cases()[i].stored));
         ++untouched;
       }
     }
