@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -130,6 +132,45 @@ class TstLanes : public QObject {
     QCOMPARE(lanes.boxes, sequential.boxes);
     QCOMPARE(lanes.queued, sequential.queued);
     QCOMPARE(lanes.queued.size(), verifying.size());
+  }
+
+  // The user's own pass: each engine's verification page in a window of that engine's own, 跳过
+  // holding for that engine only; the other engines' keywords are ranked meanwhile.
+  void verificationWindowPerEngine() {
+    const QStringList verifying{QStringLiteral("google"), QStringLiteral("sogou")};
+    engines_.engines.setScenarios(scenarios(verifying, {}));
+    engines_.engines.resetVerification();
+    kwtest::Fixture fx;
+    QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
+    fx.kw->setEngineLanes(true);
+    QList<qint64> ids;
+    for (const KeywordCase& s : cases())
+      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
+                            web::rowOfAddress(engines_.url(s.engine)).displayName,
+                            engines_.url(s.engine), s.stored});
+    QSet<QWidget*> windows;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("verificationWindow") && w->isVisible()) {
+          windows << w;
+          w->findChild<QPushButton*>(QStringLiteral("verificationSkip"))->click();
+        }
+    });
+    poll.start(20);
+    common::dialogs::DialogCapture capture;
+    fx.kw->UpdateRanks();
+    poll.stop();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(capture.messages.count(QStringLiteral("wrong")), 2);  // once for each engine
+    QVERIFY2(
+        capture.messages.contains(QStringLiteral("更新完成\n检查10个，名次变化9个，未能检查2个")),
+        qPrintable(capture.messages.join(QLatin1Char('|'))));
+    for (int i = 0; i < ids.size(); ++i) {
+      const bool skipped = verifying.contains(cases()[i].engine) &&
+                           cases()[i].keyword.startsWith(QStringLiteral("原位"));
+      QCOMPARE(fx.field(ids[i], QStringLiteral("ltimelast")).isEmpty(), skipped);
+    }
   }
 
   // A stop while every lane is inside a keyword: the keywords written are written whole, the
