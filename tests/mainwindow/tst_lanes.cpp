@@ -67,6 +67,16 @@ class TstLanes : public QObject {
     return table;
   }
 
+  // Every case's keyword in the fixture's database; their ids in case order.
+  QList<qint64> addKeywords(kwtest::Fixture& fx) const {
+    QList<qint64> ids;
+    for (const KeywordCase& s : cases())
+      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
+                            web::rowOfAddress(engines_.url(s.engine)).displayName,
+                            engines_.url(s.engine), s.stored});
+    return ids;
+  }
+
   // What a pass left: each keyword's row, the boxes shown, the verification pages queued.
   struct Outcome {
     QStringList rows;
@@ -80,11 +90,7 @@ class TstLanes : public QObject {
     Outcome out;
     if (!fx.dir.isValid() || !fx.open(testsupport::createSqliteDatabase(fx.dir.path()))) return out;
     if (lanes) fx.kw->setEngineLanes(true);
-    QList<qint64> ids;
-    for (const KeywordCase& s : cases())
-      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
-                            web::rowOfAddress(engines_.url(s.engine)).displayName,
-                            engines_.url(s.engine), s.stored});
+    const QList<qint64> ids = addKeywords(fx);
     common::dialogs::DialogCapture capture;
     if (attended)
       fx.kw->UpdateRanks();
@@ -143,11 +149,7 @@ class TstLanes : public QObject {
     kwtest::Fixture fx;
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->setEngineLanes(true);
-    QList<qint64> ids;
-    for (const KeywordCase& s : cases())
-      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
-                            web::rowOfAddress(engines_.url(s.engine)).displayName,
-                            engines_.url(s.engine), s.stored});
+    const QList<qint64> ids = addKeywords(fx);
     QSet<QWidget*> windows;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -187,11 +189,7 @@ class TstLanes : public QObject {
     kwtest::Fixture fx;
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->setEngineLanes(true);
-    QList<qint64> ids;
-    for (const KeywordCase& s : cases())
-      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
-                            web::rowOfAddress(engines_.url(s.engine)).displayName,
-                            engines_.url(s.engine), s.stored});
+    const QList<qint64> ids = addKeywords(fx);
     engines_.engines.clearServed();
     QElapsedTimer sinceStop;
     QTimer poll;
