@@ -6,6 +6,11 @@
 #include <QtGlobal>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define SEO_FIBER_ASAN 1
+#endif
+
 namespace common {
 namespace {
 
@@ -14,6 +19,30 @@ namespace {
 constexpr std::size_t kStackBytes = 8u << 20;
 
 thread_local Fiber* current_ = nullptr;
+
+// AddressSanitizer is told of every change of stack (else it reports false stack errors).
+struct StackSwitch {
+  const void* bottom = nullptr;  // the stack switched from: where a switch back goes
+  std::size_t size = 0;
+};
+inline void startSwitch(void** fakeStack, const void* bottom, std::size_t size) {
+#ifdef SEO_FIBER_ASAN
+  __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#else
+  Q_UNUSED(fakeStack);
+  Q_UNUSED(bottom);
+  Q_UNUSED(size);
+#endif
+}
+inline void finishSwitch(void* fakeStack, StackSwitch* from) {
+#ifdef SEO_FIBER_ASAN
+  __sanitizer_finish_switch_fiber(fakeStack, from ? &from->bottom : nullptr,
+                                  from ? &from->size : nullptr);
+#else
+  Q_UNUSED(fakeStack);
+  Q_UNUSED(from);
+#endif
+}
 
 }  // namespace
 
@@ -27,14 +56,17 @@ struct Fiber::State {
   bool done = false;
   bool resumePending = false;
   Fiber* outer = nullptr;  // the fiber that resumed this one, if any
+  StackSwitch resumer;     // the stack of whoever resumed it last
 
   static void entry(unsigned int high, unsigned int low) {
     auto* self = reinterpret_cast<Fiber*>((static_cast<std::uintptr_t>(high) << 32) |
                                           static_cast<std::uintptr_t>(low));
     State& s = *self->state_;
+    finishSwitch(nullptr, &s.resumer);
     s.body();
     s.done = true;
     // uc_link would drop the caller's context of the last resume: go back to it by hand.
+    startSwitch(nullptr, s.resumer.bottom, s.resumer.size);  // this stack ends
     swapcontext(&s.context, &s.caller);
   }
 };
@@ -79,7 +111,10 @@ void Fiber::resume() {
   s.running = true;
   s.outer = current_;
   current_ = this;
+  void* fakeStack = nullptr;
+  startSwitch(&fakeStack, s.stack, kStackBytes);
   swapcontext(&s.caller, &s.context);
+  finishSwitch(fakeStack, nullptr);
   current_ = s.outer;
   s.running = false;
 }
@@ -101,7 +136,11 @@ void Fiber::suspend() {
   Fiber* self = current_;
   Q_ASSERT(self);
   if (!self) return;
-  swapcontext(&self->state_->context, &self->state_->caller);
+  State& s = *self->state_;
+  void* fakeStack = nullptr;
+  startSwitch(&fakeStack, s.resumer.bottom, s.resumer.size);
+  swapcontext(&s.context, &s.caller);
+  finishSwitch(fakeStack, &s.resumer);
 }
 
 }  // namespace common

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,21 +23,21 @@ class TstLanes : public QObject {
  private:
   kwtest::Engines engines_;
 
-  struct Spec {
+  struct KeywordCase {
     QString engine;  // "baidu", "google", "sogou"
     QString keyword;
     int stored = 1;
   };
   // Each engine's keywords: one found where it stands, one moved, one gone (suspended), one found
   // on the last page of a short list; behind a verification page on the engines named.
-  static QList<Spec> specs() {
-    QList<Spec> all;
+  static QList<KeywordCase> cases() {
+    QList<KeywordCase> all;
     for (const char* e : {"baidu", "google", "sogou"}) {
       const QString engine = QLatin1String(e);
-      all << Spec{engine, QStringLiteral("原位-") + engine, 2}
-          << Spec{engine, QStringLiteral("移动-") + engine, 4}
-          << Spec{engine, QStringLiteral("消失-") + engine, 1}
-          << Spec{engine, QStringLiteral("短表-") + engine, 3};
+      all << KeywordCase{engine, QStringLiteral("原位-") + engine, 2}
+          << KeywordCase{engine, QStringLiteral("移动-") + engine, 4}
+          << KeywordCase{engine, QStringLiteral("消失-") + engine, 1}
+          << KeywordCase{engine, QStringLiteral("短表-") + engine, 3};
     }
     return all;
   }
@@ -45,7 +47,7 @@ class TstLanes : public QObject {
   static QList<testsites::EngineScenario> scenarios(const QStringList& verifying,
                                                     const Latency& latency) {
     QList<testsites::EngineScenario> table;
-    for (const Spec& s : specs()) {
+    for (const KeywordCase& s : cases()) {
       testsites::EngineScenario sc;
       sc.keyword = s.keyword;
       sc.engines = {s.engine};
@@ -65,6 +67,16 @@ class TstLanes : public QObject {
     return table;
   }
 
+  // Every case's keyword in the fixture's database; their ids in case order.
+  QList<qint64> addKeywords(kwtest::Fixture& fx) const {
+    QList<qint64> ids;
+    for (const KeywordCase& s : cases())
+      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
+                            web::rowOfAddress(engines_.url(s.engine)).displayName,
+                            engines_.url(s.engine), s.stored});
+    return ids;
+  }
+
   // What a pass left: each keyword's row, the boxes shown, the verification pages queued.
   struct Outcome {
     QStringList rows;
@@ -78,11 +90,7 @@ class TstLanes : public QObject {
     Outcome out;
     if (!fx.dir.isValid() || !fx.open(testsupport::createSqliteDatabase(fx.dir.path()))) return out;
     if (lanes) fx.kw->setEngineLanes(true);
-    QList<qint64> ids;
-    for (const Spec& s : specs())
-      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
-                            web::rowOfAddress(engines_.url(s.engine)).displayName,
-                            engines_.url(s.engine), s.stored});
+    const QList<qint64> ids = addKeywords(fx);
     common::dialogs::DialogCapture capture;
     if (attended)
       fx.kw->UpdateRanks();
@@ -90,7 +98,7 @@ class TstLanes : public QObject {
       fx.kw->UpdateRanksUnattended();
     for (int i = 0; i < ids.size(); ++i)
       out.rows << QStringLiteral("%1 page=%2 up=%3 last=%4")
-                      .arg(specs()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
+                      .arg(cases()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
                            fx.field(ids[i], QStringLiteral("lup")),
                            fx.field(ids[i], QStringLiteral("ltimelast")));
     out.boxes = capture.messages;
@@ -124,12 +132,47 @@ class TstLanes : public QObject {
     QFETCH(bool, attended);
     const Outcome sequential = runPass(false, verifying, latency, attended);
     const Outcome lanes = runPass(true, verifying, latency, attended);
-    QCOMPARE(sequential.rows.size(), specs().size());
+    QCOMPARE(sequential.rows.size(), cases().size());
     QVERIFY(sequential.rows.join(QLatin1Char('\n')).contains(QStringLiteral("page=6")));
     QCOMPARE(lanes.rows, sequential.rows);
     QCOMPARE(lanes.boxes, sequential.boxes);
     QCOMPARE(lanes.queued, sequential.queued);
     QCOMPARE(lanes.queued.size(), verifying.size());
+  }
+
+  // The user's own pass: each engine's verification page in a window of that engine's own, 跳过
+  // holding for that engine only; the other engines' keywords are ranked meanwhile.
+  void verificationWindowPerEngine() {
+    const QStringList verifying{QStringLiteral("google"), QStringLiteral("sogou")};
+    engines_.engines.setScenarios(scenarios(verifying, {}));
+    engines_.engines.resetVerification();
+    kwtest::Fixture fx;
+    QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
+    fx.kw->setEngineLanes(true);
+    const QList<qint64> ids = addKeywords(fx);
+    QSet<QWidget*> windows;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("verificationWindow") && w->isVisible()) {
+          windows << w;
+          w->findChild<QPushButton*>(QStringLiteral("verificationSkip"))->click();
+        }
+    });
+    poll.start(20);
+    common::dialogs::DialogCapture capture;
+    fx.kw->UpdateRanks();
+    poll.stop();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(capture.messages.count(QStringLiteral("wrong")), 2);  // once for each engine
+    QVERIFY2(
+        capture.messages.contains(QStringLiteral("更新完成\n检查10个，名次变化9个，未能检查2个")),
+        qPrintable(capture.messages.join(QLatin1Char('|'))));
+    for (int i = 0; i < ids.size(); ++i) {
+      const bool skipped = verifying.contains(cases()[i].engine) &&
+                           cases()[i].keyword.startsWith(QStringLiteral("原位"));
+      QCOMPARE(fx.field(ids[i], QStringLiteral("ltimelast")).isEmpty(), skipped);
+    }
   }
 
   // A stop while every lane is inside a keyword: the keywords written are written whole, the
@@ -146,11 +189,7 @@ class TstLanes : public QObject {
     kwtest::Fixture fx;
     QVERIFY(fx.open(testsupport::createSqliteDatabase(fx.dir.path())));
     fx.kw->setEngineLanes(true);
-    QList<qint64> ids;
-    for (const Spec& s : specs())
-      ids << fx.addKeyword({s.keyword, targetOf(s.keyword),
-                            web::rowOfAddress(engines_.url(s.engine)).displayName,
-                            engines_.url(s.engine), s.stored});
+    const QList<qint64> ids = addKeywords(fx);
     engines_.engines.clearServed();
     QElapsedTimer sinceStop;
     QTimer poll;
@@ -176,14 +215,14 @@ class TstLanes : public QObject {
     int untouched = 0;
     for (int i = 0; i < ids.size(); ++i) {
       const QString row = QStringLiteral("%1 page=%2 up=%3 last=%4")
-                              .arg(specs()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
+                              .arg(cases()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),
                                    fx.field(ids[i], QStringLiteral("lup")),
                                    fx.field(ids[i], QStringLiteral("ltimelast")));
       if (row == whole.rows[i]) {
         ++written;
       } else {
         QCOMPARE(fx.field(ids[i], QStringLiteral("ltimelast")), QString());
-        QCOMPARE(fx.field(ids[i], QStringLiteral("lnowpage")), QString::number(specs()[i].stored));
+        QCOMPARE(fx.field(ids[i], QStringLiteral("lnowpage")), QString::number(cases()[i].stored));
         ++untouched;
       }
     }
