@@ -672,7 +672,7 @@ class ClientAppTest : public QObject {
     };
     // What the client was doing when an update told nothing: its messages, whether it was
     // stopped, the status panel's last text and the page Web0 shows.
-    const auto state = [&](const QStringList& said) {
+    const auto state = [&](const QStringList& said) -> QString {
       return said.join(QLatin1Char('|')) +
              QStringLiteral(" | stopped=%1 | status=%2 | web0=%3")
                  .arg(app.stopFlag().isSet())
