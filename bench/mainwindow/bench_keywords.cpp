@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   const int keywords = argc > 1 ? atoi(argv[1]) : 5;
   const int pages = argc > 2 ? atoi(argv[2]) : 10;
   const int rows = argc > 3 ? atoi(argv[3]) : 10000;
-  const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
+  const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : bench::kSpreadRounds;
 
   // Each keyword's target on page M, so the update walks pages 1 … M.
   KeywordBenchSetup setup;
@@ -187,9 +187,8 @@ int main(int argc, char** argv) {
   }
   std::printf("status panel repaints during the first update: %d (one text a page: %d)\n",
               statusPaints.paints, keywords * pages);
-  std::sort(ratios.begin(), ratios.end());
-  bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
-                           ratios[ratios.size() / 2], "<= 1.15");
+  bench::printSummarySpread("rank update, 5 keywords x 10 pages, against bare navigation", ratios,
+                            "<= 1.15");
 
   // Baseline without the facade: the same page loads the same pages, each until loadFinished.
   QWebEnginePage* web0Page = kw.web0Browser().page();
