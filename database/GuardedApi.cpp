@@ -181,25 +181,19 @@ END $f$)";
 
 // Before the digest is compared: one sign-in of an account at a time (parallel guesses are all
 // counted), and none while the account is locked.
-// Answers the guard's state, which stays as read while the lock is held (a deployment set up
-// before it answered nothing: kSignInCheckBefore goes first).
-const char* kSignInCheckBefore = "DROP FUNCTION IF EXISTS seo_private.sign_in_check(bigint)";
 const char* kSignInCheck = R"(
-CREATE FUNCTION seo_private.sign_in_check(p_lid bigint) RETURNS bigint
+CREATE OR REPLACE FUNCTION seo_private.sign_in_check(p_lid bigint) RETURNS void
 LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
 DECLARE
-  v_state bigint;
   v_until bigint;
   v_now bigint := extract(epoch FROM now())::bigint;
 BEGIN
   PERFORM pg_advisory_xact_lock(p_lid);
-  v_state := coalesce(pg_sequence_last_value(seo_private.guard_of(p_lid)), 0);
-  v_until := v_state / 1000;
+  v_until := coalesce(pg_sequence_last_value(seo_private.guard_of(p_lid)), 0) / 1000;
   IF v_until > v_now THEN
     RAISE EXCEPTION '登录失败次数过多，该帐号已暂停登录，请%分钟后再试',
       ceil((v_until - v_now) / 60.0)::bigint USING ERRCODE = '28P01';
   END IF;
-  RETURN v_state;
 END $f$)";
 
 // After it: a success clears the count; the fifth failure in a row locks the account for 15
@@ -230,7 +224,9 @@ QString signInBody(const char* column) {
   SELECT a.lid, a.lcode_disc INTO v_account, v_code FROM public.luser_domain a
    WHERE a.%1 = p_name ORDER BY a.lid LIMIT 1;
   IF v_account IS NULL THEN RETURN; END IF;
-  v_state := seo_private.sign_in_check(v_account);
+  PERFORM seo_private.sign_in_check(v_account);
+  -- As the check read it: no other sign-in of the account runs while its lock is held.
+  v_state := coalesce(pg_sequence_last_value(seo_private.guard_of(v_account)), 0);
   SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
    WHERE a.%1 = p_name AND a.lpass = p_digest;
   -- A success on a clean count changes nothing of it.
@@ -786,8 +782,7 @@ QStringList setupStatements(const QString& clientRole) {
       << QString::fromUtf8(kOpenSession) << QString::fromUtf8(kGuardOf)
       << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kCountLookUp)
       << QString(QString::fromUtf8(kCreditEarned)).replace(QStringLiteral("$DAYS_LEFT"), kDaysLeft)
-      << QString::fromUtf8(kSignInCheckBefore) << QString::fromUtf8(kSignInCheck)
-      << QString::fromUtf8(kSignInCounted);
+      << QString::fromUtf8(kSignInCheck) << QString::fromUtf8(kSignInCounted);
   for (const auto& f : functions()) out << createFunction(f);
   out << QStringLiteral("SELECT count(seo_private.guard_of(a.lid)) FROM public.luser_domain a");
   out << QStringLiteral("RESET ROLE");
