@@ -146,6 +146,19 @@ BEGIN
   END IF;
 END $f$)";
 
+// One audit row within the actor's bound. PL/pgSQL keeps its statements' plans for the
+// connection; a LANGUAGE sql function that writes is planned again at every call.
+const char* kAudit = R"(
+CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, p_keyword bigint DEFAULT NULL,
+                                  p_owner varchar DEFAULT NULL) RETURNS integer
+LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+BEGIN
+  PERFORM seo_private.audit_room(coalesce(p_actor, ''));
+  INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
+    VALUES (coalesce(p_actor, ''), p_action, p_keyword, p_owner);
+  RETURN 1;
+END $f$)";
+
 // Name, e-mail and code look-ups answer without a session: at most 5 in one transaction, so a
 // statement over a series of guesses ends at the sixth. Counted in a temporary table of the
 // functions' owner (the client role can neither read, empty nor make one: it has no TEMPORARY
@@ -208,16 +221,23 @@ END $f$)";
 
 QString signInBody(const char* column) {
   return QStringLiteral(R"(
-  SELECT min(a.lid) INTO v_account FROM public.luser_domain a WHERE a.%1 = p_name;
+  SELECT a.lid, a.lcode_disc INTO v_account, v_code FROM public.luser_domain a
+   WHERE a.%1 = p_name ORDER BY a.lid LIMIT 1;
   IF v_account IS NULL THEN RETURN; END IF;
   PERFORM seo_private.sign_in_check(v_account);
+  -- As the check read it: no other sign-in of the account runs while its lock is held.
+  v_state := coalesce(pg_sequence_last_value(seo_private.guard_of(v_account)), 0);
   SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
    WHERE a.%1 = p_name AND a.lpass = p_digest;
-  PERFORM seo_private.sign_in_counted(v_account, v_count = 1);
-  PERFORM seo_private.audit((SELECT a.lcode_disc FROM public.luser_domain a WHERE a.lid = v_account),
-                            CASE WHEN v_count = 1 THEN 'sign_in' ELSE 'sign_in_failed' END);
+  -- A success on a clean count changes nothing of it.
+  IF v_count <> 1 OR v_state <> 0 THEN
+    PERFORM seo_private.sign_in_counted(v_account, v_count = 1);
+  END IF;
+  PERFORM seo_private.audit(v_code, CASE WHEN v_count = 1 THEN 'sign_in' ELSE 'sign_in_failed' END);
   IF v_count <> 1 THEN RETURN; END IF;
-  SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
+  IF v_lid <> v_account THEN
+    SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
+  END IF;
   v_token := seo_private.open_session(v_code, v_lid);
   RETURN QUERY SELECT %2, v_token FROM public.luser_domain a WHERE a.lid = v_lid;)")
       .arg(QLatin1String(column));
@@ -239,11 +259,11 @@ const std::vector<Function>& functions() {
   static const std::vector<Function> all = {
       // Sign-in and sign-up.
       {"sign_in_by_name", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text; v_state bigint;"},
       {"sign_in_by_email", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text; v_state bigint;"},
       {"sign_in_by_code", "p_name text, p_digest text", "SETOF seo_private.account_row", nullptr,
-       "v_count bigint; v_lid bigint; v_account bigint; v_token text;"},
+       "v_count bigint; v_lid bigint; v_account bigint; v_token text; v_state bigint;"},
       {"sign_out", "", "integer", R"(
   DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'))
     RETURNING lcode_disc INTO v_code;
@@ -745,13 +765,7 @@ QStringList setupStatements(const QString& clientRole) {
   out << QString::fromUtf8(kAuditRoom)
              .replace(QStringLiteral("$ROWS_PER_DAY"), QString::number(kAuditRowsPerDay))
              .replace(QStringLiteral("$DAYS"), QString::number(kAuditDays));
-  out << QStringLiteral(
-      "CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, "
-      "p_keyword bigint DEFAULT NULL, p_owner varchar DEFAULT NULL) RETURNS integer LANGUAGE sql "
-      "SET search_path = pg_catalog, public, pg_temp AS $f$ "
-      "SELECT seo_private.audit_room(coalesce(p_actor, '')); INSERT INTO seo_private.laudit "
-      "(lactor, laction, lkeyword, lowner) VALUES (coalesce(p_actor, ''), p_action, p_keyword, "
-      "p_owner) RETURNING 1 $f$");
+  out << QString::fromUtf8(kAudit);
   out << QStringLiteral(
       "CREATE TABLE IF NOT EXISTS seo_private.lwebtext_owner (lid bigint PRIMARY KEY, "
       "lcode_disc varchar(50) NOT NULL, ltime timestamptz NOT NULL DEFAULT now())");

@@ -57,9 +57,12 @@ expected=(
   "article import + export, 10 MB GBK, against a plain read + write|<= 5"
   "keyword list, 10,000 rows|< 0.3 s"
   "link insertion in a 1 MB article against a plain copy|<= 3"
+  "full snapshot of the 10,000-anchor page against its channel's floor|<= 1.1"
   "full snapshot of the 10,000-anchor page against the page's own read|<= 1.2"
   "page analysis, 10,000 anchors, against the bare snapshot script|<= 1.05"
   "keyword density, 20 keywords over 1 MB, against plain counting|<= 1.3"
+  "guarded/open sign-in, server processor time|<= 1.3"
+  "guarded/open rank-update write, server processor time|<= 1.3"
 )
 {
   printf 'figure|measured|goal\n'

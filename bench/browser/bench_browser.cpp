@@ -1,6 +1,9 @@
-// Figures for issue 3: the facade's snapshot of the 10,000-anchor page in ONE call against a bare
-// runJavaScript that returns the element count, and a navigation through the facade against a bare
-// QWebEngineView load of the same page. Run: xvfb-run -a build/bench/browser/bench_browser [rounds]
+// The facade's snapshot of the 10,000-anchor page in ONE call against its channel's floor (the
+// page's own read of every field, plus handing the snapshot's text out of the page through the
+// script channel), against the read alone and against a bare element count; and a navigation
+// through the facade against a bare QWebEngineView load of the same page, as the median of the
+// rounds' ratios with their spread.
+// Run: xvfb-run -a build/bench/browser/bench_browser [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWebEngineScript>
@@ -10,6 +13,7 @@
 
 #include "bench/support/SummaryLine.h"
 #include "browser/Browser.h"
+#include "browser/SnapshotTransfer.h"
 #include "common/Wait.h"
 #include "testsites/BrowserPages.h"
 #include "testsites/SiteServer.h"
@@ -30,6 +34,21 @@ const char kReadEveryField[] = R"JS((function () {
   return n;
 })())JS";
 
+// Runs script in the bare page's world of the facade's scripts; the milliseconds until its answer
+// is here, and the answer's length when it is a text.
+double timedScript(QWebEngineView& view, const QString& script, StopFlag& stop,
+                   qsizetype* length = nullptr) {
+  QElapsedTimer t;
+  t.start();
+  common::wait::Loop loop;
+  view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+    if (length) *length = v.toString().size();
+    loop.finish();
+  });
+  loop.run(&stop, 60000);
+  return t.nsecsElapsed() / 1e6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -40,7 +59,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::kSpreadRounds;
 
   testsites::SiteServer server;
   testsites::registerBrowserPages(server);
@@ -76,15 +95,17 @@ int main(int argc, char** argv) {
     navOnlyBare.push_back(bareLoad(large));
   }
 
-  std::vector<double> navFacade, navBare, snapFacade, snapWalker, snapBare, snapNoText, snapNoHtml,
-      snapTags, readBare;
+  std::vector<double> navFacade, navBare, navRatios, snapFacade, snapWalker, snapBare, snapNoText,
+      snapNoHtml, snapTags, readBare, handOut, floorRatios, readRatios;
   int elements = 0, counted = 0;
+  qsizetype snapshotLength = 0, handedLength = 0;
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer t;
     t.start();
     facade.navigateAndWait(large, stop, 60000);
     navFacade.push_back(t.nsecsElapsed() / 1e6);
     navBare.push_back(bareLoad(large));
+    navRatios.push_back(navBare.back() > 0 ? navFacade.back() / navBare.back() : 0.0);
 
     t.restart();
     auto snap = facade.snapshot(stop, 60000);
@@ -116,13 +137,30 @@ int main(int argc, char** argv) {
 
     // What the page itself needs to read the same fields of every element, returning nothing but
     // a total length: the floor under any way of getting them out.
-    t.restart();
-    common::wait::Loop readLoop;
-    bareView.page()->runJavaScript(QString::fromLatin1(kReadEveryField),
-                                   QWebEngineScript::ApplicationWorld,
-                                   [&](const QVariant&) { readLoop.finish(); });
-    readLoop.run(&stop, 60000);
-    readBare.push_back(t.nsecsElapsed() / 1e6);
+    readBare.push_back(timedScript(bareView, QString::fromLatin1(kReadEveryField), stop));
+
+    // The same text the snapshot hands out, made and kept in the bare page beforehand, then
+    // handed out alone: what the script channel costs for it.
+    timedScript(bareView,
+                QStringLiteral("window.__benchText = %1; 0")
+                    .arg(browser::snapshotScript(1, browser::AllFields)),
+                stop);
+    handOut.push_back(
+        timedScript(bareView, QStringLiteral("window.__benchText"), stop, &handedLength));
+    timedScript(bareView, QStringLiteral("window.__benchText = null; 0"), stop);
+    const double floor = readBare.back() + handOut.back();
+    floorRatios.push_back(floor > 0 ? snapFacade.back() / floor : 0.0);
+    readRatios.push_back(readBare.back() > 0 ? snapFacade.back() / readBare.back() : 0.0);
+  }
+  {
+    // The facade's own answer, for its length beside the bare page's.
+    common::wait::Loop loop;
+    facadeView.page()->runJavaScript(browser::snapshotScript(1, browser::AllFields),
+                                     QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                                       snapshotLength = v.toString().size();
+                                       loop.finish();
+                                     });
+    loop.run(&stop, 60000);
   }
 
   const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade),
@@ -135,19 +173,31 @@ int main(int argc, char** argv) {
   std::printf("snapshot, tagName only                 : %8.1f ms\n", median(snapTags));
   std::printf("bare runJavaScript element count       : %8.1f ms  %d elements\n", sb, counted);
   std::printf("snapshot / bare count ratio            : %8.1f\n", sb > 0 ? sf / sb : 0.0);
-  const double rb = median(readBare);
+  const double rb = median(readBare), ho = median(handOut);
   std::printf("bare in-page read of every field       : %8.1f ms (%.1f x the count)\n", rb,
               sb > 0 ? rb / sb : 0.0);
-  std::printf("snapshot / bare in-page read ratio     : %8.2f\n", rb > 0 ? sf / rb : 0.0);
+  std::printf("snapshot / bare in-page read ratio     : %8.2f (median of the rounds' ratios)\n",
+              median(readRatios));
+  std::printf(
+      "the same text handed out, alone        : %8.1f ms (%lld characters; the "
+      "facade's answer %lld)\n",
+      ho, static_cast<long long>(handedLength), static_cast<long long>(snapshotLength));
+  std::printf("channel floor (read + hand-out)        : %8.1f ms\n", rb + ho);
+  std::printf("snapshot / channel floor ratio         : %8.2f (median of the rounds' ratios)\n",
+              median(floorRatios));
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
-  std::printf("facade / bare navigation ratio         : %8.2f\n", nb > 0 ? nf / nb : 0.0);
+  std::printf("facade / bare navigation ratio         : %8.2f (rounds:", median(navRatios));
+  for (double r : navRatios) std::printf(" %.2f", r);
+  std::printf(")\n");
   const double nof = median(navOnlyFacade), nob = median(navOnlyBare);
   std::printf("navigations alone (no snapshot between): facade %.1f ms, bare %.1f ms, ratio %.2f\n",
               nof, nob, nob > 0 ? nof / nob : 0.0);
-  bench::printSummaryRatio("facade navigateAndWait against a bare view load",
-                           nb > 0 ? nf / nb : 0.0, "<= 1.05");
+  bench::printSummarySpread("facade navigateAndWait against a bare view load", navRatios,
+                            "<= 1.05");
+  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against its channel's floor",
+                           median(floorRatios), "<= 1.1");
   bench::printSummaryRatio("full snapshot of the 10,000-anchor page against the page's own read",
-                           rb > 0 ? sf / rb : 0.0, "<= 1.2");
+                           median(readRatios), "<= 1.2");
   return 0;
 }

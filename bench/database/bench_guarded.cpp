@@ -1,10 +1,14 @@
 // The guarded deployment against the open one on the same PostgreSQL server: the sign-in, the
 // keyword list, the rank update's writes and the purchase, each timed as the client runs it (the
 // client role, straight to the server), rounds alternating between the two databases; medians.
+// Beside the time the client waits, the processor time the server's backend spent per operation
+// (its /proc schedstat, the server on this machine): with thousands of clients that, not the
+// commit's wait for the disk, is the server's capacity, and the summary rows are its ratios.
 //
 //   bench_guarded [rounds]        (needs SEO_PG_HOST / SEO_PG_PORT, as the tests do)
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -47,49 +51,75 @@ bool seed(const QString& admin) {
 struct Side {
   QString name;
   QString client;
+  QString admin;
   std::vector<qint64> keywords;
   qint64 account = 0;
   std::vector<double> signIn, list, writes, purchase;
+  std::vector<double> signInCpu, listCpu, writesCpu, purchaseCpu;
 };
 
-// Milliseconds one call of op takes, as the median of n calls.
-double timed(int n, const std::function<void()>& op) {
+// Nanoseconds the process has run on a processor (the first field of /proc/<pid>/schedstat).
+qint64 cpuNs(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/schedstat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.readAll().split(' ').value(0).toLongLong();
+}
+
+// The server process that serves the client's connection to the side's database (the only one
+// there besides the admin's own).
+qint64 backendOf(const Side& side) {
+  return testsupport::scalar(side.admin,
+                             QStringLiteral("select pid from pg_stat_activity where datname = "
+                                            "current_database() and pid <> pg_backend_pid() and "
+                                            "backend_type = 'client backend' limit 1"))
+      .toLongLong();
+}
+
+// One call of op: the median of n calls in ms into wall, and the backend's mean processor time
+// per call in ms into cpu. One call before them, untimed: a new connection's first call reads the
+// catalog and plans its statements (and compiles the guarded functions), once per connection.
+void timed(int n, qint64 backend, std::vector<double>& wall, std::vector<double>& cpu,
+           const std::function<void()>& op) {
+  op();
   std::vector<double> each;
+  const qint64 cpuStart = cpuNs(backend);
   for (int i = 0; i < n; ++i) {
     const qint64 start = bench::monotonicNs();
     op();
     each.push_back(bench::msSince(start));
   }
-  return bench::median(each);
+  wall.push_back(bench::median(each));
+  cpu.push_back((cpuNs(backend) - cpuStart) / 1e6 / n);
 }
 
 void round(Side& side) {
   StopFlag stop;
   ServiceDatabase db(stop);
   db.open(side.client);
+  const qint64 backend = backendOf(side);
   // The sign-in's statements: the account, its grade, the login recorded.
   const qint64 account = side.account;
-  side.signIn.push_back(timed(20, [&] {
+  timed(20, backend, side.signIn, side.signInCpu, [&] {
     db.query(db.rslist, loginsql::findAccount(2, kCode, kDigest), false);
     db.query(db.rslist, loginsql::gradeFor(600), false);
     db.execute(loginsql::recordLogin(QDate::currentDate().toString(Qt::ISODate), account), false);
     db.rslist.close();
-  }));
-  side.list.push_back(timed(20, [&] {
+  });
+  timed(20, backend, side.list, side.listCpu, [&] {
     db.query(db.rslist, keywordsql::listKeywords(kCode), false);
     db.rslist.close();
-  }));
+  });
   // The rank update writes one row per keyword.
   const QString now = QDate::currentDate().toString(Qt::ISODate);
-  side.writes.push_back(timed(5,
-                              [&] {
-                                for (qint64 lid : side.keywords)
-                                  db.execute(keywordsql::rankMoved(2, now, lid), false);
-                              }) /
-                        double(side.keywords.size()));
-  side.purchase.push_back(timed(10, [&] {
+  const double perWrite = 1.0 / double(side.keywords.size());
+  timed(5, backend, side.writes, side.writesCpu, [&] {
+    for (qint64 lid : side.keywords) db.execute(keywordsql::rankMoved(2, now, lid), false);
+  });
+  side.writes.back() *= perWrite;
+  side.writesCpu.back() *= perWrite;
+  timed(10, backend, side.purchase, side.purchaseCpu, [&] {
     account::purchase::buy(db, {kCode, side.keywords.front(), 1, 20, QDate::currentDate()});
-  }));
+  });
 }
 
 }  // namespace
@@ -104,8 +134,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_guarded: %s\n", qPrintable(why));
     return 1;
   }
-  Side sides[2] = {{QStringLiteral("open"), open->client, {}, 0, {}, {}, {}, {}},
-                   {QStringLiteral("guarded"), guarded->client, {}, 0, {}, {}, {}, {}}};
+  Side sides[2];
+  sides[0].name = QStringLiteral("open");
+  sides[0].client = open->client;
+  sides[0].admin = open->admin;
+  sides[1].name = QStringLiteral("guarded");
+  sides[1].client = guarded->client;
+  sides[1].admin = guarded->admin;
   const QString admins[2] = {open->admin, guarded->admin};
   for (int s = 0; s < 2; ++s) {
     if (!seed(admins[s])) return 1;
@@ -132,26 +167,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%d rounds each, medians in ms per operation (straight to PostgreSQL)\n", rounds);
-  std::printf("%-24s %10s %10s %8s\n", "operation", "open", "guarded", "ratio");
+  std::printf("%-24s %10s %10s %8s   %10s %10s %8s\n", "operation", "open", "guarded", "ratio",
+              "server cpu", "guarded", "ratio");
   struct Row {
     const char* name;
-    std::vector<double> Side::*figures;
+    std::vector<double> Side::*wall;
+    std::vector<double> Side::*cpu;
     const char* figure;
   };
-  const Row rows[] = {{"sign-in (3 statements)", &Side::signIn, "guarded/open sign-in"},
-                      {"keyword list (20)", &Side::list, "guarded/open keyword list"},
-                      {"rank-update write", &Side::writes, "guarded/open rank-update write"},
-                      {"purchase", &Side::purchase, "guarded/open purchase"}};
+  const Row rows[] = {{"sign-in (3 statements)", &Side::signIn, &Side::signInCpu,
+                       "guarded/open sign-in, server processor time"},
+                      {"keyword list (20)", &Side::list, &Side::listCpu,
+                       "guarded/open keyword list, server processor time"},
+                      {"rank-update write", &Side::writes, &Side::writesCpu,
+                       "guarded/open rank-update write, server processor time"},
+                      {"purchase", &Side::purchase, &Side::purchaseCpu,
+                       "guarded/open purchase, server processor time"}};
   for (const Row& row : rows) {
-    const double a = bench::median(sides[0].*row.figures);
-    const double b = bench::median(sides[1].*row.figures);
-    std::printf("%-24s %10.3f %10.3f %8.2f\n", row.name, a, b, bench::ratio(b, a));
+    const double a = bench::median(sides[0].*row.wall), b = bench::median(sides[1].*row.wall);
+    const double ca = bench::median(sides[0].*row.cpu), cb = bench::median(sides[1].*row.cpu);
+    std::printf("%-24s %10.3f %10.3f %8.2f   %10.3f %10.3f %8.2f\n", row.name, a, b,
+                bench::ratio(b, a), ca, cb, bench::ratio(cb, ca));
   }
   for (const Row& row : rows)
     bench::printSummaryRatio(
         row.figure,
-        bench::ratio(bench::median(sides[1].*row.figures), bench::median(sides[0].*row.figures)),
-        "<= 1.3");
+        bench::ratio(bench::median(sides[1].*row.cpu), bench::median(sides[0].*row.cpu)), "<= 1.3");
   for (const QString& admin : admins) testsupport::dropPostgresDatabase(admin);
   return 0;
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   testsites::prepareWebEngineEnvironment();
   QApplication app(argc, argv);
   const int keywords = argc > 1 ? atoi(argv[1]) : 10;
-  const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : 7;
+  const int rounds = argc > 2 ? qMax(1, atoi(argv[2])) : bench::kSpreadRounds;
   const int page = 3;
 
   testsites::SiteServer server;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   std::printf("  ratio run / bare page loads:   %8.2f\n", loads > 0 ? full / loads : 0.0);
   std::printf("  ratio run / bare, median of the rounds' ratios: %.2f\n",
               bench::median(ratioRounds));
-  bench::printSummaryRatio("optimisation run per keyword against its bare navigations",
-                           bench::median(ratioRounds), "<= 1.25");
+  bench::printSummarySpread("optimisation run per keyword against its bare navigations",
+                            ratioRounds, "<= 1.25");
   return completed && clicked == keywords * rounds ? 0 : 1;
 }

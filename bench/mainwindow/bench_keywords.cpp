@@ -4,11 +4,13 @@
 // and rebuilt over a filled one, medians of rounds), and how often the grid repainted meanwhile.
 // Run: bench_keywords [keywords [pages [rows [rounds]]]], or bench_keywords list [rows [rounds]]
 // for the list alone (no browser started; for callgrind).
+#include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -27,6 +29,12 @@
 #include "testsites/WebEngineEnvironment.h"
 
 namespace {
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 class PaintCounter : public QObject {
  public:
@@ -89,7 +97,7 @@ void keywordList(KeywordBenchRig& rig, int rows, int rounds) {
   auto* grid = kw.findChild<ResultGrid*>(QStringLiteral("grid1"));
   PaintCounter counter;
   grid->viewport()->installEventFilter(&counter);
-  std::vector<double> fillMs, againMs;
+  std::vector<double> fillMs, againMs, fillCpuMs, againCpuMs;
   int paints = 0;
   for (int r = 0; r < rounds; ++r) {
     grid->clearData();
@@ -97,12 +105,16 @@ void keywordList(KeywordBenchRig& rig, int rows, int rounds) {
     counter.paints = 0;
     QElapsedTimer clock;
     clock.start();
+    double cpu = threadCpuMs();
     kw.ShowMyKeywords();
     fillMs.push_back(clock.nsecsElapsed() / 1e6);
+    fillCpuMs.push_back(threadCpuMs() - cpu);
     paints = std::max(paints, counter.paints);
     clock.restart();
+    cpu = threadCpuMs();
     kw.ShowMyKeywords();
     againMs.push_back(clock.nsecsElapsed() / 1e6);
+    againCpuMs.push_back(threadCpuMs() - cpu);
   }
   grid->viewport()->removeEventFilter(&counter);
   auto print = [](const char* what, std::vector<double>& ms) {
@@ -116,6 +128,10 @@ void keywordList(KeywordBenchRig& rig, int rows, int rounds) {
               grid->rowCount() - 1, rounds, paints);
   const double fill = print("filled into an empty grid", fillMs);
   const double again = print("rebuilt over the filled grid", againMs);
+  // The window's thread's own processor time: what the list costs, apart from the time other work
+  // on the machine takes the processor away from it.
+  print("filled, processor time of the window's thread", fillCpuMs);
+  print("rebuilt, processor time of the window's thread", againCpuMs);
   kw.context().retryNote = {};
   kw.setHistory(nullptr, {});
   std::printf("  %.3f ms a row\n", std::max(fill, again) / std::max(1, rows));
@@ -137,13 +153,14 @@ int main(int argc, char** argv) {
     KeywordBenchRig rig(setup);
     if (!rig.ready()) return 1;
     common::dialogs::DialogCapture capture;
-    keywordList(rig, argc > 2 ? atoi(argv[2]) : 10000, argc > 3 ? atoi(argv[3]) : 5);
+    keywordList(rig, argc > 2 ? atoi(argv[2]) : 10000,
+                argc > 3 ? atoi(argv[3]) : bench::kSpreadRounds);
     return 0;
   }
   const int keywords = argc > 1 ? atoi(argv[1]) : 5;
   const int pages = argc > 2 ? atoi(argv[2]) : 10;
   const int rows = argc > 3 ? atoi(argv[3]) : 10000;
-  const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
+  const int rounds = argc > 4 ? std::max(1, atoi(argv[4])) : bench::kSpreadRounds;
 
   // Each keyword's target on page M, so the update walks pages 1 … M.
   KeywordBenchSetup setup;
@@ -187,9 +204,8 @@ int main(int argc, char** argv) {
   }
   std::printf("status panel repaints during the first update: %d (one text a page: %d)\n",
               statusPaints.paints, keywords * pages);
-  std::sort(ratios.begin(), ratios.end());
-  bench::printSummaryRatio("rank update, 5 keywords x 10 pages, against bare navigation",
-                           ratios[ratios.size() / 2], "<= 1.15");
+  bench::printSummarySpread("rank update, 5 keywords x 10 pages, against bare navigation", ratios,
+                            "<= 1.15");
 
   // Baseline without the facade: the same page loads the same pages, each until loadFinished.
   QWebEnginePage* web0Page = kw.web0Browser().page();
@@ -205,6 +221,6 @@ int main(int argc, char** argv) {
   std::printf("rank update against bare page loads (load -> loadFinished): %lld ms; ratio %.2f\n",
               loadsMs, loadsMs > 0 ? double(updateMs) / double(loadsMs) : 0.0);
 
-  keywordList(rig, rows, 5);
+  keywordList(rig, rows, bench::kSpreadRounds);
   return 0;
 }
