@@ -1,12 +1,24 @@
 #include "mainwindow/EngineLanes.h"
 
+#include <QWebEngineView>
+
 #include "browser/Browser.h"
 #include "mainwindow/RankExtras.h"
 #include "mainwindow/ResultWalker.h"
 #include "web/Engines.h"
 
+namespace {
+// A desktop window's size. The page lays out at its view's size, and a page without a view at no
+// width at all, which neither a desktop nor a phone results page is made for.
+constexpr QSize kDesktopPage(1280, 900);
+}  // namespace
+
 struct EngineLanes::Page {
-  Page(StopFlag& stop) : walker(browser, stop), extras(browser, stop) {}
+  explicit Page(StopFlag& stop) : browser(&view), walker(browser, stop), extras(browser, stop) {
+    view.setAttribute(Qt::WA_DontShowOnScreen);  // never shown: it gives the page its size
+    view.resize(kDesktopPage);
+  }
+  QWebEngineView view;
   browser::Browser browser;
   ResultWalker walker;
   RankExtras extras;
@@ -38,7 +50,10 @@ RankUpdate::Lane EngineLanes::open(const QString& engine) {
     page->checking.keyword = keyword;
     return page->walker.CheckResultPage(p, keyword, target, base);
   };
-  lane.switchTo = [page](history::Device device) { page->walker.setDevice(device); };
+  lane.switchTo = [page](history::Device device) {
+    page->walker.setDevice(device);  // a phone holds the view to the phone's width
+    if (device == history::Device::Desktop) page->view.resize(kDesktopPage);
+  };
   lane.starting = [page](qint64 keywordId, const QString& account) {
     page->checking.keywordId = keywordId;
     page->checking.account = account;

@@ -444,10 +444,12 @@ Response SimulatedEngines::resultsPage(const QString& engine, const QString& key
     if (pagerFirst) body += nav + footer;
   } else if (mobile) {
     // A phone's page as the mobile engines build it: the list goes in only when the page is laid
-    // out at a phone's width and its scripts see a phone; a wide window is sent to the home page.
+    // out at a phone's width and its scripts see a phone; a wide window, or a page laid out at no
+    // width at all (a page without a view), is sent to the home page.
     body += QStringLiteral(
                 "<div id=\"res\"></div><template id=\"phone\">%1</template><script>"
-                "if (window.innerWidth <= %2 && /Mobile/.test(navigator.userAgent))"
+                "if (window.innerWidth > 0 && window.innerWidth <= %2 &&"
+                " /Mobile/.test(navigator.userAgent))"
                 " document.getElementById('res').appendChild("
                 "document.getElementById('phone').content.cloneNode(true));"
                 " else location.replace('/?wide=' + window.innerWidth);</script>")
