@@ -2,9 +2,11 @@
 
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <QtGlobal>
 #include <cstdint>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -13,10 +15,6 @@
 
 namespace common {
 namespace {
-
-// Address space only: pages are committed as the body touches them. Large enough for what may run
-// on a body's stack (a modal box's own event loop, a page's script answer).
-constexpr std::size_t kStackBytes = 8u << 20;
 
 thread_local Fiber* current_ = nullptr;
 
@@ -50,6 +48,8 @@ struct Fiber::State {
   std::function<void()> body;
   ucontext_t context{};
   ucontext_t caller{};
+  void* mapping = nullptr;  // the guard page, then the stack
+  std::size_t mappingBytes = 0;
   void* stack = nullptr;
   bool started = false;
   bool running = false;
@@ -72,12 +72,25 @@ struct Fiber::State {
 };
 
 Fiber::Fiber(std::function<void()> body) : state_(std::make_unique<State>()) {
-  state_->body = std::move(body);
+  State& s = *state_;
+  s.body = std::move(body);
+  // The stack grows down: below it an unreadable page, so a body that outgrows its stack faults
+  // there instead of writing over whatever memory lies next to it.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  s.mappingBytes = Fiber::kStackBytes + page;
+  s.mapping = mmap(nullptr, s.mappingBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (s.mapping == MAP_FAILED) throw std::bad_alloc();
+  if (mprotect(s.mapping, page, PROT_NONE) != 0) {
+    munmap(s.mapping, s.mappingBytes);
+    throw std::bad_alloc();
+  }
+  s.stack = static_cast<char*>(s.mapping) + page;
 }
 
 Fiber::~Fiber() {
   Q_ASSERT(!state_->started || state_->done);
-  if (state_->stack) munmap(state_->stack, kStackBytes);
+  munmap(state_->mapping, state_->mappingBytes);
 }
 
 bool Fiber::done() const {
@@ -96,12 +109,9 @@ void Fiber::resume() {
   State& s = *state_;
   if (s.running || s.done) return;
   if (!s.started) {
-    s.stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    Q_ASSERT(s.stack != MAP_FAILED);
     getcontext(&s.context);
     s.context.uc_stack.ss_sp = s.stack;
-    s.context.uc_stack.ss_size = kStackBytes;
+    s.context.uc_stack.ss_size = Fiber::kStackBytes;
     s.context.uc_link = nullptr;
     const auto self = reinterpret_cast<std::uintptr_t>(this);
     makecontext(&s.context, reinterpret_cast<void (*)()>(&State::entry), 2,
@@ -112,7 +122,7 @@ void Fiber::resume() {
   s.outer = current_;
   current_ = this;
   void* fakeStack = nullptr;
-  startSwitch(&fakeStack, s.stack, kStackBytes);
+  startSwitch(&fakeStack, s.stack, Fiber::kStackBytes);
   swapcontext(&s.caller, &s.context);
   finishSwitch(fakeStack, nullptr);
   current_ = s.outer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,11 @@ namespace common {
 
 class Fiber {
  public:
+  // Address space only: pages are committed as the body touches them. Large enough for what may
+  // run on a body's stack (a modal box's own event loop, a page's script answer).
+  static constexpr std::size_t kStackBytes = std::size_t{8} << 20;
+
+  // Reserves the stack (std::bad_alloc when the address space is not there).
   explicit Fiber(std::function<void()> body);
   ~Fiber();
   Fiber(const Fiber&) = delete;

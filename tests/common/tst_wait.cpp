@@ -2,8 +2,27 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "common/Fiber.h"
 #include "common/Wait.h"
+
+namespace {
+
+constexpr int kFrameBytes = 4096;
+
+// Uses depth frames of stack, each written through, so no page of them is skipped.
+[[gnu::noinline]] int descend(int depth) {
+  volatile char frame[kFrameBytes];
+  for (int i = 0; i < kFrameBytes; i += 512) frame[i] = static_cast<char>(depth);
+  return depth == 0 ? frame[0] : descend(depth - 1) + frame[kFrameBytes - 1];
+}
+
+}  // namespace
 
 class TstWait : public QObject {
   Q_OBJECT
@@ -203,6 +222,25 @@ class TstWait : public QObject {
     QVERIFY(common::wait::until([&] { return shortWait.done() && longWait.done(); }, 5000) ==
             common::wait::Result::Done);
     QTEST(ends, "ends");
+  }
+
+  // A body that outgrows its stack faults at once instead of writing over the memory next to it
+  // (here the stack of a fiber made just after it, which the system places right below).
+  void outgrownStackFaults() {
+    const pid_t child = fork();
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      std::signal(SIGSEGV, SIG_DFL);
+      common::Fiber outgrown([] { descend(int(common::Fiber::kStackBytes / kFrameBytes) + 16); });
+      common::Fiber neighbour([] {});
+      outgrown.resume();
+      _exit(0);  // wrote past its stack and lived on
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV, "the overflow went unnoticed");
   }
 
   void eventsFlowDuringWait() {
