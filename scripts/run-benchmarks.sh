@@ -49,6 +49,7 @@ expected=(
   "rank update, 3 x 50 keywords in lanes, against the slowest lane alone|<= 1.15"
   "rank update, 3 x 50 keywords one after the other, against the same floor|for the record"
   "memory during the 3-lane pass (client + browser helpers)|<= 450 MiB"
+  "the same, resident sizes summed (shared library pages once per process)|for the record"
   "optimisation run per keyword against its bare navigations|<= 1.25"
   "dead-link check, 200 loopback links, against a plain GET loop|<= 1.2"
   "facade navigateAndWait against a bare view load|<= 1.05"

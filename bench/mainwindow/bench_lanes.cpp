@@ -138,21 +138,27 @@ int main(int argc, char** argv) {
   rig.keywordsOf({&slowest});
   const double floorMs = rig.pass(doneText(perEngine));
 
-  // Every engine, side by side, with the memory sampled meanwhile.
+  // Every engine, side by side, with the memory sampled meanwhile: the proportional set sizes
+  // (what the processes take together) and, for the record, their resident sizes summed.
   rig.keywordsOf({&kEngines[0], &kEngines[1], &kEngines[2]});
-  long peakKb = 0;
-  long clientKb = 0;
-  bench::HelperMemory helpersAtPeak;
+  struct Sample {
+    long totalKb = 0;
+    long clientKb = 0;
+    int helpers = 0;
+    long helpersKb = 0;
+  };
+  Sample pss;
+  Sample rss;
   int mostPages = 0;
+  auto keepPeak = [](Sample& peak, long clientKb, int helpers, long helpersKb) {
+    if (clientKb + helpersKb <= peak.totalKb) return;
+    peak = {clientKb + helpersKb, clientKb, helpers, helpersKb};
+  };
   QTimer sample;
   QObject::connect(&sample, &QTimer::timeout, [&] {
     const bench::HelperMemory helpers = bench::browserHelperMemory();
-    const long client = bench::currentRssKb();
-    if (client + helpers.rssKb > peakKb) {
-      peakKb = client + helpers.rssKb;
-      clientKb = client;
-      helpersAtPeak = helpers;
-    }
+    keepPeak(pss, bench::currentPssKb(), helpers.processes, helpers.pssKb);
+    keepPeak(rss, bench::currentRssKb(), helpers.processes, helpers.rssKb);
     mostPages = qMax(mostPages, rig.kw->engineLanes()->pagesOpen());
   });
   sample.start(100);
@@ -171,10 +177,14 @@ int main(int argc, char** argv) {
       "sequential/lanes %.2f; lanes' pages at once %d\n",
       perEngine, pauseMs, lanesMs, floorMs, sequentialMs, lanesMs / floorMs, sequentialMs / lanesMs,
       mostPages);
-  std::printf(
-      "memory during the lanes' pass (client + browser helpers, peak of samples): %.0f MiB "
-      "(client %.0f MiB, %d helper processes %.0f MiB)\n",
-      peakKb / 1024.0, clientKb / 1024.0, helpersAtPeak.processes, helpersAtPeak.rssKb / 1024.0);
+  auto printMemory = [](const char* kind, const Sample& peak) {
+    std::printf(
+        "memory during the lanes' pass (client + browser helpers, %s, peak of samples): %.0f MiB "
+        "(client %.0f MiB, %d helper processes %.0f MiB)\n",
+        kind, peak.totalKb / 1024.0, peak.clientKb / 1024.0, peak.helpers, peak.helpersKb / 1024.0);
+  };
+  printMemory("proportional set sizes", pss);
+  printMemory("resident sizes summed", rss);
   bench::printSummaryRatio("rank update, 3 x 50 keywords in lanes, against the slowest lane alone",
                            lanesMs / floorMs, "<= 1.15");
   char sequential[64];
@@ -183,9 +193,13 @@ int main(int argc, char** argv) {
   bench::printSummaryLine(
       "rank update, 3 x 50 keywords one after the other, against the same floor", sequential,
       "for the record");
-  char memory[32];
-  std::snprintf(memory, sizeof memory, "%.0f MiB", peakKb / 1024.0);
-  bench::printSummaryLine("memory during the 3-lane pass (client + browser helpers)", memory,
-                          "<= 450 MiB");
+  auto printMemoryRow = [](const char* figure, const Sample& peak, const char* goal) {
+    char memory[32];
+    std::snprintf(memory, sizeof memory, "%.0f MiB", peak.totalKb / 1024.0);
+    bench::printSummaryLine(figure, memory, goal);
+  };
+  printMemoryRow("memory during the 3-lane pass (client + browser helpers)", pss, "<= 450 MiB");
+  printMemoryRow("the same, resident sizes summed (shared library pages once per process)", rss,
+                 "for the record");
   return 0;
 }

@@ -68,6 +68,10 @@ long currentRssKb() {
   return statusKb(readProc(QStringLiteral("/proc/self/status")), "VmRSS:");
 }
 
+long currentPssKb() {
+  return statusKb(readProc(QStringLiteral("/proc/self/smaps_rollup")), "\nPss:");
+}
+
 HelperMemory browserHelperMemory() {
   const QStringList pids =
       QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -89,6 +93,7 @@ HelperMemory browserHelperMemory() {
     ++m.processes;
     m.rssKb += statusKb(status, "VmRSS:");
     m.peakKb += statusKb(status, "VmHWM:");
+    m.pssKb += statusKb(readProc(dir + QStringLiteral("smaps_rollup")), "\nPss:");
   }
   return m;
 }

@@ -17,13 +17,19 @@ double ratio(double a, double b);
 long peakRssKb();
 // This process's resident size now (VmRSS), in KiB.
 long currentRssKb();
+// This process's proportional set size now (Pss of smaps_rollup), in KiB: each page it shares with
+// other processes counted as its share. Summed over processes, the memory they take together; a
+// sum of resident sizes counts a library page once for every process that maps it.
+long currentPssKb();
 
 // The browser's helper processes (QtWebEngineProcess) below this process: their number and the
-// sums of their current and peak resident sizes (VmRSS, VmHWM), in KiB.
+// sums of their current and peak resident sizes (VmRSS, VmHWM) and of their proportional set
+// sizes, in KiB.
 struct HelperMemory {
   int processes = 0;
   long rssKb = 0;
   long peakKb = 0;
+  long pssKb = 0;
 };
 HelperMemory browserHelperMemory();
 
