@@ -100,14 +100,16 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs, const Fields
   grid_.setCellText(row, Col::ChancesLeft, rs.textAt(f.lnumremain));
   grid_.setCellText(row, Col::State, rs.textAt(f.lstate));
   const QVariant up = rs.valueAt(f.lup);
-  grid_.setCellText(row, Col::Suspended,
-                    up.isNull()            ? QString()
-                    : up.toLongLong() == 0 ? QStringLiteral("正常")
-                                           : QStringLiteral("挂起"));
-  grid_.setCellText(row, Col::Uploaded, dateText(rs.textAt(f.ltime), QStringLiteral("ltime")));
-  grid_.setCellText(row, Col::Updated, dateText(rs.textAt(f.luptime), QStringLiteral("luptime")));
+  grid_.setSparseCellText(row, Col::Suspended,
+                          up.isNull()            ? QString()
+                          : up.toLongLong() == 0 ? QStringLiteral("正常")
+                                                 : QStringLiteral("挂起"));
+  grid_.setSparseCellText(row, Col::Uploaded,
+                          dateText(rs.textAt(f.ltime), QStringLiteral("ltime")));
+  grid_.setSparseCellText(row, Col::Updated,
+                          dateText(rs.textAt(f.luptime), QStringLiteral("luptime")));
   const QString paidUntil = dateText(rs.textAt(f.lmemtimeend), QStringLiteral("lmemtimeend"));
-  grid_.setCellText(row, Col::PaidUntil, paidUntil <= kNeverPaidEnd ? QString() : paidUntil);
+  grid_.setSparseCellText(row, Col::PaidUntil, paidUntil <= kNeverPaidEnd ? QString() : paidUntil);
   if (paidPeriodRuns(grid_.cellText(row, Col::PaidUntil), today_))
     grid_.setCellText(row, Col::State, kPaid);
   grid_.setCellText(row, Col::Buy, QStringLiteral("双击购买"));
@@ -115,7 +117,7 @@ void KeywordList::fillRow(int row, int number, const Recordset& rs, const Fields
     grid_.setCellText(row, Col::Activate, QStringLiteral("双击激活"));
   grid_.setCellText(row, Col::Update, QStringLiteral("双击更新"));
   if (ctx_.retryNote)
-    grid_.setCellText(row, Col::Retry, ctx_.retryNote(rs.valueAt(f.lid).toLongLong()));
+    grid_.setSparseCellText(row, Col::Retry, ctx_.retryNote(rs.valueAt(f.lid).toLongLong()));
 }
 
 void KeywordList::ShowMyKeywords(bool sayWhenEmpty) {

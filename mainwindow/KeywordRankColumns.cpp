@@ -48,9 +48,9 @@ void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const
   for (int row = 1; row < grid.rowCount(); ++row) {
     const history::Device shown =
         history::deviceFromText(grid.cellText(row, mainwindow::keywordcol::Device));
+    const qint64 id = grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong();
     const history::RankSummary s =
-        summaries.summaryFor(grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong(),
-                             grid.cellText(row, mainwindow::keywordcol::Keyword),
+        summaries.summaryFor(id, grid.cellText(row, mainwindow::keywordcol::Keyword),
                              grid.cellText(row, mainwindow::keywordcol::Target), shown);
     showDevicePage(grid, row, shown, s);
     grid.setCellText(row, mainwindow::keywordcol::BestPage, s.bestText());
@@ -58,12 +58,13 @@ void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const
     // The change as a number, for the spreadsheet export.
     if (QTableWidgetItem* change = grid.item(row, mainwindow::keywordcol::Change))
       change->setData(Qt::UserRole, s.changeNumber());
-    const QVector<history::SiteRank> ranks =
-        rivals.value(grid.cellText(row, mainwindow::keywordcol::Id).trimmed().toLongLong());
+    const QVector<history::SiteRank> ranks = rivals.value(id);
     for (int i = 0; i <= mainwindow::keywordcol::Competitor5 - mainwindow::keywordcol::Competitor1;
          ++i) {
       const int column = mainwindow::keywordcol::Competitor1 + i;
       const history::SiteRank r = ranks.value(i);
+      // Most rows have no competitor: an empty cell needs no item (it reads and exports as one).
+      if (r.site.isEmpty() && !grid.item(row, column)) continue;
       grid.setCellText(row, column, r.site.isEmpty() ? QString() : competitorText(r));
       // The figures apart, for the spreadsheet export.
       if (QTableWidgetItem* it = grid.item(row, column)) {
@@ -72,10 +73,10 @@ void fillRankColumns(ResultGrid& grid, const history::HistoryStore* store, const
         it->setData(kCompetitorOverall, r.overall > 0 ? QVariant(r.overall) : QVariant());
       }
     }
-    grid.setCellText(row, mainwindow::keywordcol::Place,
-                     s.place > 0 ? QString::number(s.place) : QString());
-    grid.setCellText(row, mainwindow::keywordcol::Overall,
-                     s.overall > 0 ? QString::number(s.overall) : QString());
+    grid.setSparseCellText(row, mainwindow::keywordcol::Place,
+                           s.place > 0 ? QString::number(s.place) : QString());
+    grid.setSparseCellText(row, mainwindow::keywordcol::Overall,
+                           s.overall > 0 ? QString::number(s.overall) : QString());
     if (QTableWidgetItem* best = grid.item(row, mainwindow::keywordcol::BestPage))
       best->setToolTip(s.bestTime.isValid()
                            ? s.bestTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))

@@ -38,6 +38,8 @@ status=0
 while IFS= read -r bin; do
   case "$(basename "$bin")" in
     bench_app) run "$bin" 5 sqlite; run "$bin" 5 postgres ;;
+    # Needs the high-availability pair, which scripts/bench-ha.sh starts and runs it on.
+    bench_ha) echo "== $bin: skipped here; scripts/bench-ha.sh runs it"; echo ;;
     *) run "$bin" ;;
   esac
 done < <(find "$BUILD_DIR/bench" -mindepth 2 -maxdepth 2 -type f -executable -name 'bench_*' | sort)

@@ -38,6 +38,11 @@ void ResultGrid::setCellText(int row, int column, const QString& text) {
   setItem(row, column, new QTableWidgetItem(text));
 }
 
+void ResultGrid::setSparseCellText(int row, int column, const QString& text) {
+  if (text.isEmpty() && !item(row, column)) return;
+  setCellText(row, column, text);
+}
+
 bool ResultGrid::isChecked(int row, int column) const {
   const QTableWidgetItem* it = item(row, column);
   return it && it->checkState() == Qt::Checked;

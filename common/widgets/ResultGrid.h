@@ -21,6 +21,10 @@ class ResultGrid : public QTableWidget {
   // Cell text ("" for an empty cell); rows count the header row 0 like the original grid.
   QString cellText(int row, int column) const;
   void setCellText(int row, int column, const QString& text);
+  // As setCellText, but an empty text for a cell that has no item makes none (it reads, shows and
+  // exports as empty all the same): for the columns most rows of a long list leave empty, where
+  // an item a cell was a good part of the list's time.
+  void setSparseCellText(int row, int column, const QString& text);
   // Column 1 of the keyword grid holds a check box per row.
   bool isChecked(int row, int column) const;
   void setChecked(int row, int column, bool checked);
