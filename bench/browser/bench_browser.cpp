@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     facadeView.page()->runJavaScript(browser::snapshotScript(1, browser::AllFields),
                                      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
                                        snapshotLength = v.toString().size();
+
                                        loop.finish();
                                      });
     loop.run(&stop, 60000);
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
   std::printf("channel floor (read + hand-out)        : %8.1f ms\n", rb + ho);
   std::printf("snapshot / channel floor ratio         : %8.2f (median of the rounds' ratios)\n",
               median(floorRatios));
+  std::printf("  rounds (snapshot / read + hand-out ms):");
+  for (size_t i = 0; i < snapFacade.size(); ++i)
+    std::printf(" %.0f/%.0f+%.0f", snapFacade[i], readBare[i], handOut[i]);
+  std::printf("\n");
   std::printf("navigateAndWait (facade)               : %8.1f ms\n", nf);
   std::printf("bare QWebEngineView load->loadFinished : %8.1f ms\n", nb);
   std::printf("facade / bare navigation ratio         : %8.2f (rounds:", median(navRatios));
@@ -195,8 +200,8 @@ int main(int argc, char** argv) {
               nof, nob, nob > 0 ? nof / nob : 0.0);
   bench::printSummarySpread("facade navigateAndWait against a bare view load", navRatios,
                             "<= 1.05");
-  bench::printSummaryRatio("full snapshot of the 10,000-anchor page against its channel's floor",
-                           median(floorRatios), "<= 1.1");
+  bench::printSummarySpread("full snapshot of the 10,000-anchor page against its channel's floor",
+                            floorRatios, "<= 1.1");
   bench::printSummaryRatio("full snapshot of the 10,000-anchor page against the page's own read",
                            median(readRatios), "<= 1.2");
   return 0;
