@@ -97,8 +97,8 @@ void timed(int n, qint64 backend, std::vector<double>& wall, std::vector<double>
 
 // One operation of the client, as the bench runs it on one side's connection.
 struct Operation {
-  int calls;           // per group
-  double perOperation; // the figure per call is divided by this (the writes: one per keyword)
+  int calls;            // per group
+  double perOperation;  // the figure per call is divided by this (the writes: one per keyword)
   std::vector<double> Side::*wall;
   std::vector<double> Side::*cpu;
   std::function<void(Side&, ServiceDatabase&)> run;
@@ -146,8 +146,7 @@ void round(Side (&sides)[2], int roundIndex) {
       for (int k = 0; k < 2; ++k) {
         const int s = (g + roundIndex + k) % 2;
         Side& side = sides[s];
-        timed(op.calls, backends[s], side.*op.wall, side.*op.cpu,
-              [&] { op.run(side, *dbs[s]); });
+        timed(op.calls, backends[s], side.*op.wall, side.*op.cpu, [&] { op.run(side, *dbs[s]); });
         (side.*op.wall).back() /= op.perOperation;
         (side.*op.cpu).back() /= op.perOperation;
       }
