@@ -18,10 +18,17 @@ struct Function {
   const char* declare = "";
 };
 
+// The helpers of seo_private run only inside the functions of seo_api (or the guard's trigger),
+// whose search_path is pinned: no client can call them (EXECUTE revoked from PUBLIC, no USAGE on
+// the schema; tst_guarded checks both), so they run under that pinned path and carry no SET of
+// their own, which would save, set and restore the setting and look the path up again at every
+// nested call. Every table they name is schema-qualified all the same. The trigger's function,
+// which any insert into the accounts can fire, keeps its own.
+
 // The session's account code; ends the call when the token is no live session's.
 const char* kSessionFunction = R"(
 CREATE OR REPLACE FUNCTION seo_private.session_code(p_token text) RETURNS varchar
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_hash bytea;
   v_code varchar;
@@ -46,7 +53,7 @@ END $f$)";
 // The session's code when it is the one the statement names; a call for another account ends.
 const char* kOwnFunction = R"(
 CREATE OR REPLACE FUNCTION seo_private.own_code(p_token text, p_code text) RETURNS varchar
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_code varchar := seo_private.session_code(p_token);
 BEGIN
@@ -57,22 +64,25 @@ BEGIN
 END $f$)";
 
 // A new session for account v_lid; its token is returned once and kept only as a digest.
+// (Assignments rather than PERFORM: PL/pgSQL evaluates a plain expression itself, a PERFORM as a
+// statement of the executor's.)
 const char* kOpenSession = R"(
 CREATE OR REPLACE FUNCTION seo_private.open_session(p_code varchar, p_lid bigint) RETURNS text
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_token text := replace(gen_random_uuid()::text, '-', '') || replace(gen_random_uuid()::text, '-', '');
+  v_setting text;
 BEGIN
   -- A session lost in a server crash only means signing in again: its commit need not wait for
   -- the disk.
-  PERFORM set_config('synchronous_commit', 'off', true);
-  DELETE FROM seo_private.lsession WHERE lexpires < now();
+  v_setting := set_config('synchronous_commit', 'off', true);
   INSERT INTO seo_private.lsession (ltoken, lcode_disc, lid, lexpires)
     VALUES (sha256(convert_to(v_token, 'UTF8')), p_code, p_lid, now() + interval '12 hours');
-  -- At most five live sessions an account: the oldest end.
-  DELETE FROM seo_private.lsession s WHERE s.lid = p_lid AND s.ltoken IN (
+  -- At most five live sessions an account: the oldest end, and its expired ones with them (the
+  -- other accounts' expired sessions go at sign-outs).
+  DELETE FROM seo_private.lsession s WHERE s.lid = p_lid AND (s.lexpires < now() OR s.ltoken IN (
     SELECT o.ltoken FROM seo_private.lsession o WHERE o.lid = p_lid
-     ORDER BY o.lcreated DESC, o.lexpires DESC OFFSET 5);
+     ORDER BY o.lcreated DESC, o.lexpires DESC OFFSET 5));
   RETURN v_token;
 END $f$)";
 
@@ -83,14 +93,16 @@ END $f$)";
 // for every account when the deployment is set up.
 const char* kGuardOf = R"(
 CREATE OR REPLACE FUNCTION seo_private.guard_of(p_lid bigint) RETURNS regclass
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_name text := 'seo_private.lguard_' || p_lid;
+  v_guard regclass := to_regclass(v_name);
 BEGIN
-  IF to_regclass(v_name) IS NULL THEN
+  IF v_guard IS NULL THEN
     EXECUTE format('CREATE SEQUENCE IF NOT EXISTS %s MINVALUE 0 START 0', v_name);
+    v_guard := v_name::regclass;
   END IF;
-  RETURN v_name::regclass;
+  RETURN v_guard;
 END $f$)";
 
 const char* kMakeGuard = R"(
@@ -108,7 +120,7 @@ END $f$)";
 // the service is not kept from its own.
 const char* kCreditEarned = R"(
 CREATE OR REPLACE FUNCTION seo_private.credit_earned(p_code varchar) RETURNS boolean
-LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE sql STABLE AS $f$
 SELECT (SELECT count(DISTINCT u.lkeyword) FROM seo_private.laudit u
          WHERE u.lactor = p_code AND u.laction IN ('visit', 'suspend')
            AND u.lowner IS DISTINCT FROM p_code
@@ -125,14 +137,20 @@ $f$)";
 constexpr int kAuditRowsPerDay = 10000;
 constexpr int kAuditDays = 180;
 
-const char* kAuditRoom = R"(
-CREATE OR REPLACE FUNCTION seo_private.audit_room(p_actor varchar) RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+// One audit row within the actor's bound. PL/pgSQL keeps its statements' plans for the
+// connection; a LANGUAGE sql function that writes is planned again at every call. (The bound was
+// a function of its own, seo_private.audit_room, until issue 43: one call fewer per audited
+// action; a deployment set up before keeps that function, unused.)
+const char* kAudit = R"(
+CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, p_keyword bigint DEFAULT NULL,
+                                  p_owner varchar DEFAULT NULL) RETURNS integer
+LANGUAGE plpgsql AS $f$
 DECLARE
+  v_actor varchar := coalesce(p_actor, '');
   v_rows integer;
 BEGIN
   INSERT INTO seo_private.laudit_day AS d (lactor, lday, lrows)
-    VALUES (p_actor, CAST(LOCALTIMESTAMP AS date), 1)
+    VALUES (v_actor, CAST(LOCALTIMESTAMP AS date), 1)
     ON CONFLICT (lactor, lday) DO UPDATE SET lrows = d.lrows + 1
     RETURNING d.lrows INTO v_rows;
   IF v_rows > $ROWS_PER_DAY THEN
@@ -140,22 +158,12 @@ BEGIN
   END IF;
   IF v_rows = 1 THEN
     DELETE FROM seo_private.laudit a
-     WHERE a.lactor = p_actor AND a.ltime < now() - interval '$DAYS days';
+     WHERE a.lactor = v_actor AND a.ltime < now() - interval '$DAYS days';
     DELETE FROM seo_private.laudit_day a
-     WHERE a.lactor = p_actor AND a.lday < CAST(LOCALTIMESTAMP AS date) - $DAYS;
+     WHERE a.lactor = v_actor AND a.lday < CAST(LOCALTIMESTAMP AS date) - $DAYS;
   END IF;
-END $f$)";
-
-// One audit row within the actor's bound. PL/pgSQL keeps its statements' plans for the
-// connection; a LANGUAGE sql function that writes is planned again at every call.
-const char* kAudit = R"(
-CREATE OR REPLACE FUNCTION seo_private.audit(p_actor varchar, p_action varchar, p_keyword bigint DEFAULT NULL,
-                                  p_owner varchar DEFAULT NULL) RETURNS integer
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
-BEGIN
-  PERFORM seo_private.audit_room(coalesce(p_actor, ''));
   INSERT INTO seo_private.laudit (lactor, laction, lkeyword, lowner)
-    VALUES (coalesce(p_actor, ''), p_action, p_keyword, p_owner);
+    VALUES (v_actor, p_action, p_keyword, p_owner);
   RETURN 1;
 END $f$)";
 
@@ -165,7 +173,7 @@ END $f$)";
 // right), emptied at every commit.
 const char* kCountLookUp = R"(
 CREATE OR REPLACE FUNCTION seo_private.count_look_up() RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_count bigint;
 BEGIN
@@ -180,27 +188,32 @@ BEGIN
 END $f$)";
 
 // Before the digest is compared: one sign-in of an account at a time (parallel guesses are all
-// counted), and none while the account is locked.
-const char* kSignInCheck = R"(
-CREATE OR REPLACE FUNCTION seo_private.sign_in_check(p_lid bigint) RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+// counted), and none while the account is locked. Gives the guess count as read under the lock.
+// (Was seo_private.sign_in_check, which gave nothing, and the sign-in read the count again; a
+// deployment set up before keeps that function, unused.)
+const char* kSignInState = R"(
+CREATE OR REPLACE FUNCTION seo_private.sign_in_state(p_lid bigint) RETURNS bigint
+LANGUAGE plpgsql AS $f$
 DECLARE
+  v_state bigint;
   v_until bigint;
   v_now bigint := extract(epoch FROM now())::bigint;
 BEGIN
   PERFORM pg_advisory_xact_lock(p_lid);
-  v_until := coalesce(pg_sequence_last_value(seo_private.guard_of(p_lid)), 0) / 1000;
+  v_state := coalesce(pg_sequence_last_value(seo_private.guard_of(p_lid)), 0);
+  v_until := v_state / 1000;
   IF v_until > v_now THEN
     RAISE EXCEPTION '登录失败次数过多，该帐号已暂停登录，请%分钟后再试',
       ceil((v_until - v_now) / 60.0)::bigint USING ERRCODE = '28P01';
   END IF;
+  RETURN v_state;
 END $f$)";
 
 // After it: a success clears the count; the fifth failure in a row locks the account for 15
 // minutes, each further lock twice as long as the one before (at most a day).
 const char* kSignInCounted = R"(
 CREATE OR REPLACE FUNCTION seo_private.sign_in_counted(p_lid bigint, p_passed boolean) RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, public, pg_temp AS $f$
+LANGUAGE plpgsql AS $f$
 DECLARE
   v_guard regclass := seo_private.guard_of(p_lid);
   v_state bigint := coalesce(pg_sequence_last_value(v_guard), 0);
@@ -224,16 +237,15 @@ QString signInBody(const char* column) {
   SELECT a.lid, a.lcode_disc INTO v_account, v_code FROM public.luser_domain a
    WHERE a.%1 = p_name ORDER BY a.lid LIMIT 1;
   IF v_account IS NULL THEN RETURN; END IF;
-  PERFORM seo_private.sign_in_check(v_account);
-  -- As the check read it: no other sign-in of the account runs while its lock is held.
-  v_state := coalesce(pg_sequence_last_value(seo_private.guard_of(v_account)), 0);
+  -- The count as read under the account's lock: no other sign-in of it runs meanwhile.
+  v_state := seo_private.sign_in_state(v_account);
   SELECT count(*), min(a.lid) INTO v_count, v_lid FROM public.luser_domain a
    WHERE a.%1 = p_name AND a.lpass = p_digest;
   -- A success on a clean count changes nothing of it.
   IF v_count <> 1 OR v_state <> 0 THEN
     PERFORM seo_private.sign_in_counted(v_account, v_count = 1);
   END IF;
-  PERFORM seo_private.audit(v_code, CASE WHEN v_count = 1 THEN 'sign_in' ELSE 'sign_in_failed' END);
+  v_done := seo_private.audit(v_code, CASE WHEN v_count = 1 THEN 'sign_in' ELSE 'sign_in_failed' END);
   IF v_count <> 1 THEN RETURN; END IF;
   IF v_lid <> v_account THEN
     SELECT a.lcode_disc INTO v_code FROM public.luser_domain a WHERE a.lid = v_lid;
@@ -268,7 +280,9 @@ const std::vector<Function>& functions() {
   DELETE FROM seo_private.lsession WHERE ltoken = sha256(convert_to(coalesce(p_token, ''), 'UTF8'))
     RETURNING lcode_disc INTO v_code;
   IF NOT FOUND THEN RETURN 0; END IF;
-  PERFORM seo_private.audit(v_code, 'sign_out');
+  -- Every account's expired sessions (a sign-in removes only its own account's).
+  DELETE FROM seo_private.lsession WHERE lexpires < now();
+  v_done := seo_private.audit(v_code, 'sign_out');
   RETURN 1;)"},
       {"grade_for", "p_money numeric", "SETOF public.ldlset", R"(
   v_code := seo_private.session_code(p_token);
@@ -388,7 +402,7 @@ $RECORDS
   UPDATE public.luser_domain a SET lusername = p_name, lemail = p_email, lpass = p_digest
    WHERE a.lcode_disc = v_code;
   GET DIAGNOSTICS v_count = ROW_COUNT;
-  PERFORM seo_private.audit(v_code, 'details');
+  v_done := seo_private.audit(v_code, 'details');
   RETURN v_count;)",
        "v_count integer;"},
       {"agent_levels", "", "SETOF public.ldlset", R"(
@@ -437,7 +451,7 @@ $RECORDS
     VALUES (v_code, p_keyword, p_target, p_kind, p_url, p_page)
     RETURNING lid INTO v_lid;
   IF v_lid IS NULL THEN RETURN 0; END IF;
-  PERFORM seo_private.audit(v_code, 'keyword_add', v_lid, v_code);
+  v_done := seo_private.audit(v_code, 'keyword_add', v_lid, v_code);
   RETURN 1;)",
        "v_lid bigint;"},
       {"keyword_change",
@@ -449,7 +463,7 @@ $RECORDS
       lsearchurl = p_url, luptime = LOCALTIMESTAMP, lnowpage = p_page
    WHERE k.lid = p_lid AND k.lcode_disc = v_code AND $DAYS_LEFT < 0;
   GET DIAGNOSTICS v_count = ROW_COUNT;
-  IF v_count > 0 THEN PERFORM seo_private.audit(v_code, 'keyword_change', p_lid, v_code); END IF;
+  IF v_count > 0 THEN v_done := seo_private.audit(v_code, 'keyword_change', p_lid, v_code); END IF;
   RETURN v_count;)",
        "v_count integer;"},
       {"keyword_delete", "p_code text, p_id bigint[]", "integer", R"(
@@ -481,7 +495,7 @@ $RECORDS
    WHERE k.lcode_disc = v_code AND k.lid <> p_lid AND $DAYS_LEFT < 0;
   UPDATE public.lkeyrecordsql k SET lstate = '激活' WHERE k.lid = p_lid AND k.lcode_disc = v_code;
   GET DIAGNOSTICS v_count = ROW_COUNT;
-  PERFORM seo_private.audit(v_code, 'keyword_activate', p_lid, v_code);
+  v_done := seo_private.audit(v_code, 'keyword_activate', p_lid, v_code);
   RETURN v_count;)",
        "v_count integer;"},
       // The exchange. Other accounts' keywords are read without their account and counters.
@@ -500,7 +514,7 @@ $RECORDS
    WHERE k.lid = p_lid AND k.lstate = '激活' AND k.lup = 0 AND (k.lnumremain > 0 OR $DAYS_LEFT > 0)
    RETURNING k.lcode_disc INTO v_owner;
   IF NOT FOUND THEN RETURN 0; END IF;
-  PERFORM seo_private.audit(v_code, 'visit', p_lid, v_owner);
+  v_done := seo_private.audit(v_code, 'visit', p_lid, v_owner);
   RETURN 1;)",
        "v_owner varchar;"},
       {"exchange_suspend", "p_lid bigint, p_page bigint", "integer", R"(
@@ -509,7 +523,7 @@ $RECORDS
    WHERE k.lid = p_lid AND k.lnowpage = p_page AND k.lstate = '激活' AND k.lup = 0
    RETURNING k.lcode_disc INTO v_owner;
   IF NOT FOUND THEN RETURN 0; END IF;
-  PERFORM seo_private.audit(v_code, 'suspend', p_lid, v_owner);
+  v_done := seo_private.audit(v_code, 'suspend', p_lid, v_owner);
   RETURN 1;)",
        "v_owner varchar;"},
       {"exchange_credit_today", "p_ip text, p_code text", "TABLE(lid bigint)", R"(
@@ -540,7 +554,7 @@ $RECORDS
      SET lnumremain = greatest(0, least(p_n, (SELECT max(c.lnumevery_seo) FROM public.lconfig_all c)))
    WHERE k.lcode_disc = v_code AND k.lstate = '激活';
   GET DIAGNOSTICS v_count = ROW_COUNT;
-  PERFORM seo_private.audit(v_code, 'chances', NULL, v_code);
+  v_done := seo_private.audit(v_code, 'chances', NULL, v_code);
   RETURN v_count;)",
        "v_count integer;"},
       // The analysed pages' shared texts.
@@ -705,7 +719,7 @@ QString createFunction(const Function& f) {
              "SET search_path = pg_catalog, public, pg_temp\n"
              "SET statement_timeout = '%4s' SET lock_timeout = '%5ms' AS $f$\n"
              "#variable_conflict use_column\n"
-             "DECLARE\n  v_code varchar;\n  %6\nBEGIN%7\nEND $f$")
+             "DECLARE\n  v_code varchar;\n  v_done integer;\n  %6\nBEGIN%7\nEND $f$")
       .arg(name, parameters, QLatin1String(f.returns))
       .arg(database::timeouts::kStatementSeconds)
       // Money waits as briefly as the open deployment's purchase transaction.
@@ -762,10 +776,9 @@ QStringList setupStatements(const QString& clientRole) {
   out << QStringLiteral(
       "CREATE TABLE IF NOT EXISTS seo_private.laudit_day (lactor varchar(50) NOT NULL, "
       "lday date NOT NULL, lrows integer NOT NULL, PRIMARY KEY (lactor, lday))");
-  out << QString::fromUtf8(kAuditRoom)
+  out << QString::fromUtf8(kAudit)
              .replace(QStringLiteral("$ROWS_PER_DAY"), QString::number(kAuditRowsPerDay))
              .replace(QStringLiteral("$DAYS"), QString::number(kAuditDays));
-  out << QString::fromUtf8(kAudit);
   out << QStringLiteral(
       "CREATE TABLE IF NOT EXISTS seo_private.lwebtext_owner (lid bigint PRIMARY KEY, "
       "lcode_disc varchar(50) NOT NULL, ltime timestamptz NOT NULL DEFAULT now())");
@@ -782,9 +795,12 @@ QStringList setupStatements(const QString& clientRole) {
       << QString::fromUtf8(kOpenSession) << QString::fromUtf8(kGuardOf)
       << QString::fromUtf8(kMakeGuard) << QString::fromUtf8(kCountLookUp)
       << QString(QString::fromUtf8(kCreditEarned)).replace(QStringLiteral("$DAYS_LEFT"), kDaysLeft)
-      << QString::fromUtf8(kSignInCheck) << QString::fromUtf8(kSignInCounted);
+      << QString::fromUtf8(kSignInState) << QString::fromUtf8(kSignInCounted);
   for (const auto& f : functions()) out << createFunction(f);
+  // The helpers take the caller's search_path: pinned here as in the functions.
+  out << QStringLiteral("SET search_path = pg_catalog, public, pg_temp");
   out << QStringLiteral("SELECT count(seo_private.guard_of(a.lid)) FROM public.luser_domain a");
+  out << QStringLiteral("RESET search_path");
   out << QStringLiteral("RESET ROLE");
   out << QStringLiteral(
       "CREATE OR REPLACE TRIGGER luser_domain_guard AFTER INSERT ON public.luser_domain "

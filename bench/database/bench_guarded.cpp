@@ -1,9 +1,11 @@
 // The guarded deployment against the open one on the same PostgreSQL server: the sign-in, the
 // keyword list, the rank update's writes and the purchase, each timed as the client runs it (the
-// client role, straight to the server), rounds alternating between the two databases; medians.
-// Beside the time the client waits, the processor time the server's backend spent per operation
-// (its /proc schedstat, the server on this machine): with thousands of clients that, not the
-// commit's wait for the disk, is the server's capacity, and the summary rows are its ratios.
+// client role, straight to the server); medians. Beside the time the client waits, the processor
+// time the server's backend spent per operation (its /proc schedstat, the server on this
+// machine): with thousands of clients that, not the commit's wait for the disk, is the server's
+// capacity, and the summary rows are its ratios. Each round holds a connection to both databases
+// and runs every operation in small groups, alternating between the two, so that a burst of other
+// work on the machine falls on both alike; the figures are medians over the groups.
 //
 //   bench_guarded [rounds]        (needs SEO_PG_HOST / SEO_PG_PORT, as the tests do)
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "account/KeywordPurchase.h"
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr int kKeywords = 20;
+// Groups of each operation per side and round, alternating sides.
+constexpr int kGroups = 6;
 const QString kCode = QStringLiteral("b200");
 const QString kDigest = QStringLiteral("5ebe2294");
 
@@ -75,12 +80,10 @@ qint64 backendOf(const Side& side) {
       .toLongLong();
 }
 
-// One call of op: the median of n calls in ms into wall, and the backend's mean processor time
-// per call in ms into cpu. One call before them, untimed: a new connection's first call reads the
-// catalog and plans its statements (and compiles the guarded functions), once per connection.
+// A group of n calls of op: their median in ms into wall, and the backend's mean processor time
+// per call in ms into cpu.
 void timed(int n, qint64 backend, std::vector<double>& wall, std::vector<double>& cpu,
            const std::function<void()>& op) {
-  op();
   std::vector<double> each;
   const qint64 cpuStart = cpuNs(backend);
   for (int i = 0; i < n; ++i) {
@@ -92,34 +95,63 @@ void timed(int n, qint64 backend, std::vector<double>& wall, std::vector<double>
   cpu.push_back((cpuNs(backend) - cpuStart) / 1e6 / n);
 }
 
-void round(Side& side) {
-  StopFlag stop;
-  ServiceDatabase db(stop);
-  db.open(side.client);
-  const qint64 backend = backendOf(side);
-  // The sign-in's statements: the account, its grade, the login recorded.
-  const qint64 account = side.account;
-  timed(20, backend, side.signIn, side.signInCpu, [&] {
-    db.query(db.rslist, loginsql::findAccount(2, kCode, kDigest), false);
-    db.query(db.rslist, loginsql::gradeFor(600), false);
-    db.execute(loginsql::recordLogin(QDate::currentDate().toString(Qt::ISODate), account), false);
-    db.rslist.close();
-  });
-  timed(20, backend, side.list, side.listCpu, [&] {
-    db.query(db.rslist, keywordsql::listKeywords(kCode), false);
-    db.rslist.close();
-  });
-  // The rank update writes one row per keyword.
-  const QString now = QDate::currentDate().toString(Qt::ISODate);
-  const double perWrite = 1.0 / double(side.keywords.size());
-  timed(5, backend, side.writes, side.writesCpu, [&] {
-    for (qint64 lid : side.keywords) db.execute(keywordsql::rankMoved(2, now, lid), false);
-  });
-  side.writes.back() *= perWrite;
-  side.writesCpu.back() *= perWrite;
-  timed(10, backend, side.purchase, side.purchaseCpu, [&] {
-    account::purchase::buy(db, {kCode, side.keywords.front(), 1, 20, QDate::currentDate()});
-  });
+// One operation of the client, as the bench runs it on one side's connection.
+struct Operation {
+  int calls;            // per group
+  double perOperation;  // the figure per call is divided by this (the writes: one per keyword)
+  std::vector<double> Side::*wall;
+  std::vector<double> Side::*cpu;
+  std::function<void(Side&, ServiceDatabase&)> run;
+};
+
+void round(Side (&sides)[2], int roundIndex) {
+  StopFlag stops[2];
+  std::unique_ptr<ServiceDatabase> dbs[2];
+  qint64 backends[2];
+  for (int s = 0; s < 2; ++s) {
+    dbs[s] = std::make_unique<ServiceDatabase>(stops[s]);
+    dbs[s]->open(sides[s].client);
+    backends[s] = backendOf(sides[s]);
+  }
+  const QString today = QDate::currentDate().toString(Qt::ISODate);
+  const Operation operations[] = {
+      // The sign-in's statements: the account, its grade, the login recorded.
+      {10, 1.0, &Side::signIn, &Side::signInCpu,
+       [&](Side& side, ServiceDatabase& db) {
+         db.query(db.rslist, loginsql::findAccount(2, kCode, kDigest), false);
+         db.query(db.rslist, loginsql::gradeFor(600), false);
+         db.execute(loginsql::recordLogin(today, side.account), false);
+         db.rslist.close();
+       }},
+      {10, 1.0, &Side::list, &Side::listCpu,
+       [&](Side&, ServiceDatabase& db) {
+         db.query(db.rslist, keywordsql::listKeywords(kCode), false);
+         db.rslist.close();
+       }},
+      // The rank update writes one row per keyword.
+      {2, double(kKeywords), &Side::writes, &Side::writesCpu,
+       [&](Side& side, ServiceDatabase& db) {
+         for (qint64 lid : side.keywords) db.execute(keywordsql::rankMoved(2, today, lid), false);
+       }},
+      {5, 1.0, &Side::purchase, &Side::purchaseCpu,
+       [&](Side& side, ServiceDatabase& db) {
+         account::purchase::buy(db, {kCode, side.keywords.front(), 1, 20, QDate::currentDate()});
+       }},
+  };
+  for (const Operation& op : operations) {
+    // One call before them, untimed: a new connection's first call reads the catalog and plans
+    // its statements (and compiles the guarded functions), once per connection.
+    for (int s = 0; s < 2; ++s) op.run(sides[s], *dbs[s]);
+    for (int g = 0; g < kGroups; ++g) {
+      for (int k = 0; k < 2; ++k) {
+        const int s = (g + roundIndex + k) % 2;
+        Side& side = sides[s];
+        timed(op.calls, backends[s], side.*op.wall, side.*op.cpu, [&] { op.run(side, *dbs[s]); });
+        (side.*op.wall).back() /= op.perOperation;
+        (side.*op.cpu).back() /= op.perOperation;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -157,16 +189,13 @@ int main(int argc, char** argv) {
               .toLongLong());
   }
   try {
-    for (int r = 0; r < rounds; ++r) {
-      // Alternating, so that a burst of other work on the machine falls on both.
-      round(sides[r % 2]);
-      round(sides[(r + 1) % 2]);
-    }
+    for (int r = 0; r < rounds; ++r) round(sides, r);
   } catch (const DbError& e) {
     std::fprintf(stderr, "bench_guarded: %s\n", qPrintable(e.description()));
     return 1;
   }
-  std::printf("%d rounds each, medians in ms per operation (straight to PostgreSQL)\n", rounds);
+  std::printf("%d rounds of %d groups each, medians in ms per operation (straight to PostgreSQL)\n",
+              rounds, kGroups);
   std::printf("%-24s %10s %10s %8s   %10s %10s %8s\n", "operation", "open", "guarded", "ratio",
               "server cpu", "guarded", "ratio");
   struct Row {

@@ -167,6 +167,10 @@ class GuardedTest : public QObject {
     QTest::newRow("session helper called") << "select seo_private.open_session('o200', 1)" << false;
     QTest::newRow("audit rows removed") << "delete from seo_private.laudit" << false;
     QTest::newRow("sign-in guard cleared") << "select setval(seo_private.guard_of(1), 0)" << false;
+    QTest::newRow("session looked up by its helper")
+        << "select seo_private.session_code(repeat('a', 64))" << false;
+    QTest::newRow("audit row written by its helper")
+        << "select seo_private.audit('o200', 'sign_in')" << false;
     // What a client has no use for and could only hold or fill with. The open deployment lets it
     // through; the watchdog and the pooler's reset bound what it holds.
     QTest::newRow("sleep on a server connection") << "select pg_sleep(0)" << true;
@@ -187,6 +191,39 @@ class GuardedTest : public QObject {
     else
       QVERIFY2(openError.contains(QStringLiteral("permission denied")),
                qPrintable(QStringLiteral("open: ") + openError));
+  }
+
+  // The helpers of seo_private carry no search_path of their own: they run under the one their
+  // caller pinned. That holds only while no client can call one and every function a client can
+  // call pins it (and runs as the owner), which the catalog shows here.
+  void functionBoundaries() {
+    const QString pinned =
+        QStringLiteral("'search_path=pg_catalog, public, pg_temp' = any(p.proconfig)");
+    QCOMPARE(count(QStringLiteral("select count(*) from pg_proc p where p.pronamespace = "
+                                  "'seo_private'::regnamespace and "
+                                  "has_function_privilege('seo_client', p.oid, 'EXECUTE')")),
+             0);
+    // Nothing left to PUBLIC (a function without an ACL is PUBLIC's to execute).
+    QCOMPARE(count(QStringLiteral("select count(*) from pg_proc p where p.pronamespace in "
+                                  "('seo_private'::regnamespace, 'seo_api'::regnamespace) and "
+                                  "(p.proacl is null or exists (select 1 from aclexplode(p.proacl) "
+                                  "a where a.grantee = 0))")),
+             0);
+    QCOMPARE(count(QStringLiteral(
+                 "select has_schema_privilege('seo_client', 'seo_private', 'USAGE')::int")),
+             0);
+    QCOMPARE(count(QStringLiteral("select count(*) from pg_proc p where p.pronamespace = "
+                                  "'seo_api'::regnamespace and not (p.prosecdef and ") +
+                   pinned + QStringLiteral(")")),
+             0);
+    QVERIFY(count(QStringLiteral(
+                "select count(*) from pg_proc p where p.pronamespace = 'seo_api'::regnamespace")) >
+            30);
+    // A helper that runs as its owner wherever it is called (the trigger's) pins its own.
+    QCOMPARE(count(QStringLiteral("select count(*) from pg_proc p where p.pronamespace = "
+                                  "'seo_private'::regnamespace and p.prosecdef and not ") +
+                   pinned),
+             0);
   }
 
   // A client may lift its role's time-outs (PostgreSQL lets any role change its own settings);
