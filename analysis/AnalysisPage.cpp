@@ -38,7 +38,7 @@ AnalysisPage::AnalysisPage(QWidget* page, ServiceDatabase& db, StopFlag& stop, S
   web_ = new browser::Browser(lseoweb, this);
   // The analysed page is only looked at: while the tab is left, it needs no renderer.
   web_->setDiscardWhenHidden(kDiscardAfterMs);
-  connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapply_Click);
+  connect(lseoapply, &QPushButton::clicked, this, &AnalysisPage::lseoapplyClicked);
   connect(lskiplink, &QPushButton::clicked, &checker_, &LinkChecker::cancel);
   connect(lseokeyexport, &QPushButton::clicked, this, [this] {
     history::exportCsv(densityCsvRows(*lseokeygrid), QStringLiteral("关键词密度.csv"));
@@ -106,7 +106,7 @@ void AnalysisPage::layOut() {
   column->addWidget(splitter, 1);
 }
 
-void AnalysisPage::lseoapply_Click() {
+void AnalysisPage::lseoapplyClicked() {
   // A second press while the first run is still on the stack would clear the grids under it.
   if (running_) return;
   // Reset by hand, not by a scoped rollback: the page may be gone when the run returns.

@@ -40,7 +40,7 @@ class AnalysisPage : public QObject {
   const AnalysisOutcome& lastOutcome() const { return outcome_; }
 
   // The "SEO分析" button's handler.
-  void lseoapply_Click();
+  void lseoapplyClicked();
 
  signals:
   void analysisFinished();

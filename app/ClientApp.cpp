@@ -211,7 +211,7 @@ void ClientApp::wireRankTracking() {
   schedule_->setBusy([this] { return operationRunning(); });
   schedule_->setRunner([this] {
     // Nobody may be at the screen: no box and no window stops it.
-    keywords_->UpdateRanksUnattended();  // clears the stop flag as it starts
+    keywords_->updateRanksUnattended();  // clears the stop flag as it starts
     signIn_.stopFlag().set();
   });
   schedule_->setOffer([this](const QDateTime& missed) {
@@ -229,7 +229,7 @@ void ClientApp::wireRankTracking() {
   retries_->setBusy([this] { return operationRunning(); });
   retries_->setAccount(
       [this] { return main_->isVisible() || inTray_ ? signIn_.account().code : QString(); });
-  retries_->setRunner([this](qint64 id) { return keywords_->RetryKeyword(id); });
+  retries_->setRunner([this](qint64 id) { return keywords_->retryKeyword(id); });
   keywords_->context().retryNote = [this](qint64 lid) {
     return retries_->gridText(signIn_.account().code, lid);
   };
@@ -251,7 +251,7 @@ void ClientApp::wireUnattendedRuns() {
   connect(notice_.get(), &RunNotice::restoreRequested, this, &ClientApp::restoreWindow);
   VerificationList& pending = keywords_->pendingVerifications();
   keywords_->setRunReporter([this, &pending](const RankUpdate::Summary& summary) {
-    QString line = RankUpdate::SummaryLine(summary);
+    QString line = RankUpdate::summaryLine(summary);
     if (pending.count() > 0) line += QStringLiteral("；待验证%1个").arg(pending.count());
     QStringList details = summary.changes;
     if (!summary.unchecked.isEmpty()) details << summary.unchecked;

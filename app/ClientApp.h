@@ -37,15 +37,12 @@ class ClientApp : public QObject {
 
   fload& loginWindow() { return signIn_.loginWindow(); }
   Fdomain& mainWindow() { return *main_; }
-  FData& configWindow() { return *fdata_; }
   ServiceConfigStore& configuration() { return *config_; }
   ServiceDatabase& database() { return signIn_.database(); }
   AccountContext& account() { return signIn_.account(); }
   StopFlag& stopFlag() { return signIn_.stopFlag(); }
   KeywordPage& keywords() { return *keywords_; }
-  OptimisationRun& optimisation() { return *optimisation_; }
   ArticlePage& articles() { return *articles_; }
-  analysis::AnalysisPage& analysis() { return *analysis_; }
   AccountPage& accountPage() { return *accountPage_; }
   SignUpWindow& signUpWindow() { return *signUp_; }
   // The rank history in the working folder; null until the main window was first shown.

@@ -92,11 +92,11 @@ void HeadlessRun::runUpdate() {
   int code = Done;
   QStringList out;
   keywords.setRunReporter([&](const RankUpdate::Summary& summary) {
-    out << RankUpdate::SummaryLine(summary);
+    out << RankUpdate::summaryLine(summary);
     if (!summary.unchecked.isEmpty()) out << summary.unchecked;
     if (!summary.failure.isEmpty() || summary.stopped) code = UpdateFailed;
   });
-  keywords.UpdateRanksUnattended();
+  keywords.updateRanksUnattended();
   client_.stopFlag().set();
   if (out.isEmpty()) {
     code = UpdateFailed;

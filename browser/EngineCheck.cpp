@@ -13,7 +13,7 @@ namespace browser {
 QString EngineCheck::text() const {
   QString seen;
   if (!verdict.answered())
-    seen = web::UncheckedText(verdict.reason);
+    seen = web::uncheckedText(verdict.reason);
   else if (entries > 0)
     seen = QStringLiteral("识别到%1条结果（%2）").arg(QString::number(entries), verdict.pattern);
   else
@@ -50,7 +50,7 @@ QList<EngineCheck> checkEngines(Browser& browser, const ClientSettings& settings
       // A base address of another engine (or none) is named as it is and not asked.
       const ResultsPage shown =
           web::EngineOf(base) == row.engine
-              ? AskResultsPage(browser, check.address, row, QString(), 1, stop, pageBoundMs)
+              ? askResultsPage(browser, check.address, row, QString(), 1, stop, pageBoundMs)
               : ResultsPage{
                     web::PageVerdict::couldNotCheck(1, web::Unchecked::NoAnswer, base), -1, {}};
       if (check.address.isEmpty()) check.address = base;

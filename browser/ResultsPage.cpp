@@ -116,7 +116,7 @@ QString probeFor(const web::EngineRow& row, const QString& host, const QString& 
   q.insert(QStringLiteral("vHtml"), list(row.verificationHtml));
   q.insert(QStringLiteral("captcha"), web::captchaSelector());
   q.insert(QStringLiteral("challenge"), web::challengeScriptSelector());
-  q.insert(QStringLiteral("block"), web::BlockMarker());
+  q.insert(QStringLiteral("block"), web::blockMarker());
   q.insert(QStringLiteral("rec"), entryQuery(row));
   q.insert(QStringLiteral("pager"), row.pagerSelector);
   q.insert(QStringLiteral("nextSel"), row.nextSelector);
@@ -211,7 +211,7 @@ ResultsPage ResultsJudge::result(common::wait::Result waited) const {
   return result_;
 }
 
-ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
+ResultsPage askResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs) {
   ResultsJudge judge(browser, row, QUrl(address).host(), target, page, address);
   if (judge.probe().isEmpty() || address.isEmpty())
@@ -229,7 +229,7 @@ ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::
   return shown;
 }
 
-ResultsPage AskClearingVerification(Browser& browser, const std::function<ResultsPage()>& ask,
+ResultsPage askClearingVerification(Browser& browser, const std::function<ResultsPage()>& ask,
                                     const std::function<void()>& onBlock, const Verifier& verify,
                                     StopFlag& stop) {
   bool retried = false;

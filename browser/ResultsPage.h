@@ -60,7 +60,7 @@ class ResultsJudge {
 // that shows neither by the bound (a pager alone, renamed entries) is "could not check" as not
 // understood; a verification, consent or block page, any other page, no page at all or the bound
 // reached otherwise is "could not check", with the address.
-ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
+ResultsPage askResultsPage(Browser& browser, const QString& address, const web::EngineRow& row,
                            const QString& target, int page, StopFlag& stop, int boundMs);
 
 // Asks a page through ask(); on a verification page runs onBlock (the "wrong" box) and then lets
@@ -68,7 +68,7 @@ ResultsPage AskResultsPage(Browser& browser, const QString& address, const web::
 // without verify, the page is asked once more by itself. No page is asked again without the user
 // more than once.
 using Verifier = std::function<bool(const QUrl& shown)>;
-ResultsPage AskClearingVerification(Browser& browser, const std::function<ResultsPage()>& ask,
+ResultsPage askClearingVerification(Browser& browser, const std::function<ResultsPage()>& ask,
                                     const std::function<void()>& onBlock, const Verifier& verify,
                                     StopFlag& stop);
 

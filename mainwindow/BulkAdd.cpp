@@ -34,7 +34,7 @@ BulkAdd::Outcome BulkAdd::addLine(const QString& code, const mainwindow::bulk::B
         const web::KeywordVerdict& v = editing_.lastVerdict();
         out.text = QStringLiteral("未能检查，未添加：地址 %1，原因 %2")
                        .arg(v.failedAddress.isEmpty() ? v.engineBase : v.failedAddress,
-                            web::UncheckedText(v.reason));
+                            web::uncheckedText(v.reason));
         break;
       }
       case Kind::NotStored:

@@ -20,7 +20,7 @@ bool sameSite(const QString& a, const QString& b) {
 }
 }  // namespace
 
-QStringList CompetitorSites(const QStringList& typed) {
+QStringList competitorSites(const QStringList& typed) {
   QStringList out;
   for (const QString& t : typed) {
     const QString site = t.trimmed();
@@ -31,7 +31,7 @@ QStringList CompetitorSites(const QStringList& typed) {
   return out;
 }
 
-QString CompetitorProblem(const QString& target, const QStringList& sites) {
+QString competitorProblem(const QString& target, const QStringList& sites) {
   if (sites.size() > history::kMaxCompetitors)
     return QStringLiteral("最多只能设置%1个竞争对手网址").arg(history::kMaxCompetitors);
   for (const QString& site : sites)
@@ -82,14 +82,14 @@ void CompetitorDialog::addScope(const Scope& scope) {
 bool CompetitorDialog::save() {
   QStringList typed;
   for (QLineEdit* box : lcompetitor) typed << box->text();
-  const QStringList sites = CompetitorSites(typed);
+  const QStringList sites = competitorSites(typed);
   const int scope = lcompetitorscope->currentIndex() - 1;
   const QList<QPair<qint64, QString>> keywords =
       scope >= 0 && scope < scopes_.size() ? scopes_[scope].keywords
                                            : QList<QPair<qint64, QString>>{{keywordId_, target_}};
   QList<qint64> ids;
   for (const auto& [id, target] : keywords) {
-    const QString problem = CompetitorProblem(target, sites);
+    const QString problem = competitorProblem(target, sites);
     if (!problem.isEmpty()) {
       common::dialogs::showMessage(problem);
       return false;

@@ -14,9 +14,9 @@ class HistoryStore;
 
 // The competitors of one keyword: up to five addresses, as typed, one a line. The list as saved:
 // blanks dropped, each site once (compared as the target is matched).
-QStringList CompetitorSites(const QStringList& typed);
+QStringList competitorSites(const QStringList& typed);
 // Why a list cannot be saved for the target ("" when it can): a site equal to the target.
-QString CompetitorProblem(const QString& target, const QStringList& sites);
+QString competitorProblem(const QString& target, const QStringList& sites);
 
 // "竞争对手网址" for the keyword chosen in grid1: its list in five boxes, saved into the rank
 // history (per account and keyword) by 保存, for this keyword alone or for every keyword of a

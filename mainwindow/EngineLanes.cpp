@@ -33,7 +33,6 @@ EngineLanes::~EngineLanes() = default;
 RankUpdate::Lane EngineLanes::open(const QString& engine) {
   auto& slot = lanes_[engine];
   if (!slot) slot = std::make_unique<Page>(stop_);
-  mostOpen_ = qMax(mostOpen_, int(lanes_.size()));
   Page* page = slot.get();
   page->checking.engine = engine;
   page->extras.setStore(store_);

@@ -47,8 +47,6 @@ class EngineLanes {
   void close(const QString& engine);
   // Pages alive now (each made at its engine's first keyword, gone after its last).
   int pagesOpen() const { return int(lanes_.size()); }
-  // The most pages alive at once since the start.
-  int mostPagesOpen() const { return mostOpen_; }
 
  private:
   struct Page;
@@ -58,5 +56,4 @@ class EngineLanes {
   history::HistoryStore* store_ = nullptr;
   std::function<std::pair<int, int>(const QString&)> pacing_;
   std::map<QString, std::unique_ptr<Page>> lanes_;
-  int mostOpen_ = 0;
 };

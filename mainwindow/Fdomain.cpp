@@ -293,7 +293,7 @@ void Fdomain::requestEnd() {
 }
 
 void Fdomain::rotateAdvert() {
-  showAdvert(RotateAdvert(db_, advertDraw_));
+  showAdvert(RotateAdvert(db_));
 }
 
 void Fdomain::showAdvert(const AdvertTick& tick) {

@@ -48,8 +48,6 @@ class Fdomain : public QMainWindow {
 
   // One advertisement tick (what Timer1 runs).
   void rotateAdvert();
-  // The draw of the advertisement choice (tests fix it).
-  void setAdvertDraw(std::function<double()> draw) { advertDraw_ = std::move(draw); }
 
   // Page control and pages.
   QTabWidget* tabcontrolnew;
@@ -126,6 +124,5 @@ class Fdomain : public QMainWindow {
   ServiceConfig config_;
   int firstActivationMark_ = 0;
   bool loaded_ = false;
-  std::function<double()> advertDraw_;
   std::function<bool()> closeGuard_;
 };

@@ -72,7 +72,7 @@ KeywordEditing::Added KeywordEditing::addKeyword(const QString& code, const Keyw
   if (!r->isFound()) return {Added::Kind::NotIndexed, 0};
   const int stored =
       ctx_.db.execute(keywordsql::insertKeyword(code, input.keyword, input.target, input.engineName,
-                                                input.engineAddress, web::StoredPage(*r)),
+                                                input.engineAddress, web::storedPage(*r)),
                       false);
   return {stored == 1 ? Added::Kind::Added : Added::Kind::NotStored, r->page};
 }
@@ -166,7 +166,7 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
       // it.
       const int changed = ctx_.db.execute(
           keywordsql::changeKeyword(keyword, target, input.engineName, input.engineAddress,
-                                    web::StoredPage(*r), id, code),
+                                    web::storedPage(*r), id, code),
           false);
       if (changed > 0) {
         result.clearEditor = true;
@@ -189,7 +189,7 @@ KeywordEditing::Result KeywordEditing::ChangeKeyword(const KeywordInput& input,
   return result;
 }
 
-QString KeywordEditing::DeletionText(int deleted, int kept) {
+QString KeywordEditing::deletionText(int deleted, int kept) {
   if (deleted <= 0)
     return QStringLiteral("所选的%1个关键词均在会员有效期内，未删除任何关键词").arg(kept);
   QString text = QStringLiteral("删除成功，共删除%1个关键词").arg(deleted);
@@ -222,7 +222,7 @@ void KeywordEditing::DeleteSelectedKeywords(const ResultGrid& grid) {
       const int deleted = ctx_.db.execute(keywordsql::deleteKeywords(code, ids), false);
       if (showList_) showList_();
       // Keywords in a paid period are spared by the statement; the user learns how many.
-      common::dialogs::showMessage(DeletionText(deleted, int(ids.size()) - deleted));
+      common::dialogs::showMessage(deletionText(deleted, int(ids.size()) - deleted));
     }
   } catch (const DbError& e) {
     common::dialogs::showMessage(QStringLiteral("关键词操作有错误发生,请联系管理员：") +

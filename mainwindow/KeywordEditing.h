@@ -55,7 +55,7 @@ class KeywordEditing {
   // Deletes the rows whose selection mark is set, sparing keywords with a running paid period.
   void DeleteSelectedKeywords(const ResultGrid& grid);
   // What the deletion tells the user: how many keywords went and how many paid ones stayed.
-  static QString DeletionText(int deleted, int kept);
+  static QString deletionText(int deleted, int kept);
   // Makes this free keyword the one active free keyword.
   void ActivateKeyword(qint64 id);
 

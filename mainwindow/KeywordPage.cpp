@@ -291,7 +291,7 @@ void KeywordPage::wire() {
     ctx_.stop.set();
   });
   connect(lupkeyword, &QPushButton::clicked, this, &KeywordPage::UploadKeyword);
-  connect(lbulkadd, &QPushButton::clicked, this, [this] { BulkAddKeywords(); });
+  connect(lbulkadd, &QPushButton::clicked, this, [this] { bulkAddKeywords(); });
   connect(lrekey, &QPushButton::clicked, this, &KeywordPage::ChangeKeyword);
   connect(lactivekey, &QPushButton::clicked, this, &KeywordPage::DeleteSelectedKeywords);
   connect(grid1, &ResultGrid::cellDoubleClicked2, this, &KeywordPage::gridDoubleClicked);
@@ -338,7 +338,7 @@ void KeywordPage::UpdateRanks() {
   rankUpdate_->UpdateRanks(true);
 }
 
-void KeywordPage::UpdateRanksUnattended() {
+void KeywordPage::updateRanksUnattended() {
   installVerificationHandlers();
   const QScopedValueRollback<bool> unattended(unattended_, true);
   rankUpdate_->UpdateRanks(false);

@@ -64,12 +64,12 @@ class KeywordPage : public QWidget {
   // The same update with nobody watching (the schedule): no box and no window opens; a
   // verification page goes to the 待验证 list and its keyword could not be checked. The outcome
   // goes to the run reporter.
-  void UpdateRanksUnattended();
+  void updateRanksUnattended();
   void setRunReporter(std::function<void(const RankUpdate::Summary&)> report);
   // A retry of one keyword that could not be checked, as the rank update checks and writes it,
   // unattended (mainwindow/KeywordPageRetry.cpp); sets the stop flag afterwards, as the update's
   // button does.
-  history::RetryQueue::Attempt RetryKeyword(qint64 id);
+  history::RetryQueue::Attempt retryKeyword(qint64 id);
   // The 待验证 list of the unattended runs.
   VerificationList& pendingVerifications() { return *pending_; }
   // Data rows of grid1 (keywords of the account listed).
@@ -93,25 +93,25 @@ class KeywordPage : public QWidget {
   void setHistory(history::HistoryStore* store, std::function<QString()> accountCode);
   void setProgress(history::ProgressSink* progress) { ctx_.progress = progress; }
   // The history of the keyword selected in grid1, in a dialog (modal unless told otherwise).
-  HistoryDialog* ShowKeywordHistory(bool modal = true);
+  HistoryDialog* showKeywordHistory(bool modal = true);
   // The competitors of the keyword selected in grid1, in a dialog (modal unless told otherwise).
-  CompetitorDialog* EditCompetitors(bool modal = true);
+  CompetitorDialog* editCompetitors(bool modal = true);
   // grid1's competitor columns (hidden until shown; the grid's context menu).
-  void ShowCompetitorColumns(bool shown);
+  void showCompetitorColumns(bool shown);
   // grid1's rows shown to a CSV file the user chooses, ready for a spreadsheet.
-  void ExportKeywordGrid();
+  void exportKeywordGrid();
 
   // Groups (分组), kept in the rank history: the chosen keywords (check boxes, else the current
   // row) get this group ("" removes it); the grid shows one group; the rank update runs for the
   // group the filter shows.
-  void SetGroupOfChosen(const QString& group);
+  void setGroupOfChosen(const QString& group);
   // 设置设备: the chosen keywords' ranks are checked on that device's results pages from now on.
-  void SetDeviceOfChosen(history::Device device);
-  void ShowGroup(const QString& group);
-  void UpdateGroupRanks();
+  void setDeviceOfChosen(history::Device device);
+  void showGroup(const QString& group);
+  void updateGroupRanks();
   // 批量添加: the list dialog (modal unless told otherwise); its lines are added as the upload
   // adds one keyword, each with its outcome, and the list is rebuilt once at the end.
-  BulkAddDialog* BulkAddKeywords(bool modal = true);
+  BulkAddDialog* bulkAddKeywords(bool modal = true);
 
   // The monthly price of a keyword as the loaded configuration gives it.
   void showUnitPrice(const QString& price);

@@ -22,7 +22,7 @@ QString rowKey(const ResultGrid& grid, int row) {
 
 }  // namespace
 
-BulkAddDialog* KeywordPage::BulkAddKeywords(bool modal) {
+BulkAddDialog* KeywordPage::bulkAddKeywords(bool modal) {
   auto* dialog = new BulkAddDialog(
       [this](const QList<mainwindow::bulk::BulkLine>& lines,
              const std::function<void(int, int, const BulkAdd::Outcome&)>& shown) {

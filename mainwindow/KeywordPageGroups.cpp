@@ -48,15 +48,15 @@ QWidget* KeywordPage::buildGroupBox() {
 
 void KeywordPage::wireGroups() {
   connect(lgroupfilter, &QComboBox::currentTextChanged, this,
-          [this](const QString& group) { ShowGroup(group); });
+          [this](const QString& group) { showGroup(group); });
   connect(lsetgroup, &QPushButton::clicked, this,
-          [this] { SetGroupOfChosen(lgroupname->text().trimmed()); });
+          [this] { setGroupOfChosen(lgroupname->text().trimmed()); });
   connect(lsetdevice, &QPushButton::clicked, this, [this] {
-    SetDeviceOfChosen(ldevice->currentIndex() == 1 ? history::Device::Mobile
+    setDeviceOfChosen(ldevice->currentIndex() == 1 ? history::Device::Mobile
                                                    : history::Device::Desktop);
   });
   connect(lgroupupdate, &QPushButton::clicked, this, [this] {
-    UpdateGroupRanks();  // clears the stop flag as it starts
+    updateGroupRanks();  // clears the stop flag as it starts
     ctx_.stop.set();
   });
 }
@@ -78,7 +78,7 @@ void KeywordPage::fillTags() {
   groups::showGroup(*grid1, lgroupfilter->currentText());
 }
 
-void KeywordPage::ShowGroup(const QString& group) {
+void KeywordPage::showGroup(const QString& group) {
   const int i = lgroupfilter->findText(group);
   if (i >= 0 && i != lgroupfilter->currentIndex()) {
     lgroupfilter->setCurrentIndex(i);  // comes back here through the signal
@@ -120,7 +120,7 @@ int KeywordPage::retagChosen(const std::function<void(history::KeywordTag&)>& ch
   return int(ids.size());
 }
 
-void KeywordPage::SetGroupOfChosen(const QString& group) {
+void KeywordPage::setGroupOfChosen(const QString& group) {
   const int n =
       retagChosen([&](history::KeywordTag& tag) { tag.group = group; }, QStringLiteral("分组"));
   if (n == 0) return;
@@ -129,7 +129,7 @@ void KeywordPage::SetGroupOfChosen(const QString& group) {
                       : QStringLiteral("已将%1个关键词设为分组“%2”").arg(n).arg(group));
 }
 
-void KeywordPage::SetDeviceOfChosen(history::Device device) {
+void KeywordPage::setDeviceOfChosen(history::Device device) {
   const int n =
       retagChosen([&](history::KeywordTag& tag) { tag.device = device; }, QStringLiteral("设备"));
   if (n == 0) return;
@@ -137,7 +137,7 @@ void KeywordPage::SetDeviceOfChosen(history::Device device) {
       QStringLiteral("已将%1个关键词的设备设为%2").arg(n).arg(history::deviceText(device)));
 }
 
-void KeywordPage::UpdateGroupRanks() {
+void KeywordPage::updateGroupRanks() {
   const QString group = lgroupfilter->currentText();
   if (group == groups::allGroups()) {
     common::dialogs::showMessage(QStringLiteral("请先在“显示”中选择要更新的分组"));

@@ -37,8 +37,8 @@ void KeywordPage::wireHistory() {
     fillTags();  // first: the rank columns are read by each row's device
     fillRankColumns(*grid1, history_, accountCode_ ? accountCode_() : QString());
   });
-  connect(lhistory, &QPushButton::clicked, this, [this] { ShowKeywordHistory(); });
-  connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::ExportKeywordGrid);
+  connect(lhistory, &QPushButton::clicked, this, [this] { showKeywordHistory(); });
+  connect(lexportkeys, &QPushButton::clicked, this, &KeywordPage::exportKeywordGrid);
   grid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int row = grid1->rowAt(at.y());
@@ -53,10 +53,10 @@ void KeywordPage::wireHistory() {
     rivals->setCheckable(true);
     rivals->setChecked(!grid1->isColumnHidden(mainwindow::keywordcol::Competitor1));
     QAction* chosen = menu.exec(grid1->viewport()->mapToGlobal(at));
-    if (chosen == show) ShowKeywordHistory();
-    if (chosen == competitors) EditCompetitors();
-    if (chosen == exportAll) ExportKeywordGrid();
-    if (chosen == rivals) ShowCompetitorColumns(rivals->isChecked());
+    if (chosen == show) showKeywordHistory();
+    if (chosen == competitors) editCompetitors();
+    if (chosen == exportAll) exportKeywordGrid();
+    if (chosen == rivals) showCompetitorColumns(rivals->isChecked());
   });
 }
 
@@ -68,7 +68,7 @@ void KeywordPage::setHistory(history::HistoryStore* store, std::function<QString
   if (engineLanes_) engineLanes_->setStore(store);
 }
 
-HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
+HistoryDialog* KeywordPage::showKeywordHistory(bool modal) {
   const int row = chosenRow(*grid1);
   if (row < 1) return nullptr;
   if (history_ && !history_->isOpen() && !history_->errorMessage().isEmpty()) {
@@ -89,7 +89,7 @@ HistoryDialog* KeywordPage::ShowKeywordHistory(bool modal) {
   return mainwindow::present(dialog, modal);
 }
 
-CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
+CompetitorDialog* KeywordPage::editCompetitors(bool modal) {
   const int row = chosenRow(*grid1);
   if (row < 1) return nullptr;
   if (!history_ || !history_->isOpen() || !accountCode_) {
@@ -123,13 +123,13 @@ CompetitorDialog* KeywordPage::EditCompetitors(bool modal) {
   return mainwindow::present(dialog, modal);
 }
 
-void KeywordPage::ShowCompetitorColumns(bool shown) {
+void KeywordPage::showCompetitorColumns(bool shown) {
   for (int c = mainwindow::keywordcol::Competitor1; c <= mainwindow::keywordcol::Competitor5; ++c) {
     grid1->setColumnHidden(c, !shown);
     if (shown) grid1->setColumnWidth(c, mainwindow::keywordcol::kCompetitorWidth);
   }
 }
 
-void KeywordPage::ExportKeywordGrid() {
+void KeywordPage::exportKeywordGrid() {
   history::exportCsv(keywordCsvRows(*grid1), QStringLiteral("关键词列表.csv"));
 }

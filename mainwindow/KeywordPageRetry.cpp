@@ -6,14 +6,14 @@
 #include "mainwindow/KeywordPage.h"
 #include "mainwindow/RankUpdate.h"
 
-history::RetryQueue::Attempt KeywordPage::RetryKeyword(qint64 id) {
+history::RetryQueue::Attempt KeywordPage::retryKeyword(qint64 id) {
   bool gone = false;
   // Nobody started it: no box, no window; a verification page waits in the 待验证 list.
   installVerificationHandlers();
   std::optional<web::KeywordVerdict> verdict;
   {
     const QScopedValueRollback<bool> unattended(unattended_, true);
-    verdict = rankUpdate_->UpdateOne(id, &gone);
+    verdict = rankUpdate_->updateOne(id, &gone);
   }
   ctx_.stop.set();
   if (verdict) return history::RetryQueue::Attempt::Checked;

@@ -275,7 +275,7 @@ void RankUpdate::UpdateRanks(bool attended) {
   ctx_.status.hideBox();
   if (showList_) showList_();
   summary.unchecked = web::couldNotCheckText(verdicts_);
-  summary.done = DoneText(verdicts_, rankChanges_);
+  summary.done = doneText(verdicts_, rankChanges_);
   summary.changes = changes_;
   if (attended) {
     if (!summary.unchecked.isEmpty()) common::dialogs::showMessage(summary.unchecked);
@@ -285,7 +285,7 @@ void RankUpdate::UpdateRanks(bool attended) {
   }
 }
 
-QString RankUpdate::SummaryLine(const Summary& s) {
+QString RankUpdate::summaryLine(const Summary& s) {
   if (s.stopped) return QStringLiteral("排名更新已停止");
   QString line = s.noKeywords ? QStringLiteral("没有需要更新排名的关键词")
                               : QString(s.done).replace(QLatin1Char('\n'), QStringLiteral("："));
@@ -294,7 +294,7 @@ QString RankUpdate::SummaryLine(const Summary& s) {
   return line;
 }
 
-std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool* gone) {
+std::optional<web::KeywordVerdict> RankUpdate::updateOne(qint64 keywordId, bool* gone) {
   if (gone) *gone = false;
   verdicts_.clear();
   silent_ = {};
@@ -322,7 +322,7 @@ std::optional<web::KeywordVerdict> RankUpdate::UpdateOne(qint64 keywordId, bool*
   return checked;
 }
 
-QString RankUpdate::DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges) {
+QString RankUpdate::doneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges) {
   int unchecked = 0;
   for (const auto& v : verdicts) unchecked += v.observed() ? 0 : 1;
   QString text = QStringLiteral("更新完成\n检查%1个，名次变化%2个，未能检查%3个")

@@ -34,7 +34,7 @@ class RankUpdate {
   // What an update came to, for a run nobody watches (the schedule): no box is shown, this goes
   // to the reporter instead.
   struct Summary {
-    QString done;         // the closing box's text (DoneText)
+    QString done;         // the closing box's text (doneText)
     QString unchecked;    // the keywords not checked, with address and reason; empty when none
     QStringList changes;  // one line per rank change: "关键词：第2页 → 第3页"
     QString failure;      // the error that ended the update early
@@ -50,11 +50,11 @@ class RankUpdate {
   qint64 currentKeywordId() const { return currentKeywordId_; }
   const QString& currentAccount() const { return currentAccount_; }
   // The one line of a summary for the status line, the log and the tray.
-  static QString SummaryLine(const Summary& summary);
+  static QString summaryLine(const Summary& summary);
   // One keyword of the update (a retry), checked and written exactly as the update would, with
   // no closing box; the list is rebuilt after it. Nothing when the keyword no longer takes part
   // (then *gone is set), the stop flag ended the check or a statement failed.
-  std::optional<web::KeywordVerdict> UpdateOne(qint64 keywordId, bool* gone = nullptr);
+  std::optional<web::KeywordVerdict> updateOne(qint64 keywordId, bool* gone = nullptr);
   // Only the keywords this accepts (by lid) take part in the next updates; none: every keyword.
   // Used to update one group.
   void setOnly(std::function<bool(qint64 keywordId)> only) { only_ = std::move(only); }
@@ -90,7 +90,7 @@ class RankUpdate {
 
   // The closing box: "更新完成" and how many keywords were checked, changed rank (moved or newly
   // suspended) and could not be checked.
-  static QString DoneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges);
+  static QString doneText(const QList<web::KeywordVerdict>& verdicts, int rankChanges);
 
  private:
   // A keyword as the list query gave it (read before the searches: the lanes share no cursor).

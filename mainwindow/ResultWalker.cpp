@@ -26,10 +26,10 @@ web::PageVerdict ResultWalker::CheckResultPage(int page, const QString& keyword,
   if (!common::wait::ok(pacing_.before(stop_)))
     return web::PageVerdict::couldNotCheck(page, web::Unchecked::NoAnswer, address);
   const web::PageVerdict v =
-      browser::AskClearingVerification(
+      browser::askClearingVerification(
           web0_,
           [&] {
-            return browser::AskResultsPage(web0_, address, row, target, page, stop_, pageBoundMs_);
+            return browser::askResultsPage(web0_, address, row, target, page, stop_, pageBoundMs_);
           },
           blockHandler_, verifier_, stop_)
           .verdict;

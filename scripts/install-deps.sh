@@ -16,8 +16,8 @@ PACKAGES=(
   postgresql pgbouncer xvfb xauth fonts-wqy-zenhei dbus-x11 gnome-keyring
   # high availability: monitor, primary and synchronous secondary (scripts/pg-ha.sh, the ha tests)
   postgresql-15-auto-failover pg-auto-failover-cli
-  # format check of the sources
-  clang-format
+  # format and naming checks of the sources
+  clang-format clang-tidy
   # package test: answers a message box
   xdotool
 )

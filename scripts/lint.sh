@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (the repository's .clang-tidy) on the C++ files changed against a base branch,
-# committed or not: each changed .cpp, and the .cpp beside each changed header. Not part of CI:
-# clang-tidy takes about half a minute a file on two cores.
+# Runs clang-tidy on the C++ files changed against a base branch, committed or not: each changed
+# .cpp, and the .cpp beside each changed header.
 #
-#   bash scripts/lint.sh [--base main] [-j N] [file.cpp ...]
+#   bash scripts/lint.sh [--naming] [--all] [--base main] [-j N] [file.cpp ...]
 #
-# Needs a configured build/ (bash scripts/build.sh): clang-tidy reads build/compile_commands.json,
-# and the files Qt's moc generates must exist. Exits 1 when clang-tidy warns.
+# Without --naming: the repository's .clang-tidy (likely bugs, the analyser, performance, ...),
+# about half a minute a file on two cores; not part of CI.
+# --naming: only the case rules of CONTRIBUTING.md (.clang-tidy-naming), 3-6 s of processor time a
+# file; the test tst_naming runs it on the changed files. --all: every C++ file of the tree (about
+# 20 minutes of processor time) in place of the changed ones.
+# Needs a built build/ (bash scripts/build.sh): clang-tidy reads build/compile_commands.json,
+# and the files Qt's moc generates must exist. Exits 1 on a finding, 3 when the base branch is
+# missing.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 BASE=main
 JOBS=1
 FILES=()
+CONFIG=()
+ALL=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --base) BASE=$2; shift 2 ;;
     -j) JOBS=$2; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    --naming) CONFIG=(--config-file=.clang-tidy-naming); shift ;;
+    --all) ALL=1; shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) FILES+=("$1"); shift ;;
   esac
 done
@@ -32,7 +41,21 @@ BUILD_DIR=${BUILD_DIR:-build}
   exit 2
 }
 
-if [ ${#FILES[@]} -eq 0 ]; then
+if [ "$ALL" -eq 1 ]; then
+  # Every file the build compiles that the repository keeps (not what the build generates).
+  mapfile -t FILES < <(python3 - "$BUILD_DIR/compile_commands.json" "$(pwd)" <<'PY'
+import json, os, sys
+root = sys.argv[2] + "/"
+files = {os.path.relpath(e["file"], root) for e in json.load(open(sys.argv[1]))
+         if e["file"].startswith(root)}
+print("\n".join(sorted(f for f in files if not f.startswith(("build", "..")))))
+PY
+)
+elif [ ${#FILES[@]} -eq 0 ]; then
+  git rev-parse --verify --quiet "$BASE^{commit}" >/dev/null || {
+    echo "lint: no branch $BASE to compare against (--base names another)" >&2
+    exit 3
+  }
   mapfile -t changed < <( { git diff --name-only --diff-filter=ACMR "$(git merge-base "$BASE" HEAD)";
                             git ls-files --others --exclude-standard; } | sort -u)
   for f in "${changed[@]}"; do
@@ -48,11 +71,11 @@ if [ ${#FILES[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "lint: clang-tidy on ${#FILES[@]} file(s), $JOBS at a time"
+echo "lint: clang-tidy ${CONFIG[*]:-(.clang-tidy)} on ${#FILES[@]} file(s), $JOBS at a time"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 printf '%s\n' "${FILES[@]}" |
-  xargs -P "$JOBS" -I{} clang-tidy --quiet -p "$BUILD_DIR" {} 2>/dev/null | tee "$out" || true
+  xargs -P "$JOBS" -I{} clang-tidy --quiet "${CONFIG[@]}" -p "$BUILD_DIR" {} 2>/dev/null | tee "$out" || true
 warnings=$(grep -c ': warning: \|: error: ' "$out" || true)
 echo "lint: $warnings finding(s)"
 [ "$warnings" -eq 0 ]

@@ -18,8 +18,6 @@ class StartupWindow : public QWidget {
   void load();
   void load(const ComponentPlaces& places);
 
-  RunningCopy& runningCopy() { return runningCopy_; }
-
  signals:
   void showLogin();
   // A later copy of the program asked this one to close.

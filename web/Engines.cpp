@@ -36,7 +36,7 @@ QList<EngineRow> makeTable() {
   google.verificationHosts = {QStringLiteral("consent.google.")};
   google.verificationTexts = {QStringLiteral("unusual traffic"), QStringLiteral("异常流量"),
                               QStringLiteral("異常流量"), QStringLiteral("trafic exceptionnel")};
-  google.verificationHtml = {BlockMarker(), QStringLiteral("/httpservice/retry/enablejs"),
+  google.verificationHtml = {blockMarker(), QStringLiteral("/httpservice/retry/enablejs"),
                              QStringLiteral("recaptcha")};
   google.mobile = {
       QStringLiteral("/search"),
@@ -202,7 +202,7 @@ EngineRow mobileRowOf(const EngineRow& row) {
   return m;
 }
 
-QString BlockMarker() {
+QString blockMarker() {
   return QStringLiteral("/sorry/image");
 }
 

@@ -10,7 +10,7 @@ QString couldNotCheckText(const QList<KeywordVerdict>& verdicts) {
     if (v.observed()) continue;
     const QString address = v.failedAddress.isEmpty() ? v.engineBase : v.failedAddress;
     lines += QStringLiteral("\n关键词：%1　地址：%2　原因：%3")
-                 .arg(v.keyword, address, UncheckedText(v.reason));
+                 .arg(v.keyword, address, uncheckedText(v.reason));
   }
   if (lines.isEmpty()) return {};
   return QStringLiteral("以下关键词未能检查，其记录未作更改：") + lines;

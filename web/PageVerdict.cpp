@@ -2,7 +2,7 @@
 
 namespace web {
 
-QString UncheckedText(Unchecked reason) {
+QString uncheckedText(Unchecked reason) {
   switch (reason) {
     case Unchecked::NoAnswer:
       return QStringLiteral("没有应答");
@@ -16,7 +16,7 @@ QString UncheckedText(Unchecked reason) {
   return {};
 }
 
-int StoredPage(const PageVerdict& verdict) {
+int storedPage(const PageVerdict& verdict) {
   return verdict.isFound() ? verdict.page : 0;
 }
 

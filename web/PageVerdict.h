@@ -18,7 +18,7 @@ enum class Unchecked {
 };
 
 // The user's words for a reason.
-QString UncheckedText(Unchecked reason);
+QString uncheckedText(Unchecked reason);
 
 struct PageVerdict {
   enum class Kind { Found, NotFound, ListEnded, CouldNotCheck };
@@ -53,6 +53,6 @@ struct PageVerdict {
 
 // The page number stored in lnowpage for a keyword whose search ended with this verdict: the page
 // it was found on, or 0 when the engine answered without it.
-int StoredPage(const PageVerdict& verdict);
+int storedPage(const PageVerdict& verdict);
 
 }  // namespace web

@@ -491,7 +491,7 @@ class ClientAppTest : public QObject {
       const int row = rowOf(*grid, keyword);
       QVERIFY(row > 0);
       grid->selectRow(row);
-      HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+      HistoryDialog* history = app.keywords().showKeywordHistory(false);
       QVERIFY(history);
       QVERIFY2(history->lhistoryevidence->isEnabled(), qPrintable(keyword));
       QTest::mouseClick(history->lhistoryevidence, Qt::LeftButton);
@@ -543,7 +543,7 @@ class ClientAppTest : public QObject {
     QVERIFY(!grid->isColumnHidden(mainwindow::keywordcol::Place));
 
     grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
-    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    HistoryDialog* history = app.keywords().showKeywordHistory(false);
     QVERIFY(history);
     const QVector<QStringList> table = history->tableRows();
     QCOMPARE(table.size(), 2);
@@ -697,7 +697,7 @@ class ClientAppTest : public QObject {
     QVERIFY(phone[0].hasEvidence);
     QCOMPARE(pageCell()->text(), QStringLiteral("2"));
     QCOMPARE(pageCell()->toolTip(), QStringLiteral("手机结果页的排名；服务记录的电脑排名：2"));
-    app.keywords().ShowCompetitorColumns(true);
+    app.keywords().showCompetitorColumns(true);
     QCOMPARE(grid->cellText(rowOf(*grid, phoneKeyword), mainwindow::keywordcol::Competitor1),
              QStringLiteral("result-5.example.net：第 1 页 第 5 位（总第 5 名）"));
     // Web0 is a desktop's again.
@@ -708,7 +708,7 @@ class ClientAppTest : public QObject {
     QVERIFY(desktop[0].device == history::Device::Desktop);
     QCOMPARE(desktop[0].page, 5);
     grid->selectRow(rowOf(*grid, phoneKeyword));
-    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    HistoryDialog* history = app.keywords().showKeywordHistory(false);
     QVERIFY(history);
     const QVector<QStringList> table = history->tableRows();
     QCOMPARE(table.size(), 2);
@@ -807,7 +807,7 @@ class ClientAppTest : public QObject {
 
     // The history names the group; its CSV carries it.
     grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
-    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    HistoryDialog* history = app.keywords().showKeywordHistory(false);
     QVERIFY(history);
     QVERIFY(history->lhistorychart->chart()->title().endsWith(QStringLiteral("分组：外包词")));
     QCOMPARE(history->tableRows().value(1).value(2), QStringLiteral("外包词"));
@@ -838,7 +838,7 @@ class ClientAppTest : public QObject {
     Fdomain& main = app.mainWindow();
     for (int row = 1; row < grid->rowCount(); ++row)
       grid->setChecked(row, mainwindow::keywordcol::Select, true);
-    app.keywords().SetGroupOfChosen(QStringLiteral("推广"));
+    app.keywords().setGroupOfChosen(QStringLiteral("推广"));
     QCOMPARE(capture.takeMessages(), QStringLiteral("已将2个关键词设为分组“推广”"));
     for (int row = 1; row < grid->rowCount(); ++row)
       grid->setChecked(row, mainwindow::keywordcol::Select, false);
@@ -855,7 +855,7 @@ class ClientAppTest : public QObject {
     };
     // Alone, for the whole group.
     grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
-    CompetitorDialog* dialog = app.keywords().EditCompetitors(false);
+    CompetitorDialog* dialog = app.keywords().editCompetitors(false);
     QVERIFY(dialog);
     dialog->lcompetitor[0]->setText(rival);
     dialog->lcompetitorscope->setCurrentIndex(1);
@@ -866,7 +866,7 @@ class ClientAppTest : public QObject {
     capture.messages.clear();
     QTRY_VERIFY(grid->rowCount() == 3);
     QVERIFY(grid->isColumnHidden(mainwindow::keywordcol::Competitor1));
-    app.keywords().ShowCompetitorColumns(true);
+    app.keywords().showCompetitorColumns(true);
     QVERIFY(!grid->isColumnHidden(mainwindow::keywordcol::Competitor1));
     const QString seen = rival + QStringLiteral("：第 1 页 第 1 位（总第 1 名）");
     QCOMPARE(cellOf(QStringLiteral("推广外包")), seen);  // its own search showed page 2 first
@@ -874,7 +874,7 @@ class ClientAppTest : public QObject {
 
     // With a second competitor on page 3 the first one stands where it stood.
     grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
-    dialog = app.keywords().EditCompetitors(false);
+    dialog = app.keywords().editCompetitors(false);
     QVERIFY(dialog);
     QCOMPARE(dialog->lcompetitor[0]->text(), rival);
     dialog->lcompetitor[1]->setText(QStringLiteral("result-25.example.net"));
@@ -888,7 +888,7 @@ class ClientAppTest : public QObject {
              QStringLiteral("result-25.example.net：第 3 页 第 5 位（总第 25 名）"));
 
     grid->selectRow(rowOf(*grid, QStringLiteral("推广外包")));
-    HistoryDialog* history = app.keywords().ShowKeywordHistory(false);
+    HistoryDialog* history = app.keywords().showKeywordHistory(false);
     QVERIFY(history);
     history->lhistoryscale->setCurrentIndex(1);  // 按总排名
     QVERIFY(history->lineNames().contains(rival));
@@ -944,7 +944,7 @@ class ClientAppTest : public QObject {
       f.write(common::codepage::encode(lines.join(QLatin1Char('\n')), "GBK", &ok));
       QVERIFY(ok);
     }
-    BulkAddDialog* bulk = app.keywords().BulkAddKeywords(false);
+    BulkAddDialog* bulk = app.keywords().bulkAddKeywords(false);
     QVERIFY(bulk);
     capture.fileNames << file;
     QTest::mouseClick(bulk->lbulkimport, Qt::LeftButton);

@@ -101,7 +101,7 @@ class TstResultsJudge : public QObject {
         mobile ? web::mobileRowOf(web::rowOfName(engine.chopped(2))) : web::rowOfName(engine);
     const QString at = address(row, fx);
     const browser::ResultsPage shown =
-        browser::AskResultsPage(web_, at, row, target, page, stop_, 4000);
+        browser::askResultsPage(web_, at, row, target, page, stop_, 4000);
     QCOMPARE(code(shown.verdict), expected);
     QCOMPARE(shown.verdict.pattern, pattern);
     QCOMPARE(shown.verdict.place, place);
@@ -123,7 +123,7 @@ class TstResultsJudge : public QObject {
   // side column show no site.
   void sitesShownSkipsAdsAndSideColumn() {
     const web::EngineRow& row = web::rowOfName(QStringLiteral("百度"));
-    QCOMPARE(code(browser::AskResultsPage(web_, address(row, QStringLiteral("baidu-results")), row,
+    QCOMPARE(code(browser::askResultsPage(web_, address(row, QStringLiteral("baidu-results")), row,
                                           QString(), 2, stop_, 4000)
                       .verdict),
              kNext);

@@ -113,7 +113,7 @@ class TestHistoryView : public QObject {
     }
 
     selectKeywordRow(QStringLiteral("seo优化"));
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog);
     QVERIFY(dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
@@ -130,7 +130,7 @@ class TestHistoryView : public QObject {
 
     // The keyword whose list ended without the target: recorded, drawn as nothing.
     selectKeywordRow(QStringLiteral("无目标"));
-    dialog.reset(fx_->kw->ShowKeywordHistory(false));
+    dialog.reset(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
              QStringLiteral("100页内未找到"));
@@ -140,7 +140,7 @@ class TestHistoryView : public QObject {
     // A second update adds a second point to the line.
     fx_->child<QPushButton>("PushButton6")->click();
     selectKeywordRow(QStringLiteral("seo优化"));
-    dialog.reset(fx_->kw->ShowKeywordHistory(false));
+    dialog.reset(fx_->kw->showKeywordHistory(false));
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 2);
     QCOMPARE(dialog->seriesPointCount(), 2);
     QCOMPARE(bestAndChange(QStringLiteral("seo优化")), QStringLiteral("3|–"));
@@ -158,7 +158,7 @@ class TestHistoryView : public QObject {
     QCOMPARE(records[0].outcome, history::Outcome::Unchecked);
     QCOMPARE(records[0].reason, history::UncheckedReason::Verification);
     selectKeywordRow(QStringLiteral("页面-verification"));
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
              QStringLiteral("无法检查（需要验证）"));
@@ -176,7 +176,7 @@ class TestHistoryView : public QObject {
              QStringLiteral("更新完成\n检查0个，名次变化0个，未能检查1个"));
     QCOMPARE(fx_->field(id, QStringLiteral("lnowpage")), QStringLiteral("3"));
     selectKeywordRow(QStringLiteral("seo优化"));
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, 2), QStringLiteral("无法检查"));
@@ -192,7 +192,7 @@ class TestHistoryView : public QObject {
     fx_->child<QPushButton>("lupkeyword")->click();
     QCOMPARE(capture.messages, QStringList{QStringLiteral("所选关键词已上传成功")});
     selectKeywordRow(QStringLiteral("seo优化"));
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistorygrid);
     QCOMPARE(dialog->lhistorygrid->model()->rowCount(), 1);
     QCOMPARE(modelText(dialog->lhistorygrid, 0, mainwindow::historycol::Outcome),
@@ -208,7 +208,7 @@ class TestHistoryView : public QObject {
                      QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     selectKeywordRow(QStringLiteral("seo优化"));
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistoryempty);
     QCOMPARE(dialog->lhistoryempty->text(), QStringLiteral("暂无排名记录"));
     QVERIFY(!dialog->lhistorychart);
@@ -229,14 +229,14 @@ class TestHistoryView : public QObject {
     fx_->kw->ShowMyKeywords();
     selectKeywordRow(QStringLiteral("seo优化"));
     common::dialogs::DialogCapture capture;
-    QVERIFY(!fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(!fx_->kw->showKeywordHistory(false));
     QCOMPARE(capture.messages, QStringList{refused.errorMessage()});
     fx_->kw->setHistory(store_.get(), [this] { return fx_->account.code; });
   }
 
   void historyNeedsASelectedKeyword() {
     common::dialogs::DialogCapture capture;
-    QVERIFY(!fx_->kw->ShowKeywordHistory(false));
+    QVERIFY(!fx_->kw->showKeywordHistory(false));
     QCOMPARE(capture.messages, QStringList{QStringLiteral("请先在关键词列表中选择关键词")});
   }
 
@@ -294,7 +294,7 @@ class TestHistoryView : public QObject {
     QCOMPARE(ranked[1].toArray()[int(names.indexOf(QStringLiteral("变化说明")))].toString(),
              QStringLiteral("新"));
     fx_->child<ResultGrid>("grid1")->selectRow(1);
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     const QString historyFile = fx_->dir.filePath(QStringLiteral("history.csv"));
     capture.fileNames << historyFile;
     dialog->lhistoryexport->click();
@@ -385,7 +385,7 @@ class TestHistoryView : public QObject {
     common::dialogs::DialogCapture capture;
     fx_->child<QPushButton>("PushButton6")->click();
     selectKeywordRow(keyword);
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog && dialog->lhistoryevidence);
     QVERIFY(dialog->lhistoryevidence->isEnabled());
     EvidenceView* view = dialog->showEvidence();

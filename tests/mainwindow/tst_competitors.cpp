@@ -210,7 +210,7 @@ class TstCompetitors : public QObject {
                          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     fx_->kw->ShowMyKeywords();
     fx_->child<ResultGrid>("grid1")->selectRow(1);
-    std::unique_ptr<CompetitorDialog> dialog(fx_->kw->EditCompetitors(false));
+    std::unique_ptr<CompetitorDialog> dialog(fx_->kw->editCompetitors(false));
     QVERIFY(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     common::dialogs::DialogCapture capture;
@@ -229,7 +229,7 @@ class TstCompetitors : public QObject {
         (QStringList{QStringLiteral("rival.example.org"), QStringLiteral("result-5.example.net")}));
     QVERIFY(!dialog->isVisible());
     // Shown again, the boxes hold the list.
-    std::unique_ptr<CompetitorDialog> again(fx_->kw->EditCompetitors(false));
+    std::unique_ptr<CompetitorDialog> again(fx_->kw->editCompetitors(false));
     again->setAttribute(Qt::WA_DeleteOnClose, false);
     QCOMPARE(again->lcompetitor[1]->text(), QStringLiteral("result-5.example.net"));
   }
@@ -246,7 +246,7 @@ class TstCompetitors : public QObject {
     common::dialogs::DialogCapture capture;
     fx_->kw->UpdateRanks();
     fx_->child<ResultGrid>("grid1")->selectRow(1);
-    std::unique_ptr<HistoryDialog> dialog(fx_->kw->ShowKeywordHistory(false));
+    std::unique_ptr<HistoryDialog> dialog(fx_->kw->showKeywordHistory(false));
     QVERIFY(dialog);
     // rival.example.org, never seen, draws nothing.
     QCOMPARE(dialog->lineNames(), (QStringList{QStringLiteral("百度"), sites[0]}));

@@ -95,7 +95,7 @@ class TstLanes : public QObject {
     if (attended)
       fx.kw->UpdateRanks();
     else
-      fx.kw->UpdateRanksUnattended();
+      fx.kw->updateRanksUnattended();
     for (int i = 0; i < ids.size(); ++i)
       out.rows << QStringLiteral("%1 page=%2 up=%3 last=%4")
                       .arg(cases()[i].keyword, fx.field(ids[i], QStringLiteral("lnowpage")),

@@ -46,7 +46,7 @@ class TstRetry : public QObject {
     queue_ = std::make_unique<history::RetryQueue>([this] { return now_; });
     queue_->setNext(&history_);
     queue_->setAccount([this] { return code(); });
-    queue_->setRunner([this](qint64 id) { return fx_->kw->RetryKeyword(id); });
+    queue_->setRunner([this](qint64 id) { return fx_->kw->retryKeyword(id); });
     fx_->kw->context().verdicts = queue_.get();
     fx_->kw->context().retryNote = [this](qint64 lid) { return queue_->gridText(code(), lid); };
     connect(queue_.get(), &history::RetryQueue::changed, fx_->kw,
@@ -167,7 +167,7 @@ class TstRetry : public QObject {
         {QStringLiteral("页面-verification"), QStringLiteral("target-k.example.com"),
          QStringLiteral("百度"), engines_.url(QStringLiteral("baidu")), 3});
     common::dialogs::DialogCapture capture;
-    fx_->kw->UpdateRanksUnattended();
+    fx_->kw->updateRanksUnattended();
     fx_->stop.set();
     VerificationList& pending = fx_->kw->pendingVerifications();
     QCOMPARE(pending.count(), 1);

@@ -55,9 +55,9 @@ class TstEngines : public QObject {
   }
 
   void storedPage() {
-    QCOMPARE(web::StoredPage(web::PageVerdict::found(7)), 7);
-    QCOMPARE(web::StoredPage(web::PageVerdict::notFound(100, true)), 0);
-    QCOMPARE(web::StoredPage(web::PageVerdict::notFound(3, false)), 0);
+    QCOMPARE(web::storedPage(web::PageVerdict::found(7)), 7);
+    QCOMPARE(web::storedPage(web::PageVerdict::notFound(100, true)), 0);
+    QCOMPARE(web::storedPage(web::PageVerdict::notFound(3, false)), 0);
   }
 
   // Two answers missing in a row give an engine up for the rest of the operation; an answer of
