@@ -24,7 +24,7 @@ struct EvidencePage {
 };
 
 // The cap per page, compressed, and how much of a page is read from the browser at most.
-inline constexpr qint64 kEvidencePageCap = 512 * 1024;
+inline constexpr qint64 kEvidencePageCap = qint64{512} * 1024;
 inline constexpr qint64 kEvidenceReadChars = 8 * kEvidencePageCap;
 
 // The page's HTML compressed within the cap: whole, its start (kept becomes Cut), or nothing
