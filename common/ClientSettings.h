@@ -20,7 +20,7 @@
 //   schedule_enabled, schedule_time, retry_minutes, retry_per_day, pace_min_ms, pace_max_ms
 class ClientSettings {
  public:
-  static constexpr qint64 kMaxFileSize = 1024 * 1024;
+  static constexpr qint64 kMaxFileSize = qint64{1024} * 1024;
   // The longest pause between two engine requests a setting can ask for.
   static constexpr int kMaxPaceMs = 120000;
 

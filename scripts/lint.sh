@@ -9,6 +9,9 @@
 # --naming: only the case rules of CONTRIBUTING.md (.clang-tidy-naming), 3-6 s of processor time a
 # file; the test tst_naming runs it on the changed files. --all: every C++ file of the tree (about
 # 20 minutes of processor time) in place of the changed ones.
+# On the changed files, a finding counts when it lies in a file the change touched: one in a header
+# nobody touched (a changed .cpp includes it) is printed, not counted, so that the run answers for
+# the change. Named files and --all count every finding.
 # Needs a built build/ (bash scripts/build.sh): clang-tidy reads build/compile_commands.json,
 # and the files Qt's moc generates must exist. Exits 1 on a finding, 3 when the base branch is
 # missing.
@@ -18,6 +21,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 BASE=main
 JOBS=1
 FILES=()
+OWN=()  # the files whose findings count; empty: every finding counts
 CONFIG=()
 ALL=0
 while [ $# -gt 0 ]; do
@@ -65,6 +69,7 @@ elif [ ${#FILES[@]} -eq 0 ]; then
     esac
   done
   [ ${#FILES[@]} -eq 0 ] || mapfile -t FILES < <(printf '%s\n' "${FILES[@]}" | sort -u)
+  OWN=("${changed[@]}")
 fi
 if [ ${#FILES[@]} -eq 0 ]; then
   echo "lint: no changed C++ file against $BASE"
@@ -76,6 +81,17 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 printf '%s\n' "${FILES[@]}" |
   xargs -P "$JOBS" -I{} clang-tidy --quiet "${CONFIG[@]}" -p "$BUILD_DIR" {} 2>/dev/null | tee "$out" || true
-warnings=$(grep -c ': warning: \|: error: ' "$out" || true)
+findings=$(grep ': warning: \|: error: ' "$out" || true)
+untouched=0
+if [ ${#OWN[@]} -gt 0 ] && [ -n "$findings" ]; then
+  patterns=$(mktemp)
+  trap 'rm -f "$out" "$patterns"' EXIT
+  printf "$(pwd)/%s:\n" "${OWN[@]}" >"$patterns"
+  own=$(printf '%s\n' "$findings" | grep -F -f "$patterns" || true)
+  untouched=$(( $(printf '%s\n' "$findings" | grep -c .) - $(printf '%s' "$own" | grep -c . || true) ))
+  findings=$own
+fi
+warnings=$(printf '%s' "$findings" | grep -c . || true)
+[ "$untouched" -eq 0 ] || echo "lint: $untouched finding(s) in files this change did not touch (above; not counted)"
 echo "lint: $warnings finding(s)"
 [ "$warnings" -eq 0 ]

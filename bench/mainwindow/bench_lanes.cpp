@@ -98,7 +98,7 @@ struct Rig {
   }
 
   // One pass; its time in ms, or -1 when it did not end with every keyword checked.
-  double pass(const QString& expectDone) {
+  double pass(const QString& expectDone) const {
     common::dialogs::DialogCapture capture;
     const qint64 start = bench::monotonicNs();
     kw->UpdateRanks();

@@ -2,8 +2,8 @@
 #include "testsites/WebEngineEnvironment.h"
 
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <QDir>
 #include <QFile>
