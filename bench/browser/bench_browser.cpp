@@ -6,6 +6,8 @@
 // Run: xvfb-run -a build/bench/browser/bench_browser [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
@@ -70,7 +72,13 @@ int main(int argc, char** argv) {
   const QString large =
       server.baseUrl(QStringLiteral("pages.localhost")) + QStringLiteral("/large");
 
+  // The bare view has a profile of its own, so its page runs in a renderer process of its own:
+  // sharing one, each side's collections of the other's garbage and the other page's work after
+  // its load were charged to whichever side ran next.
+  QWebEngineProfile bareProfile;
   QWebEngineView facadeView, bareView;
+  auto* barePage = new QWebEnginePage(&bareProfile, &bareView);
+  bareView.setPage(barePage);
   browser::Browser facade(&facadeView);
   StopFlag stop;
 
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> navFacade, navBare, navRatios, snapFacade, snapWalker, snapBare, snapNoText,
-      snapNoHtml, snapTags, readBare, handOut, floorRatios, readRatios;
+      snapNoHtml, snapTags, readBare, handOut, floorRatios, readRatios, parse;
   int elements = 0, counted = 0;
   qsizetype snapshotLength = 0, handedLength = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -111,20 +119,6 @@ int main(int argc, char** argv) {
     auto snap = facade.snapshot(stop, 60000);
     snapFacade.push_back(t.nsecsElapsed() / 1e6);
     elements = snap ? snap->size() : -1;
-
-    t.restart();
-    facade.snapshot(stop, 60000, browser::TagName | browser::Name | browser::Href | browser::Id);
-    snapWalker.push_back(t.nsecsElapsed() / 1e6);
-
-    t.restart();
-    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerText);
-    snapNoText.push_back(t.nsecsElapsed() / 1e6);
-    t.restart();
-    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerHTML);
-    snapNoHtml.push_back(t.nsecsElapsed() / 1e6);
-    t.restart();
-    facade.snapshot(stop, 60000, browser::TagName);
-    snapTags.push_back(t.nsecsElapsed() / 1e6);
 
     t.restart();
     common::wait::Loop loop;
@@ -152,16 +146,42 @@ int main(int argc, char** argv) {
     floorRatios.push_back(floor > 0 ? snapFacade.back() / floor : 0.0);
     readRatios.push_back(readBare.back() > 0 ? snapFacade.back() / readBare.back() : 0.0);
   }
+  // The partial snapshots, each round on a page of its own: run in the rounds above, their garbage
+  // was collected in the next round's full snapshot.
+  for (int i = 0; i < rounds; ++i) {
+    facade.navigateAndWait(large, stop, 60000);
+    QElapsedTimer t;
+    t.start();
+    facade.snapshot(stop, 60000, browser::TagName | browser::Name | browser::Href | browser::Id);
+    snapWalker.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerText);
+    snapNoText.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    facade.snapshot(stop, 60000, browser::AllFields & ~browser::InnerHTML);
+    snapNoHtml.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    facade.snapshot(stop, 60000, browser::TagName);
+    snapTags.push_back(t.nsecsElapsed() / 1e6);
+  }
   {
     // The facade's own answer, for its length beside the bare page's.
     common::wait::Loop loop;
+    QVariant answer;
     facadeView.page()->runJavaScript(browser::snapshotScript(1, browser::AllFields),
                                      QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-                                       snapshotLength = v.toString().size();
-
+                                       answer = v;
                                        loop.finish();
                                      });
     loop.run(&stop, 60000);
+    snapshotLength = answer.toString().size();
+    // This side's share of the snapshot: reading that text into elements.
+    for (int i = 0; i < rounds; ++i) {
+      QElapsedTimer t;
+      t.start();
+      const auto read = browser::readSnapshot(answer, 1, browser::AllFields);
+      parse.push_back(t.nsecsElapsed() / 1e6);  // its release is not part of it
+    }
   }
 
   const double nf = median(navFacade), nb = median(navBare), sf = median(snapFacade),
@@ -184,6 +204,7 @@ int main(int argc, char** argv) {
       "facade's answer %lld)\n",
       ho, static_cast<long long>(handedLength), static_cast<long long>(snapshotLength));
   std::printf("channel floor (read + hand-out)        : %8.1f ms\n", rb + ho);
+  std::printf("the text read into elements (client)   : %8.1f ms\n", median(parse));
   std::printf("snapshot / channel floor ratio         : %8.2f (median of the rounds' ratios)\n",
               median(floorRatios));
   std::printf("  rounds (snapshot / read + hand-out ms):");
