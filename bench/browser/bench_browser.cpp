@@ -77,8 +77,7 @@ int main(int argc, char** argv) {
   // its load were charged to whichever side ran next.
   QWebEngineProfile bareProfile;
   QWebEngineView facadeView, bareView;
-  auto* barePage = new QWebEnginePage(&bareProfile, &bareView);
-  bareView.setPage(barePage);
+  bareView.setPage(new QWebEnginePage(&bareProfile, &bareView));
   browser::Browser facade(&facadeView);
   StopFlag stop;
 
